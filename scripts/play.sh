@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and plays the bundled sample game.
+# Extra arguments go to the game's own command line.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+game="$root/build/samples/game"
+if [ ! -d "$game" ]; then
+  # No sample game is built yet: run in an empty game folder.
+  game="$root/build/play-empty"; mkdir -p "$game"
+fi
+cd "$game"
+exec "$root/build/vesk-game" "$@"

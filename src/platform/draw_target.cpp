@@ -1,0 +1,22 @@
+#include <algorithm>
+
+#include "platform/kit_draw.h"
+
+namespace {
+int g_drawTarget = KIT_BACK_SCREEN;
+}
+
+int SetDrawTarget(int handle) {
+  if (handle != KIT_BACK_SCREEN) return -1;
+  g_drawTarget = handle;
+  return 0;
+}
+
+int GetDrawTarget() { return g_drawTarget; }
+
+KitSurface& CurrentDrawSurface() { return KitBackScreen(); }
+
+void ClearDrawScreen() {
+  KitSurface& s = CurrentDrawSurface();
+  for (int y = 0; y < s.height; ++y) std::fill_n(s.Row(y), s.width, 0xFF000000u);
+}

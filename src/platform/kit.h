@@ -1,0 +1,6 @@
+// The platform kit: every operation the runtime takes from the game library and
+// from the operating system, under its role name. Subsystems include this header.
+#pragma once
+
+#include "platform/surface.h"
+#include "platform/kit_draw.h"
