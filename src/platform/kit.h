@@ -3,4 +3,5 @@
 #pragma once
 
 #include "platform/surface.h"
+#include "platform/kit_core.h"
 #include "platform/kit_draw.h"
