@@ -1,3 +1,5 @@
+// The inner loops are written for the vectoriser; the default build level does not run it.
+#pragma GCC optimize("O3")
 #include "platform/render/raster.h"
 
 #include <algorithm>
