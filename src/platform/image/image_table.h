@@ -1,0 +1,22 @@
+// Internal: the table behind image handles.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/surface.h"
+
+// Decodes PNG, JPEG, TIFF or BMP (by content) into an image with alpha.
+// False for anything it cannot read whole; sizes are checked before allocation.
+bool DecodeImage(const uint8_t* data, size_t size, KitSurface* out);
+
+// Turns a surface into one grey value per pixel (luminance, rounded).
+std::vector<uint8_t> SurfaceLuminance(const KitSurface& s);
+inline uint8_t Luminance(uint32_t p) {
+  return static_cast<uint8_t>((((p >> 16) & 0xFFu) * 299 + ((p >> 8) & 0xFFu) * 587 + (p & 0xFFu) * 114 + 500) / 1000);
+}
+
+bool IsRenderTarget(int handle);
+void ResetImageTable();
+void ResetMaskImages();
+void ResetSoftImages();

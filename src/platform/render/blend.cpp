@@ -1,0 +1,286 @@
+// Blend equations of the kit. All arithmetic is on integers, so every machine
+// gives the same pixels.
+//
+// Notation: D(x) = x / 255 rounded to nearest (exact for 0..65279, computed as
+// ((x + 128) + ((x + 128) >> 8)) >> 8). s = source colour, d = destination
+// colour, per channel, 0..255.
+//
+// 1. Brightness: s := D(s × b) per channel, b the multiplier of SetDrawBrightness
+//    clamped to 0..255 (255 leaves the colour unchanged, 0 makes it black).
+// 2. Weight w (0..255), built in this order with a D() after each factor:
+//      w = A            the source alpha when the draw honours it, else 255
+//      w = D(w × C)     C the coverage of DrawCoverageMask / blend-mask draws
+//      w = D(w × (255 − M))   M the screen mask value when the mask is in use
+//      w = D(w × P)     P the blend parameter, for modes 1, 2, 3, 10 and 11
+//    Mode 0 and mode 4 ignore P.
+// 3. Colour by mode, per channel:
+//      0, 1  out = D(s × w + d × (255 − w))
+//      2     out = min(255, d + D(s × w))                    additive
+//      3     out = max(0, d − D(s × w))                      subtractive
+//      4, 11 m = D(d × s); out = D(m × w + d × (255 − w))   multiplicative
+//      10    s := 255 − s (after brightness); then as mode 1
+//    Unknown modes draw as mode 0.
+// 4. Alpha of the destination: targets without alpha keep 255. Targets with
+//    alpha: out_a = D(255 × w + d_a × (255 − w)) (the drawn area becomes as
+//    opaque as it was drawn), except in mode 0, which copies: there the weight
+//    omits the source alpha (w from C and M only) and the source alpha, or 255,
+//    is blended in as a fourth channel: out_a = D(s_a × w + d_a × (255 − w)).
+//    An image drawn in mode 0 into a transparent render target therefore
+//    arrives with its own alpha, and colours are never darkened by it.
+// The inner loops are written for the vectoriser; the default build level does not run it.
+#pragma GCC optimize("O3")
+#include "platform/render/blend.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t RB = 0x00FF00FFu;
+constexpr int kChunk = 256;
+
+inline uint32_t D1(uint32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+// D() on the two 16-bit lanes of a word.
+inline uint32_t D2(uint32_t x) {
+  x += 0x00800080u;
+  return ((x + ((x >> 8) & RB)) >> 8) & RB;
+}
+
+inline uint32_t Lerp(uint32_t s, uint32_t d, uint32_t w) {
+  const uint32_t iw = 255 - w;
+  const uint32_t rb = D2((s & RB) * w + (d & RB) * iw);
+  const uint32_t g = D2(((s >> 8) & 0xFFu) * w + ((d >> 8) & 0xFFu) * iw);
+  return rb | (g << 8);
+}
+
+inline uint32_t AlphaOver(uint32_t d, uint32_t w) { return (w + D1((d >> 24) * (255 - w))) << 24; }
+
+enum Kind { kLerp, kAdd, kSub, kMul };
+
+template <int K>
+inline uint32_t Colour(uint32_t d, uint32_t s, uint32_t w) {
+  if constexpr (K == kLerp) {
+    return Lerp(s, d, w);
+  } else if constexpr (K == kAdd) {
+    uint32_t rb = (d & RB) + D2((s & RB) * w);
+    rb = (rb | (((rb >> 8) & 0x00010001u) * 0xFFu)) & RB;
+    uint32_t g = ((d >> 8) & 0xFFu) + D1(((s >> 8) & 0xFFu) * w);
+    g = std::min(g, 255u);
+    return rb | (g << 8);
+  } else if constexpr (K == kSub) {
+    uint32_t rb = ((d & RB) | 0x01000100u) - D2((s & RB) * w);
+    rb = rb & (((rb >> 8) & 0x00010001u) * 0xFFu) & RB;
+    int g = static_cast<int>((d >> 8) & 0xFFu) - static_cast<int>(D1(((s >> 8) & 0xFFu) * w));
+    g = std::max(g, 0);
+    return rb | (static_cast<uint32_t>(g) << 8);
+  } else {
+    const uint32_t m = (D1(((d >> 16) & 0xFFu) * ((s >> 16) & 0xFFu)) << 16) |
+                       (D1(((d >> 8) & 0xFFu) * ((s >> 8) & 0xFFu)) << 8) | D1((d & 0xFFu) * (s & 0xFFu));
+    return Lerp(m, d, w);
+  }
+}
+
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+
+// Constant weight onto an opaque target, four pixels at a time in 16-bit
+// lanes: the same equations as Colour<K>, byte by byte. The source alpha byte
+// is set so that the target's alpha stays 255 (255 for blending and adding,
+// 0 for subtracting). Returns the number of pixels done.
+template <int K>
+int RunConstOpaqueVector(uint32_t* __restrict dst, const uint32_t* __restrict src, uint32_t w, int n) {
+  if constexpr (K == kMul) {
+    return 0;
+  } else {
+    const U16x16 vw = U16x16{} + static_cast<uint16_t>(w), viw = U16x16{} + static_cast<uint16_t>(255 - w);
+    const U16x16 v128 = U16x16{} + 128;
+    const uint32_t aset = K == kSub ? 0u : 0xFF000000u;
+    int i = 0;
+    if (K == kAdd && w == 255) {
+      // Full weight: D(s × 255) = s, a saturating byte add.
+      for (; i + 4 <= n; i += 4) {
+        U8x16 sb, db;
+        std::memcpy(&sb, src + i, 16);
+        std::memcpy(&db, dst + i, 16);
+        U8x16 r = sb + db;
+        r = r < db ? U8x16{} + 255 : r;
+        std::memcpy(dst + i, &r, 16);
+      }
+      return i;
+    }
+    for (; i + 4 <= n; i += 4) {
+      uint32_t sp[4];
+      for (int j = 0; j < 4; ++j) sp[j] = K == kSub ? (src[i + j] & 0x00FFFFFFu) : (src[i + j] | aset);
+      U8x16 sb, db;
+      std::memcpy(&sb, sp, 16);
+      std::memcpy(&db, dst + i, 16);
+      const U16x16 s16 = __builtin_convertvector(sb, U16x16), d16 = __builtin_convertvector(db, U16x16);
+      U16x16 r;
+      if constexpr (K == kLerp) {
+        r = s16 * vw + d16 * viw + v128;
+        r = (r + (r >> 8)) >> 8;
+      } else {
+        U16x16 t = s16 * vw + v128;
+        t = (t + (t >> 8)) >> 8;
+        if constexpr (K == kAdd) {
+          r = d16 + t;
+          r = r > 255 ? U16x16{} + 255 : r;
+        } else {
+          r = d16 > t ? d16 - t : U16x16{};
+        }
+      }
+      const U8x16 o = __builtin_convertvector(r, U8x16);
+      std::memcpy(dst + i, &o, 16);
+    }
+    return i;
+  }
+}
+
+// One run of pixels with a constant weight or a weight per pixel.
+template <int K, bool ConstW, bool DstA>
+void Run(uint32_t* __restrict dst, const uint32_t* __restrict src, const uint8_t* __restrict wv, uint32_t wc,
+         int n) {
+  int start = 0;
+  if constexpr (ConstW && !DstA) start = RunConstOpaqueVector<K>(dst, src, wc, n);
+  for (int i = start; i < n; ++i) {
+    const uint32_t w = ConstW ? wc : wv[i];
+    const uint32_t d = dst[i];
+    const uint32_t c = Colour<K>(d, src[i], w);
+    dst[i] = c | (DstA ? AlphaOver(d, w) : 0xFF000000u);
+  }
+}
+
+template <int K>
+void RunDispatch(bool constW, bool dstA, uint32_t* dst, const uint32_t* src, const uint8_t* wv, uint32_t wc, int n) {
+  if (constW) {
+    if (dstA) Run<K, true, true>(dst, src, wv, wc, n);
+    else Run<K, true, false>(dst, src, wv, wc, n);
+  } else {
+    if (dstA) Run<K, false, true>(dst, src, wv, wc, n);
+    else Run<K, false, false>(dst, src, wv, wc, n);
+  }
+}
+
+// Mode 0 onto a target with alpha: all four channels copied with weight w.
+void CopyRunAlpha(uint32_t* dst, const uint32_t* src, const uint8_t* wv, uint32_t wc, bool constW, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t w = constW ? wc : wv[i];
+    const uint32_t s = src[i], d = dst[i], iw = 255 - w;
+    const uint32_t rb = D2((s & RB) * w + (d & RB) * iw);
+    const uint32_t ag = D2(((s >> 8) & RB) * w + ((d >> 8) & RB) * iw);
+    dst[i] = rb | (ag << 8);
+  }
+}
+
+}  // namespace
+
+BlendSetup MakeBlendSetup(const KitSurface& target, bool useSourceAlpha) {
+  const KitDrawState& st = DrawState();
+  BlendSetup b;
+  switch (st.blendMode) {
+    case 1: case 2: case 3: case 4: case 10: case 11: b.mode = st.blendMode; break;
+    default: b.mode = 0; break;
+  }
+  b.param = (b.mode == 0 || b.mode == 4) ? 255 : std::clamp(st.blendParam, 0, 255);
+  const uint32_t r = std::clamp(st.brightR, 0, 255), g = std::clamp(st.brightG, 0, 255),
+                 bl = std::clamp(st.brightB, 0, 255);
+  b.bright = (r << 16) | (g << 8) | bl;
+  b.brightOn = b.bright != 0x00FFFFFFu;
+  b.srcAlpha = useSourceAlpha;
+  b.dstAlpha = target.hasAlpha;
+  const KitMaskLayer& m = MaskLayer();
+  if (st.maskEnabled && m.Exists()) b.mask = &m;
+  return b;
+}
+
+void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t solid, const uint8_t* coverage,
+              int n, int x, int y) {
+  if (n <= 0) return;
+  const bool copyMode = b.mode == 0 && b.dstAlpha;
+  const bool useA = b.srcAlpha && !copyMode;
+  const bool maskRow = b.mask && y >= 0 && y < b.mask->height;
+  const uint8_t* mrow = maskRow ? b.mask->values.data() + static_cast<size_t>(y) * b.mask->width : nullptr;
+
+  // Plain opaque copy: the commonest draw.
+  if (b.mode == 0 && !useA && !coverage && !mrow && !b.brightOn && src) {
+    if (copyMode) {
+      if (b.srcAlpha) std::memcpy(dst, src, sizeof(uint32_t) * n);
+      else for (int i = 0; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+    } else {
+      for (int i = 0; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+    }
+    return;
+  }
+
+  uint32_t sbuf[kChunk];
+  uint8_t wbuf[kChunk];
+  for (int off = 0; off < n; off += kChunk) {
+    const int k = std::min(kChunk, n - off);
+    uint32_t* d = dst + off;
+    // Source colours with brightness (and inversion for mode 10).
+    const uint32_t* s;
+    if (!src) {
+      uint32_t c = solid;
+      if (b.brightOn) {
+        c = (solid & 0xFF000000u) |
+            (D1(((solid >> 16) & 0xFFu) * ((b.bright >> 16) & 0xFFu)) << 16) |
+            (D1(((solid >> 8) & 0xFFu) * ((b.bright >> 8) & 0xFFu)) << 8) | D1((solid & 0xFFu) * (b.bright & 0xFFu));
+      }
+      if (b.mode == 10) c ^= 0x00FFFFFFu;
+      std::fill_n(sbuf, k, c);
+      s = sbuf;
+    } else if (b.brightOn || b.mode == 10) {
+      const uint32_t br = (b.bright >> 16) & 0xFFu, bg = (b.bright >> 8) & 0xFFu, bb = b.bright & 0xFFu;
+      const uint32_t inv = b.mode == 10 ? 0x00FFFFFFu : 0u;
+      const uint32_t* sp = src + off;
+      for (int i = 0; i < k; ++i) {
+        const uint32_t p = sp[i];
+        uint32_t c = p;
+        if (b.brightOn)
+          c = (p & 0xFF000000u) | (D1(((p >> 16) & 0xFFu) * br) << 16) | (D1(((p >> 8) & 0xFFu) * bg) << 8) |
+              D1((p & 0xFFu) * bb);
+        sbuf[i] = c ^ inv;
+      }
+      s = sbuf;
+    } else {
+      s = src + off;
+    }
+    // Weights.
+    const uint32_t param = b.param;
+    const bool constW = !useA && !coverage && !mrow;
+    if (!constW) {
+      for (int i = 0; i < k; ++i) wbuf[i] = 255;
+      if (useA)
+        for (int i = 0; i < k; ++i) wbuf[i] = static_cast<uint8_t>(s[i] >> 24);
+      if (coverage) {
+        const uint8_t* c = coverage + off;
+        for (int i = 0; i < k; ++i) wbuf[i] = static_cast<uint8_t>(D1(wbuf[i] * uint32_t{c[i]}));
+      }
+      if (mrow) {
+        // Pixels outside the mask layer are not limited by it.
+        const int mx0 = std::max(0, -(x + off)), mx1 = std::min(k, b.mask->width - (x + off));
+        for (int i = mx0; i < mx1; ++i) wbuf[i] = static_cast<uint8_t>(D1(wbuf[i] * (255u - mrow[x + off + i])));
+      }
+      if (param != 255 && !copyMode)
+        for (int i = 0; i < k; ++i) wbuf[i] = static_cast<uint8_t>(D1(wbuf[i] * param));
+    }
+    const uint32_t wc = copyMode ? 255 : param;
+    if (copyMode) {
+      if (!b.srcAlpha) {
+        for (int i = 0; i < k; ++i) sbuf[i] = s[i] | 0xFF000000u;
+        s = sbuf;
+      }
+      CopyRunAlpha(d, s, wbuf, wc, constW, k);
+      continue;
+    }
+    switch (b.mode) {
+      case 2: RunDispatch<kAdd>(constW, b.dstAlpha, d, s, wbuf, wc, k); break;
+      case 3: RunDispatch<kSub>(constW, b.dstAlpha, d, s, wbuf, wc, k); break;
+      case 4: case 11: RunDispatch<kMul>(constW, b.dstAlpha, d, s, wbuf, wc, k); break;
+      default: RunDispatch<kLerp>(constW, b.dstAlpha, d, s, wbuf, wc, k); break;
+    }
+  }
+}

@@ -1,0 +1,26 @@
+// Row compositor: every draw call ends here, one destination row at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/render/draw_state.h"
+
+// What a row draw needs from the draw state, resolved once per draw call.
+struct BlendSetup {
+  int mode = 0;          // normalised: 0, 1, 2, 3, 4, 10, 11
+  int param = 255;       // 0..255; 255 for modes that ignore it (0, 4)
+  uint32_t bright = 0x00FFFFFFu;  // per-channel multipliers packed as 0x00RRGGBB
+  bool brightOn = false;  // any multiplier below 255
+  bool srcAlpha = false;  // the source's alpha byte weights the draw
+  bool dstAlpha = false;  // the target keeps an alpha channel
+  const KitMaskLayer* mask = nullptr;  // non-null when the mask limits this draw
+};
+
+// Reads the current draw state for a draw onto `target`.
+BlendSetup MakeBlendSetup(const KitSurface& target, bool useSourceAlpha);
+
+// Composites n source pixels onto dst[0..n). `src` may be null: then every
+// source pixel is `solid`. `coverage` (may be null) scales the weight per
+// pixel. (x, y) is the position of dst[0] on the target, for the mask.
+void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t solid, const uint8_t* coverage,
+              int n, int x, int y);

@@ -1,0 +1,38 @@
+#include "platform/render/draw_state.h"
+
+#include <algorithm>
+
+#include "platform/image/image_table.h"
+#include "platform/kit_draw.h"
+
+KitDrawState& DrawState() {
+  static KitDrawState s;
+  return s;
+}
+
+KitMaskLayer& MaskLayer() {
+  static KitMaskLayer m;
+  return m;
+}
+
+void SetDrawBlend(int mode, int param) {
+  DrawState().blendMode = mode;
+  DrawState().blendParam = std::clamp(param, 0, 255);
+}
+
+void SetDrawBrightness(int r, int g, int b) {
+  DrawState().brightR = std::clamp(r, 0, 255);
+  DrawState().brightG = std::clamp(g, 0, 255);
+  DrawState().brightB = std::clamp(b, 0, 255);
+}
+
+void SetSamplingMode(int mode) { DrawState().samplingMode = mode; }
+
+void ResetKitDrawing() {
+  DrawState() = KitDrawState{};
+  MaskLayer() = KitMaskLayer{};
+  ResetImageTable();
+  ResetMaskImages();
+  ResetSoftImages();
+  SetDrawTarget(KIT_BACK_SCREEN);
+}
