@@ -257,6 +257,8 @@ bool GetDisplayRect(int index, KitRect* out) {
   return kit::SdlDisplayRect(index, out);
 }
 
+int GetDisplayUnderMouse() { return kit::Headless() ? 0 : kit::SdlDisplayUnderMouse(); }
+
 int GetDesktopColourDepth() { return kit::Headless() ? 32 : kit::SdlDesktopDepth(); }
 bool IsWindowActive() { return S().active; }
 

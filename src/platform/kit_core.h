@@ -62,6 +62,7 @@ int CountDisplays();
 void SelectDisplay(int index);       // -1: the display under the mouse cursor
 struct KitRect { int left = 0, top = 0, right = 0, bottom = 0; };
 bool GetDisplayRect(int index, KitRect* out);
+int GetDisplayUnderMouse();         // index of the display the mouse cursor is on (0 when unknown)
 int GetDesktopColourDepth();
 bool IsWindowActive();
 void ShowMouseCursor(int show);

@@ -319,6 +319,8 @@ int SdlDesktopDepth() {
   return SDL_BYTESPERPIXEL(mode.format) * 8;
 }
 
+int SdlDisplayUnderMouse() { return EnsureVideo() ? DisplayUnderMouse() : 0; }
+
 void SdlShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
 void SdlApplyTitle() {

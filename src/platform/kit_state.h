@@ -82,6 +82,7 @@ bool SdlSetClipboard(const std::string& text);
 int SdlCountDisplays();
 bool SdlDisplayRect(int index, KitRect* out);
 int SdlDesktopDepth();
+int SdlDisplayUnderMouse();
 void SdlShowCursor(bool show);
 void SdlApplyTitle();
 void SdlApplyWindowMode();
