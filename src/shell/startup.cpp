@@ -97,8 +97,8 @@ void Log(const char* key) {
   if (TestPlayMode == 1) AppendKitLog(TranslateText(key));
 }
 
-// The main loop: title point, then frames until the game returns to the title
-// (again the title point) or ends.
+}  // namespace
+
 void RunMainLoop(Game_Scene& scene) {
   for (;;) {
     EnterTitlePoint(scene);
@@ -113,8 +113,6 @@ void RunMainLoop(Game_Scene& scene) {
     }
   }
 }
-
-}  // namespace
 
 int RunGame(const std::string& commandLine) {
   // Steps 1-2: the command line.

@@ -43,6 +43,10 @@ int RunExitRoutine(int code);
 // The exit routine, then the end of the process with its exit code.
 [[noreturn]] void ExitGame(int code);
 
+// The main loop: title point, then frames until the game returns to the title
+// (the title point again) or ends.
+void RunMainLoop(Game_Scene& scene);
+
 // The title point: fresh game state, game state 1.
 void EnterTitlePoint(Game_Scene& scene);
 
