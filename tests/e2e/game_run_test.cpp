@@ -117,6 +117,10 @@ TEST(GameRun, SdlWindowUnderXvfb) {
   o.environment["VESK_FRAMES"] = "60";
   o.environment["VESK_MSGBOX"] = "ok";  // a real box would wait for a click
   o.environment["VESK_SCREENSHOT"] = "shot.png";
+  // In a sanitizer build the libraries SDL loads for X11 (the desktop bus
+  // among them) keep buffers until the process ends, which the leak checker
+  // would report; the headless runs check our own code for leaks.
+  o.environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
   const ProcessResult r =
       RunProcess({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VESK_GAME_EXE}, o);
   ASSERT_FALSE(r.timedOut) << r.output;
