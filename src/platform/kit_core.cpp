@@ -170,7 +170,8 @@ int InitKit() {
 
 void ShutDownKit() {
   kit::State& s = S();
-  if (s.started && !kit::Headless()) kit::SdlShutDown();
+  // Also after a message box or a clipboard read that started SDL without a window.
+  if (!kit::Headless()) kit::SdlShutDown();
   s.started = false;
   if (s.logFile) {
     std::fclose(s.logFile);
