@@ -6,3 +6,4 @@
 #include "platform/kit_core.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
+#include "platform/kit_input.h"
