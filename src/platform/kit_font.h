@@ -66,6 +66,18 @@ void SetDefaultFontFace(const char* face, int charSet);
 void SetDefaultFontCacheCount(int count);
 
 // ---- text ------------------------------------------------------------------------
+// Layout decisions:
+// - The cell of a font of pixel size N is N pixels high with its top at the draw
+//   position. The face's em square is N pixels; the baseline lies
+//   round(N × ascent / (ascent + descent)) below the top, from the chosen face's
+//   typographic metrics (14 of 16 for IPA Gothic, 12 of 16 for Liberation Sans).
+// - The width of a text is the sum of its characters' hinted advances (no
+//   kerning); the edge is not included: it spills out by the edge size on every
+//   side, and each character keeps the position it has without an edge.
+// - Thickness is a weight in hundreds: 0..6 draw the regular face, 7..9 bold
+//   (the family's bold face, or emboldened outlines when it has none).
+// - Control characters (below U+0020, and U+007F) draw nothing and take no room.
+//
 // x, y is the top-left corner of the text cell. `vertical` is accepted and ignored
 // (text is always laid out horizontally). The draws return 0, or -1 for an
 // invalid handle; the measures return the width in pixels, or -1.

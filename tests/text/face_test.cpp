@@ -160,7 +160,8 @@ TEST_F(GameFolderFonts, CorruptFileIsSkippedWithOneLogLine) {
   const fs::path bad = game.Path("broken.ttf");
   {
     std::ofstream out(bad, std::ios::binary);
-    out << std::string("\x00\x01\x00\x00\x00\x0F garbage that is no font", 32);
+    static const char kBytes[] = "\x00\x01\x00\x00\x00\x0F garbage that is no font";
+    out.write(kBytes, sizeof kBytes - 1);  // a TrueType tag, then nonsense
   }
   const fs::path empty = game.Path("empty.ttc");
   { std::ofstream out(empty, std::ios::binary); }
