@@ -36,7 +36,7 @@ void BM_DrawCachedJapaneseLineWithEdge(benchmark::State& state) {
   const int h = CreateFontObject("MS Gothic", 16, 5, type, KIT_CHARSET_UTF8, 1, 0, -1);
   const std::string line(kLine);
   const int chars = CountChars(line);
-  SetDrawBlend(1, 200);
+  SetDrawBlend(static_cast<int>(state.range(1)), 200);
   DrawTextWithFont(10, 100, line.c_str(), PackColor(255, 255, 255), h, PackColor(0, 0, 0), 0);  // fills the cache
   int y = 0;
   for (auto _ : state) {
@@ -46,7 +46,10 @@ void BM_DrawCachedJapaneseLineWithEdge(benchmark::State& state) {
   state.counters["chars"] = chars;
   font::ResetFontKit();
 }
-BENCHMARK(BM_DrawCachedJapaneseLineWithEdge)->Arg(KIT_FONT_ANTIALIAS_8X8_EDGE)->Arg(KIT_FONT_PLAIN_EDGE);
+BENCHMARK(BM_DrawCachedJapaneseLineWithEdge)
+    ->Args({KIT_FONT_ANTIALIAS_8X8_EDGE, 1})
+    ->Args({KIT_FONT_PLAIN_EDGE, 1})
+    ->Args({KIT_FONT_ANTIALIAS_8X8_EDGE, 0});
 
 void BM_MeasureCachedJapaneseLine(benchmark::State& state) {
   Setup();

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Rendering types of CreateFontObject and SetDefaultFontStyle. Bit 0 asks for an
 // edge; any other bit asks for antialiasing (2, 18 and 34 are the antialiased
@@ -35,6 +37,10 @@ int FontFaceExists(const char* face, int charSet);
 // the number of faces it added, 0 when the file cannot be read as a font (the
 // file is then skipped with one line in the kit log).
 int AddPrivateFontFile(const char* path);
+// Registers every "*.ttf" file of `folder`, then every "*.ttc" file (extensions
+// in any case, names in byte order) and returns the paths registered, in that
+// order; unreadable files are skipped with their log line.
+std::vector<std::string> AddPrivateFontFolder(const std::string& folder);
 // Removes a file registered by AddPrivateFontFile, by the same path; false when
 // it was not registered.
 bool RemovePrivateFontFile(const char* path);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -114,9 +115,16 @@ struct FaceEntry {
 };
 
 struct PrivateFile {
-  std::string path;
+  std::string path;      // as the caller gave it
+  std::string absolute;  // what faces are opened from, whatever folder is current later
   FcFontSet* set = nullptr;
 };
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  return ec ? path : abs.lexically_normal().string();
+}
 
 struct State {
   FcConfig* config = nullptr;
@@ -349,7 +357,8 @@ int RegisterPrivateFile(const std::string& path) {
   State& s = S();
   FcFontSet* set = FcFontSetCreate();
   int count = 0;
-  const auto* file = reinterpret_cast<const FcChar8*>(path.c_str());
+  const std::string absolute = AbsolutePath(path);
+  const auto* file = reinterpret_cast<const FcChar8*>(absolute.c_str());
   const unsigned added = FcFreeTypeQueryAll(file, static_cast<unsigned>(-1), nullptr, &count, set);
   if (added == 0 || set->nfont == 0) {
     FcFontSetDestroy(set);
@@ -358,7 +367,7 @@ int RegisterPrivateFile(const std::string& path) {
   // Registered with fontconfig as well, so that its own matching sees the face
   // like the rest of the process does.
   if (s.config) FcConfigAppFontAddFile(s.config, file);
-  s.privFiles.push_back({path, set});
+  s.privFiles.push_back({path, absolute, set});
   RebuildPrivate(s);
   return set->nfont;
 }
@@ -366,14 +375,17 @@ int RegisterPrivateFile(const std::string& path) {
 bool UnregisterPrivateFile(const std::string& path) {
   if (!g_state) return false;
   State& s = *g_state;
-  auto it = std::find_if(s.privFiles.begin(), s.privFiles.end(), [&](const PrivateFile& p) { return p.path == path; });
+  const std::string absolute = AbsolutePath(path);
+  auto it = std::find_if(s.privFiles.begin(), s.privFiles.end(),
+                         [&](const PrivateFile& p) { return p.path == path || p.absolute == absolute; });
   if (it == s.privFiles.end()) return false;
   FcFontSetDestroy(it->set);
   s.privFiles.erase(it);
   // fontconfig can only drop all application fonts; the rest are added back.
   if (s.config) {
     FcConfigAppFontClear(s.config);
-    for (const auto& p : s.privFiles) FcConfigAppFontAddFile(s.config, reinterpret_cast<const FcChar8*>(p.path.c_str()));
+    for (const auto& p : s.privFiles)
+      FcConfigAppFontAddFile(s.config, reinterpret_cast<const FcChar8*>(p.absolute.c_str()));
   }
   RebuildPrivate(s);
   return true;

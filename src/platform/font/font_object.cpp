@@ -58,6 +58,9 @@ std::shared_ptr<Engine> GetEngine() {
 // Glyphs a font keeps at the least, whatever cache count was asked for: a message
 // window of kanji uses a few hundred distinct characters.
 constexpr size_t kMinCachedGlyphs = 1024;
+// And at the most this many coverage bytes, so that large sizes with edges do
+// not pile up hundreds of megabytes.
+constexpr size_t kMaxCachedBytes = size_t{32} << 20;
 
 bool IsControl(char32_t cp) { return cp < 0x20 || cp == 0x7F; }
 
@@ -306,14 +309,16 @@ const Glyph& FontObject::GetGlyph(char32_t cp) {
     MakeRing(&g);
   }
   // Control characters draw nothing and take no room.
+  cacheBytes_ += g.body.size() + g.ring.size() + sizeof(Glyph);
   const Glyph& stored = cache_.emplace(cp, std::move(g)).first->second;
   if (cp < 128) ascii_[cp] = &stored;
   return stored;
 }
 
 void FontObject::BeginText() {
-  if (cache_.size() > cacheLimit_) {
+  if (cache_.size() > cacheLimit_ || cacheBytes_ > kMaxCachedBytes) {
     cache_.clear();
+    cacheBytes_ = 0;
     std::fill(std::begin(ascii_), std::end(ascii_), nullptr);
   }
 }

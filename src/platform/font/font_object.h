@@ -102,6 +102,7 @@ class FontObject {
   bool embolden_ = false;
   long emboldenStrength_ = 0;  // 26.6 pixels
   size_t cacheLimit_ = 0;
+  size_t cacheBytes_ = 0;  // coverage bytes held by the cache
   std::vector<std::unique_ptr<FaceSlot>> slots_;  // [0] primary, then fallbacks as met
   std::vector<FaceFile> chain_;
   bool chainLoaded_ = false;
