@@ -131,7 +131,9 @@ TEST_F(RenderingTypes, PlainIsMonochromeAntialiasedIsGreyEdgesRingTheBody) {
       // The edge surrounds the body and never covers it.
       EXPECT_GT(CountNonZero(tb.ring), CountNonZero(tb.body) / 2);
       for (size_t i = 0; i < tb.body.size(); ++i)
-        if (tb.body[i] == 255) EXPECT_EQ(tb.ring[i], 0) << i;
+        if (tb.body[i] == 255) {
+          EXPECT_EQ(tb.ring[i], 0) << i;
+        }
       // The edge spills out of the body's box by the edge size on every side.
       const TextBitmap& body = without[c.grey];
       EXPECT_EQ(tb.x0, body.x0 - 2);

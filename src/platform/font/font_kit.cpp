@@ -54,8 +54,9 @@ std::string_view View(const char* text, int byteLength) {
 }
 
 // Draws the text with its cell's top-left corner at (x, y): every edge first in
-// the edge colour, then every body in the text colour, so that no glyph's edge
-// covers its neighbour's body.
+// the edge colour, then every body in the text colour, so that a glyph's edge
+// never paints over its neighbour's body. Each glyph goes to the renderer from
+// the cache as it is; nothing is composed per call.
 void DrawPlain(FontObject& f, int x, int y, std::string_view text, uint32_t colour, uint32_t edgeColour) {
   f.BeginText();
   if (f.HasEdge()) {
