@@ -1,12 +1,89 @@
+#include <cstring>
+#include <memory>
+
+#include "messages/catalogue_table.h"
 #include "messages/messages.h"
 
-// Early form until the catalogue table lands: every key is its own text.
-int MessageLanguage = 1;
+std::atomic<int> MessageLanguage{1};
 
-const char* TranslateText(const char* key) { return key ? key : ""; }
+namespace {
+
+constexpr int kRingSize = 30;
+constexpr char kErrorString[] = "<ERROR STRING>";
+
+// The results of TranslateText. Each thread has its own ring, so the download
+// worker never hands out a slot the main thread is still using. Every slot is
+// large enough for the longest text and is never reallocated: a caller that
+// keeps a result too long reads a later text, never freed memory.
+struct ResultRing {
+  std::unique_ptr<char[]> storage;
+  int position = 0;
+};
+thread_local ResultRing t_ring;
+
+size_t SlotBytes() { return kCatalogueLongestText + 1; }
+
+const char* ShownText(const char* key) {
+  const CatalogueRow* row = FindCatalogueRow(key);
+  if (!row) return nullptr;
+  switch (MessageLanguage.load(std::memory_order_relaxed)) {
+    case 0: return row->japanese;
+    case 1: return row->english;
+    default: return nullptr;
+  }
+}
+
+// Decodes UTF-8 that the build has already validated.
+std::u16string Utf8ToUtf16(const char* s) {
+  std::u16string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  while (*p) {
+    char32_t cp;
+    int extra;
+    if (*p < 0x80) { cp = *p; extra = 0; }
+    else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
+    else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
+    else { cp = *p & 0x07; extra = 3; }
+    ++p;
+    for (int k = 0; k < extra && (*p & 0xC0) == 0x80; ++k, ++p) cp = (cp << 6) | (*p & 0x3F);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+const CatalogueRow* FindCatalogueRow(const char* key) {
+  if (!key) return nullptr;
+  size_t lo = 0, hi = kCatalogueRowCount;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    int c = std::strcmp(kCatalogueRows[mid].key, key);
+    if (c == 0) return &kCatalogueRows[mid];
+    if (c < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  return nullptr;
+}
+
+const char* TranslateText(const char* key) {
+  const char* text = ShownText(key);
+  if (!text) return kErrorString;
+  ResultRing& ring = t_ring;
+  if (!ring.storage) ring.storage = std::make_unique<char[]>(SlotBytes() * kRingSize);
+  ring.position = (ring.position + 1) % kRingSize;
+  char* slot = ring.storage.get() + SlotBytes() * ring.position;
+  std::memcpy(slot, text, std::strlen(text) + 1);
+  return slot;
+}
 
 std::u16string TranslateTextWide(const char* key) {
-  std::u16string out;
-  for (const char* p = key; p && *p; ++p) out.push_back(static_cast<unsigned char>(*p));
-  return out;
+  const char* text = ShownText(key);
+  return text ? Utf8ToUtf16(text) : std::u16string(u"<ERROR STRING>");
 }

@@ -27,6 +27,8 @@
 //    is blended in as a fourth channel: out_a = D(s_a × w + d_a × (255 − w)).
 //    An image drawn in mode 0 into a transparent render target therefore
 //    arrives with its own alpha, and colours are never darkened by it.
+// The inner loops are written for the vectoriser; the default build level does not run it.
+#pragma GCC optimize("O3")
 #include "platform/render/blend.h"
 
 #include <algorithm>
@@ -81,11 +83,69 @@ inline uint32_t Colour(uint32_t d, uint32_t s, uint32_t w) {
   }
 }
 
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+
+// Constant weight onto an opaque target, four pixels at a time in 16-bit
+// lanes: the same equations as Colour<K>, byte by byte. The source alpha byte
+// is set so that the target's alpha stays 255 (255 for blending and adding,
+// 0 for subtracting). Returns the number of pixels done.
+template <int K>
+int RunConstOpaqueVector(uint32_t* __restrict dst, const uint32_t* __restrict src, uint32_t w, int n) {
+  if constexpr (K == kMul) {
+    return 0;
+  } else {
+    const U16x16 vw = U16x16{} + static_cast<uint16_t>(w), viw = U16x16{} + static_cast<uint16_t>(255 - w);
+    const U16x16 v128 = U16x16{} + 128;
+    const uint32_t aset = K == kSub ? 0u : 0xFF000000u;
+    int i = 0;
+    if (K == kAdd && w == 255) {
+      // Full weight: D(s × 255) = s, a saturating byte add.
+      for (; i + 4 <= n; i += 4) {
+        U8x16 sb, db;
+        std::memcpy(&sb, src + i, 16);
+        std::memcpy(&db, dst + i, 16);
+        U8x16 r = sb + db;
+        r = r < db ? U8x16{} + 255 : r;
+        std::memcpy(dst + i, &r, 16);
+      }
+      return i;
+    }
+    for (; i + 4 <= n; i += 4) {
+      uint32_t sp[4];
+      for (int j = 0; j < 4; ++j) sp[j] = K == kSub ? (src[i + j] & 0x00FFFFFFu) : (src[i + j] | aset);
+      U8x16 sb, db;
+      std::memcpy(&sb, sp, 16);
+      std::memcpy(&db, dst + i, 16);
+      const U16x16 s16 = __builtin_convertvector(sb, U16x16), d16 = __builtin_convertvector(db, U16x16);
+      U16x16 r;
+      if constexpr (K == kLerp) {
+        r = s16 * vw + d16 * viw + v128;
+        r = (r + (r >> 8)) >> 8;
+      } else {
+        U16x16 t = s16 * vw + v128;
+        t = (t + (t >> 8)) >> 8;
+        if constexpr (K == kAdd) {
+          r = d16 + t;
+          r = r > 255 ? U16x16{} + 255 : r;
+        } else {
+          r = d16 > t ? d16 - t : U16x16{};
+        }
+      }
+      const U8x16 o = __builtin_convertvector(r, U8x16);
+      std::memcpy(dst + i, &o, 16);
+    }
+    return i;
+  }
+}
+
 // One run of pixels with a constant weight or a weight per pixel.
 template <int K, bool ConstW, bool DstA>
 void Run(uint32_t* __restrict dst, const uint32_t* __restrict src, const uint8_t* __restrict wv, uint32_t wc,
          int n) {
-  for (int i = 0; i < n; ++i) {
+  int start = 0;
+  if constexpr (ConstW && !DstA) start = RunConstOpaqueVector<K>(dst, src, wc, n);
+  for (int i = start; i < n; ++i) {
     const uint32_t w = ConstW ? wc : wv[i];
     const uint32_t d = dst[i];
     const uint32_t c = Colour<K>(d, src[i], w);

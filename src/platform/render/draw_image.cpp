@@ -1,0 +1,227 @@
+// Image draw calls: blits, stretches, rotations, free quads, tiling and the
+// transition draw through a blend mask.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/kit_draw.h"
+#include "platform/kit_image.h"
+#include "platform/render/blend.h"
+#include "platform/render/raster.h"
+
+namespace {
+
+constexpr int kRowChunk = 1024;
+
+// Copy of a source surface so that drawing an image onto itself reads the old pixels.
+const KitSurface* SourceFor(int image, KitSurface& target, KitSurface* scratch) {
+  const KitSurface* s = FindImageSurface(image);
+  if (!s || s->Empty()) return nullptr;
+  if (s->storage && target.storage && s->storage == target.storage) {
+    *scratch = MakeSurface(s->width, s->height, s->hasAlpha);
+    if (scratch->Empty()) return nullptr;
+    for (int y = 0; y < s->height; ++y) std::copy_n(s->Row(y), s->width, scratch->Row(y));
+    return scratch;
+  }
+  return s;
+}
+
+bool Bilinear() { return DrawState().samplingMode != 0; }
+
+// Draws the source through the polygon (xs, ys) with the map m from target to source.
+void DrawMapped(const KitSurface& src, KitSurface& t, const double* xs, const double* ys, int n, const Affine& m,
+                bool trans, bool wrap) {
+  const BlendSetup b = MakeBlendSetup(t, trans);
+  const bool bil = Bilinear();
+  uint32_t buf[kRowChunk];
+  ForEachSpan(xs, ys, n, t.width, t.height, [&](int y, int x0, int x1) {
+    for (int x = x0; x < x1; x += kRowChunk) {
+      const int k = std::min(kRowChunk, x1 - x);
+      SampleRow(src, m, x, y, k, bil, wrap, buf);
+      BlendRow(b, t.Row(y) + x, buf, 0, nullptr, k, x, y);
+    }
+  });
+}
+
+// The source rectangle (0, 0, W, H), optionally mirrored, drawn onto the
+// parallelogram with corners p0 (image top-left), p1 (top-right), p3 (bottom-left).
+int DrawParallelogram(int image, double x0, double y0, double x1, double y1, double x3, double y3, bool trans,
+                      bool flipX, bool flipY) {
+  KitSurface& t = CurrentDrawSurface();
+  KitSurface scratch;
+  const KitSurface* s = SourceFor(image, t, &scratch);
+  if (!s) return -1;
+  const double W = s->width, H = s->height;
+  const double px[3] = {x0, x1, x3}, py[3] = {y0, y1, y3};
+  const double qx[3] = {flipX ? W : 0, flipX ? 0 : W, flipX ? W : 0};
+  const double qy[3] = {flipY ? H : 0, flipY ? H : 0, flipY ? 0 : H};
+  Affine m;
+  if (!AffineFromTriangles(px, py, qx, qy, &m)) return 0;
+  const double xs[4] = {x0, x1, x1 + x3 - x0, x3}, ys[4] = {y0, y1, y1 + y3 - y0, y3};
+  DrawMapped(*s, t, xs, ys, 4, m, trans, false);
+  return 0;
+}
+
+}  // namespace
+
+int DrawImage(int x, int y, int image, int trans) {
+  const KitSurface* s = FindImageSurface(image);
+  if (!s) return -1;
+  return DrawImagePart(x, y, 0, 0, s->width, s->height, image, trans);
+}
+
+int DrawImagePart(int x, int y, int srcX, int srcY, int w, int h, int image, int trans) {
+  KitSurface& t = CurrentDrawSurface();
+  KitSurface scratch;
+  const KitSurface* s = SourceFor(image, t, &scratch);
+  if (!s) return -1;
+  // Clip the source rectangle to the image, then the target rectangle to the target (64-bit).
+  int64_t sx0 = std::max<int64_t>(srcX, 0), sy0 = std::max<int64_t>(srcY, 0);
+  int64_t sx1 = std::min<int64_t>(int64_t{srcX} + w, s->width), sy1 = std::min<int64_t>(int64_t{srcY} + h, s->height);
+  int64_t dx0 = int64_t{x} + (sx0 - srcX), dy0 = int64_t{y} + (sy0 - srcY);
+  if (dx0 < 0) { sx0 -= dx0; dx0 = 0; }
+  if (dy0 < 0) { sy0 -= dy0; dy0 = 0; }
+  sx1 = std::min<int64_t>(sx1, sx0 + (t.width - dx0));
+  sy1 = std::min<int64_t>(sy1, sy0 + (t.height - dy0));
+  if (sx0 >= sx1 || sy0 >= sy1) return 0;
+  const BlendSetup b = MakeBlendSetup(t, trans != 0);
+  const int n = static_cast<int>(sx1 - sx0);
+  for (int64_t r = 0; r < sy1 - sy0; ++r) {
+    const int ty = static_cast<int>(dy0 + r);
+    BlendRow(b, t.Row(ty) + dx0, s->Row(static_cast<int>(sy0 + r)) + sx0, 0, nullptr, n, static_cast<int>(dx0), ty);
+  }
+  return 0;
+}
+
+int DrawImageStretchedF(float x1, float y1, float x2, float y2, int image, int trans) {
+  if (!FindImageSurface(image)) return -1;
+  return DrawParallelogram(image, x1, y1, x2, y1, x1, y2, trans != 0, false, false);
+}
+
+int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int trans) {
+  if (!FindImageSurface(image)) return -1;
+  return DrawParallelogram(image, x1, y1, x2, y1, x1, y2, trans != 0, false, false);
+}
+
+int DrawImageRotatedPivot(int x, int y, int cx, int cy, double sx, double sy, double angle, int image, int trans,
+                          int flipX, int flipY) {
+  const KitSurface* s = FindImageSurface(image);
+  if (!s) return -1;
+  const double c = std::cos(angle), sn = std::sin(angle);
+  // Image point (u, v) goes to (x, y) + R (sx (u - cx), sy (v - cy)).
+  auto place = [&](double u, double v, double* ox, double* oy) {
+    const double dx = (u - cx) * sx, dy = (v - cy) * sy;
+    *ox = x + dx * c - dy * sn;
+    *oy = y + dx * sn + dy * c;
+  };
+  double x0, y0, x1, y1, x3, y3;
+  place(0, 0, &x0, &y0);
+  place(s->width, 0, &x1, &y1);
+  place(0, s->height, &x3, &y3);
+  return DrawParallelogram(image, x0, y0, x1, y1, x3, y3, trans != 0, flipX != 0, flipY != 0);
+}
+
+int DrawImageRotatedPivotFastF(float x, float y, float cx, float cy, float sx, float sy, float angle, int image,
+                               int trans, int flipX, int flipY) {
+  const KitSurface* s = FindImageSurface(image);
+  if (!s) return -1;
+  const double c = std::cos(static_cast<double>(angle)), sn = std::sin(static_cast<double>(angle));
+  auto place = [&](double u, double v, double* ox, double* oy) {
+    const double dx = (u - cx) * sx, dy = (v - cy) * sy;
+    *ox = x + dx * c - dy * sn;
+    *oy = y + dx * sn + dy * c;
+  };
+  double x0, y0, x1, y1, x3, y3;
+  place(0, 0, &x0, &y0);
+  place(s->width, 0, &x1, &y1);
+  place(0, s->height, &x3, &y3);
+  return DrawParallelogram(image, x0, y0, x1, y1, x3, y3, trans != 0, flipX != 0, flipY != 0);
+}
+
+int DrawImageRotatedF(float x, float y, double scale, double angle, int image, int trans, int flipX, int flipY) {
+  const KitSurface* s = FindImageSurface(image);
+  if (!s) return -1;
+  return DrawImageRotatedPivotFastF(x, y, s->width / 2.0f, s->height / 2.0f, static_cast<float>(scale),
+                                    static_cast<float>(scale), static_cast<float>(angle), image, trans, flipX, flipY);
+}
+
+int DrawImageQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int image,
+                   int trans) {
+  KitSurface& t = CurrentDrawSurface();
+  KitSurface scratch;
+  const KitSurface* s = SourceFor(image, t, &scratch);
+  if (!s) return -1;
+  const double W = s->width, H = s->height;
+  // Triangle (TL, TR, BR), then (TL, BR, BL).
+  {
+    const double px[3] = {x1, x2, x3}, py[3] = {y1, y2, y3}, qx[3] = {0, W, W}, qy[3] = {0, 0, H};
+    Affine m;
+    if (AffineFromTriangles(px, py, qx, qy, &m)) DrawMapped(*s, t, px, py, 3, m, trans != 0, false);
+  }
+  {
+    const double px[3] = {x1, x3, x4}, py[3] = {y1, y3, y4}, qx[3] = {0, W, 0}, qy[3] = {0, H, H};
+    Affine m;
+    if (AffineFromTriangles(px, py, qx, qy, &m)) DrawMapped(*s, t, px, py, 3, m, trans != 0, false);
+  }
+  return 0;
+}
+
+int DrawImageTiled(int l, int t0, int r, int b, int tx, int ty, double scale, double angle, int image, int trans) {
+  KitSurface& t = CurrentDrawSurface();
+  KitSurface scratch;
+  const KitSurface* s = SourceFor(image, t, &scratch);
+  if (!s) return -1;
+  if (!(std::isfinite(scale) && std::fabs(scale) > 1e-9) || !std::isfinite(angle)) return 0;
+  if (l > r) std::swap(l, r);
+  if (t0 > b) std::swap(t0, b);
+  if (l == r || t0 == b) return 0;
+  // Target point p maps to (tx, ty) + (R(-angle) (p - centre) + (centre - (l, t))) / scale.
+  const double cx = (double(l) + r) / 2, cy = (double(t0) + b) / 2;
+  const double c = std::cos(angle), sn = std::sin(angle);
+  Affine m;
+  m.a = c / scale;
+  m.b = sn / scale;
+  m.d = -sn / scale;
+  m.e = c / scale;
+  m.c = tx + (cx - l) / scale - (m.a * cx + m.b * cy);
+  m.f = ty + (cy - t0) / scale - (m.d * cx + m.e * cy);
+  const double xs[4] = {double(l), double(r), double(r), double(l)}, ys[4] = {double(t0), double(t0), double(b), double(b)};
+  DrawMapped(*s, t, xs, ys, 4, m, trans != 0, true);
+  return 0;
+}
+
+// Transition draw. With m the blend-mask value (0..255) at a pixel, border B
+// (0..255) and range R (clamped to 1..255):
+//   p = floor(B (255 + R) / 255) − R
+//   w = clamp((m − p) × 255 / R, 0, 255)   (integer quotient toward zero)
+// and w acts as the coverage of the image pixel (the image's alpha is not
+// used). Border 0 draws the image fully, 255 not at all; as the border rises
+// the image vanishes first where the mask is dark. A mask of another size than
+// the image is stretched over it (nearest).
+int DrawImageThroughBlendMask(int x, int y, int image, int blendMask, int border, int range) {
+  KitSurface& t = CurrentDrawSurface();
+  KitSurface scratch;
+  const KitSurface* s = SourceFor(image, t, &scratch);
+  const KitSurface* mk = FindImageSurface(blendMask);
+  if (!s || !mk || mk->Empty()) return -1;
+  const int R = std::clamp(range, 1, 255);
+  const int B = std::clamp(border, 0, 255);
+  const int p = B * (255 + R) / 255 - R;
+  uint8_t lut[256];
+  for (int v = 0; v < 256; ++v) lut[v] = static_cast<uint8_t>(std::clamp((v - p) * 255 / R, 0, 255));
+  const int64_t dx0 = std::max<int64_t>(x, 0), dy0 = std::max<int64_t>(y, 0);
+  const int64_t dx1 = std::min<int64_t>(int64_t{x} + s->width, t.width);
+  const int64_t dy1 = std::min<int64_t>(int64_t{y} + s->height, t.height);
+  if (dx0 >= dx1 || dy0 >= dy1) return 0;
+  const BlendSetup b = MakeBlendSetup(t, false);
+  std::vector<uint8_t> cov(static_cast<size_t>(dx1 - dx0));
+  for (int64_t ty = dy0; ty < dy1; ++ty) {
+    const int64_t sy = ty - y;
+    const uint32_t* mrow = mk->Row(static_cast<int>(sy * mk->height / s->height));
+    for (int64_t tx = dx0; tx < dx1; ++tx)
+      cov[tx - dx0] = lut[mrow[(tx - x) * mk->width / s->width] & 0xFFu];
+    BlendRow(b, t.Row(static_cast<int>(ty)) + dx0, s->Row(static_cast<int>(sy)) + (dx0 - x), 0, cov.data(),
+             static_cast<int>(dx1 - dx0), static_cast<int>(dx0), static_cast<int>(ty));
+  }
+  return 0;
+}

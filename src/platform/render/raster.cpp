@@ -1,0 +1,119 @@
+// The inner loops are written for the vectoriser; the default build level does not run it.
+#pragma GCC optimize("O3")
+#include "platform/render/raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr uint32_t RB = 0x00FF00FFu;
+constexpr double kFix = 65536.0;
+constexpr double kLimit = 70368744177664.0;  // 2^46: keeps 16.16 values and their steps in int64
+
+int64_t ToFix(double v) { return static_cast<int64_t>(std::clamp(std::floor(v * kFix + 0.5), -kLimit, kLimit)); }
+
+inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t f) {
+  const uint32_t g = 256 - f;
+  const uint32_t rb = (((p & RB) * g + (q & RB) * f + 0x00800080u) >> 8) & RB;
+  const uint32_t ag = ((((p >> 8) & RB) * g + ((q >> 8) & RB) * f + 0x00800080u) >> 8) & RB;
+  return rb | (ag << 8);
+}
+
+inline int Wrap(int64_t i, int n) {
+  int64_t r = i % n;
+  return static_cast<int>(r < 0 ? r + n : r);
+}
+}  // namespace
+
+void ForEachSpan(const double* xs, const double* ys, int n, int w, int h,
+                 const std::function<void(int y, int x0, int x1)>& span) {
+  if (n < 3 || w <= 0 || h <= 0) return;
+  double ymin = ys[0], ymax = ys[0];
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return;
+    ymin = std::min(ymin, ys[i]);
+    ymax = std::max(ymax, ys[i]);
+  }
+  // Rows whose centre lies in [ymin, ymax).
+  const double r0 = std::max(0.0, std::ceil(ymin - 0.5)), r1 = std::min<double>(h, std::ceil(ymax - 0.5));
+  for (int y = static_cast<int>(r0); y < static_cast<int>(r1); ++y) {
+    const double yc = y + 0.5;
+    double left = INFINITY, right = -INFINITY;
+    for (int i = 0; i < n; ++i) {
+      // Each edge from its upper end, so neighbours sharing it compute the same x.
+      double ax = xs[i], ay = ys[i], bx = xs[(i + 1) % n], by = ys[(i + 1) % n];
+      if (ay > by || (ay == by && ax > bx)) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+      }
+      if (!(ay <= yc && yc < by)) continue;
+      const double x = ax + (yc - ay) * (bx - ax) / (by - ay);
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    if (!(left < right)) continue;
+    const double c0 = std::max(0.0, std::ceil(left - 0.5)), c1 = std::min<double>(w, std::ceil(right - 0.5));
+    if (c0 < c1) span(y, static_cast<int>(c0), static_cast<int>(c1));
+  }
+}
+
+bool AffineFromTriangles(const double* px, const double* py, const double* qx, const double* qy, Affine* out) {
+  const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+  // Solve for (a, b) with u = a x + b y + c through the three pairs, likewise (d, e).
+  auto solve = [&](const double* q, double* a, double* b, double* c) {
+    const double du1 = q[1] - q[0], du2 = q[2] - q[0];
+    *a = (du1 * (py[2] - py[0]) - du2 * (py[1] - py[0])) / det;
+    *b = (du2 * (px[1] - px[0]) - du1 * (px[2] - px[0])) / det;
+    *c = q[0] - *a * px[0] - *b * py[0];
+  };
+  solve(qx, &out->a, &out->b, &out->c);
+  solve(qy, &out->d, &out->e, &out->f);
+  return true;
+}
+
+void SampleRow(const KitSurface& src, const Affine& m, int x0, int y, int n, bool bilinear, bool wrap,
+               uint32_t* out) {
+  const double cx = x0 + 0.5, cy = y + 0.5;
+  const int W = src.width, H = src.height;
+  int64_t U = ToFix(m.a * cx + m.b * cy + m.c), V = ToFix(m.d * cx + m.e * cy + m.f);
+  const int64_t dU = ToFix(m.a), dV = ToFix(m.d);
+  if (!bilinear) {
+    if (dV == 0 && !wrap) {
+      // Axis-aligned: one source row.
+      const int64_t vy = V >> 16;
+      const uint32_t* row = src.Row(static_cast<int>(std::clamp<int64_t>(vy, 0, H - 1)));
+      const int64_t W1 = W - 1;
+      for (int i = 0; i < n; ++i, U += dU) out[i] = row[std::clamp<int64_t>(U >> 16, 0, W1)];
+      return;
+    }
+    for (int i = 0; i < n; ++i, U += dU, V += dV) {
+      const int64_t ux = U >> 16, vy = V >> 16;
+      const int tx = wrap ? Wrap(ux, W) : static_cast<int>(std::clamp<int64_t>(ux, 0, W - 1));
+      const int ty = wrap ? Wrap(vy, H) : static_cast<int>(std::clamp<int64_t>(vy, 0, H - 1));
+      out[i] = src.Row(ty)[tx];
+    }
+    return;
+  }
+  U -= 32768;
+  V -= 32768;
+  for (int i = 0; i < n; ++i, U += dU, V += dV) {
+    const int64_t ux = U >> 16, vy = V >> 16;
+    const uint32_t fx = static_cast<uint32_t>((U >> 8) & 255), fy = static_cast<uint32_t>((V >> 8) & 255);
+    int xa, xb, ya, yb;
+    if (wrap) {
+      xa = Wrap(ux, W);
+      xb = xa + 1 == W ? 0 : xa + 1;
+      ya = Wrap(vy, H);
+      yb = ya + 1 == H ? 0 : ya + 1;
+    } else {
+      xa = static_cast<int>(std::clamp<int64_t>(ux, 0, W - 1));
+      xb = static_cast<int>(std::clamp<int64_t>(ux + 1, 0, W - 1));
+      ya = static_cast<int>(std::clamp<int64_t>(vy, 0, H - 1));
+      yb = static_cast<int>(std::clamp<int64_t>(vy + 1, 0, H - 1));
+    }
+    const uint32_t* ra = src.Row(ya);
+    const uint32_t* rb = src.Row(yb);
+    out[i] = Mix(Mix(ra[xa], ra[xb], fx), Mix(rb[xa], rb[xb], fx), fy);
+  }
+}

@@ -1,0 +1,33 @@
+// Internal: convex polygon spans and image sampling shared by the draw calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/surface.h"
+
+// Calls span(y, x0, x1) for each row of the convex polygon (xs, ys) (n corners
+// in order) clipped to [0, w) x [0, h). A pixel belongs to the polygon when its
+// centre (x + 0.5, y + 0.5) lies inside, or on a left or top edge: rows take
+// centres in [ymin, ymax), spans take centres in [left, right). Two polygons
+// sharing an edge therefore never draw a pixel twice. Non-finite corners draw nothing.
+void ForEachSpan(const double* xs, const double* ys, int n, int w, int h,
+                 const std::function<void(int y, int x0, int x1)>& span);
+
+// An affine map from target pixel positions to source positions:
+// u = a x + b y + c, v = d x + e y + f.
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
+};
+// The map that takes the target points p0, p1, p2 to the source points
+// q0, q1, q2; false when the target triangle is degenerate.
+bool AffineFromTriangles(const double* px, const double* py, const double* qx, const double* qy, Affine* out);
+
+// Samples n pixels of `src` along a target row: pixel i has its centre at
+// (x0 + i + 0.5, y + 0.5), mapped by m. Nearest: the texel containing (u, v).
+// Bilinear: texels around (u - 0.5, v - 0.5) with 8-bit fractions fx, fy,
+//   h0 = (t00 (256 − fx) + t10 fx + 128) >> 8,  h1 likewise on the row below,
+//   out = (h0 (256 − fy) + h1 fy + 128) >> 8   per channel, alpha included.
+// Texel indices are clamped to the source (its edge repeats; nothing beyond a
+// sub-image is read), or wrapped when `wrap` is set (tiling).
+void SampleRow(const KitSurface& src, const Affine& m, int x0, int y, int n, bool bilinear, bool wrap, uint32_t* out);
