@@ -356,7 +356,8 @@ TEST_F(FontHandles, ParametersAreClampedAndMissingFacesStillDraw) {
     EXPECT_EQ(DrawTextWithFont(0, 0, "Aあ", 0xFFFFFF, h, 0, 0), 0);
     EXPECT_GT(MeasureTextWithFont("Aあ", -1, h, 0), 0);
   }
-  const int h = CreateFontObject(nullptr, 16, 5, 99, 7, 0, 1, -1);  // unknown type: plain
+  // An unlisted type reads bit 0 as the edge; an edge size of 0 still draws none.
+  const int h = CreateFontObject(nullptr, 16, 5, 99, 7, 0, 1, -1);
   ASSERT_GT(h, 0);
   EXPECT_FALSE(font::FontForHandle(h)->HasEdge());
   EXPECT_EQ(MeasureTextWithFont("AB", -1, h, 0), 16);
