@@ -34,7 +34,15 @@ std::string IconvName(int codePage) {
 // One converter per direction and code page, per thread (iconv_t is not
 // shareable between threads).
 iconv_t Converter(const std::string& to, const std::string& from) {
-  thread_local std::map<std::pair<std::string, std::string>, iconv_t> cache;
+  struct Cache {
+    std::map<std::pair<std::string, std::string>, iconv_t> open;
+    ~Cache() {
+      for (auto& [key, cd] : open)
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+  };
+  thread_local Cache cacheHolder;
+  auto& cache = cacheHolder.open;
   auto key = std::make_pair(to, from);
   auto it = cache.find(key);
   if (it != cache.end()) {
