@@ -221,6 +221,7 @@ TEST_F(BasicDataTest, ShortSettingListKeepsTheDefaultsOfTheRest) {
 }
 
 TEST_F(BasicDataTest, MissingFileAndVersionWarningShowMessageBoxes) {
+  MessageLanguage = 0;  // the texts below are the Japanese catalogue keys
   const std::string missing = dir / "nothing/Game.dat";
   EXPECT_FALSE(Load(missing));
   ASSERT_EQ(boxes.size(), 1u);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "messages/messages.h"
 #include "gamedata/data_file.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/game_files.h"
@@ -180,6 +181,7 @@ TEST_F(EnvelopeTest, ChecksumCoversOnlyTheBodyTheReaderRead) {
 }
 
 TEST_F(EnvelopeTest, DamagedFileIsMovedAsideWithoutReplacingAndTheProgramEnds) {
+  MessageLanguage = 0;  // the texts below are the Japanese catalogue keys
   auto makeDamaged = [&](const std::string& marker) {
     std::vector<uint8_t> file = TileSetHeader(1, 0, 0, true);
     file.insert(file.end(), {'A', 'B', 'C'});

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "messages/messages.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
@@ -69,6 +70,7 @@ TEST(Encodings, Base64AndPercent) {
 }
 
 TEST(ChipNumbers, ConversionAndReport) {
+  MessageLanguage = 0;  // the texts below are the Japanese catalogue keys
   struct Case {
     int in, out;
   } cases[] = {{0, 0}, {7, 7}, {8, 32}, {100, 124}, {-11, 8}, {-34, 31}, {2147483647, 2147483647}};

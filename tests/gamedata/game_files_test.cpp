@@ -113,8 +113,8 @@ TEST_F(GameFilesTest, FindFirstMatchesPatternsIgnoringCase) {
     if (f != -1) {
       do {
         found.push_back(r.name);
-        if (r.name == "save02.SAV") EXPECT_EQ(r.size, 2);
-        if (r.name == "Sub") EXPECT_EQ(r.isDirectory, 1);
+        if (r.name == "save02.SAV") { EXPECT_EQ(r.size, 2); }
+        if (r.name == "Sub") { EXPECT_EQ(r.isDirectory, 1); }
       } while (FindNextThroughStreams(f, &r) == 0);
       CloseFindThroughStreams(f);
     }
