@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "gamedata/basic_data.h"
+#include "gamedata/data_reports.h"
 #include "gamedata/record_reader.h"
+#include "gamedata/text_codec.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
+#include "platform/kit_core.h"
 
 Data_CommonEventList gCommonEvents;
 
 namespace {
-
-void DefaultMessageBox(const char* text, const char* caption) { std::fprintf(stderr, "[%s] %s\n", caption, text); }
 
 // A common-event record takes at least these bytes: start byte, id, trigger,
 // condition variable and value, two kept bytes, the name, the command count,
@@ -20,7 +22,7 @@ constexpr size_t kMinCommonEventBytes = 1 + 4 + 1 + 4 + 4 + 2 + 4 + 4 + 4 + 1;
 
 void ShowVersionMessage() {
   ShowDataMessageBox(TranslateText("コモンイベントファイルの読み込みに失敗しました。\r\nデータのバージョンが違う可能性があります、最新ツールでロードしてください。"),
-                     TranslateText("読み込み失敗"));
+                     TranslateText("読み込み失敗"), KIT_MB_OK);
 }
 
 // Reads c strings into a list that is grown to c when shorter, never shrunk.
@@ -41,12 +43,6 @@ bool ReadGrownNumbers(RecordReader& r, std::vector<int32_t>& list) {
 }
 
 }  // namespace
-
-void (*gDataMessageBox)(const char* text, const char* caption) = DefaultMessageBox;
-
-void ShowDataMessageBox(const std::string& text, const std::string& caption) {
-  (gDataMessageBox ? gDataMessageBox : DefaultMessageBox)(text.c_str(), caption.c_str());
-}
 
 void Data_CommonEvent::AddBlankCommand() { commands.insert(commands.begin(), Data_EventCommand()); }
 
@@ -182,6 +178,7 @@ int ReadCommonEventBody(Data_CommonEventList& list, RecordReader& r) {
 
 int32_t ReadCommonEventFileBytes(const uint8_t* data, size_t size, int32_t firstIndex, Data_CommonEventList& list) {
   RecordReader r(data, size, 0, true);
+  r.convert = [](const std::string& text) { return ConvertLocaleToUtf8(CurrentLocaleName(), text); };
   int32_t magic, n;
   if (firstIndex < 0 || !r.I32(magic)) return -1;
   if (magic == COMMON_FILE_MAGIC_LOCALE) r.utf8 = false;

@@ -82,8 +82,3 @@ int32_t LoadCommonEventFile(const std::string& fileName, int32_t firstIndex,
                             Data_CommonEventList& list = gCommonEvents);
 // The same over a file's bytes.
 int32_t ReadCommonEventFileBytes(const uint8_t* data, size_t size, int32_t firstIndex, Data_CommonEventList& list);
-
-// Message boxes of the data loaders (text, caption). Installed by the platform
-// side; unset, the text goes to standard error.
-extern void (*gDataMessageBox)(const char* text, const char* caption);
-void ShowDataMessageBox(const std::string& text, const std::string& caption);

@@ -161,3 +161,8 @@ bool LoadDatabases(bool stopAfterUser);
 
 // Fresh databases, index, layout and flags (tests and a new game).
 void ResetDatabases();
+
+// Undoes (or applies) the scrambling of a ".project" file that belongs to a
+// key-protected ".dat": every byte XORed with the runtime random sequence
+// seeded with the key byte (sign-extended).
+void UnscrambleProjectFile(std::vector<uint8_t>& bytes, int8_t keyByte);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "messages/messages.h"
@@ -49,9 +50,7 @@ void ReportRefusedOldCommonSelf() {
   ShowErrorOverlay(1, TranslateText("読込先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数]です、読み込めません"), Location(), "");
 }
 
-int32_t BehaviourVersion() {
-  return gVariableStoreLinks.behaviourVersion ? gVariableStoreLinks.behaviourVersion() : 0x7FFFFFFF;
-}
+int32_t BehaviourVersion() { return GameInfo.BehaviourVersion(); }
 
 int32_t CommonEventCount() { return gCommonEvents.Count(); }
 

@@ -39,8 +39,6 @@ struct VariableStoreLinks {
 
   // The game's random source (mode 0 draw, 2 set the seed, other: query).
   uint32_t (*random)(int32_t mode, uint32_t value) = nullptr;
-  // The behaviour version of the basic data.
-  int32_t (*behaviourVersion)() = nullptr;
 };
 extern VariableStoreLinks gVariableStoreLinks;
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "gamedata/basic_data.h"
+#include "gamedata/text_codec.h"
+
 SaveDataBuffer gSaveDataBuffer;
 SaveTextHooks gSaveTextHooks;
 
@@ -153,12 +156,9 @@ bool SaveDataBuffer::ReadCountedText(int32_t count, std::string& out, SaveTextKi
   std::string text(p, len);
   position += count;
   itemWidth = count;
-  if (!utf8) {
-    if (kind == SaveTextKind::TokenText) {
-      if (gSaveTextHooks.localeToUtf8KeepingTokens) text = gSaveTextHooks.localeToUtf8KeepingTokens(text);
-    } else if (gSaveTextHooks.localeToUtf8) {
-      text = gSaveTextHooks.localeToUtf8(text);
-    }
+  if (!utf8 && !text.empty()) {
+    text = kind == SaveTextKind::TokenText ? ConvertLocaleToUtf8KeepingTokens(CurrentLocaleName(), text)
+                                           : ConvertLocaleToUtf8(CurrentLocaleName(), text);
   }
   if (kind == SaveTextKind::TokenText && loadedVersion < 125 && gSaveTextHooks.upgradeOldTextTokens)
     text = gSaveTextHooks.upgradeOldTextTokens(text);

@@ -73,13 +73,9 @@ struct SaveDataBuffer {
 // The one cursor of the program: only one save file is written or read at a time.
 extern SaveDataBuffer gSaveDataBuffer;
 
-// Text conversions that belong to other subsystems and are installed by them:
-// the code-page conversion of texts in non-UTF-8 saves (tokens kept, or plain for
-// names) and the rewrite of the older two-byte token form. Unset hooks leave
-// the text as stored.
+// The rewrite of the older two-byte token form of texts in saves older than
+// version 125; installed by the text-code side. Unset, texts stay as stored.
 struct SaveTextHooks {
-  std::string (*localeToUtf8KeepingTokens)(const std::string& text) = nullptr;
-  std::string (*localeToUtf8)(const std::string& text) = nullptr;
   std::string (*upgradeOldTextTokens)(const std::string& text) = nullptr;
 };
 extern SaveTextHooks gSaveTextHooks;
