@@ -30,6 +30,11 @@ struct Data_DatabaseRecord {
   std::vector<int32_t> numbers;
   std::vector<std::string> strings{std::string()};
 
+  Data_DatabaseRecord() = default;
+  // A row with empty lists, for readers that fill every field at once.
+  struct Unfilled {};
+  explicit Data_DatabaseRecord(Unfilled) : strings() {}
+
   // One row from a data file or a save section: the numbers, then the strings.
   bool Read(RecordReader& r, int32_t numberCount, int32_t stringCount);
 };
