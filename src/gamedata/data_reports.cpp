@@ -6,12 +6,6 @@
 
 #include "platform/kit_core.h"
 
-// The kit's message box may not be part of every program this library links
-// into (the builder and some tests have no kit); without it the text goes to
-// standard error and the box counts as answered with OK.
-extern "C++" int ShowKitMessageBox(const char* textUtf8, const char* captionUtf8, int buttons)
-    __attribute__((weak));
-
 namespace {
 DataMessageBoxHandler g_boxHandler;
 DataExitHandler g_exitHandler;
@@ -19,9 +13,7 @@ DataExitHandler g_exitHandler;
 
 int ShowDataMessageBox(const std::string& text, const std::string& caption, int buttons) {
   if (g_boxHandler) return g_boxHandler(text, caption, buttons);
-  if (&ShowKitMessageBox != nullptr) return ShowKitMessageBox(text.c_str(), caption.c_str(), buttons);
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  return buttons == KIT_MB_YESNO ? KIT_ID_YES : KIT_ID_OK;
+  return ShowKitMessageBox(text.c_str(), caption.c_str(), buttons);
 }
 
 void SetDataMessageBoxHandler(DataMessageBoxHandler handler) { g_boxHandler = std::move(handler); }

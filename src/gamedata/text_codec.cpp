@@ -34,7 +34,15 @@ std::string IconvName(int codePage) {
 // One converter per direction and code page, per thread (iconv_t is not
 // shareable between threads).
 iconv_t Converter(const std::string& to, const std::string& from) {
-  thread_local std::map<std::pair<std::string, std::string>, iconv_t> cache;
+  struct Cache {
+    std::map<std::pair<std::string, std::string>, iconv_t> open;
+    ~Cache() {
+      for (auto& [key, cd] : open)
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+  };
+  thread_local Cache cacheHolder;
+  auto& cache = cacheHolder.open;
   auto key = std::make_pair(to, from);
   auto it = cache.find(key);
   if (it != cache.end()) {
@@ -86,7 +94,15 @@ std::string Iconv(const std::string& to, const std::string& from, std::string_vi
       --dstLeft;
     }
     // A UTF-16 source advances by whole units.
-    size_t step = (from == "UTF-16LE") ? (srcLeft >= 2 ? 2 : srcLeft) : 1;
+    size_t step = 1;
+    if (from == "UTF-16LE") {
+      step = srcLeft >= 2 ? 2 : srcLeft;
+    } else if (from == "UTF-8") {
+      // A character the target lacks: skip all of it, not byte by byte.
+      unsigned char lead = static_cast<unsigned char>(*src);
+      size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      while (step < len && step < srcLeft && (static_cast<unsigned char>(src[step]) & 0xC0) == 0x80) ++step;
+    }
     src += step;
     srcLeft -= step;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -325,7 +325,8 @@ std::vector<uint8_t> BuildGameDat(const json& d) {
     else if (f.kind == GameDatField::Short) shorts[f.index] = f.defaultValue;
     else strings[f.index] = f.defaultText;
   }
-  const json settings = d.value("settings", json::object());
+  json settings = d.value("settings", json::object());
+  if (settings.is_null()) settings = json::object();
   if (!settings.is_object()) throw BuildError("settings: expected an object");
   for (auto it = settings.begin(); it != settings.end(); ++it) {
     const GameDatField* field = nullptr;
