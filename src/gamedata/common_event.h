@@ -76,6 +76,8 @@ int ReadCommonEventBody(Data_CommonEventList& list, RecordReader& r);
 
 // Loads "<data folder><fileName>" into the list; false after its message.
 bool LoadCommonEventData(Data_CommonEventList& list, const std::string& fileName);
+// The same for a full path.
+bool LoadCommonEventDataFromPath(Data_CommonEventList& list, const std::string& path);
 // Adds the common events of a ".common" file from `firstIndex` on; the number
 // read, -1 on failure.
 int32_t LoadCommonEventFile(const std::string& fileName, int32_t firstIndex,

@@ -25,7 +25,10 @@ std::string ConvertGameText(const std::string& text) { return ConvertLocaleToUtf
 }  // namespace
 
 bool LoadCommonEventData(Data_CommonEventList& list, const std::string& fileName) {
-  const std::string path = LoaderDataFolder() + fileName;
+  return LoadCommonEventDataFromPath(list, LoaderDataFolder() + fileName);
+}
+
+bool LoadCommonEventDataFromPath(Data_CommonEventList& list, const std::string& path) {
   const DataFileLoad opened = OpenDataFile(DataFileKind::CommonEvent, path);
   if (opened == DataFileLoad::Missing) {
     CloseDataFile();

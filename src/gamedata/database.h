@@ -30,6 +30,11 @@ struct Data_DatabaseRecord {
   std::vector<int32_t> numbers;
   std::vector<std::string> strings{std::string()};
 
+  Data_DatabaseRecord() = default;
+  // A row with empty lists, for readers that fill every field at once.
+  struct Unfilled {};
+  explicit Data_DatabaseRecord(Unfilled) : strings() {}
+
   // One row from a data file or a save section: the numbers, then the strings.
   bool Read(RecordReader& r, int32_t numberCount, int32_t stringCount);
 };
@@ -99,6 +104,8 @@ struct Data_Database {
   // --- files ---
   // Loads "<data folder><name>.dat" and ".project" (name such as "BasicData/DataBase").
   bool Load(const std::string& name);
+  // The same below another folder (ending in "/", or empty for a full name).
+  bool LoadFrom(const std::string& folder, const std::string& name);
   // The body of a ".dat" file after its header and protection block: version
   // byte, types, trailing byte. Returns 0 when read, 1 for a wrong version byte
   // (nothing changed), 2 for a wrong trailing byte, 3 for damaged data.
@@ -158,6 +165,8 @@ void ShiftRecordNameIndex(int32_t databaseIndex, int32_t type, int32_t position,
 // Loads the system and user databases and, unless `stopAfterUser`, the
 // variable database with its layout. True when all read.
 bool LoadDatabases(bool stopAfterUser);
+// The same from another data folder (ending in "/").
+bool LoadDatabasesFrom(const std::string& dataFolder, bool stopAfterUser);
 
 // Fresh databases, index, layout and flags (tests and a new game).
 void ResetDatabases();

@@ -47,9 +47,12 @@ bool Data_DatabaseType::Read(RecordReader& r) {
   // counts one byte per row so that no count can outgrow the file.
   const size_t rowBytes = std::max<size_t>(1, static_cast<size_t>(numberCount + stringCount) * 4);
   if (!r.Count(rowCount, rowBytes)) return false;
-  rows.resize(static_cast<size_t>(rowCount));
-  for (auto& row : rows)
+  rows.clear();
+  rows.reserve(static_cast<size_t>(rowCount));
+  for (int32_t i = 0; i < rowCount; ++i) {
+    Data_DatabaseRecord& row = rows.push_back(Data_DatabaseRecord(Data_DatabaseRecord::Unfilled{}));
     if (!row.Read(r, numberCount, stringCount)) return false;
+  }
   return true;
 }
 

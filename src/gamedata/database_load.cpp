@@ -54,8 +54,10 @@ void UnscrambleProjectFile(std::vector<uint8_t>& bytes, int8_t keyByte) {
   for (auto& b : bytes) b ^= static_cast<uint8_t>(random.Next() & 0xFF);
 }
 
-bool Data_Database::Load(const std::string& name) {
-  const std::string datPath = LoaderDataFolder() + name + ".dat";
+bool Data_Database::Load(const std::string& name) { return LoadFrom(LoaderDataFolder(), name); }
+
+bool Data_Database::LoadFrom(const std::string& folder, const std::string& name) {
+  const std::string datPath = folder + name + ".dat";
   DataFileLoad opened = OpenDataFile(DataFileKind::Database, datPath);
   if (opened == DataFileLoad::Missing) {
     CloseDataFile();
@@ -108,7 +110,7 @@ bool Data_Database::Load(const std::string& name) {
   }
   CloseDataFile();
 
-  const std::string projectPath = LoaderDataFolder() + name + ".project";
+  const std::string projectPath = folder + name + ".project";
   std::vector<uint8_t> project;
   if (GetGameFileSize(projectPath) < 0 || !ReadWholeGameFile(projectPath, project)) {
     MissingFile(projectPath);
@@ -126,13 +128,15 @@ bool Data_Database::Load(const std::string& name) {
   return true;
 }
 
-bool LoadDatabases(bool stopAfterUser) {
+bool LoadDatabases(bool stopAfterUser) { return LoadDatabasesFrom(LoaderDataFolder(), stopAfterUser); }
+
+bool LoadDatabasesFrom(const std::string& folder, bool stopAfterUser) {
   gSystemDatabase = Data_Database{};
   gSystemDatabase.kind = DB_KIND_SYSTEM;
   gUserDatabase = Data_Database{};
   gUserDatabase.kind = DB_KIND_USER;
-  bool ok = gSystemDatabase.Load("BasicData/SysDataBase");
-  ok = gUserDatabase.Load("BasicData/DataBase") && ok;
+  bool ok = gSystemDatabase.LoadFrom(folder, "BasicData/SysDataBase");
+  ok = gUserDatabase.LoadFrom(folder, "BasicData/DataBase") && ok;
   SavedDatabaseKeyByte = gUserDatabase.keyByte;
   // The three sound lists keep ten spare rows for sounds played by file name.
   for (int32_t t = 1; t <= 3; ++t)
@@ -141,7 +145,7 @@ bool LoadDatabases(bool stopAfterUser) {
 
   gVariableDatabase = Data_Database{};
   gVariableDatabase.kind = DB_KIND_VARIABLE;
-  ok = gVariableDatabase.Load("BasicData/CDataBase") && ok;
+  ok = gVariableDatabase.LoadFrom(folder, "BasicData/CDataBase") && ok;
   VariableDatabaseLayout.clear();
   VariableDatabaseLayout.resize(gVariableDatabase.types.size());
   for (int32_t t = 0; t < gVariableDatabase.GetTypeCount(); ++t) {

@@ -138,9 +138,11 @@ bool ReadCommandList(RecordReader& r, std::vector<Data_EventCommand>& list) {
   int32_t n;
   if (!r.Count(n, kMinEventCommandBytes)) return false;
   list.clear();
-  list.resize(static_cast<size_t>(n));
-  for (auto& c : list)
-    if (!c.Read(r)) return false;
+  list.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    list.emplace_back(Data_EventCommand::Unfilled{});
+    if (!list.back().Read(r)) return false;
+  }
   if (list.empty()) list.resize(1);
   list.back().args[0] = CMD_END_OF_LIST;
   return true;

@@ -59,6 +59,11 @@ struct Data_EventCommand {
   std::vector<int32_t> jumpTargets;       // filled by the common-event compilation
   std::vector<int32_t*> resolvedCells;    // filled by the common-event compilation
 
+  Data_EventCommand() = default;
+  // A command with empty lists, for readers that fill every field at once.
+  struct Unfilled {};
+  explicit Data_EventCommand(Unfilled) : args() {}
+
   int32_t Code() const { return args.empty() ? 0 : args[0]; }
 
   // One command from a data file. False only when the data is damaged (it runs

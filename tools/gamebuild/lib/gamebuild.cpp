@@ -1,4 +1,5 @@
 #include "gamebuild.h"
+#include "db_writer.h"
 
 #include <sys/stat.h>
 
@@ -405,6 +406,16 @@ void BuildGame(const json& description, const std::string& outDir) {
     const std::string path = file.value("path", std::string());
     if (path.empty() || !IsSafeRelativePath(path, true))
       throw BuildError("file: \"" + path + "\" is not a relative path inside the game folder");
+    // Databases and common events (db_writer.h); a database entry gives two files.
+    auto entries = BuildDataFilesEntry(file);
+    if (!entries.empty()) {
+      for (auto& [relative, data] : entries) {
+        std::string target = root + NormalizeGamePath(relative);
+        MakeFolders(target);
+        WriteFileBytes(target, data);
+      }
+      continue;
+    }
     std::vector<uint8_t> bytes = BuildFile(file);
     std::string target = root + NormalizeGamePath(path);
     MakeFolders(target);
