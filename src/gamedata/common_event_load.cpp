@@ -15,10 +15,7 @@ extern std::string DataFolder __attribute__((weak));
 
 namespace {
 
-const std::string& LoaderDataFolder() {
-  static const std::string kDefault = "Data/";
-  return &DataFolder != nullptr ? DataFolder : kDefault;
-}
+const std::string& LoaderDataFolder() { return DataFolder; }
 
 std::string ConvertGameText(const std::string& text) { return ConvertLocaleToUtf8(CurrentLocaleName(), text); }
 

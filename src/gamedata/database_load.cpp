@@ -12,16 +12,12 @@
 #include "messages/messages.h"
 #include "platform/kit_core.h"
 
-// The data folder of the start-up values. Not every program this library links
-// into has the shell (the builder, some tests); without it "Data/" is used.
-extern std::string DataFolder __attribute__((weak));
+// The data folder chosen at start-up (owned by the shell).
+extern std::string DataFolder;
 
 namespace {
 
-const std::string& LoaderDataFolder() {
-  static const std::string kDefault = "Data/";
-  return &DataFolder != nullptr ? DataFolder : kDefault;
-}
+const std::string& LoaderDataFolder() { return DataFolder; }
 
 std::string ConvertGameText(const std::string& text) { return ConvertLocaleToUtf8(CurrentLocaleName(), text); }
 
