@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kRowChunk = 1024;
+constexpr int kRowChunk = 4096;
 
 // Copy of a source surface so that drawing an image onto itself reads the old pixels.
 const KitSurface* SourceFor(int image, KitSurface& target, KitSurface* scratch) {
@@ -33,12 +33,18 @@ void DrawMapped(const KitSurface& src, KitSurface& t, const double* xs, const do
                 bool trans, bool wrap) {
   const BlendSetup b = MakeBlendSetup(t, trans);
   const bool bil = Bilinear();
-  uint32_t buf[kRowChunk];
+  std::vector<uint32_t> buf(static_cast<size_t>(std::min(t.width, kRowChunk)));
+  // Enlarged nearest draws sample the same source row for several target rows in a row.
+  int lastRow = -1, lastX = 0, lastK = 0;
   ForEachSpan(xs, ys, n, t.width, t.height, [&](int y, int x0, int x1) {
     for (int x = x0; x < x1; x += kRowChunk) {
       const int k = std::min(kRowChunk, x1 - x);
-      SampleRow(src, m, x, y, k, bil, wrap, buf);
-      BlendRow(b, t.Row(y) + x, buf, 0, nullptr, k, x, y);
+      const int row = bil || wrap || k < x1 - x0 ? -1 : NearestRowOf(src, m, x, y);
+      if (row < 0 || row != lastRow || x != lastX || k != lastK) SampleRow(src, m, x, y, k, bil, wrap, buf.data());
+      lastRow = row;
+      lastX = x;
+      lastK = k;
+      BlendRow(b, t.Row(y) + x, buf.data(), 0, nullptr, k, x, y);
     }
   });
 }
