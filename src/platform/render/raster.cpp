@@ -115,7 +115,19 @@ void SampleRow(const KitSurface& src, const Affine& m, int x0, int y, int n, boo
   }
   U -= 32768;
   V -= 32768;
+  // Where every texel lies inside the image the vector kernel does groups of
+  // pixels; each group it refuses (clamped at an edge) is done here.
+  const bool vec = !wrap && render_simd::Enabled();
+  int groupEnd = 0;
   for (int i = 0; i < n; ++i, U += dU, V += dV) {
+    if (vec && i >= groupEnd) {
+      const int k = render_simd::SampleBilinear(src.pixels, src.stride, W, H, U, V, dU, dV, n - i, out + i);
+      i += k;
+      U += int64_t{k} * dU;
+      V += int64_t{k} * dV;
+      groupEnd = i + 8;
+      if (i >= n) break;
+    }
     const int64_t ux = U >> 16, vy = V >> 16;
     const uint32_t fx = static_cast<uint32_t>((U >> 8) & 255), fy = static_cast<uint32_t>((V >> 8) & 255);
     int xa, xb, ya, yb;

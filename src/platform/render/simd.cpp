@@ -13,6 +13,7 @@
 #include "platform/render/simd.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VESK_RENDER_AVX2 1
@@ -168,6 +169,74 @@ AVX2 int SampleNearestEnlargeAvx2(const uint32_t* row, int64_t U, int64_t dU, in
   return i;
 }
 
+// Bilinear, eight pixels at a time where all four texels of each lie inside the
+// source (a pixel's two texels of one row are neighbours, one 64-bit gather).
+// h = t0 (256 − f) + t1 f + 128 = 256 t0 + (t1 − t0) f + 128 lies in 0..65535,
+// so the wrapping 16-bit lanes hold it exactly.
+AVX2 inline __m256i MixLanes(__m256i a, __m256i b, __m256i f) {
+  const __m256i t = _mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), 8);
+}
+
+AVX2 inline __m256i MixPixels(__m256i a, __m256i b, __m256i f) {
+  const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i rb = MixLanes(_mm256_and_si256(a, rbMask), _mm256_and_si256(b, rbMask), f);
+  const __m256i ag = MixLanes(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), f);
+  return _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+}
+
+// Texel pairs (t, t + 1) at eight indices, split into the left and right texels in pixel order.
+AVX2 inline void GatherPairs(const uint32_t* base, __m256i idx, __m256i* left, __m256i* right) {
+  // Gather pixels 0, 1, 4, 5 and 2, 3, 6, 7: the 64-bit unpacks below restore the order.
+  const __m256i perm = _mm256_permutevar8x32_epi32(idx, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+  const auto* b = reinterpret_cast<const long long*>(base);
+  const __m256i ga = _mm256_i32gather_epi64(b, _mm256_castsi256_si128(perm), 4);
+  const __m256i gb = _mm256_i32gather_epi64(b, _mm256_extracti128_si256(perm, 1), 4);
+  // Per 128-bit lane: (l0, r0, l1, r1) -> (l0, l1, r0, r1).
+  const __m256i sa = _mm256_shuffle_epi32(ga, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256i sb = _mm256_shuffle_epi32(gb, _MM_SHUFFLE(3, 1, 2, 0));
+  *left = _mm256_unpacklo_epi64(sa, sb);
+  *right = _mm256_unpackhi_epi64(sa, sb);
+}
+
+AVX2 int SampleBilinearAvx2(const uint32_t* pixels, int stride, int W, int H, int64_t U, int64_t V, int64_t dU,
+                            int64_t dV, int n, uint32_t* out) {
+  constexpr int64_t kMin = INT32_MIN, kMax = INT32_MAX;
+  if (n < 8 || W < 2 || H < 2 || stride < W || int64_t{H} * stride >= kMax) return 0;
+  const int64_t Ue = U + (n - 1) * dU, Ve = V + (n - 1) * dV;
+  if (U < kMin || U > kMax || Ue < kMin || Ue > kMax || V < kMin || V > kMax || Ve < kMin || Ve > kMax) return 0;
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(U)),
+                                _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(dU))));
+  __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(V)),
+                                _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(dV))));
+  const __m256i stepU = _mm256_set1_epi32(static_cast<int32_t>(dU * 8));
+  const __m256i stepV = _mm256_set1_epi32(static_cast<int32_t>(dV * 8));
+  // Inside when 0 <= x <= W − 2 and 0 <= y <= H − 2 (unsigned compare folds both ends).
+  const __m256i xLim = _mm256_set1_epi32(W - 2), yLim = _mm256_set1_epi32(H - 2);
+  const __m256i vStride = _mm256_set1_epi32(stride), b255 = _mm256_set1_epi32(255);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i ux = _mm256_srai_epi32(uv, 16), vy = _mm256_srai_epi32(vv, 16);
+    const __m256i outX = _mm256_cmpeq_epi32(_mm256_max_epu32(ux, xLim), xLim);
+    const __m256i outY = _mm256_cmpeq_epi32(_mm256_max_epu32(vy, yLim), yLim);
+    if (_mm256_movemask_epi8(_mm256_and_si256(outX, outY)) != -1) break;
+    const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(vy, vStride), ux);
+    __m256i t00, t10, t01, t11;
+    GatherPairs(pixels, idx, &t00, &t10);
+    GatherPairs(pixels + stride, idx, &t01, &t11);
+    __m256i fx = _mm256_and_si256(_mm256_srli_epi32(uv, 8), b255);
+    __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), b255);
+    fx = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+    fy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+    const __m256i o = MixPixels(MixPixels(t00, t10, fx), MixPixels(t01, t11, fx), fy);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), o);
+    uv = _mm256_add_epi32(uv, stepU);
+    vv = _mm256_add_epi32(vv, stepV);
+  }
+  return i;
+}
+
 #undef AVX2
 
 using BlendFn = Span (*)(uint32_t*, const uint32_t*, const uint8_t*, uint32_t, int);
@@ -207,6 +276,11 @@ int SampleNearestEnlarge(const uint32_t* row, int64_t U, int64_t dU, int W, int 
   return Enabled() ? SampleNearestEnlargeAvx2(row, U, dU, W, n, out) : 0;
 }
 
+int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, int64_t V, int64_t dU, int64_t dV,
+                   int n, uint32_t* out) {
+  return Enabled() ? SampleBilinearAvx2(pixels, stride, W, H, U, V, dU, dV, n, out) : 0;
+}
+
 #else  // no vector kernels on this machine
 
 bool Enabled() { return false; }
@@ -214,6 +288,7 @@ void SetEnabled(bool) {}
 Span Blend(Op, WeightFrom, bool, uint32_t*, const uint32_t*, const uint8_t*, uint32_t, int) { return {0, 0}; }
 Span CopyOpaque(uint32_t*, const uint32_t*, int) { return {0, 0}; }
 int SampleNearestEnlarge(const uint32_t*, int64_t, int64_t, int, int, uint32_t*) { return 0; }
+int SampleBilinear(const uint32_t*, int, int, int, int64_t, int64_t, int64_t, int64_t, int, uint32_t*) { return 0; }
 
 #endif
 

@@ -51,4 +51,11 @@ Span CopyOpaque(uint32_t* dst, const uint32_t* src, int n);
 // Returns how many leading pixels it wrote.
 int SampleNearestEnlarge(const uint32_t* row, int64_t U, int64_t dU, int W, int n, uint32_t* out);
 
+// Bilinear sampling as in raster.cpp, pixel i at (U + i dU, V + i dV) (16.16,
+// already moved back by half a texel), from the image at `pixels` (W x H,
+// `stride` pixels per row). Stops before the first group of eight pixels that
+// needs a texel outside the image; returns how many leading pixels it wrote.
+int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, int64_t V, int64_t dU, int64_t dV,
+                   int n, uint32_t* out);
+
 }  // namespace render_simd
