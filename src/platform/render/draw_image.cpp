@@ -1,6 +1,7 @@
 // Image draw calls: blits, stretches, rotations, free quads, tiling and the
 // transition draw through a blend mask.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -92,7 +93,15 @@ int DrawImagePart(int x, int y, int srcX, int srcY, int w, int h, int image, int
   if (sx0 >= sx1 || sy0 >= sy1) return 0;
   const BlendSetup b = MakeBlendSetup(t, trans != 0);
   const int n = static_cast<int>(sx1 - sx0);
-  for (int64_t r = 0; r < sy1 - sy0; ++r) {
+  const int64_t rows = sy1 - sy0;
+  // Whole rows of both surfaces follow one another in memory: one long run
+  // (the screen mask is the only thing that needs to know the row).
+  if (!b.mask && s->stride == n && t.stride == n && rows * n <= INT32_MAX) {
+    BlendRow(b, t.Row(static_cast<int>(dy0)), s->Row(static_cast<int>(sy0)), 0, nullptr, static_cast<int>(rows * n),
+             0, static_cast<int>(dy0));
+    return 0;
+  }
+  for (int64_t r = 0; r < rows; ++r) {
     const int ty = static_cast<int>(dy0 + r);
     BlendRow(b, t.Row(ty) + dx0, s->Row(static_cast<int>(sy0 + r)) + sx0, 0, nullptr, n, static_cast<int>(dx0), ty);
   }

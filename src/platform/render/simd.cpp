@@ -1,6 +1,7 @@
 // AVX2 kernels of the renderer. The whole file builds for baseline x86-64; only
 // the kernels carry the AVX2 target, and they run only after the processor has
-// been asked. Other machines get the scalar code alone.
+// been asked. Other machines (or a build with VESK_RENDER_NO_SIMD defined) get
+// the scalar code alone.
 //
 // Channels are worked on in 16-bit lanes, eight pixels at a time: a pixel
 // 0xAARRGGBB splits into "rb" (lanes B, R: p & 0x00FF00FF) and "ag" (lanes G,
@@ -15,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VESK_RENDER_NO_SIMD)
 #define VESK_RENDER_AVX2 1
 #include <immintrin.h>
 #endif
@@ -113,7 +114,15 @@ template <class Block>
 AVX2 inline Span WholeRun(uint32_t* dst, int n, Block block) {
   if (n < 8) return {0, 0};
   const __m256i first = block(0), last = block(n - 8);
-  for (int i = AlignHead(dst); i + 8 <= n; i += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), block(i));
+  int i = AlignHead(dst);
+  for (; i + 32 <= n; i += 32) {
+    const __m256i a = block(i), b = block(i + 8), c = block(i + 16), d = block(i + 24);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i + 8), b);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i + 16), c);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i + 24), d);
+  }
+  for (; i + 8 <= n; i += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), block(i));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), first);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
   return {0, n};
