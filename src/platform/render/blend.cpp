@@ -27,12 +27,14 @@
 //    is blended in as a fourth channel: out_a = D(s_a × w + d_a × (255 − w)).
 //    An image drawn in mode 0 into a transparent render target therefore
 //    arrives with its own alpha, and colours are never darkened by it.
-// The inner loops are written for the vectoriser; the default build level does not run it.
-#pragma GCC optimize("O3")
+// The inner loops are written for the vectoriser (render.cmake builds this file
+// at -O3); where the processor has AVX2, simd.cpp does the long runs.
 #include "platform/render/blend.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/render/simd.h"
 
 namespace {
 
@@ -210,7 +212,9 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
       if (b.srcAlpha) std::memcpy(dst, src, sizeof(uint32_t) * n);
       else for (int i = 0; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
     } else {
-      for (int i = 0; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+      const render_simd::Span v = render_simd::CopyOpaque(dst, src, n);
+      for (int i = 0; i < v.begin; ++i) dst[i] = src[i] | 0xFF000000u;
+      for (int i = v.end; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
     }
     return;
   }
@@ -251,7 +255,10 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
     // Weights.
     const uint32_t param = b.param;
     const bool constW = !useA && !coverage && !mrow;
-    if (!constW) {
+    // Weight straight from the source alpha: the vector kernels read it themselves.
+    const bool alphaW = useA && !coverage && !mrow && !copyMode;
+    const bool simd = render_simd::Enabled();
+    if (!constW && !(alphaW && simd)) {
       for (int i = 0; i < k; ++i) wbuf[i] = 255;
       if (useA)
         for (int i = 0; i < k; ++i) wbuf[i] = static_cast<uint8_t>(s[i] >> 24);
@@ -268,19 +275,45 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
         for (int i = 0; i < k; ++i) wbuf[i] = static_cast<uint8_t>(D1(wbuf[i] * param));
     }
     const uint32_t wc = copyMode ? 255 : param;
+    const render_simd::WeightFrom wf = constW ? render_simd::kWConst
+                                       : alphaW ? render_simd::kWAlpha
+                                                : render_simd::kWVector;
     if (copyMode) {
       if (!b.srcAlpha) {
         for (int i = 0; i < k; ++i) sbuf[i] = s[i] | 0xFF000000u;
         s = sbuf;
       }
-      CopyRunAlpha(d, s, wbuf, wc, constW, k);
+      const render_simd::Span v =
+          simd ? render_simd::Blend(render_simd::kOpCopy, wf, true, d, s, wbuf, wc, k) : render_simd::Span{};
+      CopyRunAlpha(d, s, wbuf, wc, constW, v.begin);
+      CopyRunAlpha(d + v.end, s + v.end, wbuf + v.end, wc, constW, k - v.end);
       continue;
     }
+    render_simd::Op op;
     switch (b.mode) {
-      case 2: RunDispatch<kAdd>(constW, b.dstAlpha, d, s, wbuf, wc, k); break;
-      case 3: RunDispatch<kSub>(constW, b.dstAlpha, d, s, wbuf, wc, k); break;
-      case 4: case 11: RunDispatch<kMul>(constW, b.dstAlpha, d, s, wbuf, wc, k); break;
-      default: RunDispatch<kLerp>(constW, b.dstAlpha, d, s, wbuf, wc, k); break;
+      case 2: op = render_simd::kOpAdd; break;
+      case 3: op = render_simd::kOpSub; break;
+      case 4: case 11: op = render_simd::kOpMul; break;
+      default: op = render_simd::kOpLerp; break;
     }
+    const render_simd::Span v =
+        simd ? render_simd::Blend(op, wf, b.dstAlpha, d, s, wbuf, wc, k) : render_simd::Span{};
+    // What the vector kernel left: the same equations, pixel by pixel.
+    auto scalar = [&](int from, int to) {
+      if (from >= to) return;
+      if (alphaW && simd)
+        for (int i = from; i < to; ++i) wbuf[i] = static_cast<uint8_t>(D1((s[i] >> 24) * param));
+      uint32_t* const dr = d + from;
+      const uint32_t* const sr = s + from;
+      const uint8_t* const wr = wbuf + from;
+      switch (op) {
+        case render_simd::kOpAdd: RunDispatch<kAdd>(constW, b.dstAlpha, dr, sr, wr, wc, to - from); break;
+        case render_simd::kOpSub: RunDispatch<kSub>(constW, b.dstAlpha, dr, sr, wr, wc, to - from); break;
+        case render_simd::kOpMul: RunDispatch<kMul>(constW, b.dstAlpha, dr, sr, wr, wc, to - from); break;
+        default: RunDispatch<kLerp>(constW, b.dstAlpha, dr, sr, wr, wc, to - from); break;
+      }
+    };
+    scalar(0, v.begin);
+    scalar(v.end, k);
   }
 }

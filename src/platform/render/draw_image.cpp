@@ -1,6 +1,7 @@
 // Image draw calls: blits, stretches, rotations, free quads, tiling and the
 // transition draw through a blend mask.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int kRowChunk = 1024;
+constexpr int kRowChunk = 4096;
 
 // Copy of a source surface so that drawing an image onto itself reads the old pixels.
 const KitSurface* SourceFor(int image, KitSurface& target, KitSurface* scratch) {
@@ -33,12 +34,18 @@ void DrawMapped(const KitSurface& src, KitSurface& t, const double* xs, const do
                 bool trans, bool wrap) {
   const BlendSetup b = MakeBlendSetup(t, trans);
   const bool bil = Bilinear();
-  uint32_t buf[kRowChunk];
+  std::vector<uint32_t> buf(static_cast<size_t>(std::min(t.width, kRowChunk)));
+  // Enlarged nearest draws sample the same source row for several target rows in a row.
+  int lastRow = -1, lastX = 0, lastK = 0;
   ForEachSpan(xs, ys, n, t.width, t.height, [&](int y, int x0, int x1) {
     for (int x = x0; x < x1; x += kRowChunk) {
       const int k = std::min(kRowChunk, x1 - x);
-      SampleRow(src, m, x, y, k, bil, wrap, buf);
-      BlendRow(b, t.Row(y) + x, buf, 0, nullptr, k, x, y);
+      const int row = bil || wrap || k < x1 - x0 ? -1 : NearestRowOf(src, m, x, y);
+      if (row < 0 || row != lastRow || x != lastX || k != lastK) SampleRow(src, m, x, y, k, bil, wrap, buf.data());
+      lastRow = row;
+      lastX = x;
+      lastK = k;
+      BlendRow(b, t.Row(y) + x, buf.data(), 0, nullptr, k, x, y);
     }
   });
 }
@@ -86,7 +93,15 @@ int DrawImagePart(int x, int y, int srcX, int srcY, int w, int h, int image, int
   if (sx0 >= sx1 || sy0 >= sy1) return 0;
   const BlendSetup b = MakeBlendSetup(t, trans != 0);
   const int n = static_cast<int>(sx1 - sx0);
-  for (int64_t r = 0; r < sy1 - sy0; ++r) {
+  const int64_t rows = sy1 - sy0;
+  // Whole rows of both surfaces follow one another in memory: one long run
+  // (the screen mask is the only thing that needs to know the row).
+  if (!b.mask && s->stride == n && t.stride == n && rows * n <= INT32_MAX) {
+    BlendRow(b, t.Row(static_cast<int>(dy0)), s->Row(static_cast<int>(sy0)), 0, nullptr, static_cast<int>(rows * n),
+             0, static_cast<int>(dy0));
+    return 0;
+  }
+  for (int64_t r = 0; r < rows; ++r) {
     const int ty = static_cast<int>(dy0 + r);
     BlendRow(b, t.Row(ty) + dx0, s->Row(static_cast<int>(sy0 + r)) + sx0, 0, nullptr, n, static_cast<int>(dx0), ty);
   }

@@ -4,6 +4,7 @@
 
 #include "platform/image/image_table.h"
 #include "platform/kit_draw.h"
+#include "platform/render/simd.h"
 
 KitDrawState& DrawState() {
   static KitDrawState s;
@@ -35,4 +36,5 @@ void ResetKitDrawing() {
   ResetMaskImages();
   ResetSoftImages();
   SetDrawTarget(KIT_BACK_SCREEN);
+  render_simd::SetEnabled(true);
 }

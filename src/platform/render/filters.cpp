@@ -1,8 +1,7 @@
 // Image filters. Each works on the image's pixels in place, integers only
 // (the blur kernel and the levels table are built once per call from doubles
 // and then rounded, so every pixel result is exact integer arithmetic).
-// The inner loops are written for the vectoriser; the default build level does not run it.
-#pragma GCC optimize("O3")
+// The inner loops are written for the vectoriser (render.cmake builds this file at -O3).
 #include <algorithm>
 #include <cmath>
 #include <cstring>

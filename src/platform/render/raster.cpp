@@ -1,16 +1,26 @@
-// The inner loops are written for the vectoriser; the default build level does not run it.
-#pragma GCC optimize("O3")
+// The inner loops are written for the vectoriser (render.cmake builds this file at -O3).
 #include "platform/render/raster.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/simd.h"
+
 namespace {
 constexpr uint32_t RB = 0x00FF00FFu;
 constexpr double kFix = 65536.0;
 constexpr double kLimit = 70368744177664.0;  // 2^46: keeps 16.16 values and their steps in int64
+}  // namespace
 
 int64_t ToFix(double v) { return static_cast<int64_t>(std::clamp(std::floor(v * kFix + 0.5), -kLimit, kLimit)); }
+
+int NearestRowOf(const KitSurface& src, const Affine& m, int x0, int y) {
+  if (m.b != 0 || ToFix(m.d) != 0) return -1;
+  const int64_t V = ToFix(m.d * (x0 + 0.5) + m.e * (y + 0.5) + m.f);
+  return static_cast<int>(std::clamp<int64_t>(V >> 16, 0, src.height - 1));
+}
+
+namespace {
 
 inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t f) {
   const uint32_t g = 256 - f;
@@ -84,7 +94,15 @@ void SampleRow(const KitSurface& src, const Affine& m, int x0, int y, int n, boo
       const int64_t vy = V >> 16;
       const uint32_t* row = src.Row(static_cast<int>(std::clamp<int64_t>(vy, 0, H - 1)));
       const int64_t W1 = W - 1;
-      for (int i = 0; i < n; ++i, U += dU) out[i] = row[std::clamp<int64_t>(U >> 16, 0, W1)];
+      int i = 0;
+      for (; i < n && U < 0; ++i, U += dU) out[i] = row[0];
+      // Inside the row, enlarging: the vector kernel, as far as it goes.
+      if (dU >= 0 && dU <= 65536 && i < n) {
+        const int k = render_simd::SampleNearestEnlarge(row, U, dU, W, n - i, out + i);
+        i += k;
+        U += int64_t{k} * dU;
+      }
+      for (; i < n; ++i, U += dU) out[i] = row[std::clamp<int64_t>(U >> 16, 0, W1)];
       return;
     }
     for (int i = 0; i < n; ++i, U += dU, V += dV) {
@@ -97,7 +115,19 @@ void SampleRow(const KitSurface& src, const Affine& m, int x0, int y, int n, boo
   }
   U -= 32768;
   V -= 32768;
+  // Where every texel lies inside the image the vector kernel does groups of
+  // pixels; each group it refuses (clamped at an edge) is done here.
+  const bool vec = !wrap && render_simd::Enabled();
+  int groupEnd = 0;
   for (int i = 0; i < n; ++i, U += dU, V += dV) {
+    if (vec && i >= groupEnd) {
+      const int k = render_simd::SampleBilinear(src.pixels, src.stride, W, H, U, V, dU, dV, n - i, out + i);
+      i += k;
+      U += int64_t{k} * dU;
+      V += int64_t{k} * dV;
+      groupEnd = i + 8;
+      if (i >= n) break;
+    }
     const int64_t ux = U >> 16, vy = V >> 16;
     const uint32_t fx = static_cast<uint32_t>((U >> 8) & 255), fy = static_cast<uint32_t>((V >> 8) & 255);
     int xa, xb, ya, yb;

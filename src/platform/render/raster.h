@@ -30,4 +30,13 @@ bool AffineFromTriangles(const double* px, const double* py, const double* qx, c
 //   out = (h0 (256 − fy) + h1 fy + 128) >> 8   per channel, alpha included.
 // Texel indices are clamped to the source (its edge repeats; nothing beyond a
 // sub-image is read), or wrapped when `wrap` is set (tiling).
+// 16.16 fixed point of v, rounded to nearest and clamped to +-2^46.
+int64_t ToFix(double v);
+
+// Without wrapping, nearest sampling of a target row reads one source row
+// and, for the same x0 and n, the same pixels of it whenever the map keeps
+// source columns independent of the target row (b == 0) and rows level
+// (d rounds to 0): then the index of that source row, else -1.
+int NearestRowOf(const KitSurface& src, const Affine& m, int x0, int y);
+
 void SampleRow(const KitSurface& src, const Affine& m, int x0, int y, int n, bool bilinear, bool wrap, uint32_t* out);

@@ -1,0 +1,304 @@
+// AVX2 kernels of the renderer. The whole file builds for baseline x86-64; only
+// the kernels carry the AVX2 target, and they run only after the processor has
+// been asked. Other machines (or a build with VESK_RENDER_NO_SIMD defined) get
+// the scalar code alone.
+//
+// Channels are worked on in 16-bit lanes, eight pixels at a time: a pixel
+// 0xAARRGGBB splits into "rb" (lanes B, R: p & 0x00FF00FF) and "ag" (lanes G,
+// A: p >> 8 per 16-bit lane). Two identities keep the arithmetic exact and
+// equal to the scalar equations:
+//   D(x) = ((x + 128) × 257) >> 16 for 0 <= x <= 65279, one high multiply
+//     (with t = x + 128 < 65536: (t + (t >> 8)) >> 8 == (257 t) >> 16);
+//   s w + d (255 − w) + 128 = 256 d − d + (s − d) w + 128, whose true value
+//     lies in 0..65535, so it can be computed with wrapping 16-bit arithmetic.
+#include "platform/render/simd.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VESK_RENDER_NO_SIMD)
+#define VESK_RENDER_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace render_simd {
+
+#ifdef VESK_RENDER_AVX2
+namespace {
+
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+bool& EnabledFlag() {
+  static bool on = CpuHasAvx2();
+  return on;
+}
+
+#define AVX2 __attribute__((target("avx2")))
+
+// Pixels before dst + i is 32-byte aligned (0..7).
+inline int AlignHead(const uint32_t* dst) {
+  return static_cast<int>(((32 - (reinterpret_cast<uintptr_t>(dst) & 31)) & 31) / 4);
+}
+
+AVX2 inline __m256i Div255(__m256i t128) { return _mm256_mulhi_epu16(t128, _mm256_set1_epi16(257)); }
+
+// Per-lane D(s w + d (255 − w)) of channels already in 16-bit lanes.
+AVX2 inline __m256i LerpLanes(__m256i s, __m256i d, __m256i w) {
+  const __m256i t = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(d, 8), d),
+                                     _mm256_mullo_epi16(_mm256_sub_epi16(s, d), w));
+  return Div255(_mm256_add_epi16(t, _mm256_set1_epi16(128)));
+}
+
+// D(a × b) per lane.
+AVX2 inline __m256i MulLanes(__m256i a, __m256i b) {
+  return Div255(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)));
+}
+
+// Weights of eight pixels, each repeated in both 16-bit lanes of its pixel.
+template <int WF>
+AVX2 inline __m256i Weights(__m256i s, const uint8_t* wv, __m256i wc) {
+  if constexpr (WF == kWConst) {
+    return wc;
+  } else if constexpr (WF == kWVector) {
+    const __m256i w = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(wv)));
+    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+  } else {
+    const __m256i a = _mm256_srli_epi32(s, 24);
+    const __m256i w = MulLanes(_mm256_or_si256(a, _mm256_slli_epi32(a, 16)), wc);
+    return w;
+  }
+}
+
+// Eight pixels of dst[0..8) blended with src[0..8), not yet stored.
+template <int OP, int WF, bool DA>
+AVX2 inline __m256i BlendBlock(const uint32_t* dst, const uint32_t* src, const uint8_t* wv, __m256i wc) {
+  const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+  const __m256i w = Weights<WF>(s, wv, wc);
+  // Blending towards an opaque colour: the alpha lane becomes D(255 w + d_a (255 − w)).
+  if constexpr (OP == kOpLerp) s = _mm256_or_si256(s, alpha);
+  const __m256i srb = _mm256_and_si256(s, rbMask), sag = _mm256_srli_epi16(s, 8);
+  const __m256i drb = _mm256_and_si256(d, rbMask), dag = _mm256_srli_epi16(d, 8);
+  __m256i orb, oag;
+  if constexpr (OP == kOpLerp || OP == kOpCopy) {
+    orb = LerpLanes(srb, drb, w);
+    oag = LerpLanes(sag, dag, w);
+  } else if constexpr (OP == kOpMul) {
+    const __m256i mrb = MulLanes(drb, srb);
+    const __m256i mag = _mm256_or_si256(MulLanes(dag, sag), _mm256_set1_epi32(0x00FF0000));
+    orb = LerpLanes(mrb, drb, w);
+    oag = LerpLanes(mag, dag, w);
+  } else if constexpr (OP == kOpAdd) {
+    const __m256i c255 = _mm256_set1_epi16(255);
+    orb = _mm256_min_epu16(_mm256_add_epi16(drb, MulLanes(srb, w)), c255);
+    oag = _mm256_min_epu16(_mm256_add_epi16(dag, MulLanes(sag, w)), c255);
+  } else {
+    orb = _mm256_subs_epu16(drb, MulLanes(srb, w));
+    oag = _mm256_subs_epu16(dag, MulLanes(sag, w));
+  }
+  __m256i o = _mm256_or_si256(orb, _mm256_slli_epi16(oag, 8));
+  if constexpr (!DA) o = _mm256_or_si256(o, alpha);
+  return o;
+}
+
+// A whole run of n >= 8 pixels: the first and last eight are computed up front
+// from the untouched target, the middle goes in aligned stores (stores that
+// straddle cache lines cost more than the blend), and the two ends are stored
+// last; where they overlap the middle they hold the same values.
+template <class Block>
+AVX2 inline Span WholeRun(uint32_t* dst, int n, Block block) {
+  if (n < 8) return {0, 0};
+  const __m256i first = block(0), last = block(n - 8);
+  int i = AlignHead(dst);
+  for (; i + 32 <= n; i += 32) {
+    const __m256i a = block(i), b = block(i + 8), c = block(i + 16), d = block(i + 24);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i + 8), b);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i + 16), c);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i + 24), d);
+  }
+  for (; i + 8 <= n; i += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), block(i));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), first);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
+  return {0, n};
+}
+
+template <int OP, int WF, bool DA>
+AVX2 Span BlendAvx2(uint32_t* dst, const uint32_t* src, const uint8_t* wv, uint32_t wconst, int n) {
+  if constexpr (DA && (OP == kOpAdd || OP == kOpSub)) {
+    return {0, 0};
+  } else {
+    const __m256i wc = _mm256_set1_epi16(static_cast<short>(wconst));
+    return WholeRun(dst, n, [=](int i) __attribute__((target("avx2"))) {
+      return BlendBlock<OP, WF, DA>(dst + i, src + i, wv + i, wc);
+    });
+  }
+}
+
+// Additive at full weight onto an opaque target: D(s × 255) = s, a saturating byte add.
+AVX2 Span AddFullAvx2(uint32_t* dst, const uint32_t* src, int n) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  return WholeRun(dst, n, [=](int i) __attribute__((target("avx2"))) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    return _mm256_or_si256(_mm256_adds_epu8(s, d), alpha);
+  });
+}
+
+AVX2 Span CopyOpaqueAvx2(uint32_t* dst, const uint32_t* src, int n) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  return WholeRun(dst, n, [=](int i) __attribute__((target("avx2"))) {
+    return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), alpha);
+  });
+}
+
+// Enlarging: eight outputs come from at most eight neighbouring texels, so one
+// load from the first of them and a lane permutation give all eight.
+AVX2 int SampleNearestEnlargeAvx2(const uint32_t* row, int64_t U, int64_t dU, int W, int n, uint32_t* out) {
+  if (n < 8 || U < 0 || dU < 0 || dU > 65536 || U + int64_t{n} * dU >= (int64_t{1} << 31)) return 0;
+  const int32_t u0 = static_cast<int32_t>(U), du = static_cast<int32_t>(dU);
+  __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(u0), _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                                           _mm256_set1_epi32(du)));
+  const __m256i step = _mm256_set1_epi32(du * 8);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i idx = _mm256_srli_epi32(uv, 16);
+    const int base = _mm_cvtsi128_si32(_mm256_castsi256_si128(idx));
+    if (base + 8 > W) break;
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base));
+    const __m256i o = _mm256_permutevar8x32_epi32(t, _mm256_sub_epi32(idx, _mm256_set1_epi32(base)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), o);
+    uv = _mm256_add_epi32(uv, step);
+  }
+  return i;
+}
+
+// Bilinear, eight pixels at a time where all four texels of each lie inside the
+// source (a pixel's two texels of one row are neighbours, one 64-bit gather).
+// h = t0 (256 − f) + t1 f + 128 = 256 t0 + (t1 − t0) f + 128 lies in 0..65535,
+// so the wrapping 16-bit lanes hold it exactly.
+AVX2 inline __m256i MixLanes(__m256i a, __m256i b, __m256i f) {
+  const __m256i t = _mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), 8);
+}
+
+AVX2 inline __m256i MixPixels(__m256i a, __m256i b, __m256i f) {
+  const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i rb = MixLanes(_mm256_and_si256(a, rbMask), _mm256_and_si256(b, rbMask), f);
+  const __m256i ag = MixLanes(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), f);
+  return _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+}
+
+// Texel pairs (t, t + 1) at eight indices, split into the left and right texels in pixel order.
+AVX2 inline void GatherPairs(const uint32_t* base, __m256i idx, __m256i* left, __m256i* right) {
+  // Gather pixels 0, 1, 4, 5 and 2, 3, 6, 7: the 64-bit unpacks below restore the order.
+  const __m256i perm = _mm256_permutevar8x32_epi32(idx, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+  const auto* b = reinterpret_cast<const long long*>(base);
+  const __m256i ga = _mm256_i32gather_epi64(b, _mm256_castsi256_si128(perm), 4);
+  const __m256i gb = _mm256_i32gather_epi64(b, _mm256_extracti128_si256(perm, 1), 4);
+  // Per 128-bit lane: (l0, r0, l1, r1) -> (l0, l1, r0, r1).
+  const __m256i sa = _mm256_shuffle_epi32(ga, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256i sb = _mm256_shuffle_epi32(gb, _MM_SHUFFLE(3, 1, 2, 0));
+  *left = _mm256_unpacklo_epi64(sa, sb);
+  *right = _mm256_unpackhi_epi64(sa, sb);
+}
+
+AVX2 int SampleBilinearAvx2(const uint32_t* pixels, int stride, int W, int H, int64_t U, int64_t V, int64_t dU,
+                            int64_t dV, int n, uint32_t* out) {
+  constexpr int64_t kMin = INT32_MIN, kMax = INT32_MAX;
+  if (n < 8 || W < 2 || H < 2 || stride < W || int64_t{H} * stride >= kMax) return 0;
+  const int64_t Ue = U + (n - 1) * dU, Ve = V + (n - 1) * dV;
+  if (U < kMin || U > kMax || Ue < kMin || Ue > kMax || V < kMin || V > kMax || Ve < kMin || Ve > kMax) return 0;
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(U)),
+                                _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(dU))));
+  __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(V)),
+                                _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(dV))));
+  const __m256i stepU = _mm256_set1_epi32(static_cast<int32_t>(dU * 8));
+  const __m256i stepV = _mm256_set1_epi32(static_cast<int32_t>(dV * 8));
+  // Inside when 0 <= x <= W − 2 and 0 <= y <= H − 2 (unsigned compare folds both ends).
+  const __m256i xLim = _mm256_set1_epi32(W - 2), yLim = _mm256_set1_epi32(H - 2);
+  const __m256i vStride = _mm256_set1_epi32(stride), b255 = _mm256_set1_epi32(255);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i ux = _mm256_srai_epi32(uv, 16), vy = _mm256_srai_epi32(vv, 16);
+    const __m256i outX = _mm256_cmpeq_epi32(_mm256_max_epu32(ux, xLim), xLim);
+    const __m256i outY = _mm256_cmpeq_epi32(_mm256_max_epu32(vy, yLim), yLim);
+    if (_mm256_movemask_epi8(_mm256_and_si256(outX, outY)) != -1) break;
+    const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(vy, vStride), ux);
+    __m256i t00, t10, t01, t11;
+    GatherPairs(pixels, idx, &t00, &t10);
+    GatherPairs(pixels + stride, idx, &t01, &t11);
+    __m256i fx = _mm256_and_si256(_mm256_srli_epi32(uv, 8), b255);
+    __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), b255);
+    fx = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+    fy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+    const __m256i o = MixPixels(MixPixels(t00, t10, fx), MixPixels(t01, t11, fx), fy);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), o);
+    uv = _mm256_add_epi32(uv, stepU);
+    vv = _mm256_add_epi32(vv, stepV);
+  }
+  return i;
+}
+
+#undef AVX2
+
+using BlendFn = Span (*)(uint32_t*, const uint32_t*, const uint8_t*, uint32_t, int);
+
+template <int OP>
+constexpr BlendFn kRow[3][2] = {
+    {BlendAvx2<OP, kWConst, false>, BlendAvx2<OP, kWConst, true>},
+    {BlendAvx2<OP, kWVector, false>, BlendAvx2<OP, kWVector, true>},
+    {BlendAvx2<OP, kWAlpha, false>, BlendAvx2<OP, kWAlpha, true>},
+};
+
+}  // namespace
+
+bool Enabled() { return EnabledFlag(); }
+void SetEnabled(bool on) { EnabledFlag() = on && CpuHasAvx2(); }
+
+Span Blend(Op op, WeightFrom wf, bool dstAlpha, uint32_t* dst, const uint32_t* src, const uint8_t* wv, uint32_t w,
+           int n) {
+  if (!Enabled()) return {0, 0};
+  if (op == kOpAdd && wf == kWConst && w == 255 && !dstAlpha) return AddFullAvx2(dst, src, n);
+  const int da = dstAlpha ? 1 : 0;
+  switch (op) {
+    case kOpLerp: return kRow<kOpLerp>[wf][da](dst, src, wv, w, n);
+    case kOpAdd: return kRow<kOpAdd>[wf][da](dst, src, wv, w, n);
+    case kOpSub: return kRow<kOpSub>[wf][da](dst, src, wv, w, n);
+    case kOpMul: return kRow<kOpMul>[wf][da](dst, src, wv, w, n);
+    case kOpCopy: return dstAlpha ? kRow<kOpCopy>[wf][1](dst, src, wv, w, n) : Span{0, 0};
+  }
+  return {0, 0};
+}
+
+Span CopyOpaque(uint32_t* dst, const uint32_t* src, int n) {
+  return Enabled() ? CopyOpaqueAvx2(dst, src, n) : Span{0, 0};
+}
+
+int SampleNearestEnlarge(const uint32_t* row, int64_t U, int64_t dU, int W, int n, uint32_t* out) {
+  return Enabled() ? SampleNearestEnlargeAvx2(row, U, dU, W, n, out) : 0;
+}
+
+int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, int64_t V, int64_t dU, int64_t dV,
+                   int n, uint32_t* out) {
+  return Enabled() ? SampleBilinearAvx2(pixels, stride, W, H, U, V, dU, dV, n, out) : 0;
+}
+
+#else  // no vector kernels on this machine
+
+bool Enabled() { return false; }
+void SetEnabled(bool) {}
+Span Blend(Op, WeightFrom, bool, uint32_t*, const uint32_t*, const uint8_t*, uint32_t, int) { return {0, 0}; }
+Span CopyOpaque(uint32_t*, const uint32_t*, int) { return {0, 0}; }
+int SampleNearestEnlarge(const uint32_t*, int64_t, int64_t, int, int, uint32_t*) { return 0; }
+int SampleBilinear(const uint32_t*, int, int, int, int64_t, int64_t, int64_t, int64_t, int, uint32_t*) { return 0; }
+
+#endif
+
+}  // namespace render_simd

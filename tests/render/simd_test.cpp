@@ -1,0 +1,174 @@
+// The vector kernels against the scalar code: every draw is made twice, once
+// with the kernels switched off, and the two targets must agree pixel for
+// pixel. Rows of every width from 1 to 17 and some longer ones start at
+// varying offsets, so heads, tails and unaligned starts are all crossed.
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "platform/render/draw_state.h"
+#include "platform/render/simd.h"
+#include "render_test_util.h"
+
+namespace {
+
+constexpr int kW = 64, kH = 24;
+
+uint32_t Next(uint32_t* seed) {
+  *seed = *seed * 1103515245u + 12345u;
+  return (*seed >> 8) | (*seed << 24);
+}
+
+void Scribble(KitSurface* s, uint32_t seed, bool keepOpaque) {
+  for (int y = 0; y < s->height; ++y)
+    for (int x = 0; x < s->width; ++x) {
+      uint32_t p = Next(&seed);
+      // Plenty of the extremes, where clamping and rounding go wrong first.
+      if ((p & 0x700u) == 0x100u) p &= 0xFF000000u;
+      if ((p & 0x700u) == 0x200u) p |= 0x00FFFFFFu;
+      if ((p & 0x3000000u) == 0) p |= 0xFF000000u;
+      s->Row(y)[x] = keepOpaque ? (p | 0xFF000000u) : p;
+    }
+}
+
+// Everything a draw reads: a target (the back screen, or a render target with
+// alpha), a source image with alpha, and optionally the screen mask.
+struct Scene {
+  int target = KIT_BACK_SCREEN;
+  int image = -1;
+  Scene(bool targetAlpha, bool mask) {
+    ResetKitDrawing();
+    KitResizeBackScreen(kW, kH);
+    image = CreateRenderTarget(kW, kH, 1);
+    Scribble(FindImageSurface(image), 7, false);
+    if (targetAlpha) target = CreateRenderTarget(kW, kH, 1);
+    Scribble(FindImageSurface(target), 99, !targetAlpha);
+    if (mask) {
+      CreateMaskLayer();
+      uint32_t seed = 5;
+      for (uint8_t& v : MaskLayer().values) {
+        const uint32_t r = Next(&seed);
+        v = (r & 3) == 0 ? 0 : (r & 3) == 1 ? 255 : static_cast<uint8_t>(r >> 16);
+      }
+    }
+    SetDrawTarget(target);
+  }
+  std::vector<uint32_t> Pixels() const {
+    const KitSurface* s = FindImageSurface(target);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < s->height; ++y) out.insert(out.end(), s->Row(y), s->Row(y) + s->width);
+    return out;
+  }
+};
+
+// Runs `draw` on a fresh scene with the kernels off and on; the targets must match.
+template <class Draw>
+void ExpectSameBothWays(bool targetAlpha, bool mask, Draw draw, const std::string& what) {
+  std::vector<uint32_t> result[2];
+  for (int simd : {0, 1}) {
+    Scene sc(targetAlpha, mask);
+    render_simd::SetEnabled(simd != 0);
+    draw(sc);
+    result[simd] = sc.Pixels();
+  }
+  ResetKitDrawing();
+  ASSERT_EQ(result[0].size(), result[1].size());
+  for (size_t i = 0; i < result[0].size(); ++i)
+    if (result[0][i] != result[1][i]) {
+      ADD_FAILURE() << what << ": pixel (" << i % kW << ", " << i / kW << ") scalar " << std::hex << result[0][i]
+                    << " vector " << result[1][i];
+      return;
+    }
+}
+
+// Row widths 1..17 (across one and two vectors of eight) and longer runs.
+constexpr int kWidths[kH] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 23, 24, 25, 31, 33, 40, 57};
+
+}  // namespace
+
+class SimdBlend : public ::testing::TestWithParam<std::tuple<int, int, int, int>> {};
+
+TEST_P(SimdBlend, RowsMatchScalarPath) {
+  const auto [mode, param, bright, flags] = GetParam();
+  const bool trans = flags & 1, targetAlpha = flags & 2, mask = flags & 4;
+  ExpectSameBothWays(targetAlpha, mask, [&](Scene& sc) {
+    SetDrawBlend(mode, param);
+    SetDrawBrightness(bright, 255, bright);
+    for (int r = 0; r < kH; ++r)
+      DrawImagePart(r % 7, r, (r * 5) % 3, r, kWidths[r], 1, sc.image, trans);
+    // Whole image, clipped on the left and right.
+    DrawImage(-3, 0, sc.image, trans);
+  }, "mode " + std::to_string(mode) + " param " + std::to_string(param) + " bright " + std::to_string(bright) +
+         " flags " + std::to_string(flags));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SimdBlend,
+                         ::testing::Combine(::testing::Values(0, 1, 2, 3, 4, 10, 11), ::testing::Values(0, 77, 128, 255),
+                                            ::testing::Values(255, 100), ::testing::Range(0, 8)));
+
+TEST(SimdCoverage, TransitionAndCoverageDrawsMatchScalarPath) {
+  for (int mode : {0, 1, 2, 3, 11})
+    for (int flags = 0; flags < 4; ++flags) {
+      const bool targetAlpha = flags & 1, mask = flags & 2;
+      ExpectSameBothWays(targetAlpha, mask, [&](Scene& sc) {
+        SetDrawBlend(mode, 200);
+        const int blend = CreateRenderTarget(kW / 2, kH / 2, 0);
+        Scribble(FindImageSurface(blend), 3, true);
+        DrawImageThroughBlendMask(-1, 0, sc.image, blend, 100, 60);
+        std::vector<uint8_t> cov(kW * kH);
+        uint32_t seed = 11;
+        for (uint8_t& c : cov) c = static_cast<uint8_t>(Next(&seed));
+        DrawCoverageMask(cov.data(), kW, kW - 5, kH, 3, 0, 0x00C08040u);
+      }, "mode " + std::to_string(mode) + " flags " + std::to_string(flags));
+    }
+}
+
+// Nearest: enlarging (the lane permutation), shrinking, mirrored, clipped, and
+// several stretches whose rows share source rows.
+TEST(SimdSampling, NearestStretchesMatchScalarPath) {
+  const int boxes[][4] = {{0, 0, 64, 24},   {-7, -3, 70, 30}, {3, 1, 61, 22},  {5, 2, 5 + 40, 2 + 13},
+                          {60, 0, 2, 24},   {0, 23, 64, 0},   {1, 1, 150, 50}, {-100, 0, 64, 24},
+                          {0, 0, 9, 5},     {2, 3, 63, 7}};
+  for (const auto& bx : boxes)
+    for (int sub : {0, 1})
+      ExpectSameBothWays(false, false, [&](Scene& sc) {
+        // A sub-image: rows are wider than the image, nothing beyond it may be read.
+        const int img = sub ? DeriveSubImage(5, 3, 21, 9, sc.image) : sc.image;
+        DrawImageStretched(bx[0], bx[1], bx[2], bx[3], img, 1);
+      }, "box " + std::to_string(bx[0]) + "," + std::to_string(bx[1]) + " sub " + std::to_string(sub));
+}
+
+// Exact integer enlargements against the pixel they must take.
+TEST(SimdSampling, IntegerEnlargementRepeatsEachPixel) {
+  for (int factor : {2, 3})
+    for (int simd : {0, 1}) {
+      Scene sc(false, false);
+      render_simd::SetEnabled(simd != 0);
+      const int img = DeriveSubImage(1, 2, 20, 7, sc.image);
+      DrawImageStretched(0, 0, 20 * factor, 7 * factor, img, 0);
+      const KitSurface* s = FindImageSurface(img);
+      const KitSurface& t = KitBackScreen();
+      for (int y = 0; y < std::min(kH, 7 * factor); ++y)
+        for (int x = 0; x < std::min(kW, 20 * factor); ++x)
+          ASSERT_EQ(t.Row(y)[x], s->Row(y / factor)[x / factor] | 0xFF000000u)
+              << "factor " << factor << " simd " << simd << " at " << x << "," << y;
+    }
+  ResetKitDrawing();
+}
+
+TEST(SimdSampling, BilinearTransformsMatchScalarPath) {
+  struct Case {
+    double scale, angle;
+    int sub;
+  };
+  const Case cases[] = {{1.0, 0.0, 0}, {0.7, 0.3, 0}, {2.5, -0.2, 0}, {1.3, 3.0, 1}, {0.4, 1.1, 1}, {3.0, 0.01, 1}};
+  for (const Case& c : cases)
+    ExpectSameBothWays(false, false, [&](Scene& sc) {
+      SetSamplingMode(1);
+      SetDrawBlend(1, 255);
+      const int img = c.sub ? DeriveSubImage(7, 2, 30, 15, sc.image) : sc.image;
+      DrawImageRotatedF(kW / 2.0f, kH / 2.0f, c.scale, c.angle, img, 1);
+      DrawImageStretched(-5, 3, 70, 20, img, 0);
+      DrawImageQuadF(2, 1, 60, 4, 50, 22, 6, 18, img, 1);
+    }, "scale " + std::to_string(c.scale) + " angle " + std::to_string(c.angle));
+}
