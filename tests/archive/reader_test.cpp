@@ -153,8 +153,9 @@ TEST(ArchiveReader, HandAssembledArchive) {
   // Wrong key: the header block does not decode into a directory holding the files.
   Bytes image = HandArchive("Sesame");
   Archive wrong;
-  if (wrong.OpenFromMemory(image.data(), image.size(), 1, 0, "Other", nullptr) == 0)
+  if (wrong.OpenFromMemory(image.data(), image.size(), 1, 0, "Other", nullptr) == 0) {
     EXPECT_EQ(ReadAll(wrong, "Hi.txt"), "<missing>");
+  }
 }
 
 TEST(ArchiveReader, CallersImageIsHandedBackUnchanged) {
@@ -270,8 +271,9 @@ TEST(ArchiveReader, BuilderRoundTripOverEveryOption) {
       EXPECT_EQ(s.Tell(), int64_t(big.size()));
       // Another key cannot read it (unless there is no cipher).
       Archive other;
-      if (!o.noCipher && other.OpenFromFile(path.c_str(), "not the key") == 0)
+      if (!o.noCipher && other.OpenFromFile(path.c_str(), "not the key") == 0) {
         EXPECT_EQ(ReadAll(other, "Empty.txt"), "<missing>");
+      }
     }
   }
 }

@@ -120,6 +120,32 @@ void FileTimeToLocal(uint64_t fileTime, int* out) {
   out[5] = tmv.tm_sec;
 }
 
+// A grow-only buffer that does not keep more than a few MiB between uses.
+class Scratch {
+ public:
+  uint8_t* Get(size_t n) {
+    if (n > capacity_) {
+      data_.reset();
+      data_.reset(new uint8_t[n]);
+      capacity_ = n;
+    }
+    return data_.get();
+  }
+  void Trim() {
+    if (capacity_ > (size_t(16) << 20)) {
+      data_.reset();
+      capacity_ = 0;
+    }
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t capacity_ = 0;
+};
+
+thread_local Scratch storedScratch;
+thread_local Scratch xScratch;
+
 }  // namespace
 
 // ---- opening and closing ------------------------------------------------------
@@ -706,45 +732,60 @@ int ArchiveFileStream::Init(Archive* archive, const char* path, int background) 
   const bool lz = entry_.lzSize != ARCHIVE_NO_STAGE;
   const bool huffman = entry_.huffmanSize != ARCHIVE_NO_STAGE;
   if (lz || huffman) {
-    // The whole file is decoded at once.
+    // The whole file is decoded at once. The stored bytes and the LZ stream
+    // pass through scratch buffers kept per thread; none is zero-filled.
     try {
-      std::vector<uint8_t> stored(length);
-      if (!archive->ReadStored(offset, length, stored.data(), key, entry_.size)) return -1;
+      uint8_t* stored = storedScratch.Get(size_t(length));
+      if (!archive->ReadStored(offset, length, stored, key, entry_.size)) return -1;
       const uint64_t xLength = lz ? entry_.lzSize : entry_.size;
-      std::vector<uint8_t> x;
+      const uint8_t* x = stored;
       if (huffman) {
         const uint64_t span = archive->Header().huffmanSpanKiB;
         const bool whole = span == ARCHIVE_SPAN_WHOLE || xLength <= span * 2048;
         const uint64_t coded = whole ? xLength : span * 2048;
-        if (entry_.huffmanSize > stored.size()) return -1;
-        if (DecodeHuffman(stored.data(), size_t(entry_.huffmanSize), nullptr, 0) != int64_t(coded)) return -1;
-        x.resize(size_t(xLength));
-        if (whole) {
-          if (DecodeHuffman(stored.data(), size_t(entry_.huffmanSize), x.data(), x.size()) != int64_t(coded)) return -1;
+        if (entry_.huffmanSize > length) return -1;
+        if (DecodeHuffman(stored, size_t(entry_.huffmanSize), nullptr, 0) != int64_t(coded)) return -1;
+        // Without LZ the Huffman output is the file itself.
+        uint8_t* target;
+        if (lz) {
+          target = xScratch.Get(size_t(xLength));
         } else {
-          const size_t half = size_t(span * 1024);
-          std::vector<uint8_t> ends(static_cast<size_t>(coded));
-          if (DecodeHuffman(stored.data(), size_t(entry_.huffmanSize), ends.data(), ends.size()) != int64_t(coded)) return -1;
-          const size_t middle = size_t(xLength) - 2 * half;
-          std::memcpy(x.data(), ends.data(), half);
-          std::memcpy(x.data() + half, stored.data() + entry_.huffmanSize, middle);
-          std::memcpy(x.data() + half + middle, ends.data() + half, half);
+          decoded_.reset(new uint8_t[size_t(xLength)]);
+          target = decoded_.get();
         }
-      } else {
-        x = std::move(stored);
+        if (whole) {
+          if (DecodeHuffman(stored, size_t(entry_.huffmanSize), target, size_t(xLength)) != int64_t(coded)) return -1;
+        } else {
+          // Head and tail are coded together; the middle follows the stream as it is.
+          const size_t half = size_t(span * 1024);
+          const size_t middle = size_t(xLength) - 2 * half;
+          if (half > 0) {
+            std::unique_ptr<uint8_t[]> ends(new uint8_t[2 * half]);
+            if (DecodeHuffman(stored, size_t(entry_.huffmanSize), ends.get(), 2 * half) != int64_t(coded)) return -1;
+            std::memcpy(target, ends.get(), half);
+            std::memcpy(target + half + middle, ends.get() + half, half);
+          }
+          std::memcpy(target + half, stored + entry_.huffmanSize, middle);
+        }
+        x = target;
       }
       if (lz) {
-        if (DecodeLz(x.data(), x.size(), nullptr, 0) != int64_t(entry_.size)) return -1;
-        decoded_.resize(size_t(entry_.size));
-        if (DecodeLz(x.data(), x.size(), decoded_.data(), decoded_.size()) != int64_t(entry_.size)) return -1;
-      } else {
-        if (x.size() != entry_.size) return -1;
-        decoded_ = std::move(x);
+        if (DecodeLz(x, size_t(xLength), nullptr, 0) != int64_t(entry_.size)) return -1;
+        decoded_.reset(new uint8_t[size_t(entry_.size)]);
+        if (DecodeLz(x, size_t(xLength), decoded_.get(), size_t(entry_.size)) != int64_t(entry_.size)) return -1;
+      } else if (!huffman) {
+        return -1;   // unreachable: a stage exists
+      } else if (xLength != entry_.size) {
+        return -1;
       }
     } catch (const std::bad_alloc&) {
-      decoded_.clear();
+      decoded_.reset();
+      storedScratch.Trim();
+      xScratch.Trim();
       return -1;
     }
+    storedScratch.Trim();
+    xScratch.Trim();
     decodedWhole_ = true;
   } else if (length != entry_.size) {
     return -1;
@@ -764,7 +805,7 @@ size_t ArchiveFileStream::Read(void* buffer, size_t bytes) {
   }
   uint64_t n = std::min<uint64_t>(bytes, entry_.size - position_);
   if (decodedWhole_) {
-    std::memcpy(buffer, decoded_.data() + position_, size_t(n));
+    std::memcpy(buffer, decoded_.get() + position_, size_t(n));
   } else if (!archive_->ReadStored(storedOffset_ + position_, n, static_cast<uint8_t*>(buffer),
                                    noKey_ ? nullptr : &key_, entry_.size + position_)) {
     return 0;
@@ -789,8 +830,7 @@ void ArchiveFileStream::End() {
   archive_ = nullptr;
   entry_ = ArchiveFileEntry();
   decodedWhole_ = false;
-  decoded_.clear();
-  decoded_.shrink_to_fit();
+  decoded_.reset();
   storedOffset_ = 0;
   noKey_ = true;
   key_ = ArchiveKey();

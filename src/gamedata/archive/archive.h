@@ -163,7 +163,7 @@ class ArchiveFileStream {
   Archive* archive_ = nullptr;
   ArchiveFileEntry entry_;
   bool decodedWhole_ = false;
-  std::vector<uint8_t> decoded_;
+  std::unique_ptr<uint8_t[]> decoded_;
   uint64_t storedOffset_ = 0;
   bool noKey_ = true;
   ArchiveKey key_;

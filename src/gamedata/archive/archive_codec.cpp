@@ -119,7 +119,7 @@ void BuildHuffmanTree(const uint16_t* weights, HuffmanTree* tree) {
   }
 }
 
-constexpr int TABLE_BITS = 11;
+constexpr int TABLE_BITS = 12;
 constexpr uint32_t TABLE_SIZE = 1u << TABLE_BITS;
 
 // One entry per value of the next TABLE_BITS code bits: the leaf reached and
@@ -263,20 +263,46 @@ int64_t DecodeHuffman(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t ca
   LsbBitReader bits(src + h.codeStart, codeLength);
   uint8_t* out = dst;
   uint8_t* const end = dst + h.decodedSize;
+  // A refill leaves at least 56 bits: four table lookups of 12 bits fit.
+  while (end - out >= 4) {
+    bits.Refill();
+    TableEntry e = table[bits.Peek(TABLE_BITS)];
+    if (e.node >= 256) goto walk;
+    *out++ = uint8_t(e.node);
+    bits.Skip(e.length);
+    e = table[bits.Peek(TABLE_BITS)];
+    if (e.node >= 256) goto walk;
+    *out++ = uint8_t(e.node);
+    bits.Skip(e.length);
+    e = table[bits.Peek(TABLE_BITS)];
+    if (e.node >= 256) goto walk;
+    *out++ = uint8_t(e.node);
+    bits.Skip(e.length);
+    e = table[bits.Peek(TABLE_BITS)];
+    if (e.node >= 256) goto walk;
+    *out++ = uint8_t(e.node);
+    bits.Skip(e.length);
+    continue;
+  walk:
+    // A code longer than the table: go on bit by bit from the node reached.
+    bits.Skip(TABLE_BITS);
+    {
+      unsigned node = e.node;
+      while (node >= 256) {
+        if (bits.Count() == 0) bits.Refill();
+        node = tree.child[node][bits.Peek(1)];
+        bits.Skip(1);
+      }
+      *out++ = uint8_t(node);
+    }
+  }
   while (out < end) {
     bits.Refill();
-    // Two symbols per refill when both codes are short: 56 bits are at hand.
     TableEntry e = table[bits.Peek(TABLE_BITS)];
     if (e.node < 256) {
       *out++ = uint8_t(e.node);
       bits.Skip(e.length);
-      if (out == end) break;
-      e = table[bits.Peek(TABLE_BITS)];
-      if (e.node < 256) {
-        *out++ = uint8_t(e.node);
-        bits.Skip(e.length);
-        continue;
-      }
+      continue;
     }
     bits.Skip(TABLE_BITS);
     unsigned node = e.node;
