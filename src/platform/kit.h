@@ -5,3 +5,4 @@
 #include "platform/surface.h"
 #include "platform/kit_core.h"
 #include "platform/kit_draw.h"
+#include "platform/kit_input.h"

@@ -9,6 +9,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/surface.h"
+
+// ---- back end -----------------------------------------------------------------
+enum class KitBackend { Sdl, Headless };
+// Chooses the back end. Without a call the first use of the kit reads
+// VESK_HEADLESS from the environment ("1": headless, anything else: sdl).
+void SelectKitBackend(KitBackend backend);
+KitBackend CurrentKitBackend();
 
 // ---- settings made before InitKit -------------------------------------------
 void SetKitTextEncoding(int codePage);          // 65001: every narrow string is UTF-8
@@ -33,7 +43,8 @@ int InitKit();       // 0 success, -1 failure
 void ShutDownKit();
 bool KitIsHeadless();
 
-// 0, or -1 when the application must quit (the window was closed).
+// 0, or -1 when the application must quit (the window was closed). Once it has
+// reported quit it keeps doing so.
 int PumpWindowMessages();
 // True when the kit itself closed the window (the quit came from outside the game).
 bool WasClosedByKit();
@@ -51,6 +62,7 @@ int CountDisplays();
 void SelectDisplay(int index);       // -1: the display under the mouse cursor
 struct KitRect { int left = 0, top = 0, right = 0, bottom = 0; };
 bool GetDisplayRect(int index, KitRect* out);
+int GetDisplayUnderMouse();         // index of the display the mouse cursor is on (0 when unknown)
 int GetDesktopColourDepth();
 bool IsWindowActive();
 void ShowMouseCursor(int show);
@@ -65,3 +77,32 @@ std::string GetClipboardText();                 // UTF-8, empty when none
 bool SetClipboardText(const std::string& utf8);
 std::string GetSystemLanguageName();            // English name: "Japanese", "English", ...
 uint64_t GetAvailablePhysicalMemory();          // bytes
+
+// ---- automation: unattended runs and tests (both back ends) ---------------------
+// After `frames` input samples (SampleKitInput, one per game frame) the message
+// pump reports quit, as if the window had been closed. -1: no limit.
+void SetKitFrameLimit(int64_t frames);
+int64_t KitFramesSampled();
+// Answers every message box without showing it ("ok", "cancel", "yes", "no");
+// the box is written to standard error instead. False for any other text.
+// Headless runs always answer this way, "ok" unless set.
+bool SetKitMessageBoxAnswer(const std::string& answer);
+// Keeps a copy of the back screen at every PresentFrame (for a screenshot of
+// the last presented frame at the end of a run).
+void KeepPresentedFrame(bool on);
+const KitSurface& KitPresentedFrame();          // empty until something was presented
+
+// ---- virtual clock of the headless back end --------------------------------------
+// The clock starts at 0 and moves only when the program waits (WaitMs) or reads
+// the microsecond clock: each GetTickMicroseconds call returns the time and then
+// advances it by the read step (default 1 us), so a loop spinning on the clock
+// always ends. GetTickMs reads without advancing.
+int64_t VirtualClockMicroseconds();
+void AdvanceVirtualClock(int64_t microseconds);   // also the cost of simulated work
+void SetVirtualClockReadStep(int64_t microseconds);
+// Records the argument of every WaitMs call while on (off by default).
+void RecordKitWaits(bool on);
+const std::vector<int>& KitRecordedWaits();
+
+// Shuts the kit down and puts every setting back to its default (tests).
+void ResetKit();

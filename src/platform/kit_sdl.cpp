@@ -1,0 +1,338 @@
+// The SDL back end: a real window that shows the back screen through a
+// streaming texture scaled to the window, and the keyboard, first game pad and
+// mouse read through SDL.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/kit_state.h"
+
+namespace kit {
+
+namespace {
+
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_texture = nullptr;
+int g_textureW = 0, g_textureH = 0;
+SDL_GameController* g_pad = nullptr;
+SDL_JoystickID g_padId = -1;
+
+bool EnsureVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+void Note(const char* what) {
+  char line[512];
+  std::snprintf(line, sizeof line, "%s: %s\n", what, SDL_GetError());
+  AppendKitLog(line);
+}
+
+void OpenPad(int deviceIndex) {
+  if (g_pad || !SDL_IsGameController(deviceIndex)) return;
+  g_pad = SDL_GameControllerOpen(deviceIndex);
+  if (g_pad) g_padId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(g_pad));
+}
+
+void ClosePad() {
+  if (g_pad) SDL_GameControllerClose(g_pad);
+  g_pad = nullptr;
+  g_padId = -1;
+}
+
+void OpenFirstPad() {
+  for (int i = 0; i < SDL_NumJoysticks() && !g_pad; ++i) OpenPad(i);
+}
+
+int DisplayUnderMouse() {
+  int mx = 0, my = 0;
+  SDL_GetGlobalMouseState(&mx, &my);
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(i, &r) == 0 && mx >= r.x && my >= r.y && mx < r.x + r.w && my < r.y + r.h) return i;
+  }
+  return 0;
+}
+
+int WindowWidth() { return std::max(1, static_cast<int>(std::lround(S().screenWidth * S().scaleX))); }
+int WindowHeight() { return std::max(1, static_cast<int>(std::lround(S().screenHeight * S().scaleY))); }
+
+// Where a w x h screen lands in the renderer's output: scaled to fill it,
+// keeping the aspect ratio when asked to (black bars on the sides).
+SDL_Rect Destination(int w, int h) {
+  int ow = 1, oh = 1;
+  if (g_renderer) SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
+  if (!S().keepAspect || w <= 0 || h <= 0) return SDL_Rect{0, 0, ow, oh};
+  const double scale = std::min(static_cast<double>(ow) / w, static_cast<double>(oh) / h);
+  const int dw = std::max(1, static_cast<int>(w * scale));
+  const int dh = std::max(1, static_cast<int>(h * scale));
+  return SDL_Rect{(ow - dw) / 2, (oh - dh) / 2, dw, dh};
+}
+
+void HandleEvent(const SDL_Event& e) {
+  State& s = S();
+  switch (e.type) {
+    case SDL_QUIT:
+      s.quit = true;
+      s.closedByKit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s.active = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.active = false;
+      break;
+    case SDL_MOUSEWHEEL:
+      s.wheelAccum += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      OpenPad(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (e.cdevice.which == g_padId) {
+        ClosePad();
+        OpenFirstPad();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+int Axis(SDL_GameControllerAxis axis) {
+  const int raw = SDL_GameControllerGetAxis(g_pad, axis);
+  int v = std::clamp(raw * 1000 / 32767, -1000, 1000);
+  if (std::abs(v) < static_cast<int>(S().padDeadZone * 1000)) v = 0;
+  return v;
+}
+
+int Trigger(SDL_GameControllerAxis axis) {
+  return std::clamp(SDL_GameControllerGetAxis(g_pad, axis) * 255 / 32767, 0, 255);
+}
+
+}  // namespace
+
+int SdlInit() {
+  State& s = S();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    Note("video start failed");
+    return -1;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Note("game pads unavailable");
+
+  const int display =
+      (s.selectedDisplay >= 0 && s.selectedDisplay < SDL_GetNumVideoDisplays()) ? s.selectedDisplay : DisplayUnderMouse();
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  if (s.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!s.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  g_window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display), WindowWidth(), WindowHeight(), flags);
+  if (!g_window) {
+    Note("window creation failed");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    return -1;
+  }
+  if (s.hardware) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
+  if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+  if (!g_renderer) {
+    Note("renderer creation failed");
+    SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    return -1;
+  }
+  SDL_ShowCursor(s.cursorShown ? SDL_ENABLE : SDL_DISABLE);
+  OpenFirstPad();
+  return 0;
+}
+
+void SdlShutDown() {
+  ClosePad();
+  if (g_texture) SDL_DestroyTexture(g_texture);
+  if (g_renderer) SDL_DestroyRenderer(g_renderer);
+  if (g_window) SDL_DestroyWindow(g_window);
+  g_texture = nullptr;
+  g_renderer = nullptr;
+  g_window = nullptr;
+  g_textureW = g_textureH = 0;
+  SDL_Quit();
+}
+
+void SdlPump() {
+  State& s = S();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+  // A game that does not run in the background waits here while its window
+  // has lost the focus.
+  while (!s.active && !s.runWhileInactive && !s.quit) {
+    if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(e);
+  }
+}
+
+void SdlPresent(const KitSurface& screen) {
+  if (!g_renderer) return;
+  if (!g_texture || g_textureW != screen.width || g_textureH != screen.height) {
+    if (g_texture) SDL_DestroyTexture(g_texture);
+    g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screen.width,
+                                  screen.height);
+    if (!g_texture) {
+      Note("texture creation failed");
+      g_textureW = g_textureH = 0;
+      return;
+    }
+    g_textureW = screen.width;
+    g_textureH = screen.height;
+  }
+  // Full-screen scaling mode 0 smooths, any other value keeps the pixels sharp.
+  SDL_SetTextureScaleMode(g_texture, S().fullScreenScaling == 0 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  SDL_UpdateTexture(g_texture, nullptr, screen.pixels, screen.stride * 4);
+  const SDL_Rect dst = Destination(screen.width, screen.height);
+  SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_renderer);
+  SDL_RenderCopy(g_renderer, g_texture, nullptr, &dst);
+  SDL_RenderPresent(g_renderer);
+}
+
+void SdlReadDevices(KitInputState& into) {
+  int n = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&n);
+  for (int sc = 0; sc < n; ++sc) {
+    if (!keys[sc]) continue;
+    const int code = KeyCodeFromScancode(sc);
+    if (code) into.keys[code] = 1;
+  }
+
+  KitPadState& pad = into.pad;
+  if (g_pad) {
+    pad.connected = true;
+    // Buttons 1 to 10 in the order a DirectInput pad of this kind reports them.
+    static const SDL_GameControllerButton kButtons[] = {
+        SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_B,          SDL_CONTROLLER_BUTTON_X,
+        SDL_CONTROLLER_BUTTON_Y,         SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+        SDL_CONTROLLER_BUTTON_BACK,      SDL_CONTROLLER_BUTTON_START,      SDL_CONTROLLER_BUTTON_LEFTSTICK,
+        SDL_CONTROLLER_BUTTON_RIGHTSTICK};
+    for (int i = 0; i < 10; ++i)
+      if (SDL_GameControllerGetButton(g_pad, kButtons[i])) pad.buttons |= 0x10 << i;
+    if (SDL_GameControllerGetButton(g_pad, SDL_CONTROLLER_BUTTON_GUIDE)) pad.buttons |= 0x10000;   // button 13
+    if (SDL_GameControllerGetButton(g_pad, SDL_CONTROLLER_BUTTON_MISC1)) pad.buttons |= 0x20000;   // button 14
+    if (SDL_GameControllerGetButton(g_pad, SDL_CONTROLLER_BUTTON_TOUCHPAD)) pad.buttons |= 0x40000;  // button 15
+    pad.leftTrigger = Trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    pad.rightTrigger = Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    if (pad.leftTrigger >= 10) pad.buttons |= 0x4000;
+    if (pad.rightTrigger >= 10) pad.buttons |= 0x8000;
+    pad.z = (pad.rightTrigger - pad.leftTrigger) * 1000 / 255;
+    pad.stickX = Axis(SDL_CONTROLLER_AXIS_LEFTX);
+    pad.stickY = Axis(SDL_CONTROLLER_AXIS_LEFTY);
+    pad.rightStickX = Axis(SDL_CONTROLLER_AXIS_RIGHTX);
+    pad.rightStickY = Axis(SDL_CONTROLLER_AXIS_RIGHTY);
+    const bool up = SDL_GameControllerGetButton(g_pad, SDL_CONTROLLER_BUTTON_DPAD_UP);
+    const bool down = SDL_GameControllerGetButton(g_pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    const bool left = SDL_GameControllerGetButton(g_pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    const bool right = SDL_GameControllerGetButton(g_pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    const int dy = (down ? 1 : 0) - (up ? 1 : 0);
+    const int dx = (right ? 1 : 0) - (left ? 1 : 0);
+    static const int kPov[3][3] = {{31500, 0, 4500}, {27000, -1, 9000}, {22500, 18000, 13500}};  // [dy+1][dx+1]
+    pad.pov = kPov[dy + 1][dx + 1];
+  }
+
+  int mx = 0, my = 0;
+  const Uint32 mb = SDL_GetMouseState(&mx, &my);
+  if (mb & SDL_BUTTON_LMASK) into.mouse.buttons |= KIT_MOUSE_LEFT;
+  if (mb & SDL_BUTTON_RMASK) into.mouse.buttons |= KIT_MOUSE_RIGHT;
+  if (mb & SDL_BUTTON_MMASK) into.mouse.buttons |= KIT_MOUSE_MIDDLE;
+  const KitSurface& back = KitBackScreen();
+  if (g_window && !back.Empty()) {
+    // Window points -> renderer pixels -> back-screen pixels.
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(g_window, &ww, &wh);
+    SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
+    const double px = static_cast<double>(mx) * ow / std::max(1, ww);
+    const double py = static_cast<double>(my) * oh / std::max(1, wh);
+    const SDL_Rect dst = Destination(back.width, back.height);
+    into.mouse.x = static_cast<int>(std::floor((px - dst.x) * back.width / dst.w));
+    into.mouse.y = static_cast<int>(std::floor((py - dst.y) * back.height / dst.h));
+    into.mouse.inside = into.mouse.x >= 0 && into.mouse.y >= 0 && into.mouse.x < back.width && into.mouse.y < back.height &&
+                        (SDL_GetMouseFocus() == g_window);
+  }
+}
+
+int SdlMessageBox(const char* text, const char* caption, int buttons, bool* shown) {
+  std::string body;
+  for (const char* p = text ? text : ""; *p; ++p)
+    if (*p != '\r') body.push_back(*p);
+  SDL_MessageBoxButtonData b[2];
+  int count = 1;
+  int closed = KIT_ID_OK;  // the answer when the box is closed without a button
+  if (buttons == KIT_MB_OKCANCEL) {
+    b[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, KIT_ID_OK, "OK"};
+    b[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, KIT_ID_CANCEL, "Cancel"};
+    count = 2;
+    closed = KIT_ID_CANCEL;
+  } else if (buttons == KIT_MB_YESNO) {
+    b[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, KIT_ID_YES, "Yes"};
+    b[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, KIT_ID_NO, "No"};
+    count = 2;
+    closed = KIT_ID_NO;
+  } else {
+    b[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, KIT_ID_OK, "OK"};
+  }
+  SDL_MessageBoxData data{};
+  data.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  data.window = nullptr;  // no owner, so it shows before the window exists too
+  data.title = caption ? caption : "";
+  data.message = body.c_str();
+  data.numbuttons = count;
+  data.buttons = b;
+  int hit = -1;
+  if (SDL_ShowMessageBox(&data, &hit) != 0) {
+    *shown = false;
+    return 0;
+  }
+  *shown = true;
+  return hit < 0 ? closed : hit;
+}
+
+std::string SdlGetClipboard() {
+  if (!EnsureVideo() || !SDL_HasClipboardText()) return {};
+  char* t = SDL_GetClipboardText();
+  std::string out = t ? t : "";
+  SDL_free(t);
+  return out;
+}
+
+bool SdlSetClipboard(const std::string& text) { return EnsureVideo() && SDL_SetClipboardText(text.c_str()) == 0; }
+
+int SdlCountDisplays() { return EnsureVideo() ? std::max(0, SDL_GetNumVideoDisplays()) : 0; }
+
+bool SdlDisplayRect(int index, KitRect* out) {
+  SDL_Rect r;
+  if (!EnsureVideo() || SDL_GetDisplayBounds(index, &r) != 0) return false;
+  *out = KitRect{r.x, r.y, r.x + r.w, r.y + r.h};
+  return true;
+}
+
+int SdlDesktopDepth() {
+  SDL_DisplayMode mode;
+  if (!EnsureVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
+  // Bytes per pixel: a 32-bit desktop without alpha counts 24 bits but uses 4 bytes.
+  return SDL_BYTESPERPIXEL(mode.format) * 8;
+}
+
+int SdlDisplayUnderMouse() { return EnsureVideo() ? DisplayUnderMouse() : 0; }
+
+void SdlShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlApplyTitle() {
+  if (g_window) SDL_SetWindowTitle(g_window, S().title.c_str());
+}
+
+void SdlApplyWindowMode() {
+  if (!g_window) return;
+  State& s = S();
+  SDL_SetWindowFullscreen(g_window, s.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_SetWindowResizable(g_window, s.resizable ? SDL_TRUE : SDL_FALSE);
+  if (s.windowed) SDL_SetWindowSize(g_window, WindowWidth(), WindowHeight());
+}
+
+}  // namespace kit

@@ -1,0 +1,95 @@
+// State shared by the parts of the kit core; not for use outside src/platform/.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/kit_core.h"
+#include "platform/kit_input.h"
+
+namespace kit {
+
+struct ScriptEvent {
+  int64_t frame = 0;
+  int key = 0;
+  bool press = false;
+};
+
+struct State {
+  bool backendChosen = false;
+  KitBackend backend = KitBackend::Sdl;
+  bool started = false;
+  bool quit = false;
+  bool closedByKit = false;
+
+  // settings
+  int codePage = 0;
+  bool logOn = false;
+  std::FILE* logFile = nullptr;
+  int screenWidth = 640, screenHeight = 480, colourDepth = 32, refreshRate = 60;
+  bool windowed = true;
+  double scaleX = 1.0, scaleY = 1.0;
+  bool resizable = false, keepAspect = true;
+  int fullScreenScaling = 1;
+  bool hardware = true;
+  int inputBackend = 0, iconId = 0, styleKind = 0, direct3DVersion = 0;
+  bool direct3D11 = true;
+  bool runWhileInactive = true;
+  std::string title;
+  int selectedDisplay = -1;
+  bool cursorShown = true;
+  bool active = true;
+
+  // clocks
+  int64_t virtualUs = 0;
+  int64_t readStepUs = 1;
+  bool recordWaits = false;
+  std::vector<int> waits;
+
+  // automation
+  int64_t frameLimit = -1;
+  int64_t framesSampled = 0;
+  int messageBoxAnswer = 0;  // 0 not set, else a KIT_ID_* of the answer "ok", "cancel", "yes", "no"
+  bool keepPresented = false;
+  KitSurface presented;
+
+  // input
+  std::vector<ScriptEvent> script;
+  size_t nextScriptEvent = 0;
+  uint8_t scriptKeys[KIT_KEY_COUNT] = {};
+  KitInputState input;
+  double padDeadZone = 0.0;
+  int wheelAccum = 0;
+
+  std::string headlessClipboard;
+};
+
+State& S();
+void EnsureBackendChosen();
+bool Headless();
+
+// The SDL back end (kit_sdl.cpp).
+int SdlInit();
+void SdlShutDown();
+void SdlPump();
+void SdlPresent(const KitSurface& screen);
+void SdlReadDevices(KitInputState& into);  // keys, pad and mouse position/buttons
+int SdlMessageBox(const char* text, const char* caption, int buttons, bool* shown);
+std::string SdlGetClipboard();
+bool SdlSetClipboard(const std::string& text);
+int SdlCountDisplays();
+bool SdlDisplayRect(int index, KitRect* out);
+int SdlDesktopDepth();
+int SdlDisplayUnderMouse();
+void SdlShowCursor(bool show);
+void SdlApplyTitle();
+void SdlApplyWindowMode();
+
+}  // namespace kit
+
+namespace kit {
+// The key code (DirectInput scan code) of an SDL scancode, 0 for none.
+int KeyCodeFromScancode(int sdlScancode);
+}  // namespace kit

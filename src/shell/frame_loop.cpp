@@ -1,0 +1,211 @@
+// The frame loop: paces frames to 60 per second against the millisecond and
+// microsecond clocks, skips drawing when it falls behind, and draws every
+// frame, every second or every fourth by the frame-rate mode.
+#include <algorithm>
+
+#include "platform/kit.h"
+#include "presentation/game_screen.h"
+#include "shell/game_scene.h"
+#include "shell/game_system.h"
+#include "shell/startup.h"
+#include "sound/game_sound.h"
+
+int FrameRateMode = 0;
+
+namespace {
+
+// Above this many microseconds since the previous frame start the steady path
+// lets the next frame begin: 16.65 ms, 60.06 frames per second.
+constexpr int64_t kSteadyFrameUs = 16650;
+// At or above this measured rate the loop takes the steady path.
+constexpr int kSteadyFps = 54;
+
+struct FrameCounter {
+  bool started = false;
+  int halfSecondMark = 0;
+  int ring[2] = {0, 0};
+  int index = 0;
+  int frames = 0;
+};
+FrameCounter g_counter;
+
+}  // namespace
+
+Game_Scene::Game_Scene() {
+  frameAccumulator = GameScreen.GetSpeedFactor();
+  ActiveMessageWindow = &messageWindow;
+  ActiveChoiceWindow = &choiceWindow;
+}
+
+Game_Scene::~Game_Scene() {
+  if (ActiveMessageWindow == &messageWindow) ActiveMessageWindow = nullptr;
+  if (ActiveChoiceWindow == &choiceWindow) ActiveChoiceWindow = nullptr;
+}
+
+void Game_Scene::Start() {
+  messageWindow.LoadGraphics();
+  choiceWindow.LoadGraphics();
+  // The mask layer is created here (CreateMaskLayer, EnableMaskLayer(0)) once
+  // the renderer offers masks.
+}
+
+void Game_Scene::RunScene() {
+  const int state = GameSystem.gameState;
+  if (state == 0 || state == 1) (this->*sceneTable_[state])();
+}
+
+void Game_Scene::RunFrameLoop() {
+  frameAccumulator = 0.0f;
+  lastFrameStartMs = GetTickMs();
+  // The map view is reset here (Game_MapView::Reset) once the map world exists.
+
+  const double x = FramesPerTick * 16.6;
+  const int interval = static_cast<int>(x + 0.5);
+  frameBudget = static_cast<int>(x * 3.0 + 0.5);
+  frameInterval = normalFrameInterval = interval;
+  frameDurations[0] = frameDurations[1] = frameDurations[2] = interval;
+  int& d0 = frameDurations[0];
+  int& d1 = frameDurations[1];
+  int& d2 = frameDurations[2];
+
+  int lateCount = 0;
+  int lag = 0;
+  PumpWindowMessages();
+  // Game_Input::CheckPovCentred runs here once input sampling exists.
+
+  for (;;) {
+    if (PumpWindowMessages() != 0) return;
+    drawFlag = 0;
+    frameAccumulator += GameScreen.GetSpeedFactor();
+    int& extraWait = GameSystem.extraWait;
+
+    if (GameScreen.measuredFps >= kSteadyFps) {
+      // Steady: wait whole milliseconds, then spin on the microsecond clock.
+      const int now = GetTickMs();
+      d2 = d1;
+      d1 = d0;
+      d0 = now - lastFrameStartMs;
+      lag = 0;
+      WaitMs(std::max(0, extraWait - d0 + 16));
+      while (GetTickMicroseconds() - lastFrameStartUs <= kSteadyFrameUs) {
+        if (PumpWindowMessages() != 0) break;  // the next turn returns
+      }
+      extraWait = 0;
+      if (frameAccumulator >= 1.0f) drawFlag = 1;
+    } else {
+      // Slow: skip drawing late frames, catch up, and keep the three-frame budget.
+      const int now = GetTickMs();
+      const int late = std::max(0, now - frameInterval - lastFrameStartMs);
+      lag += late;
+      if (!drawnFlag) lag = now - frameInterval - lastFrameStartMs;
+      d2 = d1;
+      d1 = d0;
+      d0 = now - lastFrameStartMs;
+      if (lag > 0) {
+        ++lateCount;
+        drawFlag = 0;
+        if (lateCount >= 2) {
+          drawFlag = frameAccumulator >= 1.0f ? 1 : 0;
+          lag = 0;
+          lateCount = 0;
+        }
+        if (extraWait >= 1) {
+          if (extraWait >= lag) {
+            extraWait -= lag;
+            lag = 0;
+          } else {
+            lag -= extraWait;
+            extraWait = 0;
+          }
+        }
+      } else {
+        if (drawnFlag) {
+          const int w = std::max(0, frameBudget - d1 - d2 - d0);
+          WaitMs(w);
+          d0 += w;
+          // The extra wait is a debt of milliseconds still to wait; it never
+          // turns into a credit that would shorten later frames.
+          extraWait = std::max(0, extraWait - w);
+        }
+        lateCount = 0;
+        if (frameAccumulator >= 1.0f) drawFlag = 1;
+      }
+      if (extraWait >= 1) {
+        WaitMs(extraWait);
+        extraWait = 0;
+      }
+    }
+
+    lastFrameStartMs = GetTickMs();
+    lastFrameStartUs = GetTickMicroseconds();
+    if (drawnFlag) PresentFrame();
+    // Game_Input::Sample takes over this read once the input state exists.
+    SampleKitInput();
+    // A playing replay whose stop was requested ends here once replays exist.
+
+    int64_t* ring = GameSystem.frameStartRing;
+    std::copy_backward(ring, ring + 4, ring + 5);
+    ring[0] = GetTickMicroseconds();
+
+    if (frameRoutineOverride)
+      frameRoutineOverride(*this);
+    else
+      UpdateAndDrawFrame();
+
+    if (GameSystem.gameState == -1) return;
+    // The system keys (HandleSystemKeys) are handled here once they exist.
+    CountFrame(1);
+
+    if (GameSystem.gameState != 1) {
+      messageWindow.Close();
+      choiceWindow.Close();
+      MidiLibrary::Stop();
+      GameSound.StopSe(0);
+      GameSound.UnloadSounds(true);
+      return;
+    }
+    // A playing replay shortens the interval while its decide (and sub) button is held.
+    frameInterval = normalFrameInterval;
+  }
+}
+
+int CountFrame(int count) {
+  const int now = GetTickMs();
+  FrameCounter& c = g_counter;
+  if (!c.started) {
+    c.started = true;
+    c.halfSecondMark = now;
+    GameSystem.secondMark = now;
+  }
+  // A title point replaces the system record; its fresh second mark would
+  // otherwise add the whole uptime to the play time.
+  if (GameSystem.secondMark == 0) GameSystem.secondMark = now;
+  if (count) {
+    ++c.frames;
+    if (now - c.halfSecondMark >= 500) {
+      c.ring[c.index] = c.frames;
+      c.index = (c.index + 1) % 2;
+      c.frames = 0;
+      c.halfSecondMark = now;
+    }
+  }
+  if (now - GameSystem.secondMark >= 1000) {
+    const int s = (now - GameSystem.secondMark) / 1000;
+    GameScreen.playTimeSeconds += s;
+    GameSystem.secondMark += s * 1000;
+  }
+  GameScreen.playTimeMilliseconds = now - GameSystem.secondMark;
+  const int fps = c.ring[0] + c.ring[1];
+  GameScreen.measuredFps = fps;
+  return fps;
+}
+
+void SetFrameRateMode(int mode) {
+  static constexpr float kFactors[3] = {1.0f, 0.5f, 0.25f};
+  mode = std::clamp(mode, 0, 2);
+  GameScreen.speedFactor = kFactors[mode];
+  FrameRateMode = mode;
+  // The FrameSkip setting of "Game.ini" follows the mode once the settings file exists.
+}
+
+void ResetFrameCounter() { g_counter = FrameCounter{}; }

@@ -1,0 +1,3 @@
+#include "shell/game_system.h"
+
+Game_System GameSystem;

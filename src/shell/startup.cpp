@@ -1,0 +1,300 @@
+// Start-up and exit. Steps that need a later subsystem say so where they belong.
+#include "shell/startup.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "messages/messages.h"
+#include "presentation/game_screen.h"
+#include "savedata/pending_saves.h"
+#include "shell/game_system.h"
+#include "shell/test_interface.h"
+#include "sound/game_sound.h"
+
+std::string CommandLineText;
+int TestPlayMode = 0;
+std::string DataFolder = "Data/";
+std::string ExeFolder;
+std::string BasePath;
+std::string ArchiveExtension = ".vesk";
+int TestPlayDebugFlags = 0;
+int ChipSize = 32;
+int WindowScale = 1;
+int ScreenPixelWidth = 640;
+int ScreenPixelHeight = 480;
+int FramesPerTick = 1;
+int MidiAvailable = 0;
+int MainWindowMaximised = 0;
+KitRect StartMonitorRect;
+std::string StartClipboardText;
+std::vector<std::string> PreloadedArchives;
+std::vector<std::string> PrivateFontFiles;
+int ResetHistory = 0;
+
+void ResetStartupGlobals() {
+  CommandLineText.clear();
+  TestPlayMode = 0;
+  DataFolder = "Data/";
+  ExeFolder.clear();
+  BasePath.clear();
+  ArchiveExtension = ".vesk";
+  TestPlayDebugFlags = 0;
+  ChipSize = 32;
+  WindowScale = 1;
+  ScreenPixelWidth = 640;
+  ScreenPixelHeight = 480;
+  FramesPerTick = 1;
+  MidiAvailable = 0;
+  MainWindowMaximised = 0;
+  StartMonitorRect = KitRect{};
+  StartClipboardText.clear();
+  PreloadedArchives.clear();
+  PrivateFontFiles.clear();
+  ResetHistory = 0;
+}
+
+namespace {
+
+// The settings of the basic data that start-up reads, at the defaults that
+// stand while "Game.dat" has not been read (the basic-data reader replaces
+// these with the values of Data_GameInfo).
+struct BasicDataView {
+  int chipSize = 32;           // setting byte 0
+  int midiUse = 1;             // byte 3
+  int frameRateValue = 60;     // byte 4
+  int midiDevice = 0;          // byte 6
+  int imageSmoothing = 0;      // byte 18
+  int customScreenSize = 0;    // byte 21
+  int windowScale = 1;         // byte 32
+  int screenWidth = 640;       // 16-bit setting 16
+  int screenHeight = 480;      // 16-bit setting 17
+};
+
+// The settings of "Game.ini" that start-up reads, at the defaults of a missing
+// file (the settings-file reader fills them).
+struct IniView {
+  int start = 0;
+  int softMode = 0;
+  int windowMode = 1;
+  int displayNumber = 0;
+  int oldDirectX = 0;
+};
+
+std::string CurrentFolder() {
+  std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+  if (!cwd) return {};
+  std::string folder = cwd.get();
+  for (char& c : folder)
+    if (c == '\\') c = '/';
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+void Log(const char* key) {
+  if (TestPlayMode == 1) AppendKitLog(TranslateText(key));
+}
+
+}  // namespace
+
+void RunMainLoop(Game_Scene& scene) {
+  for (;;) {
+    EnterTitlePoint(scene);
+    for (;;) {
+      if (PumpWindowMessages() != 0) return;
+      scene.RunScene();
+      if (GameSystem.gameState == 0) {
+        GameSystem.resetInProgress = 1;
+        break;
+      }
+      if (GameSystem.gameState == -1) return;
+    }
+  }
+}
+
+int RunGame(const std::string& commandLine) {
+  // Steps 1-2: the command line.
+  ParseCommandLine(commandLine);
+
+  // Step 3: the kit's log only in test play; every narrow string is UTF-8.
+  EnableKitLog(TestPlayMode == 1);
+  SetKitTextEncoding(65001);
+
+  // Step 4: message language from the system locale.
+  MessageLanguage = 1;
+  if (GetSystemLanguageName() == "Japanese") MessageLanguage = 0;
+
+  // Step 5.
+  const int desktopDepth = GetDesktopColourDepth();
+
+  Log("Main 初期化開始\n");
+
+  // Step 7: platform settings before it starts.
+  SetInputBackend(1);
+  SetWindowIconId(100);
+  SetHardwareRendering(1);
+
+  // Step 8: the game folder is the folder the program was started in.
+  ExeFolder = CurrentFolder();
+  if (ExeFolder.empty()) {
+    std::fprintf(stderr, "vesk-game: cannot determine the current folder\n");
+    return -1;
+  }
+  BasePath = ExeFolder + DataFolder;
+
+  // Step 9.
+  if (TestPlayMode == 1 && access((ExeFolder + "Game_PosErrorStop.txt").c_str(), F_OK) == 0) TestPlayDebugFlags |= 1;
+
+  // Steps 10-12: archive lookup, a pending download folder, the archive key
+  // file, finding the game data and handing the archive settings to the kit
+  // come with the archive layer and the game-data probe.
+
+  // Step 13: the basic data ("%s%sBasicData/%s" with ExeFolder, DataFolder,
+  // "Game.dat") is read here once its reader exists; the defaults stand.
+  BasicDataView basic;
+
+  // Step 14.
+  SetRunWhileInactive(1);
+  MidiAvailable = 1;
+  Log("ゲーム基本情報ファイル読み込み完了\n");
+
+  // Step 15: screen mode.
+  const int colourDepth = desktopDepth == 16 ? 16 : 32;
+  ChipSize = (basic.chipSize == 48 || basic.chipSize == 40 || basic.chipSize == 32 || basic.chipSize == 16)
+                 ? basic.chipSize
+                 : 32;
+  WindowScale = basic.windowScale;
+  if (basic.customScreenSize == 1 && basic.screenWidth == 320 && basic.screenHeight == 240) WindowScale = 2;
+  if (WindowScale < 1) WindowScale = 1;
+  ScreenPixelWidth = basic.screenWidth * WindowScale;
+  ScreenPixelHeight = basic.screenHeight * WindowScale;
+  SetScreenFormat(ScreenPixelWidth, ScreenPixelHeight, colourDepth, 60);
+  AllowWindowResize(1, 1);
+  if (basic.imageSmoothing == 1)
+    SetFullScreenScaling(0, 0);
+  else
+    SetFullScreenScaling(1, 0);
+  FramesPerTick = 60 / (basic.frameRateValue < 1 ? 1 : basic.frameRateValue);
+  if (FramesPerTick < 1) FramesPerTick = 1;
+  GameScreen.Initialize();
+
+  // Step 16: "Game.ini" is read here once the settings file exists.
+  IniView ini;
+
+  // Step 17.
+  if (desktopDepth == 24 && ini.windowMode == 1) {
+    ini.windowMode = 0;
+    const std::string caption = TranslateText("画面モード調整");
+    ShowKitMessageBox(
+        TranslateText("24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全画面で起動します。"),
+        caption.c_str(), KIT_MB_OK);
+  }
+
+  // Step 18: display.
+  CountDisplays();
+  if (ini.displayNumber >= 1) {
+    SelectDisplay(ini.displayNumber - 1);
+  } else {
+    SelectDisplay(-1);
+    GetDisplayRect(GetDisplayUnderMouse(), &StartMonitorRect);
+  }
+
+  // Step 19.
+  ChangeWindowMode(ini.windowMode == 1);
+  if (ini.oldDirectX == 1) SelectDirect3DVersion(1);
+
+  // Step 20: the previous start did not finish.
+  if (ini.start == 1) {
+    ini.windowMode = 1;
+    ChangeWindowMode(1);
+    const std::string caption = TranslateText("起動中です、初期化処理を行っています");
+    ShowKitMessageBox(
+        TranslateText("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"),
+        caption.c_str(), KIT_MB_OK);
+  }
+
+  // Step 21. (Outside software mode "Game.ini" gets start flag 1 here, once
+  // the settings file exists.)
+  if (ini.softMode == 1) {
+    SetHardwareRendering(0);
+    AllowDirect3D11(0);
+  }
+
+  // Step 22. (The starting form of the window title is set here once the
+  // window title exists.)
+  SetWindowStyleKind(7);
+  SetWindowScale(1.0, -1.0);
+
+  // Step 23: start the platform.
+  if (InitKit() == -1) {
+    const std::string caption = TranslateText("エラー");
+    ShowKitMessageBox(
+        TranslateText("起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"),
+        caption.c_str(), KIT_MB_OK);
+    // "Game.ini" gets start flag 0 again here once the settings file exists.
+    return -1;
+  }
+
+  // Steps 24-27: the loading screen, the game's private fonts, the archive
+  // preload, the window hook and the deletion of the error log come with their
+  // subsystems. ("Use_Debug_Window", step 28, opens the debug window once it exists.)
+
+  // Step 29: the MIDI library.
+  if (basic.midiUse == 1) {
+    if (MidiLibrary::Load() != 0) {
+      const std::string caption = TranslateText("初期化失敗");
+      ShowKitMessageBox(
+          TranslateText("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
+          caption.c_str(), KIT_MB_OKCANCEL);
+      MidiAvailable = 0;
+    } else {
+      MidiLibrary::OpenDevice(basic.midiDevice == 0 ? -1 : -1100);
+    }
+  }
+
+  // Step 30: "Game.ini" records the finished start here once the settings file exists.
+
+  // Step 31.
+  StartClipboardText = GetClipboardText();
+
+  // Step 32: the system and user databases are loaded here once they exist.
+
+  // Step 33. (The graphics-restore callback is registered here once the
+  // renderer can lose its device.)
+  Game_Scene scene;
+  Log("タイトル処理開始\n");
+
+  // Step 34.
+  RunMainLoop(scene);
+  FlushPendingSaveFiles();
+  return 0;
+}
+
+int RunExitRoutine(int code) {
+  // Closing the debug window, stopping a download, releasing the preloaded
+  // archives, the mask layer, images, fonts and sounds come here, in this
+  // order, with their subsystems.
+  if (MidiAvailable == 1) MidiLibrary::ClearList();
+  // "Game.ini" is written here (start flag 0, FrameSkip = FrameRateMode) once
+  // the settings file exists.
+  WaitMs(100);
+  if (!ExeFolder.empty() && chdir(ExeFolder.c_str()) != 0) {
+    // The folder may have gone; nothing below depends on it.
+  }
+  // The game's private fonts are removed here once they are registered.
+  std::string why;
+  if (!WriteRequestedScreenshot(&why)) {
+    std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
+    if (code == 0) code = 1;
+  }
+  ShutDownKit();
+  return code;
+}
+
+void ExitGame(int code) {
+  const int exitCode = RunExitRoutine(code);
+  std::fflush(nullptr);
+  std::exit(exitCode);
+}

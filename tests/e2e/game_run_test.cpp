@@ -1,0 +1,134 @@
+// The built vesk-game run as a player or CI runs it: in an empty game folder,
+// headless or under Xvfb, through its environment variables.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/run_process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// The variables of a plain headless run; the test adds its own.
+ProcessOptions Headless(const TempFolder& game) {
+  ProcessOptions o;
+  o.workingDirectory = game.str();
+  o.environment = {{"VESK_HEADLESS", "1"},       {"VESK_FRAMES", std::nullopt}, {"VESK_SCREENSHOT", std::nullopt},
+                   {"VESK_INPUT", std::nullopt}, {"VESK_MSGBOX", std::nullopt}};
+  return o;
+}
+
+TEST(GameRun, HeadlessInAnEmptyFolderFor120Frames) {
+  TempFolder game;
+  ProcessOptions o = Headless(game);
+  o.environment["VESK_FRAMES"] = "120";
+  o.environment["VESK_SCREENSHOT"] = "shot.png";  // relative to the game folder
+  const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
+  ASSERT_TRUE(r.started);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngSize(game.path() / "shot.png", &w, &h)) << r.output;
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+}
+
+TEST(GameRun, BadCommandLineTokensAreIgnored) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--no-such-option", "42"}, std::vector<std::string>{"-f"},
+        std::vector<std::string>{"Test_Of_Main", "-f"}}) {
+    TempFolder game;
+    ProcessOptions o = Headless(game);
+    o.environment["VESK_FRAMES"] = "5";
+    std::vector<std::string> argv{VESK_GAME_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProcessResult r = RunProcess(argv, o);
+    EXPECT_EQ(r.exitCode, 0) << args.back() << "\n" << r.output;
+  }
+}
+
+TEST(GameRun, ScriptedInputAndMessageBoxAnswersAreAccepted) {
+  TempFolder game;
+  game.Write("input.txt", "# confirm, then walk\n2 press Return\n3 release Return\n4 press Up\n");
+  ProcessOptions o = Headless(game);
+  o.environment["VESK_FRAMES"] = "10";
+  o.environment["VESK_INPUT"] = "input.txt";
+  o.environment["VESK_MSGBOX"] = "cancel";
+  const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  // The missing MIDI library's OK/Cancel box was answered from VESK_MSGBOX.
+  EXPECT_NE(r.output.find("[answered: cancel]"), std::string::npos) << r.output;
+}
+
+TEST(GameRun, UnusableSettingsStopTheRunWithAClearError) {
+  const struct {
+    const char* name;
+    const char* value;
+    const char* mention;
+  } cases[] = {
+      {"VESK_SCREENSHOT", "no/such/folder/shot.png", "no/such/folder/shot.png"},
+      {"VESK_FRAMES", "ten", "VESK_FRAMES"},
+      {"VESK_FRAMES", "-1", "VESK_FRAMES"},
+      {"VESK_MSGBOX", "maybe", "VESK_MSGBOX"},
+      {"VESK_INPUT", "missing-input.txt", "missing-input.txt"},
+      {"VESK_INPUT", "bad-input.txt", "line 1"},
+  };
+  for (const auto& c : cases) {
+    TempFolder game;
+    game.Write("bad-input.txt", "1 jump Z\n");
+    ProcessOptions o = Headless(game);
+    o.environment["VESK_FRAMES"] = "3";
+    o.environment[c.name] = c.value;
+    const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
+    ASSERT_TRUE(r.started);
+    EXPECT_NE(r.exitCode, 0) << c.name << "=" << c.value << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.mention), std::string::npos) << c.name << "=" << c.value << "\n" << r.output;
+  }
+}
+
+TEST(GameRun, FailedPlatformStartEndsWithAnErrorCode) {
+  // No video driver can start: the start-up reports it in a message box
+  // (answered unattended) and the process ends with a non-zero code.
+  TempFolder game;
+  ProcessOptions o = Headless(game);
+  o.environment["VESK_HEADLESS"] = std::nullopt;
+  o.environment["VESK_MSGBOX"] = "ok";
+  o.environment["VESK_FRAMES"] = "3";
+  o.environment["SDL_VIDEODRIVER"] = "no-such-driver";
+  const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
+  ASSERT_TRUE(r.started);
+  EXPECT_NE(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("[message box]"), std::string::npos) << r.output;
+}
+
+TEST(GameRun, SdlWindowUnderXvfb) {
+  TempFolder probe;
+  ProcessOptions p;
+  p.timeoutSeconds = 30;
+  const ProcessResult xvfb = RunProcess({"xvfb-run", "-a", "true"}, p);
+  if (!xvfb.started || xvfb.exitCode != 0) GTEST_SKIP() << "Xvfb cannot start here: " << xvfb.output;
+
+  TempFolder game;
+  ProcessOptions o = Headless(game);
+  o.environment["VESK_HEADLESS"] = std::nullopt;
+  o.environment["SDL_VIDEODRIVER"] = std::nullopt;
+  o.environment["SDL_AUDIODRIVER"] = "dummy";
+  o.environment["VESK_FRAMES"] = "60";
+  o.environment["VESK_MSGBOX"] = "ok";  // a real box would wait for a click
+  o.environment["VESK_SCREENSHOT"] = "shot.png";
+  // In a sanitizer build the libraries SDL loads for X11 (the desktop bus
+  // among them) keep buffers until the process ends, which the leak checker
+  // would report; the headless runs check our own code for leaks.
+  o.environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+  const ProcessResult r =
+      RunProcess({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VESK_GAME_EXE}, o);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngSize(game.path() / "shot.png", &w, &h)) << r.output;
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+}
+
+}  // namespace

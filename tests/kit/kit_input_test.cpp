@@ -1,0 +1,105 @@
+// Key codes of SDL key names and the scripted input of unattended runs.
+#include <gtest/gtest.h>
+
+#include "platform/kit.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+TEST(KitKeys, SdlNamesGiveTheOriginalKeyCodes) {
+  const std::pair<const char*, int> cases[] = {
+      {"Escape", 1},       {"1", 2},          {"0", 11},          {"Backspace", 14}, {"Tab", 15},
+      {"Q", 16},           {"Return", 28},    {"Left Ctrl", 29},  {"A", 30},         {"Left Shift", 42},
+      {"Z", 44},           {"x", 45},         {"Right Shift", 54}, {"Space", 57},     {"F1", 59},
+      {"F10", 68},         {"Keypad 8", 72},  {"Keypad 0", 82},   {"F11", 87},       {"F12", 88},
+      {"Keypad Enter", 156}, {"Right Ctrl", 157}, {"PrintScreen", 183}, {"Pause", 197}, {"Home", 199},
+      {"Up", 200},         {"PageUp", 201},   {"Left", 203},      {"Right", 205},    {"End", 207},
+      {"Down", 208},       {"PageDown", 209}, {"Insert", 210},    {"Delete", 211},
+  };
+  for (const auto& [name, code] : cases) EXPECT_EQ(KitKeyCodeFromName(name), code) << name;
+  EXPECT_EQ(KitKeyCodeFromName("NoSuchKey"), 0);
+  EXPECT_EQ(KitKeyCodeFromName(""), 0);
+}
+
+class ScriptedInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetKit();
+    SelectKitBackend(KitBackend::Headless);
+    ASSERT_EQ(InitKit(), 0);
+  }
+  void TearDown() override { ResetKit(); }
+};
+
+TEST_F(ScriptedInput, EventsApplyAtTheirFrameAndHoldUntilReleased) {
+  std::string error;
+  ASSERT_TRUE(LoadKitInputScriptText(
+      "# walk up, then confirm\n"
+      "\n"
+      "3 release Up\n"  // out of order: sorted by frame
+      "1 press Up\n"
+      "  2 press Return  \n"
+      "2 press Left Shift\n"
+      "4 release Return\n",
+      &error))
+      << error;
+  SampleKitInput();  // frame 1
+  EXPECT_EQ(KitInput().keys[200], 1);
+  EXPECT_EQ(KitInput().keys[28], 0);
+  SampleKitInput();  // frame 2
+  EXPECT_EQ(KitInput().keys[200], 1);
+  EXPECT_EQ(KitInput().keys[28], 1);
+  EXPECT_EQ(KitInput().keys[42], 1);
+  SampleKitInput();  // frame 3
+  EXPECT_EQ(KitInput().keys[200], 0);
+  EXPECT_EQ(KitInput().keys[28], 1);
+  SampleKitInput();  // frame 4
+  EXPECT_EQ(KitInput().keys[28], 0);
+  EXPECT_EQ(KitInput().keys[42], 1);
+  // No pad in a headless run, the mouse at rest.
+  EXPECT_FALSE(KitInput().pad.connected);
+  EXPECT_EQ(KitInput().pad.pov, -1);
+  EXPECT_EQ(KitInput().pad.leftTrigger, -1);
+  EXPECT_EQ(KitInput().mouse.buttons, 0);
+}
+
+TEST_F(ScriptedInput, PressAndReleaseInOneFrameEndsReleased) {
+  ASSERT_TRUE(LoadKitInputScriptText("1 press Z\n1 release Z\n", nullptr));
+  SampleKitInput();
+  EXPECT_EQ(KitInput().keys[44], 0);
+}
+
+TEST_F(ScriptedInput, BadScriptsAreRefusedWithTheLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0 press Z\n", "line 1"},
+      {"# ok\nx press Z\n", "line 2"},
+      {"5 push Z\n", "push"},
+      {"5 press\n", "no key"},
+      {"5 press Banana\n", "Banana"},
+      {"-3 press Z\n", "line 1"},
+      {"12abc press Z\n", "12abc"},
+      {"99999999999999999999999 press Z\n", "line 1"},
+  };
+  ASSERT_TRUE(LoadKitInputScriptText("1 press Up\n", nullptr));
+  for (const auto& [text, mention] : cases) {
+    std::string error;
+    EXPECT_FALSE(LoadKitInputScriptText(text, &error)) << text;
+    EXPECT_NE(error.find(mention), std::string::npos) << text << " -> " << error;
+  }
+  // A refused script leaves the one loaded before.
+  SampleKitInput();
+  EXPECT_EQ(KitInput().keys[200], 1);
+}
+
+TEST_F(ScriptedInput, ScriptFilesAreRead) {
+  TempFolder dir;
+  const auto file = dir.Write("input.txt", "1 press F12\r\n");  // CR LF line ends too
+  std::string error;
+  ASSERT_TRUE(LoadKitInputScriptFile(file.string(), &error)) << error;
+  SampleKitInput();
+  EXPECT_EQ(KitInput().keys[88], 1);
+  EXPECT_FALSE(LoadKitInputScriptFile((dir.path() / "missing.txt").string(), &error));
+  EXPECT_NE(error.find("missing.txt"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The command line and start-up in one process, headless.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "messages/messages.h"
+#include "platform/kit.h"
+#include "presentation/game_screen.h"
+#include "shell/game_system.h"
+#include "shell/startup.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+TEST(CommandLine, TestPlayAndDataFolder) {
+  auto many = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "t" + std::to_string(i) + " ";
+    return s;
+  };
+  const struct {
+    std::string line;
+    int testPlay;
+    std::string dataFolder;
+  } cases[] = {
+      {"", 0, "Data/"},
+      {"Test_Of_Main", 1, "Data/"},
+      {"-f MyData", 0, "MyData/"},
+      {"  Test_Of_Main\t -f   MyData  ", 1, "MyData/"},
+      {"-f", 0, "Data/"},                          // "-f" without a folder is ignored
+      {"Test_Of_Main -f", 1, "Data/"},
+      {"--bogus Test_Of_Main other", 1, "Data/"},  // unknown tokens are ignored
+      {"-f Test_Of_Main", 0, "Test_Of_Main/"},     // the token after "-f" is the folder
+      {"-f A -f B", 0, "B/"},
+      {"test_of_main", 0, "Data/"},                // exact match only
+      {many(39) + "-f Late", 0, "Late/"},          // "-f" as the 40th token takes the 41st
+      {many(39) + "Test_Of_Main", 1, "Data/"},
+      {many(40) + "Test_Of_Main -f Late", 0, "Data/"},  // beyond the 40 examined tokens
+  };
+  for (const auto& c : cases) {
+    ResetStartupGlobals();
+    ParseCommandLine(c.line);
+    EXPECT_EQ(TestPlayMode, c.testPlay) << "[" << c.line << "]";
+    EXPECT_EQ(DataFolder, c.dataFolder) << "[" << c.line << "]";
+    EXPECT_EQ(CommandLineText, c.line);
+  }
+  ResetStartupGlobals();
+}
+
+TEST(CommandLine, SplitKeepsFiftyTokensOfAtMost255Bytes) {
+  std::string line;
+  for (int i = 0; i < 60; ++i) line += "x" + std::to_string(i) + " ";
+  const auto tokens = SplitCommandLine(line + std::string(300, 'y'));
+  ASSERT_EQ(tokens.size(), 50u);
+  EXPECT_EQ(tokens[49], "x49");
+  const auto longOne = SplitCommandLine(std::string(300, 'y') + " next");
+  ASSERT_EQ(longOne.size(), 2u);
+  EXPECT_EQ(longOne[0], std::string(255, 'y'));
+  EXPECT_EQ(longOne[1], "next");
+  EXPECT_TRUE(SplitCommandLine(" \t ").empty());
+}
+
+class StartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetKit();
+    ResetStartupGlobals();
+    GameSystem = Game_System{};
+    GameScreen = Game_Screen{};
+    ResetFrameCounter();
+    SelectKitBackend(KitBackend::Headless);
+    SetKitFrameLimit(3);
+  }
+  void TearDown() override {
+    ResetKit();
+    ResetStartupGlobals();
+    GameSystem = Game_System{};
+    GameScreen = Game_Screen{};
+    ResetFrameCounter();
+    MessageLanguage = 1;
+  }
+  TempFolder game_;
+};
+
+TEST_F(StartUp, RunsInTheCurrentFolderUntilTheWindowCloses) {
+  ScopedCurrentFolder here(game_.path());
+  ::testing::internal::CaptureStderr();
+  const int result = RunGame("Test_Of_Main -f MyData");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result, 0);
+
+  const std::string folder = std::filesystem::canonical(game_.path()).string() + "/";
+  EXPECT_EQ(ExeFolder, folder);
+  EXPECT_EQ(DataFolder, "MyData/");
+  EXPECT_EQ(BasePath, folder + "MyData/");
+  EXPECT_EQ(TestPlayMode, 1);
+  // The defaults of the basic data: 640 x 480 at scale 1, 60 frames per second.
+  EXPECT_EQ(ScreenPixelWidth, 640);
+  EXPECT_EQ(ScreenPixelHeight, 480);
+  EXPECT_EQ(WindowScale, 1);
+  EXPECT_EQ(ChipSize, 32);
+  EXPECT_EQ(FramesPerTick, 1);
+  EXPECT_EQ(KitBackScreen().width, 640);
+  // The game asks for MIDI, the library is missing: one message box, no MIDI.
+  EXPECT_EQ(MidiAvailable, 0);
+  EXPECT_NE(err.find("[message box]"), std::string::npos);
+  // Three frames ran; the game state is still "running" (the window closed).
+  EXPECT_EQ(KitFramesSampled(), 3);
+  EXPECT_EQ(GameSystem.gameState, 1);
+  EXPECT_TRUE(WasClosedByKit());
+
+  EXPECT_EQ(RunExitRoutine(0), 0);
+  // Test play keeps the kit's log in the game folder.
+  EXPECT_TRUE(std::filesystem::exists(game_.path() / "Log.txt"));
+  EXPECT_GT(std::filesystem::file_size(game_.path() / "Log.txt"), 0u);
+}
+
+TEST_F(StartUp, NoLogOutsideTestPlayAndMessageLanguageFromTheLocale) {
+  ScopedCurrentFolder here(game_.path());
+  const char* oldLang = std::getenv("LANG");
+  const std::string saved = oldLang ? oldLang : "";
+  setenv("LANG", "ja_JP.UTF-8", 1);
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunGame(""), 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(MessageLanguage, 0);
+  EXPECT_EQ(DataFolder, "Data/");
+  if (oldLang)
+    setenv("LANG", saved.c_str(), 1);
+  else
+    unsetenv("LANG");
+  EXPECT_EQ(RunExitRoutine(0), 0);
+  EXPECT_FALSE(std::filesystem::exists(game_.path() / "Log.txt"));
+}
+
+TEST_F(StartUp, MainLoopGoesBackToTheTitlePointOnStateZero) {
+  SetKitFrameLimit(-1);
+  ASSERT_EQ(InitKit(), 0);
+  Game_Scene scene;
+  int turns = 0;
+  std::vector<int> stateSeen;
+  scene.frameRoutineOverride = [&](Game_Scene&) {
+    ++turns;
+    stateSeen.push_back(GameSystem.gameState);
+    if (turns == 2) GameSystem.gameState = 0;   // back to the title
+    if (turns == 4) GameSystem.gameState = -1;  // quit
+  };
+  RunMainLoop(scene);
+  EXPECT_EQ(turns, 4);
+  EXPECT_EQ(stateSeen, (std::vector<int>{1, 1, 1, 1}));  // the title point set 1 again
+  EXPECT_EQ(GameSystem.resetInProgress, 1);
+  EXPECT_EQ(GameSystem.gameState, -1);
+}
+
+}  // namespace
