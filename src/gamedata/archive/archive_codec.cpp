@@ -236,7 +236,14 @@ int64_t DecodeLz(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t capacit
     size_t distance = value + 1;
     if (distance > size_t(out - dst)) return -1;
     if (length > size_t(outEnd - out)) return -1;
-    CopyMatch(out, distance, length);
+    if (distance >= 16 && length <= 32 && outEnd - out >= 32) {
+      // Short copies from far enough back: two fixed 16-byte moves (the
+      // bytes written past the copy are overwritten by what follows).
+      std::memcpy(out, out - distance, 16);
+      std::memcpy(out + 16, out + 16 - distance, 16);
+    } else {
+      CopyMatch(out, distance, length);
+    }
     out += length;
   }
   if (out != outEnd) return -1;
