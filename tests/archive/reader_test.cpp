@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -276,6 +277,7 @@ TEST(ArchiveReader, BuilderRoundTripOverEveryOption) {
       }
     }
   }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ArchiveReader, HuffmanSpanBoundary) {
@@ -407,6 +409,7 @@ TEST(ArchiveReader, OpenFailuresLeaveTheRecordClear) {
   EXPECT_EQ(ReadAll(a, "hi.txt"), "hello");
   a.Close();
   EXPECT_FALSE(a.IsOpen());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
