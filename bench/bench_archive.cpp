@@ -90,6 +90,8 @@ const Payload& GetPayload() {
     if (fd < 0) std::abort();
     close(fd);
     p->archivePath = templ;
+    static std::string removeAtExit = templ;
+    std::atexit([] { unlink(removeAtExit.c_str()); });
     std::ofstream out(p->archivePath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     out.close();
