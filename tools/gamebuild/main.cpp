@@ -3,12 +3,16 @@
 //
 //   vesk-gamebuild build DESCRIPTION.json OUTPUT_FOLDER
 //   vesk-gamebuild dump [--kind KIND] FILE
+//   vesk-gamebuild archive DIR OUT [options]
+//   vesk-gamebuild keyfile OUT [options]
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "archive_writer.h"
 #include "gamebuild.h"
+#include "keyfile_writer.h"
 
 namespace {
 
@@ -16,7 +20,10 @@ int Usage() {
   std::fprintf(stderr,
                "usage: vesk-gamebuild build DESCRIPTION.json OUTPUT_FOLDER\n"
                "       vesk-gamebuild dump [--kind KIND] FILE\n"
-               "KIND: game_dat, tileset, database, common_event, map, save\n");
+               "       vesk-gamebuild archive DIR OUT [options]   (see ARCHIVES.md)\n"
+               "       vesk-gamebuild keyfile OUT [options]       (see ARCHIVES.md)\n"
+               "KIND: database_pair, common_event_dat, common_file, or an envelope kind:\n"
+               "      game_dat, tileset, database, common_event, map, save\n");
   return 2;
 }
 
@@ -25,6 +32,8 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
+  if (command == "archive") return RunArchiveCommand(argc - 1, argv + 1);
+  if (command == "keyfile") return RunKeyfileCommand(argc - 1, argv + 1);
   try {
     if (command == "build" && argc == 4) {
       std::ifstream in(argv[2]);

@@ -396,9 +396,25 @@ std::vector<uint8_t> BuildFile(const json& file) {
 }
 
 void BuildGame(const json& description, const std::string& outDir) {
-  CheckKeys(description, {"files"}, "description");
-  const json files = description.value("files", json::array());
+  CheckKeys(description, {"files", "defaults"}, "description");
+  json files = description.value("files", json::array());
   if (!files.is_array()) throw BuildError("files: expected a list");
+  // Unless told otherwise, every file a game needs to start and that the
+  // description does not give itself comes from the default game.
+  if (description.value("defaults", true)) {
+    auto given = [&](const std::string& path) {
+      const std::string want = NormalizeGamePath(path);
+      for (const json& f : files)
+        if (NormalizeGamePath(f.value("path", std::string())) == want) return true;
+      return false;
+    };
+    if (!given("Data/BasicData/Game.dat"))
+      // No MIDI: the default game plays no music, so it asks for no MIDI player.
+      files.push_back(json{{"path", "Data/BasicData/Game.dat"}, {"format", "game_dat"},
+                           {"settings", {{"use_midi", 0}}}});
+    for (const json& entry : DefaultDataFileEntries())
+      if (!given(entry.value("path", std::string()))) files.push_back(entry);
+  }
   std::string root = outDir.empty() ? "." : outDir;
   if (root.back() != '/') root += '/';
   MakeFolders(root);
@@ -452,6 +468,17 @@ json EnvelopeOf(DataFileKind kind, const std::vector<uint8_t>& raw) {
 json DumpFile(const std::string& path, const std::string& kindName) {
   std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
   for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto endsWith = [&](const std::string& suffix) {
+    return base.size() >= suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  // Formats recognised by their file names, or named with --kind.
+  if (kindName == "common_event_dat" || (kindName.empty() && base == "commonevent.dat")) return DumpCommonEventDat(path);
+  if (kindName == "common_file" || (kindName.empty() && endsWith(".common"))) return DumpCommonFile(path);
+  const bool databaseName = (endsWith("database.dat") || endsWith("database.project"));
+  if (kindName == "database_pair" || (kindName.empty() && databaseName)) {
+    const size_t dot = path.find_last_of('.');
+    return DumpDatabase(dot == std::string::npos ? path : path.substr(0, dot));
+  }
   const bool gameDat = kindName.empty() ? base == "game.dat" : false;
   if (kindName.empty() && !gameDat) throw BuildError(path + ": unknown format (give --kind for a raw envelope)");
   const std::vector<uint8_t> raw = RawFile(path);
