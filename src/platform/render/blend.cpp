@@ -198,6 +198,16 @@ BlendSetup MakeBlendSetup(const KitSurface& target, bool useSourceAlpha) {
   return b;
 }
 
+uint32_t SolidSource(const BlendSetup& b, uint32_t solid) {
+  uint32_t c = solid;
+  if (b.brightOn) {
+    c = (solid & 0xFF000000u) | (D1(((solid >> 16) & 0xFFu) * ((b.bright >> 16) & 0xFFu)) << 16) |
+        (D1(((solid >> 8) & 0xFFu) * ((b.bright >> 8) & 0xFFu)) << 8) | D1((solid & 0xFFu) * (b.bright & 0xFFu));
+  }
+  if (b.mode == 10) c ^= 0x00FFFFFFu;
+  return c;
+}
+
 void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t solid, const uint8_t* coverage,
               int n, int x, int y) {
   if (n <= 0) return;
@@ -227,14 +237,7 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
     // Source colours with brightness (and inversion for mode 10).
     const uint32_t* s;
     if (!src) {
-      uint32_t c = solid;
-      if (b.brightOn) {
-        c = (solid & 0xFF000000u) |
-            (D1(((solid >> 16) & 0xFFu) * ((b.bright >> 16) & 0xFFu)) << 16) |
-            (D1(((solid >> 8) & 0xFFu) * ((b.bright >> 8) & 0xFFu)) << 8) | D1((solid & 0xFFu) * (b.bright & 0xFFu));
-      }
-      if (b.mode == 10) c ^= 0x00FFFFFFu;
-      std::fill_n(sbuf, k, c);
+      std::fill_n(sbuf, k, SolidSource(b, solid));
       s = sbuf;
     } else if (b.brightOn || b.mode == 10) {
       const uint32_t br = (b.bright >> 16) & 0xFFu, bg = (b.bright >> 8) & 0xFFu, bb = b.bright & 0xFFu;

@@ -19,6 +19,10 @@ struct BlendSetup {
 // Reads the current draw state for a draw onto `target`.
 BlendSetup MakeBlendSetup(const KitSurface& target, bool useSourceAlpha);
 
+// The source colour a draw of the solid colour `solid` blends with: brightness
+// applied, and inverted for mode 10.
+uint32_t SolidSource(const BlendSetup& b, uint32_t solid);
+
 // Composites n source pixels onto dst[0..n). `src` may be null: then every
 // source pixel is `solid`. `coverage` (may be null) scales the weight per
 // pixel. (x, y) is the position of dst[0] on the target, for the mask.
