@@ -13,6 +13,7 @@
 //     lies in 0..65535, so it can be computed with wrapping 16-bit arithmetic.
 #include "platform/render/simd.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -262,14 +263,31 @@ inline uint64_t Load8(const uint8_t* p) {
 
 // The columns [lo, hi) of c[0..n) between the first and the last non-zero
 // coverage; false when the row has none.
+// Eight bytes at a time; byte i of a word is its bits 8i..8i+7.
 inline bool TrimRow(const uint8_t* c, int n, int* lo, int* hi) {
   int a = 0;
-  while (a + 8 <= n && Load8(c + a) == 0) a += 8;
-  while (a < n && c[a] == 0) ++a;
-  if (a == n) return false;
+  for (;; a += 8) {
+    if (a + 8 > n) {
+      while (a < n && c[a] == 0) ++a;
+      if (a == n) return false;
+      break;
+    }
+    if (const uint64_t v = Load8(c + a)) {
+      a += __builtin_ctzll(v) >> 3;
+      break;
+    }
+  }
   int b = n;
-  while (b - 8 >= a && Load8(c + b - 8) == 0) b -= 8;
-  while (c[b - 1] == 0) --b;
+  for (;; b -= 8) {
+    if (b - 8 < a) {
+      while (c[b - 1] == 0) --b;
+      break;
+    }
+    if (const uint64_t v = Load8(c + b - 8)) {
+      b -= __builtin_clzll(v) >> 3;
+      break;
+    }
+  }
   *lo = a;
   *hi = b;
   return true;
@@ -314,15 +332,19 @@ AVX2 void SolidMaskAvx2(const SolidMaskArgs& a) {
       if (lastOn) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + hi - 8), last);
       continue;
     }
-    // Fewer than eight pixels: one block of eight inside the target row, the
-    // lanes outside [lo, hi) at zero coverage, which leaves their pixels as
-    // they are.
-    int start = lo;
-    if (start + 8 > n + a.right) start = n + a.right - 8;
-    uint8_t bytes[8] = {};
-    for (int i = lo; i < hi; ++i) bytes[i - start] = c[i];
-    uint64_t cv;
-    __builtin_memcpy(&cv, bytes, 8);
+    // Fewer than eight pixels: one block of eight around them, inside the
+    // row's n pixels when there are eight (what lies outside [lo, hi) has
+    // zero coverage), else reaching into the target row beyond them, with
+    // zero coverage there, which leaves those pixels as they are.
+    int start;
+    uint64_t cv = 0;
+    if (n >= 8) {
+      start = std::min(lo, n - 8);
+      cv = Load8(c + start);
+    } else {
+      start = std::min(lo, n + a.right - 8);
+      for (int i = lo; i < hi; ++i) cv |= uint64_t{c[i]} << (8 * (i - start));
+    }
     if (SolidBlock<OP, DA, PW, FILL>(d + start, cv, s, param, &v))
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + start), v);
   }
