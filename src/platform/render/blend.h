@@ -28,3 +28,8 @@ uint32_t SolidSource(const BlendSetup& b, uint32_t solid);
 // pixel. (x, y) is the position of dst[0] on the target, for the mask.
 void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t solid, const uint8_t* coverage,
               int n, int x, int y);
+
+// The source colour `colour` (from SolidSource) through the coverage cov[0..n)
+// onto dst[0..n), as BlendRow(b, dst, nullptr, ..., cov, n, ...) draws it when
+// the screen mask does not limit the draw (b.mask null).
+void BlendSolidCoverageRow(const BlendSetup& b, uint32_t* dst, uint32_t colour, const uint8_t* cov, int n);

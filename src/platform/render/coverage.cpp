@@ -7,7 +7,6 @@
 // is (a target without alpha already holds 255 in every alpha byte), so
 // skipping them changes nothing.
 #include <algorithm>
-#include <cstring>
 
 #include "platform/kit_draw.h"
 #include "platform/render/blend.h"
@@ -26,34 +25,6 @@ bool TrimRow(const uint8_t* c, int n, int* lo, int* hi) {
   *lo = a;
   *hi = b;
   return true;
-}
-
-// One row by the general row compositor, in pieces: runs of zero coverage
-// skipped, and runs of full coverage filled with the colour when `fill` says
-// that full coverage gives exactly the colour.
-void ScalarRow(const BlendSetup& b, uint32_t* dst, const uint8_t* c, int n, int x, int y, uint32_t solid,
-               bool fill) {
-  int lo, hi;
-  if (!TrimRow(c, n, &lo, &hi)) return;
-  if (!fill) {
-    BlendRow(b, dst + lo, nullptr, solid, c + lo, hi - lo, x + lo, y);
-    return;
-  }
-  const uint32_t full = SolidSource(b, solid) | 0xFF000000u;
-  int i = lo;
-  while (i < hi) {
-    int j = i;
-    if (c[i] == 255) {
-      while (j < hi && c[j] == 255) ++j;
-      std::fill(dst + i, dst + j, full);
-    } else if (c[i] == 0) {
-      while (j < hi && c[j] == 0) ++j;
-    } else {
-      while (j < hi && c[j] != 0 && c[j] != 255) ++j;
-      BlendRow(b, dst + i, nullptr, solid, c + i, j - i, x + i, y);
-    }
-    i = j;
-  }
 }
 
 }  // namespace
@@ -94,9 +65,16 @@ void DrawCoverageMask(const uint8_t* coverage, int pitch, int w, int h, int x, i
     if (render_simd::SolidMask(a)) return;
   }
 
-  // Full coverage at full weight gives the colour itself in modes 0, 1 and 10.
-  const bool fill = !b.mask && param == 255 && (b.mode == 0 || b.mode == 1 || b.mode == 10);
-  for (int64_t ty = y0; ty < y1; ++ty)
-    ScalarRow(b, t.Row(static_cast<int>(ty)) + x0, cov0 + (ty - y0) * static_cast<int64_t>(pitch), n,
-              static_cast<int>(x0), static_cast<int>(ty), c, fill);
+  // Without AVX2, or under the screen mask: row by row, the empty ends skipped.
+  const uint32_t src = SolidSource(b, c);
+  for (int64_t ty = y0; ty < y1; ++ty) {
+    const uint8_t* cr = cov0 + (ty - y0) * static_cast<int64_t>(pitch);
+    uint32_t* dr = t.Row(static_cast<int>(ty)) + x0;
+    int lo, hi;
+    if (!TrimRow(cr, n, &lo, &hi)) continue;
+    if (b.mask)
+      BlendRow(b, dr + lo, nullptr, c, cr + lo, hi - lo, static_cast<int>(x0) + lo, static_cast<int>(ty));
+    else
+      BlendSolidCoverageRow(b, dr + lo, src, cr + lo, hi - lo);
+  }
 }

@@ -48,12 +48,12 @@ Span Blend(Op op, WeightFrom wf, bool dstAlpha, uint32_t* dst, const uint32_t* s
 // without the screen mask. Row r has its n pixels at dst + r × dstStride and
 // their coverage C at cov + r × pitch; a pixel's weight is C, or D(C × param)
 // when param < 255. `colour` is the source pixel (brightness applied, alpha
-// 255). Pixels of zero coverage are left as
-// they are, except that, to blend short rows eight pixels at a time, the
-// kernel may rewrite pixels of the same target row up to `left` before and
-// `right` after the n with the values they have (zero weight; a target
-// without alpha holds 255 in every alpha byte). Returns false, having done
-// nothing, when it has no kernel for the case; the caller then draws it.
+// 255). Pixels of zero coverage are left as they are, except that a row
+// narrower than eight pixels may be blended as a block of eight reaching up
+// to `left` pixels before and `right` after it in the same target row, at
+// zero weight there: those pixels are rewritten with the values they have (a
+// target without alpha holds 255 in every alpha byte). Returns false, having
+// done nothing, when it has no kernel for the case; the caller then draws it.
 struct SolidMaskArgs {
   Op op = kOpLerp;
   bool dstAlpha = false;
