@@ -7,6 +7,7 @@
 #include "platform/font/font_kit.h"
 #include "platform/font/utf8.h"
 #include "platform/kit.h"
+#include "platform/render/simd.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ void BM_DrawCachedJapaneseLineWithEdge(benchmark::State& state) {
   const std::string line(kLine);
   const int chars = CountChars(line);
   SetDrawBlend(static_cast<int>(state.range(1)), 200);
+  // The third argument 0 switches the vector kernels off (machines without AVX2).
+  render_simd::SetEnabled(state.range(2) != 0);
   DrawTextWithFont(10, 100, line.c_str(), PackColor(255, 255, 255), h, PackColor(0, 0, 0), 0);  // fills the cache
   int y = 0;
   for (auto _ : state) {
@@ -44,12 +47,14 @@ void BM_DrawCachedJapaneseLineWithEdge(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * chars);
   state.counters["chars"] = chars;
+  render_simd::SetEnabled(true);
   font::ResetFontKit();
 }
 BENCHMARK(BM_DrawCachedJapaneseLineWithEdge)
-    ->Args({KIT_FONT_ANTIALIAS_8X8_EDGE, 1})
-    ->Args({KIT_FONT_PLAIN_EDGE, 1})
-    ->Args({KIT_FONT_ANTIALIAS_8X8_EDGE, 0});
+    ->Args({KIT_FONT_ANTIALIAS_8X8_EDGE, 1, 1})
+    ->Args({KIT_FONT_PLAIN_EDGE, 1, 1})
+    ->Args({KIT_FONT_ANTIALIAS_8X8_EDGE, 0, 1})
+    ->Args({KIT_FONT_ANTIALIAS_8X8_EDGE, 1, 0});
 
 void BM_MeasureCachedJapaneseLine(benchmark::State& state) {
   Setup();

@@ -23,14 +23,12 @@ std::vector<uint8_t> ReadAll(const fs::path& p) {
 
 // A 2 x 2 24-bit bottom-up BMP, assembled by hand.
 std::vector<uint8_t> TinyBmp() {
-  std::vector<uint8_t> b = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-                            40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
-                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  // Bottom row first: (blue, green, red) pairs, rows padded to 8 bytes.
-  const uint8_t rows[16] = {0, 0, 255, 0, 255, 0, 0, 0,  /* bottom: red, green */
-                            255, 0, 0, 10, 20, 30, 0, 0 /* top: blue, (30, 20, 10) */};
-  b.insert(b.end(), rows, rows + 16);
-  return b;
+  return {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+          40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
+          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+          // Pixels, bottom row first: (blue, green, red) pairs, rows padded to 8 bytes.
+          0, 0, 255, 0, 255, 0, 0, 0,     // bottom: red, green
+          255, 0, 0, 10, 20, 30, 0, 0};   // top: blue, (30, 20, 10)
 }
 
 class ImageTest : public RenderTest {

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/render/blend.h"
 #include "platform/render/draw_state.h"
 #include "platform/render/simd.h"
 #include "render_test_util.h"
@@ -121,6 +122,114 @@ TEST(SimdCoverage, TransitionAndCoverageDrawsMatchScalarPath) {
         DrawCoverageMask(cov.data(), kW, kW - 5, kH, 3, 0, 0x00C08040u);
       }, "mode " + std::to_string(mode) + " flags " + std::to_string(flags));
     }
+}
+
+namespace {
+
+// DrawCoverageMask as the plain row compositor does it: every pixel of the
+// clipped box through BlendRow, no skipping, no fills, no kernel.
+void ReferenceCoverageDraw(const uint8_t* cov, int pitch, int w, int h, int x, int y, uint32_t color) {
+  KitSurface& t = CurrentDrawSurface();
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + w, t.width), y1 = std::min(y + h, t.height);
+  if (x0 >= x1 || y0 >= y1) return;
+  const BlendSetup b = MakeBlendSetup(t, false);
+  for (int ty = y0; ty < y1; ++ty)
+    BlendRow(b, t.Row(ty) + x0, nullptr, (color & 0x00FFFFFFu) | 0xFF000000u, cov + (ty - y) * pitch + (x0 - x),
+             x1 - x0, x0, ty);
+}
+
+// Coverage as glyphs have it: runs of nothing, of full coverage and of
+// partial values, of lengths 1..12, so that whole blocks of eight of each
+// kind, empty rows and empty row ends all occur.
+std::vector<uint8_t> GlyphLikeCoverage(int pitch, int rows, uint32_t seed) {
+  std::vector<uint8_t> cov(static_cast<size_t>(pitch) * rows);
+  size_t i = 0;
+  while (i < cov.size()) {
+    const uint32_t r = Next(&seed);
+    const int len = 1 + static_cast<int>((r >> 4) % 12);
+    const int kind = static_cast<int>(r % 3);
+    for (int k = 0; k < len && i < cov.size(); ++k, ++i)
+      cov[i] = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<uint8_t>(1 + Next(&seed) % 254);
+  }
+  // Some rows empty throughout.
+  for (int y = 3; y < rows; y += 7) std::fill_n(cov.begin() + static_cast<size_t>(y) * pitch, pitch, 0);
+  return cov;
+}
+
+}  // namespace
+
+// The coverage draws (text) against the plain row compositor, with the
+// kernels off and on: the zero skipping, the full-coverage fills and the
+// solid-colour kernel must not change a pixel.
+class SimdCoverageMask : public ::testing::TestWithParam<std::tuple<int, int, int, int>> {};
+
+TEST_P(SimdCoverageMask, DrawsMatchRowCompositor) {
+  const auto [mode, param, bright, flags] = GetParam();
+  const bool targetAlpha = flags & 1, mask = flags & 2;
+  constexpr int kPitch = 43, kRows = 30;
+  const std::vector<uint8_t> cov = GlyphLikeCoverage(kPitch, kRows, 17 + mode);
+  auto draws = [&](void (*draw)(const uint8_t*, int, int, int, int, int, uint32_t)) {
+    SetDrawBlend(mode, param);
+    SetDrawBrightness(bright, 255, 200);
+    const uint32_t colour = 0x00C08040u;
+    draw(cov.data(), kPitch, 40, kRows, 3, -2, colour);          // wide, clipped at the bottom
+    draw(cov.data(), kPitch, 40, kRows, -9, 1, 0x00FFFFFFu);     // clipped on the left
+    draw(cov.data() + 5, kPitch, 37, 20, kW - 30, 2, 0x000000u);  // clipped on the right
+    // Narrow boxes (rows shorter than eight), at both target edges and inside.
+    for (int w = 1; w <= 17; ++w) {
+      const uint8_t* c = cov.data() + w * kPitch;
+      draw(c, kPitch, w, 6, kW - w, w, colour);
+      draw(c, kPitch, w, 6, -3, w, colour ^ 0x00FFFFFFu);
+      draw(c, kPitch, w, 6, 7 + w, 24 - w, colour);
+      draw(c, kPitch, w, 6, kW - 2, w, colour);
+    }
+  };
+  std::vector<uint32_t> result[3];
+  for (int way = 0; way < 3; ++way) {
+    Scene sc(targetAlpha, mask);
+    render_simd::SetEnabled(way == 2);
+    draws(way == 0 ? ReferenceCoverageDraw : DrawCoverageMask);
+    result[way] = sc.Pixels();
+  }
+  ResetKitDrawing();
+  for (int way = 1; way < 3; ++way)
+    for (size_t i = 0; i < result[0].size(); ++i)
+      if (result[0][i] != result[way][i]) {
+        ADD_FAILURE() << (way == 1 ? "scalar" : "vector") << ": pixel (" << i % kW << ", " << i / kW
+                      << ") expected " << std::hex << result[0][i] << " got " << result[way][i];
+        break;
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SimdCoverageMask,
+                         ::testing::Combine(::testing::Values(0, 1, 2, 3, 4, 10, 11), ::testing::Values(0, 77, 255),
+                                            ::testing::Values(255, 100), ::testing::Range(0, 4)));
+
+// Targets narrower than a block of eight: the kernel may not widen a short row
+// past the target's edges.
+TEST(SimdCoverage, NarrowTargetsMatchRowCompositor) {
+  const std::vector<uint8_t> cov = GlyphLikeCoverage(12, 6, 3);
+  for (int tw = 1; tw <= 10; ++tw)
+    for (int mode : {0, 1, 2})
+      for (int alpha : {0, 1}) {
+        std::vector<uint32_t> result[3];
+        for (int way = 0; way < 3; ++way) {
+          ResetKitDrawing();
+          render_simd::SetEnabled(way == 2);
+          const int t = CreateRenderTarget(tw, 6, alpha);
+          Scribble(FindImageSurface(t), 23, alpha == 0);
+          SetDrawTarget(t);
+          SetDrawBlend(mode, 180);
+          for (int x = -4; x <= tw; x += 2)
+            (way == 0 ? ReferenceCoverageDraw : DrawCoverageMask)(cov.data(), 12, 12, 6, x, 0, 0x00336699u);
+          const KitSurface* s = FindImageSurface(t);
+          for (int y = 0; y < s->height; ++y) result[way].insert(result[way].end(), s->Row(y), s->Row(y) + tw);
+        }
+        EXPECT_EQ(result[1], result[0]) << "scalar, width " << tw << " mode " << mode << " alpha " << alpha;
+        EXPECT_EQ(result[2], result[0]) << "vector, width " << tw << " mode " << mode << " alpha " << alpha;
+      }
+  ResetKitDrawing();
 }
 
 // Nearest: enlarging (the lane permutation), shrinking, mirrored, clipped, and

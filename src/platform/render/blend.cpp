@@ -177,6 +177,30 @@ void CopyRunAlpha(uint32_t* dst, const uint32_t* src, const uint8_t* wv, uint32_
   }
 }
 
+// A solid colour c through coverage, pixel by pixel: BlendRow's equations
+// with a weight of C, or D(C × param) below 255.
+template <int K, bool DstA>
+void SolidRun(uint32_t* __restrict dst, uint32_t c, const uint8_t* __restrict cov, uint32_t param, int n) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t w = cov[i];
+    if (w == 0) continue;  // weight zero leaves the pixel as it is
+    if (param != 255) w = D1(w * param);
+    // Blending towards c at full weight gives c, opaque.
+    if (K == kLerp && w == 255) {
+      dst[i] = c | 0xFF000000u;
+      continue;
+    }
+    const uint32_t d = dst[i];
+    dst[i] = Colour<K>(d, c, w) | (DstA ? AlphaOver(d, w) : 0xFF000000u);
+  }
+}
+
+template <int K>
+void SolidRunDispatch(bool dstA, uint32_t* dst, uint32_t c, const uint8_t* cov, uint32_t param, int n) {
+  if (dstA) SolidRun<K, true>(dst, c, cov, param, n);
+  else SolidRun<K, false>(dst, c, cov, param, n);
+}
+
 }  // namespace
 
 BlendSetup MakeBlendSetup(const KitSurface& target, bool useSourceAlpha) {
@@ -196,6 +220,16 @@ BlendSetup MakeBlendSetup(const KitSurface& target, bool useSourceAlpha) {
   const KitMaskLayer& m = MaskLayer();
   if (st.maskEnabled && m.Exists()) b.mask = &m;
   return b;
+}
+
+uint32_t SolidSource(const BlendSetup& b, uint32_t solid) {
+  uint32_t c = solid;
+  if (b.brightOn) {
+    c = (solid & 0xFF000000u) | (D1(((solid >> 16) & 0xFFu) * ((b.bright >> 16) & 0xFFu)) << 16) |
+        (D1(((solid >> 8) & 0xFFu) * ((b.bright >> 8) & 0xFFu)) << 8) | D1((solid & 0xFFu) * (b.bright & 0xFFu));
+  }
+  if (b.mode == 10) c ^= 0x00FFFFFFu;
+  return c;
 }
 
 void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t solid, const uint8_t* coverage,
@@ -227,14 +261,7 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
     // Source colours with brightness (and inversion for mode 10).
     const uint32_t* s;
     if (!src) {
-      uint32_t c = solid;
-      if (b.brightOn) {
-        c = (solid & 0xFF000000u) |
-            (D1(((solid >> 16) & 0xFFu) * ((b.bright >> 16) & 0xFFu)) << 16) |
-            (D1(((solid >> 8) & 0xFFu) * ((b.bright >> 8) & 0xFFu)) << 8) | D1((solid & 0xFFu) * (b.bright & 0xFFu));
-      }
-      if (b.mode == 10) c ^= 0x00FFFFFFu;
-      std::fill_n(sbuf, k, c);
+      std::fill_n(sbuf, k, SolidSource(b, solid));
       s = sbuf;
     } else if (b.brightOn || b.mode == 10) {
       const uint32_t br = (b.bright >> 16) & 0xFFu, bg = (b.bright >> 8) & 0xFFu, bb = b.bright & 0xFFu;
@@ -315,5 +342,28 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
     };
     scalar(0, v.begin);
     scalar(v.end, k);
+  }
+}
+
+void BlendSolidCoverageRow(const BlendSetup& b, uint32_t* dst, uint32_t colour, const uint8_t* cov, int n) {
+  const uint32_t c = colour | 0xFF000000u;
+  if (b.mode == 0 && b.dstAlpha) {
+    // Copying: all four channels, the parameter ignored.
+    for (int i = 0; i < n; ++i) {
+      const uint32_t w = cov[i];
+      if (w == 0) continue;
+      const uint32_t d = dst[i], iw = 255 - w;
+      const uint32_t rb = D2((c & RB) * w + (d & RB) * iw);
+      const uint32_t ag = D2(((c >> 8) & RB) * w + ((d >> 8) & RB) * iw);
+      dst[i] = rb | (ag << 8);
+    }
+    return;
+  }
+  const uint32_t param = b.param;
+  switch (b.mode) {
+    case 2: SolidRunDispatch<kAdd>(b.dstAlpha, dst, c, cov, param, n); break;
+    case 3: SolidRunDispatch<kSub>(b.dstAlpha, dst, c, cov, param, n); break;
+    case 4: case 11: SolidRunDispatch<kMul>(b.dstAlpha, dst, c, cov, param, n); break;
+    default: SolidRunDispatch<kLerp>(b.dstAlpha, dst, c, cov, param, n); break;
   }
 }

@@ -19,8 +19,17 @@ struct BlendSetup {
 // Reads the current draw state for a draw onto `target`.
 BlendSetup MakeBlendSetup(const KitSurface& target, bool useSourceAlpha);
 
+// The source colour a draw of the solid colour `solid` blends with: brightness
+// applied, and inverted for mode 10.
+uint32_t SolidSource(const BlendSetup& b, uint32_t solid);
+
 // Composites n source pixels onto dst[0..n). `src` may be null: then every
 // source pixel is `solid`. `coverage` (may be null) scales the weight per
 // pixel. (x, y) is the position of dst[0] on the target, for the mask.
 void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t solid, const uint8_t* coverage,
               int n, int x, int y);
+
+// The source colour `colour` (from SolidSource) through the coverage cov[0..n)
+// onto dst[0..n), as BlendRow(b, dst, nullptr, ..., cov, n, ...) draws it when
+// the screen mask does not limit the draw (b.mask null).
+void BlendSolidCoverageRow(const BlendSetup& b, uint32_t* dst, uint32_t colour, const uint8_t* cov, int n);

@@ -5,6 +5,6 @@
 set(_render_dir ${CMAKE_CURRENT_LIST_DIR})
 set_source_files_properties(
   ${_render_dir}/blend.cpp ${_render_dir}/raster.cpp ${_render_dir}/filters.cpp ${_render_dir}/draw_image.cpp
-  ${_render_dir}/simd.cpp
+  ${_render_dir}/simd.cpp ${_render_dir}/coverage.cpp
   TARGET_DIRECTORY vesk_platform
   PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")

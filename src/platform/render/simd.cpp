@@ -13,6 +13,7 @@
 //     lies in 0..65535, so it can be computed with wrapping 16-bit arithmetic.
 #include "platform/render/simd.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -72,14 +73,12 @@ AVX2 inline __m256i Weights(__m256i s, const uint8_t* wv, __m256i wc) {
   }
 }
 
-// Eight pixels of dst[0..8) blended with src[0..8), not yet stored.
-template <int OP, int WF, bool DA>
-AVX2 inline __m256i BlendBlock(const uint32_t* dst, const uint32_t* src, const uint8_t* wv, __m256i wc) {
+// Eight pixels d blended with eight source pixels s at weights w (each in both
+// 16-bit lanes of its pixel).
+template <int OP, bool DA>
+AVX2 inline __m256i BlendPixels(__m256i s, __m256i d, __m256i w) {
   const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-  const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-  const __m256i w = Weights<WF>(s, wv, wc);
   // Blending towards an opaque colour: the alpha lane becomes D(255 w + d_a (255 − w)).
   if constexpr (OP == kOpLerp) s = _mm256_or_si256(s, alpha);
   const __m256i srb = _mm256_and_si256(s, rbMask), sag = _mm256_srli_epi16(s, 8);
@@ -104,6 +103,14 @@ AVX2 inline __m256i BlendBlock(const uint32_t* dst, const uint32_t* src, const u
   __m256i o = _mm256_or_si256(orb, _mm256_slli_epi16(oag, 8));
   if constexpr (!DA) o = _mm256_or_si256(o, alpha);
   return o;
+}
+
+// Eight pixels of dst[0..8) blended with src[0..8), not yet stored.
+template <int OP, int WF, bool DA>
+AVX2 inline __m256i BlendBlock(const uint32_t* dst, const uint32_t* src, const uint8_t* wv, __m256i wc) {
+  const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+  return BlendPixels<OP, DA>(s, d, Weights<WF>(s, wv, wc));
 }
 
 // A whole run of n >= 8 pixels: the first and last eight are computed up front
@@ -246,6 +253,103 @@ AVX2 int SampleBilinearAvx2(const uint32_t* pixels, int stride, int W, int H, in
   return i;
 }
 
+// ---- a solid colour through a coverage mask ----------------------------------
+
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  __builtin_memcpy(&v, p, 8);
+  return v;
+}
+
+// The columns [lo, hi) of c[0..n) between the first and the last non-zero
+// coverage; false when the row has none.
+// Eight bytes at a time; byte i of a word is its bits 8i..8i+7.
+inline bool TrimRow(const uint8_t* c, int n, int* lo, int* hi) {
+  int a = 0;
+  for (;; a += 8) {
+    if (a + 8 > n) {
+      while (a < n && c[a] == 0) ++a;
+      if (a == n) return false;
+      break;
+    }
+    if (const uint64_t v = Load8(c + a)) {
+      a += __builtin_ctzll(v) >> 3;
+      break;
+    }
+  }
+  int b = n;
+  for (;; b -= 8) {
+    if (b - 8 < a) {
+      while (c[b - 1] == 0) --b;
+      break;
+    }
+    if (const uint64_t v = Load8(c + b - 8)) {
+      b -= __builtin_clzll(v) >> 3;
+      break;
+    }
+  }
+  *lo = a;
+  *hi = b;
+  return true;
+}
+
+// Eight pixels at dst under the coverage bytes cv (lane i in byte i): the value
+// to store, or false when every coverage is zero (the pixels stay as they are).
+template <int OP, bool DA, bool PW, bool FILL>
+AVX2 inline bool SolidBlock(const uint32_t* dst, uint64_t cv, __m256i s, __m256i param, __m256i* out) {
+  if (cv == 0) return false;
+  if (FILL && cv == ~uint64_t{0}) {
+    *out = s;
+    return true;
+  }
+  __m256i w = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(cv)));
+  w = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+  if constexpr (PW) w = MulLanes(w, param);
+  *out = BlendPixels<OP, DA>(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), w);
+  return true;
+}
+
+template <int OP, bool DA, bool PW, bool FILL>
+AVX2 void SolidMaskAvx2(const SolidMaskArgs& a) {
+  const __m256i s = _mm256_set1_epi32(static_cast<int>(a.colour));
+  const __m256i param = _mm256_set1_epi16(static_cast<short>(a.param));
+  const int n = a.n;
+  for (int r = 0; r < a.rows; ++r) {
+    const uint8_t* c = a.cov + r * a.pitch;
+    uint32_t* d = a.dst + r * a.dstStride;
+    int lo, hi;
+    if (!TrimRow(c, n, &lo, &hi)) continue;
+    __m256i v;
+    if (hi - lo >= 8) {
+      // Blocks from lo on, the last one ending at hi: computed first, from the
+      // untouched target, and stored last; where it overlaps the block before
+      // it, both hold the same values.
+      __m256i last;
+      const bool lastOn = SolidBlock<OP, DA, PW, FILL>(d + hi - 8, Load8(c + hi - 8), s, param, &last);
+      for (int i = lo; i + 8 < hi; i += 8)
+        if (SolidBlock<OP, DA, PW, FILL>(d + i, Load8(c + i), s, param, &v))
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), v);
+      if (lastOn) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + hi - 8), last);
+      continue;
+    }
+    // Fewer than eight pixels: one block of eight around them, inside the
+    // row's n pixels when there are eight (what lies outside [lo, hi) has
+    // zero coverage), else reaching into the target row beyond them, with
+    // zero coverage there, which leaves those pixels as they are.
+    int start;
+    uint64_t cv = 0;
+    if (n >= 8) {
+      start = std::min(lo, n - 8);
+      cv = Load8(c + start);
+    } else {
+      start = std::min(lo, n + a.right - 8);
+      for (int i = lo; i < hi; ++i) cv |= uint64_t{c[i]} << (8 * (i - start));
+    }
+    if (SolidBlock<OP, DA, PW, FILL>(d + start, cv, s, param, &v))
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + start), v);
+  }
+}
+
 #undef AVX2
 
 using BlendFn = Span (*)(uint32_t*, const uint32_t*, const uint8_t*, uint32_t, int);
@@ -255,6 +359,14 @@ constexpr BlendFn kRow[3][2] = {
     {BlendAvx2<OP, kWConst, false>, BlendAvx2<OP, kWConst, true>},
     {BlendAvx2<OP, kWVector, false>, BlendAvx2<OP, kWVector, true>},
     {BlendAvx2<OP, kWAlpha, false>, BlendAvx2<OP, kWAlpha, true>},
+};
+
+using SolidFn = void (*)(const SolidMaskArgs&);
+
+template <int OP, bool DA>
+constexpr SolidFn kSolid[2][2] = {
+    {SolidMaskAvx2<OP, DA, false, false>, SolidMaskAvx2<OP, DA, false, true>},
+    {SolidMaskAvx2<OP, DA, true, false>, SolidMaskAvx2<OP, DA, true, true>},
 };
 
 }  // namespace
@@ -277,6 +389,24 @@ Span Blend(Op op, WeightFrom wf, bool dstAlpha, uint32_t* dst, const uint32_t* s
   return {0, 0};
 }
 
+bool SolidMask(const SolidMaskArgs& a) {
+  if (!Enabled() || a.n <= 0 || a.rows <= 0 || a.left + a.n + a.right < 8) return false;
+  const int pw = a.param != 255 ? 1 : 0;
+  // At full coverage and full weight, blending towards the colour gives the colour.
+  const int fill = (a.op == kOpLerp || a.op == kOpCopy) && a.param == 255 ? 1 : 0;
+  SolidFn fn = nullptr;
+  switch (a.op) {
+    case kOpLerp: fn = a.dstAlpha ? kSolid<kOpLerp, true>[pw][fill] : kSolid<kOpLerp, false>[pw][fill]; break;
+    case kOpAdd: fn = a.dstAlpha ? nullptr : kSolid<kOpAdd, false>[pw][0]; break;
+    case kOpSub: fn = a.dstAlpha ? nullptr : kSolid<kOpSub, false>[pw][0]; break;
+    case kOpMul: fn = a.dstAlpha ? kSolid<kOpMul, true>[pw][0] : kSolid<kOpMul, false>[pw][0]; break;
+    case kOpCopy: fn = a.dstAlpha ? kSolid<kOpCopy, true>[pw][fill] : nullptr; break;
+  }
+  if (!fn) return false;
+  fn(a);
+  return true;
+}
+
 Span CopyOpaque(uint32_t* dst, const uint32_t* src, int n) {
   return Enabled() ? CopyOpaqueAvx2(dst, src, n) : Span{0, 0};
 }
@@ -295,6 +425,7 @@ int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, 
 bool Enabled() { return false; }
 void SetEnabled(bool) {}
 Span Blend(Op, WeightFrom, bool, uint32_t*, const uint32_t*, const uint8_t*, uint32_t, int) { return {0, 0}; }
+bool SolidMask(const SolidMaskArgs&) { return false; }
 Span CopyOpaque(uint32_t*, const uint32_t*, int) { return {0, 0}; }
 int SampleNearestEnlarge(const uint32_t*, int64_t, int64_t, int, int, uint32_t*) { return 0; }
 int SampleBilinear(const uint32_t*, int, int, int, int64_t, int64_t, int64_t, int64_t, int, uint32_t*) { return 0; }

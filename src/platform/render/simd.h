@@ -5,6 +5,7 @@
 // the same values. Builds for other machines get kernels that do nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace render_simd {
@@ -42,6 +43,30 @@ enum WeightFrom {
 // to the scalar code (returns 0).
 Span Blend(Op op, WeightFrom wf, bool dstAlpha, uint32_t* dst, const uint32_t* src, const uint8_t* wv, uint32_t w,
            int n);
+
+// A solid colour through an 8-bit coverage mask, as DrawCoverageMask draws it
+// without the screen mask. Row r has its n pixels at dst + r × dstStride and
+// their coverage C at cov + r × pitch; a pixel's weight is C, or D(C × param)
+// when param < 255. `colour` is the source pixel (brightness applied, alpha
+// 255). Pixels of zero coverage are left as they are, except that a row
+// narrower than eight pixels may be blended as a block of eight reaching up
+// to `left` pixels before and `right` after it in the same target row, at
+// zero weight there: those pixels are rewritten with the values they have (a
+// target without alpha holds 255 in every alpha byte). Returns false, having
+// done nothing, when it has no kernel for the case; the caller then draws it.
+struct SolidMaskArgs {
+  Op op = kOpLerp;
+  bool dstAlpha = false;
+  uint32_t* dst = nullptr;
+  std::ptrdiff_t dstStride = 0;
+  int left = 0, right = 0;
+  const uint8_t* cov = nullptr;
+  std::ptrdiff_t pitch = 0;
+  int n = 0, rows = 0;
+  uint32_t colour = 0;
+  uint32_t param = 255;
+};
+bool SolidMask(const SolidMaskArgs& a);
 
 // dst[i] = src[i] | 0xFF000000.
 Span CopyOpaque(uint32_t* dst, const uint32_t* src, int n);
