@@ -10,6 +10,8 @@
 #include "messages/messages.h"
 #include "presentation/game_screen.h"
 #include "savedata/pending_saves.h"
+#include "shell/error_overlay.h"
+#include "shell/game_ini.h"
 #include "shell/game_system.h"
 #include "shell/test_interface.h"
 #include "sound/game_sound.h"
@@ -73,16 +75,6 @@ struct BasicDataView {
   int screenHeight = 480;      // 16-bit setting 17
 };
 
-// The settings of "Game.ini" that start-up reads, at the defaults of a missing
-// file (the settings-file reader fills them).
-struct IniView {
-  int start = 0;
-  int softMode = 0;
-  int windowMode = 1;
-  int displayNumber = 0;
-  int oldDirectX = 0;
-};
-
 std::string CurrentFolder() {
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
   if (!cwd) return {};
@@ -96,6 +88,15 @@ std::string CurrentFolder() {
 void Log(const char* key) {
   if (TestPlayMode == 1) AppendKitLog(TranslateText(key));
 }
+
+// Reports of the previous run do not stay in this run's log.
+void DeleteErrorLogFile() { ::unlink("Game_ErrorLog.txt"); }
+
+// Start-up's loaders report in message boxes until the main loop runs.
+struct LoaderReports {
+  LoaderReports() { SetLoaderReportPhase(true); }
+  ~LoaderReports() { SetLoaderReportPhase(false); }
+};
 
 }  // namespace
 
@@ -115,6 +116,7 @@ void RunMainLoop(Game_Scene& scene) {
 }
 
 int RunGame(const std::string& commandLine) {
+  LoaderReports loaderReports;
   // Steps 1-2: the command line.
   ParseCommandLine(commandLine);
 
@@ -180,12 +182,14 @@ int RunGame(const std::string& commandLine) {
   if (FramesPerTick < 1) FramesPerTick = 1;
   GameScreen.Initialize();
 
-  // Step 16: "Game.ini" is read here once the settings file exists.
-  IniView ini;
+  // Step 16: "Game.ini".
+  Game_IniSettings& ini = GameIniSettings;
+  int startFlag = 0;
+  ReadGameIni(&startFlag, nullptr, nullptr, nullptr, nullptr);
 
   // Step 17.
-  if (desktopDepth == 24 && ini.windowMode == 1) {
-    ini.windowMode = 0;
+  if (desktopDepth == 24 && ini.WindowModeFlag == 1) {
+    ini.WindowModeFlag = 0;
     const std::string caption = TranslateText("画面モード調整");
     ShowKitMessageBox(
         TranslateText("24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全画面で起動します。"),
@@ -194,20 +198,20 @@ int RunGame(const std::string& commandLine) {
 
   // Step 18: display.
   CountDisplays();
-  if (ini.displayNumber >= 1) {
-    SelectDisplay(ini.displayNumber - 1);
+  if (ini.Display_Number >= 1) {
+    SelectDisplay(ini.Display_Number - 1);
   } else {
     SelectDisplay(-1);
     GetDisplayRect(GetDisplayUnderMouse(), &StartMonitorRect);
   }
 
   // Step 19.
-  ChangeWindowMode(ini.windowMode == 1);
-  if (ini.oldDirectX == 1) SelectDirect3DVersion(1);
+  ChangeWindowMode(ini.WindowModeFlag == 1);
+  if (ini.Old_DirectX_Use == 1) SelectDirect3DVersion(1);
 
   // Step 20: the previous start did not finish.
-  if (ini.start == 1) {
-    ini.windowMode = 1;
+  if (startFlag == 1) {
+    ini.WindowModeFlag = 1;
     ChangeWindowMode(1);
     const std::string caption = TranslateText("起動中です、初期化処理を行っています");
     ShowKitMessageBox(
@@ -215,11 +219,13 @@ int RunGame(const std::string& commandLine) {
         caption.c_str(), KIT_MB_OK);
   }
 
-  // Step 21. (Outside software mode "Game.ini" gets start flag 1 here, once
-  // the settings file exists.)
-  if (ini.softMode == 1) {
+  // Step 21. Outside software mode the start flag is set now, so that a start
+  // that dies while the platform starts is noticed next time.
+  if (ini.SoftModeFlag == 1) {
     SetHardwareRendering(0);
     AllowDirect3D11(0);
+  } else {
+    WriteGameIni(1, 0);
   }
 
   // Step 22. (The starting form of the window title is set here once the
@@ -233,13 +239,16 @@ int RunGame(const std::string& commandLine) {
     ShowKitMessageBox(
         TranslateText("起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"),
         caption.c_str(), KIT_MB_OK);
-    // "Game.ini" gets start flag 0 again here once the settings file exists.
+    WriteGameIni(0, 0);
     return -1;
   }
 
-  // Steps 24-27: the loading screen, the game's private fonts, the archive
-  // preload, the window hook and the deletion of the error log come with their
-  // subsystems. ("Use_Debug_Window", step 28, opens the debug window once it exists.)
+  // Steps 24-26: the loading screen, the game's private fonts and the archive
+  // preload come with their subsystems.
+
+  // Step 27. (The window hook comes with the window's maximise handling.)
+  DeleteErrorLogFile();
+  // ("Use_Debug_Window", step 28, opens the debug window once it exists.)
 
   // Step 29: the MIDI library.
   if (basic.midiUse == 1) {
@@ -254,7 +263,8 @@ int RunGame(const std::string& commandLine) {
     }
   }
 
-  // Step 30: "Game.ini" records the finished start here once the settings file exists.
+  // Step 30: the start has succeeded.
+  WriteGameIni(0, 0);
 
   // Step 31.
   StartClipboardText = GetClipboardText();
@@ -266,7 +276,8 @@ int RunGame(const std::string& commandLine) {
   Game_Scene scene;
   Log("タイトル処理開始\n");
 
-  // Step 34.
+  // Step 34. From here on reports are shown over the game.
+  SetLoaderReportPhase(false);
   RunMainLoop(scene);
   FlushPendingSaveFiles();
   return 0;
@@ -277,8 +288,7 @@ int RunExitRoutine(int code) {
   // archives, the mask layer, images, fonts and sounds come here, in this
   // order, with their subsystems.
   if (MidiAvailable == 1) MidiLibrary::ClearList();
-  // "Game.ini" is written here (start flag 0, FrameSkip = FrameRateMode) once
-  // the settings file exists.
+  if (!ExeFolder.empty()) WriteGameIni(0, FrameRateMode);
   WaitMs(100);
   if (!ExeFolder.empty() && chdir(ExeFolder.c_str()) != 0) {
     // The folder may have gone; nothing below depends on it.
