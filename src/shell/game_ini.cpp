@@ -155,22 +155,22 @@ int ReadGameIni(int* start, int* softMode, int* windowMode, int* soundChoice, in
 }
 
 std::string FormatGameIniText(int start, int frameSkip, const Game_IniSettings& s) {
-  const char* format = TranslateText(kTemplate);
+  // Text-mode line ends: every LF of the template that does not already follow
+  // a CR gets one. The values are left as they are.
+  const std::string_view templateText = TranslateText(kTemplate);
+  std::string format;
+  format.reserve(templateText.size() + 32);
+  for (size_t i = 0; i < templateText.size(); ++i) {
+    if (templateText[i] == '\n' && (i == 0 || templateText[i - 1] != '\r')) format.push_back('\r');
+    format.push_back(templateText[i]);
+  }
   std::vector<char> buffer(30000 + s.Proxy.size() + s.ProxyPort.size());
-  int n = std::snprintf(buffer.data(), buffer.size(), format, start, s.SoftModeFlag, s.WindowModeFlag, s.SEandBGM,
+  int n = std::snprintf(buffer.data(), buffer.size(), format.c_str(), start, s.SoftModeFlag, s.WindowModeFlag, s.SEandBGM,
                         frameSkip, s.Proxy.c_str(), s.ProxyPort.c_str(), s.ScreenShotFlag, s.F12_Reset,
                         s.Display_Number, s.Old_DirectX_Use, s.ClipBoard_Use, s.MainText_to_ClipBoard,
                         s.SelectedText_to_ClipBoard_F2);
   if (n < 0) n = 0;
-  const std::string text(buffer.data(), std::min(static_cast<size_t>(n), buffer.size() - 1));
-  // Text-mode line ends: every LF that does not already follow a CR gets one.
-  std::string out;
-  out.reserve(text.size() + 32);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
-    out.push_back(text[i]);
-  }
-  return out;
+  return std::string(buffer.data(), std::min(static_cast<size_t>(n), buffer.size() - 1));
 }
 
 bool WriteGameIni(int start, int frameSkip) {
