@@ -39,12 +39,12 @@ if [ -n "$(ls fuzz/fuzz_*.cpp 2>/dev/null)" ]; then
     n="$(basename "$f" .cpp)"
     corpus="$logs/corpus-$n"; mkdir -p "$corpus"
     seeds=()
-    [ -d "fuzz/corpus/$n" ] && seeds=("fuzz/corpus/$n")
+    [ -d "$root/fuzz/corpus/$n" ] && seeds=("$root/fuzz/corpus/$n")
     if ! (cd "$logs" && "$root/build-fuzz/fuzz/$n" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 \
           -print_final_stats=0 "$corpus" "${seeds[@]}" >"$logs/$n.log" 2>&1); then
       echo "fuzz target $n failed:"; tail -n 60 "$logs/$n.log"; status=1
     else
-      echo "fuzz target $n: $(grep -c . "$logs/$n.log" >/dev/null; grep -o 'Done [0-9]* runs' "$logs/$n.log" | tail -n 1)"
+      echo "fuzz target $n: ok"
     fi
   done
 fi

@@ -1,0 +1,147 @@
+// Loading a large game's databases and common events, next to a plain read
+// plus memcpy of the same bytes.
+//
+// The game: 3 databases of 100 types x 1,000 rows x 20 items (15 numbers, 5
+// strings) and 2,000 common events of 200 commands, written by the builder in
+// the plain UTF-8 form and in the scrambled code-page form.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "db_writer.h"
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+gamebuild::DatabaseSpec LargeDatabase(bool plain) {
+  gamebuild::DatabaseSpec spec;
+  spec.envelope.form = plain ? DataFileForm::Plain : DataFileForm::Scrambled;
+  spec.envelope.utf8 = plain;
+  if (!plain) spec.envelope.seeds[0] = 17, spec.envelope.seeds[1] = 42, spec.envelope.seeds[2] = 99;
+  for (int t = 0; t < 100; ++t) {
+    gamebuild::DbTypeSpec type;
+    type.name = "Type" + std::to_string(t);
+    for (int i = 0; i < 20; ++i) {
+      gamebuild::DbItemSpec item;
+      item.name = "Item" + std::to_string(i);
+      item.kind = i % 4 == 0 ? 2 : 1;
+      item.defaultValue = i;
+      type.items.push_back(item);
+    }
+    for (int r = 0; r < 1000; ++r) {
+      gamebuild::DbRowSpec row = gamebuild::DefaultRow(type, "Row" + std::to_string(r));
+      for (size_t k = 0; k < row.numbers.size(); ++k) row.numbers[k] = r * 31 + static_cast<int32_t>(k);
+      for (size_t k = 0; k < row.strings.size(); ++k) row.strings[k] = "Text " + std::to_string(r) + "/" + std::to_string(k);
+      type.rows.push_back(std::move(row));
+    }
+    spec.types.push_back(std::move(type));
+  }
+  return spec;
+}
+
+gamebuild::CommonEventFileSpec LargeCommonEvents(bool plain) {
+  gamebuild::CommonEventFileSpec spec;
+  spec.envelope.form = plain ? DataFileForm::Plain : DataFileForm::Scrambled;
+  spec.envelope.utf8 = plain;
+  if (!plain) spec.envelope.seeds[0] = 5, spec.envelope.seeds[1] = 6, spec.envelope.seeds[2] = 7;
+  for (int e = 0; e < 2000; ++e) {
+    gamebuild::CommonEventSpec ce;
+    ce.name = "Common" + std::to_string(e);
+    for (int c = 0; c < 199; ++c) {
+      gamebuild::CommandSpec cmd;
+      cmd.args = {121, 2000000 + c, c, 0, 0x100};
+      cmd.indent = static_cast<uint8_t>(c % 4);
+      if (c % 5 == 0) cmd.strings = {"Message " + std::to_string(c)};
+      if (c % 50 == 0) {
+        gamebuild::MoveRouteSpec route;
+        route.commands.resize(4);
+        cmd.route = route;
+      }
+      ce.commands.push_back(std::move(cmd));
+    }
+    spec.events.push_back(std::move(ce));
+  }
+  return spec;
+}
+
+struct Game {
+  fs::path dataFolder;
+  std::vector<fs::path> files;
+  int64_t bytes = 0;
+};
+
+const Game& BuiltGame(bool plain) {
+  static Game games[2];
+  Game& g = games[plain ? 0 : 1];
+  if (!g.files.empty()) return g;
+  g.dataFolder = fs::temp_directory_path() / ("vesk_bench_load_" + std::to_string(::getpid())) / (plain ? "plain" : "scrambled") / "Data";
+  const gamebuild::DatabaseFiles db = gamebuild::BuildDatabaseFiles(LargeDatabase(plain));
+  for (const char* name : {"SysDataBase", "DataBase", "CDataBase"}) {
+    for (const char* ext : {".dat", ".project"}) {
+      fs::path p = g.dataFolder / "BasicData" / (std::string(name) + ext);
+      WriteBytes(p, std::string(ext) == ".dat" ? db.dat : db.project);
+      g.files.push_back(p);
+    }
+  }
+  fs::path ce = g.dataFolder / "BasicData" / "CommonEvent.dat";
+  WriteBytes(ce, gamebuild::BuildCommonEventDat(LargeCommonEvents(plain)));
+  g.files.push_back(ce);
+  for (const auto& f : g.files) g.bytes += static_cast<int64_t>(fs::file_size(f));
+  return g;
+}
+
+void PlainReadAndCopy(benchmark::State& state, bool plain) {
+  const Game& g = BuiltGame(plain);
+  std::vector<char> copy;
+  for (auto _ : state) {
+    for (const auto& f : g.files) {
+      std::ifstream in(f, std::ios::binary);
+      std::vector<char> bytes(fs::file_size(f));
+      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      copy.resize(bytes.size());
+      std::memcpy(copy.data(), bytes.data(), bytes.size());
+      benchmark::DoNotOptimize(copy.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * g.bytes);
+}
+
+void Load(benchmark::State& state, bool plain) {
+  const Game& g = BuiltGame(plain);
+  const std::string folder = g.dataFolder.string() + "/";
+  for (auto _ : state) {
+    bool ok = LoadDatabasesFrom(folder, false);
+    Data_CommonEventList list;
+    ok = LoadCommonEventDataFromPath(list, folder + "BasicData/CommonEvent.dat") && ok;
+    if (!ok) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(list.Count());
+  }
+  state.SetBytesProcessed(state.iterations() * g.bytes);
+  state.counters["MB"] = static_cast<double>(g.bytes) / 1e6;
+}
+
+void LoadWithNameIndex(benchmark::State& state) {
+  const Game& g = BuiltGame(true);
+  LoadDatabasesFrom(g.dataFolder.string() + "/", false);
+  for (auto _ : state) BuildDatabaseNameIndex();
+}
+
+BENCHMARK_CAPTURE(PlainReadAndCopy, utf8_plain, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Load, utf8_plain, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PlainReadAndCopy, codepage_scrambled, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Load, codepage_scrambled, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadWithNameIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "gamedata/basic_data.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "gamedata/data_file.h"
+#include "gamedata/data_reports.h"
+#include "gamedata/text_codec.h"
+#include "messages/messages.h"
+#include "platform/kit_core.h"
+#include "shell/error_overlay.h"
+
+Data_GameInfo GameInfo;
+int LanguageIndex = 1;
+const char* const LocaleNames[kLocaleNameCount] = {
+    "jpn_jpn.932", "jpn_jpn.932", "KOR_KOR.949", "cht_hkg.950", "chs_chn.936",
+    "ENU_USA.1252", "DEU_DEU.1252", "", "", ""};
+
+namespace {
+
+const int8_t kDefaultBytes[kGameInfoByteCount] = {
+    32, 8, 8, 1, 60, 1, 0, 3, 0, 0,  // 0-9
+    0, 6, 6, 0, 0, 4, 4, 1, 0, 1,    // 10-19
+    0, 0, 1, 1, 1, 1, 1, 1, 1, 1,    // 20-29
+    1, 1, 1, 1, 0};                  // 30-34
+
+const int16_t kDefaultShorts[kGameInfoShortCount] = {
+    0, 1, 1, 2, 2, 4, 4, 8, 8, 16, 16, 32, 32, 64, 64,  // 0-14
+    10000, 640, 480, 319, 0, 0, 0};                     // 15-21
+
+const char kDamagedMessage[] = "基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません";
+
+std::string VersionText(int v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d.%02d", v / 100, v % 100);
+  return buf;
+}
+
+bool ReportDamaged() {
+  ShowErrorOverlay(0, TranslateText(kDamagedMessage), "", "");
+  CloseDataFile();
+  return false;
+}
+
+// True when `count` int16 values from `offset` lie inside the file.
+bool TableFits(int32_t offset, int32_t count, size_t size) {
+  return offset >= 0 && count >= 0 && static_cast<uint64_t>(offset) + 2ull * static_cast<uint64_t>(count) <= size;
+}
+
+}  // namespace
+
+void Data_GameInfo::SetDefaults() {
+  bytes.assign(kDefaultBytes, kDefaultBytes + kGameInfoByteCount);
+  shorts.assign(kDefaultShorts, kDefaultShorts + kGameInfoShortCount);
+  strings.assign(kGameInfoStringCount, std::string());
+  strings[GISTR_Title] = TranslateText("新規ゲーム名");
+  strings[GISTR_Scattered] = std::string(12, '\0');
+  utf8 = -1;
+}
+
+int Data_GameInfo::Byte(int index) const {
+  return index >= 0 && static_cast<size_t>(index) < bytes.size() ? bytes[index] : 0;
+}
+
+int Data_GameInfo::Short(int index) const {
+  return index >= 0 && static_cast<size_t>(index) < shorts.size() ? shorts[index] : 0;
+}
+
+const std::string& Data_GameInfo::String(int index) const {
+  static const std::string kEmpty;
+  return index >= 0 && static_cast<size_t>(index) < strings.size() ? strings[index] : kEmpty;
+}
+
+const char* CurrentLocaleName() {
+  return LanguageIndex >= 0 && LanguageIndex < kLocaleNameCount ? LocaleNames[LanguageIndex] : "";
+}
+
+void ResetGameInfo() {
+  GameInfo.SetDefaults();
+  LanguageIndex = 1;
+}
+
+bool LoadGameInfo(const std::string& path, bool showMessages) {
+  const DataFileLoad opened = OpenDataFile(DataFileKind::GameInfo, path);
+  if (opened == DataFileLoad::Missing) {
+    if (showMessages) {
+      std::string text = FormatMessageText(
+          TranslateText("基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n"
+                        "・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。"),
+          {path});
+      ShowDataMessageBox(text, TranslateText("読み込みエラー"), KIT_MB_OK);
+    }
+    CloseDataFile();
+    return false;
+  }
+  if (DataCursor.Size() >= 10) GameInfo.utf8 = DataCursor.utf8;
+  if (opened == DataFileLoad::Damaged) return ReportDamaged();
+
+  DataFileCursor& c = DataCursor;
+  Data_GameInfo& info = GameInfo;
+
+  // Setting bytes: the list only grows, so a short list keeps the rest.
+  const int32_t byteCount = c.ReadCount(1);
+  if (c.overrun) return ReportDamaged();
+  if (info.bytes.size() < static_cast<size_t>(byteCount)) info.bytes.resize(byteCount);
+  for (int32_t i = 0; i < byteCount; ++i) info.bytes[i] = static_cast<int8_t>(c.ReadByte());
+
+  const int language = info.Byte(GIB_Language);
+  if (language < 1) {
+    LanguageIndex = 1;
+    MessageLanguage = info.Byte(GIB_MessageLanguage);
+  } else {
+    LanguageIndex = language;
+    MessageLanguage = language == 1 ? info.Byte(GIB_MessageLanguage) : 1;
+  }
+
+  const int32_t stringCount = c.ReadCount(4);
+  if (c.overrun) return ReportDamaged();
+  if (info.strings.size() < static_cast<size_t>(stringCount)) info.strings.resize(stringCount);
+  for (int32_t i = 0; i < stringCount; ++i) {
+    std::string s = c.ReadString();
+    if (c.overrun) return ReportDamaged();
+    info.strings[i] = std::move(s);
+  }
+
+  const int32_t closingOffset = c.ReadInt32();
+  const int32_t scatteredLength = c.ReadInt32();
+  if (c.overrun) return ReportDamaged();
+  // Every character of the scattered text has two table entries in the file.
+  if (scatteredLength < 0 || static_cast<uint64_t>(scatteredLength) * 4 > c.Size()) return ReportDamaged();
+  info.strings[GISTR_Scattered] = std::string(static_cast<size_t>(scatteredLength), '\0');
+
+  const int32_t shortCount = c.ReadCount(2);
+  if (c.overrun) return ReportDamaged();
+  if (info.shorts.size() < static_cast<size_t>(shortCount)) info.shorts.resize(shortCount);
+  for (int32_t i = 0; i < shortCount; ++i) info.shorts[i] = c.ReadInt16();
+
+  if (showMessages && info.Short(GIS_EditorVersion) > kRuntimeVersion) {
+    std::string text = FormatMessageText(
+        TranslateText("編集されたゲームデータのバージョンよりGame.exeのバージョンの方が\r\n古いため、クラッシュする可能性"
+                      "があります。\r\nその場合は新しいGame.exeを使用してください。\r\n\r\nゲームデータのバージョン:%s"
+                      "\r\nGame.exeのバージョン:%s"),
+        {VersionText(info.Short(GIS_EditorVersion)), VersionText(kRuntimeVersion)});
+    ShowDataMessageBox(text, TranslateText("エラー"), KIT_MB_OK);
+  }
+
+  const int32_t tableA = c.ReadInt32();
+  const int32_t tableB = c.ReadInt32();
+  if (c.overrun) return ReportDamaged();
+  const size_t size = c.Size();
+  if (!TableFits(tableA, scatteredLength, size) || !TableFits(tableB, scatteredLength, size)) return ReportDamaged();
+  const uint8_t* data = c.buffer.data();
+  std::string& scattered = info.strings[GISTR_Scattered];
+  for (int32_t j = 0; j < scatteredLength; ++j) {
+    auto entry = [&](int32_t table) {
+      const size_t at = static_cast<size_t>(table) + 2 * static_cast<size_t>(j);
+      return static_cast<uint16_t>(data[at] | (data[at + 1] << 8));
+    };
+    const uint16_t offset = static_cast<uint16_t>(entry(tableA) + entry(tableB));
+    if (offset >= size) return ReportDamaged();
+    scattered[j] = static_cast<char>(data[offset]);
+  }
+
+  if (closingOffset < 0 || static_cast<size_t>(closingOffset) >= size ||
+      (data[closingOffset] != 0xC2 && data[closingOffset] != 0xC3))
+    return ReportDamaged();
+  CloseDataFile();
+
+  for (int i = 1; i <= 14; ++i)
+    if (info.shorts[i] < 1) info.shorts[i] = 1;
+  info.shorts[GIS_ScreenWidth] = std::clamp<int16_t>(info.shorts[GIS_ScreenWidth], 100, 1920);
+  info.shorts[GIS_ScreenHeight] = std::clamp<int16_t>(info.shorts[GIS_ScreenHeight], 100, 1440);
+  if (info.Byte(GIB_CustomScreenSize) == 0) {
+    info.shorts[GIS_ScreenWidth] = static_cast<int16_t>(info.ChipSize() * 20);
+    info.shorts[GIS_ScreenHeight] = static_cast<int16_t>(info.ChipSize() * 15);
+  }
+  if (info.utf8 != 1 && info.shorts[GIS_BehaviourVersion] >= 10000) info.shorts[GIS_BehaviourVersion] = 229;
+  return true;
+}

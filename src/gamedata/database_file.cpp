@@ -1,0 +1,129 @@
+// Reading the database files: ".dat" type data with rows and ".project" type
+// definitions.
+#include <algorithm>
+
+#include "gamedata/database.h"
+#include "gamedata/record_reader.h"
+
+namespace {
+
+// Smallest stored sizes, used to check counts against the remaining bytes.
+constexpr size_t kMinTypeBytes = 8;         // item count, row count
+constexpr size_t kMinDefinitionBytes = 16;  // name, item-name count, data-name count, memo
+
+bool ReadStrings(RecordReader& r, std::vector<std::string>& out, int32_t n) {
+  out.resize(static_cast<size_t>(n));
+  for (auto& s : out)
+    if (!r.String(s)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool Data_DatabaseRecord::Read(RecordReader& r, int32_t numberCount, int32_t stringCount) {
+  numbers.resize(static_cast<size_t>(numberCount));
+  if (!r.I32s(numbers.data(), numbers.size())) return false;
+  if (!r.CheckCount(stringCount, 4)) return false;
+  return ReadStrings(r, strings, stringCount);
+}
+
+bool Data_DatabaseType::Read(RecordReader& r) {
+  int32_t a, n;
+  if (!r.I32(a)) return false;
+  if (a >= 0) {
+    n = a;
+  } else {
+    layoutMarker = a;
+    if (a <= -2 && !r.I32(namingMode)) return false;
+    if (!r.I32(n)) return false;
+  }
+  if (!r.CheckCount(n, 4)) return false;
+  itemCodes.resize(static_cast<size_t>(n));
+  if (!r.I32s(itemCodes.data(), itemCodes.size())) return false;
+  const int32_t numberCount = NumberCount();
+  const int32_t stringCount = StringCount();
+  int32_t rowCount;
+  // A row takes at least four bytes per item; a type without items still
+  // counts one byte per row so that no count can outgrow the file.
+  const size_t rowBytes = std::max<size_t>(1, static_cast<size_t>(numberCount + stringCount) * 4);
+  if (!r.Count(rowCount, rowBytes)) return false;
+  rows.clear();
+  rows.reserve(static_cast<size_t>(rowCount));
+  for (int32_t i = 0; i < rowCount; ++i) {
+    Data_DatabaseRecord& row = rows.push_back(Data_DatabaseRecord(Data_DatabaseRecord::Unfilled{}));
+    if (!row.Read(r, numberCount, stringCount)) return false;
+  }
+  return true;
+}
+
+bool Data_DatabaseTypeDef::Read(RecordReader& r, bool extended) {
+  int32_t n, m, k;
+  if (!r.String(typeName)) return false;
+  if (!r.Count(n, 4) || !ReadStrings(r, itemNames, n)) return false;
+  if (!r.Count(m, 4) || !ReadStrings(r, dataNames, m)) return false;
+  if (!r.String(memo)) return false;
+  itemStrings.assign(static_cast<size_t>(n), std::string());
+  optionTexts.assign(static_cast<size_t>(n), {});
+  optionValues.assign(static_cast<size_t>(n), {});
+  itemDefaults.assign(static_cast<size_t>(n), 0);
+  if (!extended) return true;
+
+  // Settings: 100 bytes are kept; more stored bytes are stepped over.
+  if (!r.Count(k, 1)) return false;
+  const int32_t kept = std::min(k, 100);
+  if (!r.Need(static_cast<size_t>(k))) return false;
+  std::copy(r.data + r.pos, r.data + r.pos + kept, settings.begin());
+  r.pos += static_cast<size_t>(k);
+
+  // The per-item lists hold at least one entry per item; a longer stored list
+  // is kept whole.
+  if (!r.Count(k, 4)) return false;
+  if (k > n) itemStrings.resize(static_cast<size_t>(k));
+  for (int32_t i = 0; i < k; ++i)
+    if (!r.String(itemStrings[i])) return false;
+
+  if (!r.Count(k, 4)) return false;
+  if (k > n) optionTexts.resize(static_cast<size_t>(k));
+  for (int32_t i = 0; i < k; ++i) {
+    int32_t c;
+    if (!r.Count(c, 4) || !ReadStrings(r, optionTexts[i], c)) return false;
+  }
+
+  if (!r.Count(k, 4)) return false;
+  if (k > n) optionValues.resize(static_cast<size_t>(k));
+  for (int32_t i = 0; i < k; ++i) {
+    int32_t c;
+    if (!r.Count(c, 4)) return false;
+    optionValues[i].resize(static_cast<size_t>(c));
+    if (!r.I32s(optionValues[i].data(), optionValues[i].size())) return false;
+  }
+
+  if (!r.Count(k, 4)) return false;
+  if (k > n) itemDefaults.resize(static_cast<size_t>(k));
+  return r.I32s(itemDefaults.data(), static_cast<size_t>(k));
+}
+
+int Data_Database::ReadDataBody(RecordReader& r, uint8_t& formatByte) {
+  uint8_t version;
+  if (!r.U8(version)) return 3;
+  if (version < DB_FORMAT_C0 || version > DB_FORMAT_C2) return 1;
+  formatByte = version;
+  int32_t typeCount;
+  if (!r.Count(typeCount, kMinTypeBytes)) return 3;
+  types.resize(static_cast<size_t>(typeCount));
+  for (auto& type : types)
+    if (!type.Read(r)) return 3;
+  uint8_t trailing;
+  if (!r.U8(trailing)) return 3;
+  if (trailing < DB_FORMAT_C0 || trailing > DB_FORMAT_C2) return 2;
+  return 0;
+}
+
+bool Data_Database::ReadDefinitions(RecordReader& r, bool extended) {
+  int32_t count;
+  if (!r.Count(count, kMinDefinitionBytes)) return false;
+  definitions.resize(static_cast<size_t>(count));
+  for (auto& def : definitions)
+    if (!def.Read(r, extended)) return false;
+  return true;
+}

@@ -1,0 +1,163 @@
+// Loading the three databases from their ".dat" and ".project" files.
+#include <string>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/data_file.h"
+#include "gamedata/data_reports.h"
+#include "gamedata/database.h"
+#include "gamedata/game_files.h"
+#include "gamedata/record_reader.h"
+#include "gamedata/runtime_random.h"
+#include "gamedata/text_codec.h"
+#include "messages/messages.h"
+#include "platform/kit_core.h"
+
+// The data folder of the start-up values. Not every program this library links
+// into has the shell (the builder, some tests); without it "Data/" is used.
+extern std::string DataFolder __attribute__((weak));
+
+namespace {
+
+const std::string& LoaderDataFolder() {
+  static const std::string kDefault = "Data/";
+  return &DataFolder != nullptr ? DataFolder : kDefault;
+}
+
+std::string ConvertGameText(const std::string& text) { return ConvertLocaleToUtf8(CurrentLocaleName(), text); }
+
+RecordReader ReaderOverCursor() {
+  RecordReader r(DataCursor.buffer.data(), DataCursor.buffer.size(), static_cast<size_t>(DataCursor.position),
+                 DataCursor.utf8 != 0);
+  r.convert = ConvertGameText;
+  return r;
+}
+
+void MissingFile(const std::string& path) {
+  ShowDataMessageBox(
+      FormatMessageText(
+          TranslateText("データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
+          {path}),
+      TranslateText("読み込みエラー"), KIT_MB_OK);
+  ExitForDamagedData(1);
+}
+
+void DamagedFile(const std::string& name) {
+  ShowDataMessageBox(
+      FormatMessageText(TranslateText("データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"), {name}),
+      "MsgBox", KIT_MB_OK);
+}
+
+}  // namespace
+
+void UnscrambleProjectFile(std::vector<uint8_t>& bytes, int8_t keyByte) {
+  RuntimeRandom random(static_cast<uint32_t>(static_cast<int32_t>(keyByte)));
+  for (auto& b : bytes) b ^= static_cast<uint8_t>(random.Next() & 0xFF);
+}
+
+bool Data_Database::Load(const std::string& name) { return LoadFrom(LoaderDataFolder(), name); }
+
+bool Data_Database::LoadFrom(const std::string& folder, const std::string& name) {
+  const std::string datPath = folder + name + ".dat";
+  DataFileLoad opened = OpenDataFile(DataFileKind::Database, datPath);
+  if (opened == DataFileLoad::Missing) {
+    CloseDataFile();
+    MissingFile(datPath);
+    return false;
+  }
+  if (opened != DataFileLoad::Ok) {
+    CloseDataFile();
+    DamagedFile(name);
+    return false;
+  }
+  // The key block of the protected form: its first byte keys the ".project".
+  const bool keyProtected =
+      FormOfDataFileHeader(DataFileKind::Database, DataCursor.buffer.data()) == DataFileForm::KeyProtected;
+  int8_t key = 0;
+  if (keyProtected) {
+    const size_t blockStart = 10 + kProtectionBlockFixedSize;
+    if (blockStart < DataCursor.buffer.size() && static_cast<size_t>(DataCursor.position) > blockStart)
+      key = static_cast<int8_t>(DataCursor.buffer[blockStart]);
+  }
+
+  DatabaseFormatByte = DB_FORMAT_C0;
+  RecordReader r = ReaderOverCursor();
+  // A damaged body is read into a copy so that a failed load leaves the
+  // database as it was.
+  Data_Database loaded = *this;
+  uint8_t format = DB_FORMAT_C0;
+  const int result = loaded.ReadDataBody(r, format);
+  if (result == 1) {
+    CloseDataFile();
+    return false;
+  }
+  DatabaseFormatByte = format;
+  if (result == 2) {
+    // A wrong trailing byte keeps the types read; the definitions are not read.
+    CloseDataFile();
+    DamagedFile(name);
+    types = std::move(loaded.types);
+    return false;
+  }
+  if (result != 0) {
+    CloseDataFile();
+    DamagedFile(name);
+    return false;
+  }
+  DataCursor.position = static_cast<int>(r.pos);
+  if (!VerifyDataFile()) {
+    CloseDataFile();
+    return false;
+  }
+  CloseDataFile();
+
+  const std::string projectPath = folder + name + ".project";
+  std::vector<uint8_t> project;
+  if (GetGameFileSize(projectPath) < 0 || !ReadWholeGameFile(projectPath, project)) {
+    MissingFile(projectPath);
+    return false;
+  }
+  if (keyProtected) UnscrambleProjectFile(project, key);
+  RecordReader pr(project.data(), project.size(), 0, r.utf8);
+  pr.convert = ConvertGameText;
+  if (!loaded.ReadDefinitions(pr, DatabaseFormatByte != DB_FORMAT_C0)) {
+    DamagedFile(name);
+    return false;
+  }
+  if (keyProtected) loaded.keyByte = key;
+  *this = std::move(loaded);
+  return true;
+}
+
+bool LoadDatabases(bool stopAfterUser) { return LoadDatabasesFrom(LoaderDataFolder(), stopAfterUser); }
+
+bool LoadDatabasesFrom(const std::string& folder, bool stopAfterUser) {
+  gSystemDatabase = Data_Database{};
+  gSystemDatabase.kind = DB_KIND_SYSTEM;
+  gUserDatabase = Data_Database{};
+  gUserDatabase.kind = DB_KIND_USER;
+  bool ok = gSystemDatabase.LoadFrom(folder, "BasicData/SysDataBase");
+  ok = gUserDatabase.LoadFrom(folder, "BasicData/DataBase") && ok;
+  SavedDatabaseKeyByte = gUserDatabase.keyByte;
+  // The three sound lists keep ten spare rows for sounds played by file name.
+  for (int32_t t = 1; t <= 3; ++t)
+    if (t < gSystemDatabase.GetTypeCount()) gSystemDatabase.ResizeType(t, gSystemDatabase.GetRecordCount(t) + 10);
+  if (stopAfterUser) return ok;
+
+  gVariableDatabase = Data_Database{};
+  gVariableDatabase.kind = DB_KIND_VARIABLE;
+  ok = gVariableDatabase.LoadFrom(folder, "BasicData/CDataBase") && ok;
+  VariableDatabaseLayout.clear();
+  VariableDatabaseLayout.resize(gVariableDatabase.types.size());
+  for (int32_t t = 0; t < gVariableDatabase.GetTypeCount(); ++t) {
+    VariableDatabaseTypeLayout& layout = VariableDatabaseLayout[t];
+    layout.rowCount = gVariableDatabase.GetRecordCount(t);
+    for (int32_t code : gVariableDatabase.types[t].itemCodes) layout.itemKinds.push_back(code / 1000);
+    const int32_t items = gVariableDatabase.GetItemCount(t);
+    for (int32_t i = 0; i < items; ++i)
+      layout.itemDefaults.push_back(t < static_cast<int32_t>(gVariableDatabase.definitions.size()) &&
+                                            i < static_cast<int32_t>(gVariableDatabase.definitions[t].itemDefaults.size())
+                                        ? gVariableDatabase.definitions[t].itemDefaults[i]
+                                        : 0);
+  }
+  return ok;
+}

@@ -1,0 +1,149 @@
+#include "gamedata/event_command.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gamedata/record_reader.h"
+#include "savedata/save_data_buffer.h"
+
+namespace {
+
+// Smallest stored sizes, used to check counts against the remaining bytes.
+constexpr size_t kMinMoveCommandBytes = 3;   // code, argument count, text length
+constexpr size_t kMinEventCommandBytes = 4;  // argument count, indent, string count, route flag
+
+// A move-command text ends at its first NUL.
+std::string TextUpToNul(const char* p, size_t n) {
+  const void* nul = std::memchr(p, 0, n);
+  return std::string(p, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : n);
+}
+
+}  // namespace
+
+bool Data_MoveCommand::Read(RecordReader& r) {
+  uint8_t argc, textLen;
+  if (!r.U8(code) || !r.U8(argc)) return false;
+  args.resize(argc);
+  if (!r.I32s(args.data(), argc)) return false;
+  if (!r.U8(textLen) || !r.Need(textLen)) return false;
+  text = TextUpToNul(reinterpret_cast<const char*>(r.data + r.pos), textLen);
+  r.pos += textLen;
+  return true;
+}
+
+bool Data_MoveCommand::ReadSave(SaveDataBuffer& b) {
+  uint8_t argc, textLen;
+  if (!b.ReadByte(code) || !b.ReadByte(argc)) return false;
+  if (!b.Fits(static_cast<int64_t>(argc) * 4)) return false;
+  args.resize(argc);
+  for (auto& a : args)
+    if (!b.ReadInt32(a)) return false;
+  if (!b.ReadByte(textLen) || !b.Fits(textLen)) return false;
+  text = TextUpToNul(reinterpret_cast<const char*>(b.buffer.data() + b.position), textLen);
+  b.position += textLen;
+  b.itemWidth = textLen;
+  return true;
+}
+
+bool Data_MoveCommand::WriteSave(SaveDataBuffer& b) const {
+  // The count and length bytes bound the stored form: at most 255 arguments and
+  // a text of 254 bytes (cut at a character boundary), so what is written always
+  // reads back as written.
+  const size_t argc = std::min<size_t>(args.size(), 255);
+  const std::string stored = text.size() > 254 ? CutTextAtBoundary(text, 254) : text;
+  b.WriteByte(code);
+  b.WriteByte(static_cast<uint8_t>(argc));
+  for (size_t i = 0; i < argc; ++i) b.WriteInt32(args[i]);
+  b.WriteByte(static_cast<uint8_t>(stored.size() + 1));
+  b.WriteBytes(stored.c_str(), static_cast<int32_t>(stored.size() + 1));
+  return true;
+}
+
+bool Data_MoveRoute::Read(RecordReader& r) {
+  int32_t count;
+  if (!r.U8(animationSpeed) || !r.U8(moveSpeed) || !r.U8(frequency) || !r.U8(moveType) || !r.U8(options) ||
+      !r.U8(routeFlags) || !r.I32(count))
+    return false;
+  if (count > MOVE_ROUTE_COMMAND_LIMIT) return false;
+  if (!r.CheckCount(count, kMinMoveCommandBytes)) return false;
+  commands.resize(static_cast<size_t>(count));
+  for (auto& c : commands)
+    if (!c.Read(r)) return false;
+  return true;
+}
+
+bool Data_MoveRoute::ReadSave(SaveDataBuffer& b) {
+  int32_t count;
+  if (!b.ReadByte(animationSpeed) || !b.ReadByte(moveSpeed) || !b.ReadByte(frequency) || !b.ReadByte(moveType) ||
+      !b.ReadByte(options) || !b.ReadByte(routeFlags) || !b.ReadInt32(count))
+    return false;
+  if (count > MOVE_ROUTE_COMMAND_LIMIT) return false;
+  // A count whose commands cannot fit in what remains is a short buffer.
+  if (count < 0 || !b.Fits(static_cast<int64_t>(count) * static_cast<int64_t>(kMinMoveCommandBytes))) {
+    b.overrun = 1;
+    return false;
+  }
+  commands.resize(static_cast<size_t>(count));
+  for (auto& c : commands)
+    if (!c.ReadSave(b)) return false;
+  return true;
+}
+
+bool Data_MoveRoute::WriteSave(SaveDataBuffer& b) const {
+  b.WriteByte(animationSpeed);
+  b.WriteByte(moveSpeed);
+  b.WriteByte(frequency);
+  b.WriteByte(moveType);
+  b.WriteByte(options);
+  b.WriteByte(routeFlags);
+  b.WriteInt32(static_cast<int32_t>(commands.size()));
+  for (const auto& c : commands) c.WriteSave(b);
+  return true;
+}
+
+bool Data_EventCommand::Read(RecordReader& r) {
+  int8_t argc, strc, routeFlag;
+  if (!r.I8(argc)) return false;
+  if (argc < 0) {
+    r.failed = true;
+    return false;
+  }
+  args.resize(static_cast<size_t>(argc));
+  if (!r.I32s(args.data(), static_cast<size_t>(argc))) return false;
+  // A command stored without arguments has no code; it is held as code 0 so
+  // that every command has one.
+  if (args.empty()) args.push_back(0);
+  if (!r.U8(indent) || !r.I8(strc)) return false;
+  if (strc < 0 || !r.CheckCount(strc, 4)) {
+    r.failed = true;
+    return false;
+  }
+  strings.resize(static_cast<size_t>(strc));
+  for (auto& s : strings)
+    if (!r.String(s)) return false;
+  if (!r.I8(routeFlag)) return false;
+  if (routeFlag >= 1) {
+    moveRoute.resize(1);
+    if (!moveRoute[0].Read(r)) {
+      r.failed = true;
+      return false;
+    }
+  } else {
+    moveRoute.clear();
+  }
+  return true;
+}
+
+bool ReadCommandList(RecordReader& r, std::vector<Data_EventCommand>& list) {
+  int32_t n;
+  if (!r.Count(n, kMinEventCommandBytes)) return false;
+  list.clear();
+  list.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    list.emplace_back(Data_EventCommand::Unfilled{});
+    if (!list.back().Read(r)) return false;
+  }
+  if (list.empty()) list.resize(1);
+  list.back().args[0] = CMD_END_OF_LIST;
+  return true;
+}

@@ -1,0 +1,251 @@
+#include "gamedata/file_helpers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "gamedata/data_reports.h"
+#include "gamedata/game_files.h"
+#include "gamedata/text_codec.h"
+#include "messages/messages.h"
+#include "platform/kit_core.h"
+#include "shell/error_overlay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kErrorLogName[] = "Game_ErrorLog.txt";
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool EndsWithIgnoringCase(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && EqualsIgnoringCase(s.substr(s.size() - tail.size()), tail);
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t r = ::write(fd, data.data() + done, data.size() - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string GetExeFolder() {
+  std::error_code ec;
+  std::string cwd = fs::current_path(ec).string();
+  if (cwd.empty() || cwd.back() != '/') cwd += '/';
+  return cwd;
+}
+
+std::u16string GetExeFolderW() { return ConvertUtf8ToWide(GetExeFolder()); }
+
+bool IsSafeRelativePath(std::string_view raw, bool strict) {
+  const std::string path = NormalizeGamePath(raw);
+  // Absolute paths leave the game folder: "/x", "//server", and (after the
+  // backslash turn) "\x" and "\\server".
+  if (!path.empty() && path[0] == '/') return false;
+  if (path == "..") return false;
+  if (path.find("..", 1) != std::string::npos) return false;
+  if (path.find(':') != std::string::npos || path.find('%') != std::string::npos) return false;
+  if (path.find("./") != std::string::npos) return false;
+  if (strict && path.find("../") != std::string::npos) return false;
+  return true;
+}
+
+bool IsMovieFileName(std::string_view name) {
+  if (name.size() < 4) return false;
+  for (std::string_view ext : {".avi", ".mp4", ".mpg", ".ogv"})
+    if (EndsWithIgnoringCase(name, ext)) return true;
+  return false;
+}
+
+std::string CreateRelativePathFolders(std::string_view baseIn, std::string_view pathIn) {
+  std::string path = NormalizeGamePath(pathIn);
+  for (size_t at; (at = path.find("..")) != std::string::npos;) path.erase(at, 2);
+  std::string base(baseIn);
+  for (size_t at; (at = base.find("//")) != std::string::npos;) base.erase(at, 1);
+  base = NormalizeGamePath(base);
+  if (!base.empty() && base.back() != '/') base += '/';
+
+  if (path.size() >= 2) {
+    size_t start = 0;
+    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
+      std::string component = path.substr(start, slash - start);
+      if (component.empty()) continue;
+      std::string folder = ResolveGamePath(base + component);
+      if (::mkdir(folder.c_str(), 0777) == 0) NotifyGameFolderWritten(folder);
+      base = folder + "/";
+    }
+  }
+  size_t last = path.rfind('/');
+  return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+bool MoveFolderContents(std::string_view sourceIn, std::string_view targetIn) {
+  if (sourceIn.empty() || targetIn.empty()) return false;
+  std::string source = NormalizeGamePath(sourceIn);
+  std::string target = NormalizeGamePath(targetIn);
+  if (source.back() != '/') source += '/';
+  if (target.back() != '/') target += '/';
+  source = ResolveGamePath(source);
+  target = ResolveGamePath(target);
+  std::error_code ec;
+  if (!fs::is_directory(source, ec) || EqualsIgnoringCase(source, target)) return false;
+  if (::mkdir(target.c_str(), 0777) == 0) NotifyGameFolderWritten(target);
+
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+  if (ec) return false;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    const std::string from = source + name;
+    const std::string to = ResolveGamePath(target + name);  // replace a namesake of another letter case
+    const bool isFolder = entry.is_directory(ec) && !entry.is_symlink(ec);
+    if (isFolder) {
+      if (!MoveFolderContents(from, to)) return false;
+      if (::rmdir(from.c_str()) != 0) return false;
+    } else {
+      if (::rename(from.c_str(), to.c_str()) != 0) {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        if (ec || ::unlink(from.c_str()) != 0) return false;
+      }
+    }
+    NotifyGameFolderWritten(to);
+    NotifyGameFolderWritten(from);
+  }
+  return true;
+}
+
+void ApplyNetDownloadData(std::string_view dataFolder) {
+  std::string data = NormalizeGamePath(dataFolder);
+  if (!data.empty() && data.back() != '/') data += '/';
+  std::string pending = ResolveGamePath(data + "_NetDownloadData");
+  std::error_code ec;
+  if (!fs::is_directory(pending, ec)) return;
+  std::string target = data.empty() ? "." : data.substr(0, data.size() - 1);
+  MoveFolderContents(pending, target);
+  if (::rmdir(pending.c_str()) == 0) NotifyGameFolderWritten(pending);
+}
+
+void DeleteErrorLog() {
+  if (::unlink(kErrorLogName) == 0) NotifyGameFolderWritten(kErrorLogName);
+}
+
+void AppendErrorLog(std::string_view line) {
+  std::string data(line);
+  data += "\r\n";
+  int fd = ::open(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    ::unlink(kErrorLogName);
+    fd = ::open(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+  }
+  WriteAll(fd, data);
+  ::close(fd);
+  NotifyGameFolderWritten(kErrorLogName);
+}
+
+bool WriteTextFile(std::string_view text, std::string_view pathIn) {
+  const std::string path = ResolveGamePath(pathIn);
+  std::string data;
+  data.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') data.push_back('\r');
+    data.push_back(c);
+  }
+  // Replace the file whole: a failed write leaves the old file as it was.
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  bool ok = false;
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+  }
+  NotifyGameFolderWritten(path);
+  if (!ok) {
+    std::string message = FormatMessageText(
+        TranslateText("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), {std::string(pathIn)});
+    ShowDataMessageBox(message, TranslateText("書き込みエラー"), KIT_MB_OK);
+  }
+  return ok;
+}
+
+std::string EncodeBase64(const uint8_t* bytes, size_t count) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((count + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= count; i += 3) {
+    uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out.push_back(kAlphabet[(v >> 18) & 63]);
+    out.push_back(kAlphabet[(v >> 12) & 63]);
+    out.push_back(kAlphabet[(v >> 6) & 63]);
+    out.push_back(kAlphabet[v & 63]);
+  }
+  if (count - i == 1) {
+    uint32_t v = bytes[i] << 16;
+    out.push_back(kAlphabet[(v >> 18) & 63]);
+    out.push_back(kAlphabet[(v >> 12) & 63]);
+    out += "==";
+  } else if (count - i == 2) {
+    uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8);
+    out.push_back(kAlphabet[(v >> 18) & 63]);
+    out.push_back(kAlphabet[(v >> 12) & 63]);
+    out.push_back(kAlphabet[(v >> 6) & 63]);
+    out.push_back('=');
+  }
+  return out;
+}
+
+std::string PercentEncode(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '&' || c == '*' ||
+        c == '-' || c == '.' || c == '=' || c == '_') {
+      out.push_back(static_cast<char>(c));
+    } else if (c == ' ') {
+      out.push_back('+');
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+int ConvertChipNumber(int n) {
+  if (n >= 0 && n <= 7) return n;
+  if (n >= 8) return n > 0x7FFFFFFF - 24 ? 0x7FFFFFFF : n + 24;
+  if (n >= -34 && n <= -11) return -3 - n;
+  std::string location;
+  FormatErrorLocation(location);
+  ShowErrorOverlay(0, TranslateText("チップ番号変換に失敗しました、開発者に連絡してください"),
+                   FormatMessageText(TranslateText("変換しようとしたチップ番号 [%d]"), {std::to_string(n)}),
+                   location);
+  return 0;
+}

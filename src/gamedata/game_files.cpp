@@ -1,0 +1,533 @@
+#include "gamedata/game_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// ---- case-insensitive lookup --------------------------------------------------------
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+struct FolderListing {
+  std::unordered_map<std::string, std::string> byLowerName;  // lower-case name -> stored name
+};
+
+std::mutex g_pathMutex;
+std::unordered_map<std::string, FolderListing> g_listings;
+
+// The folder part used as a cache key: "" means the current folder.
+FolderListing& ListFolder(const std::string& folder, bool refresh) {
+  auto it = g_listings.find(folder);
+  if (it != g_listings.end() && !refresh) return it->second;
+  FolderListing listing;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir) {
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      names.emplace_back(e->d_name);
+    }
+    closedir(dir);
+    // Names that differ only in case: the first in byte order wins, every time.
+    std::sort(names.begin(), names.end());
+    for (auto& n : names) listing.byLowerName.emplace(LowerAscii(n), n);
+  }
+  return g_listings[folder] = std::move(listing);
+}
+
+bool PathExists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.empty() ? "." : p.c_str(), &st) == 0;
+}
+
+// ---- plain read-only access ------------------------------------------------------------
+
+struct ReadOnlyAccess {
+  int fd = -1;
+  int64_t size = 0;
+  int64_t position = 0;
+  bool endOfFile = false;
+  int background = 0;
+};
+
+struct PlainFind {
+  std::vector<FindResult> entries;
+  size_t next = 0;
+};
+
+std::mutex g_plainMutex;
+std::map<intptr_t, std::unique_ptr<ReadOnlyAccess>> g_plainStreams;
+std::map<intptr_t, std::unique_ptr<PlainFind>> g_plainFinds;
+intptr_t g_nextPlainStream = 1;
+intptr_t g_nextPlainFind = 1;
+
+ReadOnlyAccess* Access(GameStream s) {
+  std::lock_guard<std::mutex> lock(g_plainMutex);
+  auto it = g_plainStreams.find(s);
+  return it == g_plainStreams.end() ? nullptr : it->second.get();
+}
+
+void FillTime(time_t t, int out[6]) {
+  struct tm tmv;
+  if (!localtime_r(&t, &tmv)) return;
+  out[0] = tmv.tm_year + 1900;
+  out[1] = tmv.tm_mon + 1;
+  out[2] = tmv.tm_mday;
+  out[3] = tmv.tm_hour;
+  out[4] = tmv.tm_min;
+  out[5] = tmv.tm_sec;
+}
+
+int PlainSetCurrentFolder(const char* path) {
+  if (path) {
+    std::string p = ResolveGamePath(path);
+    if (::chdir(p.c_str()) == 0) ResetGamePathCache();
+  }
+  return 0;
+}
+
+int PlainGetCurrentFolderBounded(char* buffer, size_t size) {
+  if (!buffer || size == 0) return 0;
+  if (!::getcwd(buffer, size)) buffer[0] = 0;
+  return 0;
+}
+
+int PlainGetCurrentFolder(char* buffer) { return PlainGetCurrentFolderBounded(buffer, kGameFolderBufferSize); }
+
+const StreamTable kPlainTable = {
+    OpenReadOnlyFile, CloseReadOnlyFile, TellReadOnlyFile, SeekReadOnlyFile, ReadReadOnlyFile,
+    EndOfReadOnlyFile, IsReadOnlyFileIdle, [](GameStream) { return 0; }, PlainSetCurrentFolder,
+    PlainGetCurrentFolder, PlainGetCurrentFolderBounded, FindFirstReadOnly, FindNextReadOnly,
+    CloseReadOnlyFind};
+
+// ---- installed table and handles -------------------------------------------------------
+
+std::atomic<const StreamTable*> g_archiveTable{nullptr};
+std::atomic<bool> g_archiveSwitch{false};
+std::atomic<const StreamTable*> g_installed{nullptr};  // null: the default
+
+const StreamTable* DefaultTable() {
+  const StreamTable* archive = g_archiveTable.load();
+  return (g_archiveSwitch.load() && archive) ? archive : &kPlainTable;
+}
+
+struct FileRecord {
+  const StreamTable* table = nullptr;  // the table that opened the stream closes it
+  GameStream stream = 0;
+};
+
+std::mutex g_handleMutex;
+std::map<int, FileRecord> g_handles;
+int g_nextHandle = 1;
+bool g_fileLayerReady = false;
+
+bool LookUp(FileHandle h, FileRecord& out) {
+  std::lock_guard<std::mutex> lock(g_handleMutex);
+  auto it = g_handles.find(h);
+  if (it == g_handles.end()) return false;
+  out = it->second;
+  return true;
+}
+
+}  // namespace
+
+// ---- paths ------------------------------------------------------------------------------
+
+std::string NormalizeGamePath(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+std::string ResolveGamePath(std::string_view path) {
+  std::string normal = NormalizeGamePath(path);
+  if (normal.empty() || PathExists(normal)) return normal;
+
+  std::lock_guard<std::mutex> lock(g_pathMutex);
+  std::string base = normal[0] == '/' ? "/" : "";
+  size_t i = 0;
+  while (i <= normal.size()) {
+    size_t slash = normal.find('/', i);
+    if (slash == std::string::npos) slash = normal.size();
+    std::string component = normal.substr(i, slash - i);
+    const bool last = slash >= normal.size();
+    i = slash + 1;
+    if (component.empty() || component == "." || component == "..") {
+      if (!component.empty()) base += component + "/";
+      if (last) break;
+      continue;
+    }
+    std::string exact = base + component;
+    if (!PathExists(exact)) {
+      std::string folder = base.empty() ? "" : base.substr(0, base.size() == 1 ? 1 : base.size() - 1);
+      std::string key = LowerAscii(component);
+      FolderListing* listing = &ListFolder(folder, false);
+      auto hit = listing->byLowerName.find(key);
+      if (hit == listing->byLowerName.end()) {
+        listing = &ListFolder(folder, true);  // the folder may have changed
+        hit = listing->byLowerName.find(key);
+      }
+      if (hit == listing->byLowerName.end()) return normal;
+      exact = base + hit->second;
+    }
+    base = exact;
+    if (last) break;
+    base += "/";
+  }
+  if (normal.back() == '/' && (base.empty() || base.back() != '/')) base += "/";
+  return base;
+}
+
+void NotifyGameFolderWritten(std::string_view path) {
+  std::string p = NormalizeGamePath(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  size_t slash = p.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : (slash == 0 ? "/" : p.substr(0, slash));
+  // Cache keys use the stored letter case of existing folders.
+  if (!folder.empty()) folder = ResolveGamePath(folder);
+  std::string self = ResolveGamePath(p);
+  std::lock_guard<std::mutex> lock(g_pathMutex);
+  g_listings.erase(self);
+  g_listings.erase(folder);
+  g_listings.erase(p);  // the path may itself be a folder whose contents changed
+}
+
+void ResetGamePathCache() {
+  std::lock_guard<std::mutex> lock(g_pathMutex);
+  g_listings.clear();
+}
+
+bool MatchGameFilePattern(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") pattern = "*";  // Windows: also names without a dot
+  // Iterative wildcard match with backtracking to the last '*'.
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// ---- plain table ---------------------------------------------------------------------------
+
+GameStream OpenReadOnlyFile(const char* path, int, int, int background) {
+  if (!path) return 0;
+  std::string real = ResolveGamePath(path);
+  int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return 0;
+  }
+  auto access = std::make_unique<ReadOnlyAccess>();
+  access->fd = fd;
+  access->size = st.st_size;
+  access->background = background;
+  std::lock_guard<std::mutex> lock(g_plainMutex);
+  GameStream id = g_nextPlainStream++;
+  g_plainStreams.emplace(id, std::move(access));
+  return id;
+}
+
+int CloseReadOnlyFile(GameStream stream) {
+  std::unique_ptr<ReadOnlyAccess> access;
+  {
+    std::lock_guard<std::mutex> lock(g_plainMutex);
+    auto it = g_plainStreams.find(stream);
+    if (it == g_plainStreams.end()) return 0;
+    access = std::move(it->second);
+    g_plainStreams.erase(it);
+  }
+  ::close(access->fd);
+  return 0;
+}
+
+int64_t TellReadOnlyFile(GameStream stream) {
+  ReadOnlyAccess* a = Access(stream);
+  return a ? a->position : -1;
+}
+
+int SeekReadOnlyFile(GameStream stream, int64_t offset, int origin) {
+  ReadOnlyAccess* a = Access(stream);
+  if (!a) return -1;
+  int64_t base;
+  switch (origin) {
+    case 0: base = 0; break;
+    case 1: base = a->position; break;
+    case 2: base = a->size; break;
+    default: return -1;
+  }
+  // Saturating add: an extreme offset must not overflow.
+  int64_t target;
+  if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : a->size;
+  a->position = std::clamp<int64_t>(target, 0, a->size);
+  a->endOfFile = false;
+  return 0;
+}
+
+size_t ReadReadOnlyFile(void* buffer, size_t itemSize, size_t itemCount, GameStream stream) {
+  ReadOnlyAccess* a = Access(stream);
+  if (!a || itemSize == 0) return 0;
+  if (a->position < a->size) {
+    uint64_t remaining = static_cast<uint64_t>(a->size - a->position);
+    size_t count = std::min<uint64_t>(itemCount, remaining / itemSize);
+    if (count > 0) {
+      size_t want = count * itemSize;
+      size_t got = 0;
+      while (got < want) {
+        ssize_t r = ::pread(a->fd, static_cast<char*>(buffer) + got, want - got, a->position + got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+      }
+      a->position += static_cast<int64_t>(got);
+      if (got / itemSize > 0) return got / itemSize;
+    }
+  }
+  a->endOfFile = true;
+  return 0;
+}
+
+int EndOfReadOnlyFile(GameStream stream) {
+  ReadOnlyAccess* a = Access(stream);
+  return (a && a->endOfFile) ? -1 : 0;
+}
+
+int IsReadOnlyFileIdle(GameStream) { return 1; }
+
+intptr_t FindFirstReadOnly(const char* pattern, FindResult* out) {
+  if (!pattern) return -1;
+  std::string normal = NormalizeGamePath(pattern);
+  size_t slash = normal.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : normal.substr(0, slash + 1);
+  std::string namePattern = slash == std::string::npos ? normal : normal.substr(slash + 1);
+  if (namePattern.empty()) return -1;
+  std::string realFolder = folder.empty() ? "" : ResolveGamePath(folder);
+  if (!realFolder.empty() && realFolder.back() != '/') realFolder += '/';
+
+  auto find = std::make_unique<PlainFind>();
+  DIR* dir = opendir(realFolder.empty() ? "." : realFolder.c_str());
+  if (!dir) return -1;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) names.emplace_back(e->d_name);
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (!MatchGameFilePattern(namePattern, name)) continue;
+    struct stat st;
+    if (::stat((realFolder + name).c_str(), &st) != 0) continue;
+    FindResult r;
+    r.name = name;
+    r.isDirectory = S_ISDIR(st.st_mode) ? 1 : 0;
+    r.size = r.isDirectory ? 0 : st.st_size;
+    // This system keeps no creation time everywhere; the last change stands in.
+    FillTime(st.st_ctime < st.st_mtime ? st.st_ctime : st.st_mtime, r.creationTime);
+    FillTime(st.st_mtime, r.lastWriteTime);
+    find->entries.push_back(std::move(r));
+  }
+  if (find->entries.empty()) return -1;
+  if (out) *out = find->entries[0];
+  find->next = 1;
+  std::lock_guard<std::mutex> lock(g_plainMutex);
+  intptr_t id = g_nextPlainFind++;
+  g_plainFinds.emplace(id, std::move(find));
+  return id;
+}
+
+int FindNextReadOnly(intptr_t handle, FindResult* out) {
+  std::lock_guard<std::mutex> lock(g_plainMutex);
+  auto it = g_plainFinds.find(handle);
+  if (it == g_plainFinds.end()) return -1;
+  PlainFind& f = *it->second;
+  if (f.next >= f.entries.size()) return -1;
+  if (out) *out = f.entries[f.next];
+  ++f.next;
+  return 0;
+}
+
+int CloseReadOnlyFind(intptr_t handle) {
+  std::lock_guard<std::mutex> lock(g_plainMutex);
+  g_plainFinds.erase(handle);
+  return 0;
+}
+
+// ---- tables ---------------------------------------------------------------------------------
+
+const StreamTable& PlainStreamTable() { return kPlainTable; }
+
+void RegisterArchiveStreamTable(const StreamTable* table) {
+  const bool wasDefault = IsDefaultStreamTable();
+  g_archiveTable = table;
+  if (wasDefault) g_installed = nullptr;
+}
+
+void SetArchiveSwitch(bool on) {
+  const bool wasDefault = IsDefaultStreamTable();
+  g_archiveSwitch = on;
+  if (wasDefault) g_installed = nullptr;
+}
+
+bool ArchiveSwitch() { return g_archiveSwitch; }
+
+void SetStreamTable(const StreamTable* table) { g_installed = table; }
+
+int IsDefaultStreamTable() {
+  const StreamTable* installed = g_installed.load();
+  if (!installed) return 1;
+  return std::memcmp(installed, DefaultTable(), sizeof(StreamTable)) == 0 ? 1 : 0;
+}
+
+const StreamTable& CurrentStreamTable() {
+  const StreamTable* installed = g_installed.load();
+  return installed ? *installed : *DefaultTable();
+}
+
+// ---- handles ---------------------------------------------------------------------------------
+
+void InitFileLayer() {
+  std::lock_guard<std::mutex> lock(g_handleMutex);
+  g_fileLayerReady = true;
+}
+
+void ShutDownFileLayer() {
+  std::map<int, FileRecord> open;
+  {
+    std::lock_guard<std::mutex> lock(g_handleMutex);
+    open.swap(g_handles);
+    g_fileLayerReady = false;
+  }
+  for (auto& [h, rec] : open) rec.table->close(rec.stream);
+}
+
+FileHandle OpenGameFile(const std::string& path, int background) {
+  InitFileLayer();
+  {
+    std::lock_guard<std::mutex> lock(g_handleMutex);
+    if (static_cast<int>(g_handles.size()) >= kMaxGameFileHandles) return 0;
+  }
+  const StreamTable& table = CurrentStreamTable();
+  GameStream stream = table.open(path.c_str(), 0, 1, background);
+  if (!stream) return 0;
+  std::lock_guard<std::mutex> lock(g_handleMutex);
+  if (static_cast<int>(g_handles.size()) >= kMaxGameFileHandles || g_nextHandle == 0x7FFFFFFF) {
+    table.close(stream);
+    return 0;
+  }
+  // Handle numbers are never reused, so a stale handle names nothing.
+  int h = g_nextHandle++;
+  g_handles.emplace(h, FileRecord{&table, stream});
+  return h;
+}
+
+int64_t ReadGameFile(void* buffer, int64_t size, FileHandle handle) {
+  FileRecord rec;
+  if (!LookUp(handle, rec)) return -1;
+  if (size <= 0 || !buffer) return 0;
+  return static_cast<int64_t>(rec.table->read(buffer, 1, static_cast<size_t>(size), rec.stream));
+}
+
+int SeekGameFile(FileHandle handle, int64_t offset, int origin) {
+  FileRecord rec;
+  if (!LookUp(handle, rec)) return -1;
+  return rec.table->seek(rec.stream, offset, origin);
+}
+
+int64_t TellGameFile(FileHandle handle) {
+  FileRecord rec;
+  if (!LookUp(handle, rec)) return -1;
+  return rec.table->tell(rec.stream);
+}
+
+int EndOfGameFile(FileHandle handle) {
+  FileRecord rec;
+  if (!LookUp(handle, rec)) return -1;
+  return rec.table->endOfFile(rec.stream);
+}
+
+int IsGameFileInArchive(FileHandle handle) {
+  FileRecord rec;
+  if (!LookUp(handle, rec)) return -1;
+  return rec.table->isArchive(rec.stream);
+}
+
+void CloseGameFile(FileHandle handle) {
+  FileRecord rec;
+  {
+    std::lock_guard<std::mutex> lock(g_handleMutex);
+    auto it = g_handles.find(handle);
+    if (it == g_handles.end()) return;
+    rec = it->second;
+    g_handles.erase(it);
+  }
+  rec.table->close(rec.stream);
+}
+
+int CountOpenGameFiles() {
+  std::lock_guard<std::mutex> lock(g_handleMutex);
+  return static_cast<int>(g_handles.size());
+}
+
+int64_t GetGameFileSize(const std::string& path) {
+  const StreamTable& table = CurrentStreamTable();
+  GameStream stream = table.open(path.c_str(), 0, 1, 0);
+  if (!stream) return -1;
+  table.seek(stream, 0, 2);
+  int64_t size = table.tell(stream);
+  table.close(stream);
+  return size;
+}
+
+bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize) {
+  out.clear();
+  int64_t size = GetGameFileSize(path);
+  if (size < 0 || size > maxSize) return false;
+  FileHandle h = OpenGameFile(path);
+  if (!h) return false;
+  out.resize(static_cast<size_t>(size));
+  int64_t got = size > 0 ? ReadGameFile(out.data(), size, h) : 0;
+  CloseGameFile(h);
+  if (got != size) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+intptr_t FindFirstThroughStreams(const std::string& pattern, FindResult* out) {
+  return CurrentStreamTable().findFirst(pattern.c_str(), out);
+}
+
+int FindNextThroughStreams(intptr_t find, FindResult* out) { return CurrentStreamTable().findNext(find, out); }
+
+void CloseFindThroughStreams(intptr_t find) { CurrentStreamTable().findClose(find); }

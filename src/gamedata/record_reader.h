@@ -1,0 +1,107 @@
+// A bounded reader over one loaded data file, for the record readers of the
+// command lists, common events and databases.
+//
+// The data-file cursor has no size of its own, so every record reader reads
+// through this view of its bytes instead: each read is checked against the end,
+// a read that would pass it fails and the reader stays failed. Counts are checked
+// against the bytes that remain before anything is sized from them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+struct RecordReader {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
+  bool utf8 = true;     // false: strings are in the game's code page
+  bool failed = false;  // sticky: set by the first read that did not fit
+  // Converts a string of the game's code page to UTF-8 (used when !utf8).
+  std::string (*convert)(const std::string& text) = nullptr;
+
+  RecordReader() = default;
+  RecordReader(const uint8_t* d, size_t n, size_t start = 0, bool isUtf8 = true)
+      : data(d), size(n), pos(start), utf8(isUtf8) {}
+
+  size_t Remaining() const { return pos <= size ? size - pos : 0; }
+
+  bool Need(size_t n) {
+    if (failed || n > Remaining()) {
+      failed = true;
+      return false;
+    }
+    return true;
+  }
+
+  bool U8(uint8_t& v) {
+    if (!Need(1)) return false;
+    v = data[pos++];
+    return true;
+  }
+  bool I8(int8_t& v) {
+    uint8_t b;
+    if (!U8(b)) return false;
+    v = static_cast<int8_t>(b);
+    return true;
+  }
+  bool I32(int32_t& v) {
+    if (!Need(4)) return false;
+    const uint8_t* p = data + pos;
+    v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                             (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+    pos += 4;
+    return true;
+  }
+  // n little-endian int32 values into out.
+  bool I32s(int32_t* out, size_t n) {
+    if (n > Remaining() / 4) {
+      failed = true;
+      return false;
+    }
+    if (!Need(n * 4)) return false;
+    const uint8_t* p = data + pos;
+    for (size_t i = 0; i < n; ++i, p += 4)
+      out[i] = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                    (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+    pos += n * 4;
+    return true;
+  }
+  bool Skip(size_t n) {
+    if (!Need(n)) return false;
+    pos += n;
+    return true;
+  }
+  // A count of items each at least `minBytes` long: false when negative or when
+  // that many items cannot lie in the bytes that remain.
+  bool Count(int32_t& n, size_t minBytes) {
+    if (!I32(n)) return false;
+    return CheckCount(n, minBytes);
+  }
+  bool CheckCount(int32_t n, size_t minBytes) {
+    if (failed || n < 0 || (minBytes > 0 && static_cast<size_t>(n) > Remaining() / minBytes)) {
+      failed = true;
+      return false;
+    }
+    return true;
+  }
+  // An int32 length that counts the terminating NUL, then the bytes; the text
+  // ends at its first NUL and is converted from the game's code page unless the
+  // file is UTF-8.
+  bool String(std::string& out) {
+    int32_t n;
+    if (!I32(n)) return false;
+    if (n < 0) {
+      failed = true;
+      return false;
+    }
+    if (!Need(static_cast<size_t>(n))) return false;
+    const char* p = reinterpret_cast<const char*>(data + pos);
+    const void* nul = std::memchr(p, 0, static_cast<size_t>(n));
+    size_t len = nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : static_cast<size_t>(n);
+    out.assign(p, len);
+    pos += static_cast<size_t>(n);
+    if (!utf8 && convert && len > 0) out = convert(out);
+    return true;
+  }
+};

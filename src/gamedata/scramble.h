@@ -1,0 +1,18 @@
+// Primitives of the data-file envelope shared by the runtime's readers and the
+// game-data builder: the byte scrambler and the 8-bit body checksum.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// XORs the bytes [start, end) with the runtime random sequence in up to three
+// passes (strides 1, 2 and 5, one seed each). Applying it twice restores the
+// bytes. With at least one seed given and every seed 0 nothing changes.
+void ScrambleBytes(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds);
+
+// The wrapping 8-bit sum of the bytes [start, end).
+uint8_t SumBytes8(const uint8_t* data, size_t start, size_t end);
+
+// True when seedCount >= 1 and every seed is 0: the envelope then neither
+// scrambles nor checks.
+bool AllSeedsZero(int seedCount, const uint8_t* seeds);

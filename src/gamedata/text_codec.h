@@ -1,0 +1,39 @@
+// Conversions between UTF-8 (the runtime's own text form), UTF-16 and the
+// code page of a locale name such as "jpn_jpn.932" (game texts that are not
+// UTF-8). Results are returned by value; the conversions never fail: bytes the
+// code page cannot express come out as '?'.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The number after the first '.' of a locale name; 0 (the system default)
+// when there is none.
+int CodePageOfLocaleName(std::string_view localeName);
+
+// The code page that stands for "the system default" here: taken from the
+// language of the user's locale (LC_ALL, LC_CTYPE, LANG): ja 932, ko 949,
+// zh_TW and zh_HK 950, other zh 936, anything else 1252.
+int SystemDefaultCodePage();
+
+std::u16string ConvertUtf8ToWide(std::string_view utf8);
+std::string ConvertWideToUtf8(std::u16string_view wide);
+
+std::string ConvertLocaleToUtf8(std::string_view localeName, std::string_view text);
+std::string ConvertUtf8ToLocale(std::string_view localeName, std::string_view utf8);
+// A leading byte-order mark of a text of at least two units is skipped.
+std::string ConvertWideToLocale(std::string_view localeName, std::u16string_view wide);
+std::u16string ConvertLocaleToWide(std::string_view localeName, std::string_view text);
+
+// Converts the runs between inline text tokens (0x01, length byte L, L - 1
+// bytes) and copies the tokens unchanged. A token length of 16 or more makes
+// the whole text convert plainly.
+std::string ConvertLocaleToUtf8KeepingTokens(std::string_view localeName, std::string_view text);
+
+// Code-page conversions by number (0 = the system default, 65001 = UTF-8).
+std::string ConvertCodePageToUtf8(int codePage, std::string_view text);
+std::string ConvertUtf8ToCodePage(int codePage, std::string_view utf8);
+
+// Lead and continuation bytes are well formed up to the first NUL. Null is
+// false, empty is true. Overlong forms and surrogates are refused as well.
+bool IsValidUtf8(const char* text);

@@ -1,0 +1,113 @@
+#include "gamedata/text_helpers.h"
+
+#include <cstring>
+
+namespace {
+
+template <class S, class V>
+S ReplaceAllImpl(V text, V search, V replacement) {
+  S out;
+  if (search.empty()) return S(text);
+  size_t pos = 0;
+  while (true) {
+    size_t hit = text.find(search, pos);
+    if (hit == V::npos) break;
+    out.append(text.substr(pos, hit - pos));
+    out.append(replacement);
+    pos = hit + search.size();
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+// Bytes a token occupies from its 0x01 (at least 1, never past the end).
+size_t TokenSize(std::string_view text, size_t i) {
+  if (i + 1 >= text.size()) return text.size() - i;
+  size_t len = static_cast<unsigned char>(text[i + 1]) + 1;
+  if (i + len > text.size()) len = text.size() - i;
+  return len;
+}
+
+}  // namespace
+
+std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
+  return ReplaceAllImpl<std::string>(text, search, replacement);
+}
+
+std::u16string ReplaceAllW(std::u16string_view text, std::u16string_view search, std::u16string_view replacement) {
+  return ReplaceAllImpl<std::u16string>(text, search, replacement);
+}
+
+int FindTokenInText(std::string_view text, std::string_view pattern, int start) {
+  if (pattern.empty()) return -1;
+  if (start < 0) start = 0;
+  if (static_cast<size_t>(start) > text.size()) return -1;
+  if (pattern.size() > 3) {
+    size_t hit = text.find(pattern, static_cast<size_t>(start));
+    return hit == std::string_view::npos ? -1 : static_cast<int>(hit);
+  }
+  const bool patternIsToken = pattern[0] == '\x01';
+  size_t i = static_cast<size_t>(start);
+  while (i + pattern.size() <= text.size()) {
+    if (text[i] == '\x01' && !patternIsToken) {
+      i += TokenSize(text, i);
+      continue;
+    }
+    if (text.compare(i, pattern.size(), pattern) == 0) return static_cast<int>(i);
+    ++i;
+  }
+  return -1;
+}
+
+std::string StripTextTokens(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '\x01') {
+      out.push_back(text[i++]);
+      continue;
+    }
+    size_t size = TokenSize(text, i);
+    int code = (size >= 3) ? static_cast<unsigned char>(text[i + 2]) : -1;
+    i += size;
+    if (code == TEXT_CODE_BACKSLASH) {
+      out.push_back('\\');
+    } else if (code == TEXT_CODE_RUBY) {
+      size_t close = text.find(']', i);
+      if (close == std::string_view::npos) close = text.size();
+      size_t comma = text.find(',', i);
+      size_t baseEnd = (comma != std::string_view::npos && comma < close) ? comma : close;
+      out.append(text.substr(i, baseEnd - i));
+      i = close < text.size() ? close + 1 : close;
+    } else if (code == TEXT_CODE_IMAGE || code == TEXT_CODE_IMAGE_SHARP) {
+      size_t close = text.find(']', i);
+      i = close == std::string_view::npos ? text.size() : close + 1;
+    }
+  }
+  return out;
+}
+
+int CountTextColumns(std::string_view s) {
+  int columns = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    if (i + len > s.size()) len = s.size() - i;
+    if (len == 1) {
+      columns += 1;
+    } else if (len == 3 && c == 0xEF) {
+      unsigned char b1 = static_cast<unsigned char>(s[i + 1]);
+      unsigned char b2 = static_cast<unsigned char>(s[i + 2]);
+      bool half = (b1 == 0xBD && b2 >= 0xA6 && b2 <= 0xBF) || (b1 == 0xBE && b2 >= 0x80 && b2 <= 0xBF) ||
+                  (b1 == 0xBF && b2 >= 0x80 && b2 <= 0x9F);
+      columns += half ? 1 : 2;
+    } else {
+      columns += 2;
+    }
+    i += len;
+  }
+  return columns;
+}
+
+std::string FormatIntRotating(int n) { return std::to_string(n); }

@@ -1,0 +1,30 @@
+// Searching, replacing and measuring runtime texts, which may carry inline
+// text tokens: 0x01, a length byte L, then L - 1 bytes beginning with the
+// token's code (L + 1 bytes in all).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+constexpr int TEXT_CODE_BACKSLASH = 1;
+constexpr int TEXT_CODE_RUBY = 9;
+constexpr int TEXT_CODE_IMAGE = 23;
+constexpr int TEXT_CODE_IMAGE_SHARP = 34;
+
+// Every occurrence replaced; the search resumes after each inserted replacement.
+std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement);
+std::u16string ReplaceAllW(std::u16string_view text, std::u16string_view search, std::u16string_view replacement);
+
+// Index of the first occurrence at or after start, -1 when none. Short
+// patterns (1 to 3 bytes) never match inside a token unless they begin with 0x01.
+int FindTokenInText(std::string_view text, std::string_view pattern, int start);
+
+// The text without tokens: a backslash token gives '\', a ruby token keeps its
+// base text, image tokens drop their file text up to ']'.
+std::string StripTextTokens(std::string_view text);
+
+// Display width in half-width columns.
+int CountTextColumns(std::string_view utf8);
+
+// Decimal text of n.
+std::string FormatIntRotating(int n);

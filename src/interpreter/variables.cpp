@@ -1,0 +1,540 @@
+#include "interpreter/variables.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "messages/messages.h"
+#include "savedata/save_data_buffer.h"
+#include "shell/error_overlay.h"
+
+VariableStoreLinks gVariableStoreLinks;
+Game_Variables gVariables(false);
+
+namespace {
+
+std::string Format(const char* fmt, ...) {
+  char buf[2048];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
+
+std::string Location() {
+  std::string loc;
+  FormatErrorLocation(loc);
+  return loc;
+}
+
+const char* kErrorText = "<<ERROR>>";
+
+bool InRange(int32_t id, int32_t lo, int32_t hi) { return id >= lo && id <= hi; }
+bool IsDatabaseId(int32_t id) {
+  return InRange(id, VARID_USER_DB_BASE, VARID_VARIABLE_DB_BASE + VARID_DB_SPAN - 1) ||
+         InRange(id, VARID_SYSTEM_DB_BASE, VARID_SYSTEM_DB_BASE + VARID_DB_SPAN - 1);
+}
+
+// Type, row and item of a database cell ID.
+void SplitDatabaseId(int32_t id, int32_t base, int32_t& type, int32_t& row, int32_t& item) {
+  type = (id - base) / 1000000;
+  row = (id % 1000000) / 100;
+  item = id % 100;
+}
+
+void ReportRefusedOldCommonSelf() {
+  ShowErrorOverlay(1, TranslateText("読込先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数]です、読み込めません"), Location(), "");
+}
+
+int32_t BehaviourVersion() { return GameInfo.BehaviourVersion(); }
+
+int32_t CommonEventCount() { return gCommonEvents.Count(); }
+
+// The database a cell ID addresses (the variable database: the override when
+// given) and the base of its range.
+Data_Database* DatabaseFor(int32_t id, Data_Database* variableDatabase, int32_t& base) {
+  if (InRange(id, VARID_USER_DB_BASE, VARID_USER_DB_BASE + VARID_DB_SPAN - 1)) {
+    base = VARID_USER_DB_BASE;
+    return &gUserDatabase;
+  }
+  if (InRange(id, VARID_VARIABLE_DB_BASE, VARID_VARIABLE_DB_BASE + VARID_DB_SPAN - 1)) {
+    base = VARID_VARIABLE_DB_BASE;
+    return variableDatabase ? variableDatabase : &gVariableDatabase;
+  }
+  base = VARID_SYSTEM_DB_BASE;
+  return &gSystemDatabase;
+}
+
+}  // namespace
+
+Game_Variables::Game_Variables(bool reset) {
+  if (reset) Reset();
+}
+
+void Game_Variables::Reset() {
+  mapOverride = -1;
+  mapSelf.clear();
+  arrays.clear();
+  strings.clear();
+  commonSelfNumbers.clear();
+  commonSelfStrings.clear();
+  const size_t commons = static_cast<size_t>(CommonEventCount());
+  commonSelfNumbers.assign(commons, std::vector<int32_t>(COMMON_SELF_CELLS, 0));
+  commonSelfStrings.assign(commons, std::vector<std::string>(COMMON_SELF_STRINGS));
+  arrays.resize(VARIABLE_ARRAY_COUNT);
+  // System types 14 to 23 size the normal and the nine reserve arrays.
+  if (gSystemDatabase.GetTypeCount() > 15) {
+    for (int32_t i = 0; i < VARIABLE_ARRAY_COUNT; ++i) {
+      int32_t rows = gSystemDatabase.GetRecordCount(14 + i);
+      if (rows > 0) arrays[i].assign(static_cast<size_t>(rows), 0);
+    }
+  }
+}
+
+int32_t Game_Variables::TakeMap() {
+  int32_t map = mapOverride;
+  mapOverride = -1;
+  if (map < 0) map = gVariableStoreLinks.currentMapId ? gVariableStoreLinks.currentMapId() : 0;
+  return map;
+}
+
+int32_t Game_Variables::ReadSystemVariable(int32_t index) {
+  return gVariableStoreLinks.readSystemVariable ? gVariableStoreLinks.readSystemVariable(*this, index) : 0;
+}
+void Game_Variables::WriteSystemVariable(int32_t index, int32_t value) {
+  if (gVariableStoreLinks.writeSystemVariable) gVariableStoreLinks.writeSystemVariable(*this, index, value);
+}
+std::string Game_Variables::ReadSystemString(int32_t index) {
+  return gVariableStoreLinks.readSystemString ? gVariableStoreLinks.readSystemString(*this, index) : std::string();
+}
+void Game_Variables::WriteSystemString(int32_t index, const std::string& text) {
+  if (gVariableStoreLinks.writeSystemString) gVariableStoreLinks.writeSystemString(*this, index, text);
+}
+
+int32_t Game_Variables::GetNumber(int32_t id, Data_Database* variableDatabase) {
+  // The one-shot map override is consumed by every call.
+  const int32_t map = TakeMap();
+  if (InRange(id, VARID_OLD_COMMON_SELF, VARID_OLD_COMMON_SELF_END)) {
+    ReportRefusedOldCommonSelf();
+    return 0;
+  }
+  if (id < VARID_MAP_SELF_BASE) return id;
+  if (id <= VARID_MAP_SELF_END) {
+    const int32_t event = (id % 100000) / 10, cell = id % 10;
+    if (map < 0 || map >= static_cast<int32_t>(mapSelf.size())) return 0;
+    const auto& events = mapSelf[map];
+    if (event >= static_cast<int32_t>(events.size()) || cell >= static_cast<int32_t>(events[event].size())) return 0;
+    return events[event][cell];
+  }
+  if (InRange(id, VARID_COMMON_SELF_BASE, VARID_COMMON_SELF_END)) {
+    const int32_t common = (id % 1000000) / 100, cell = id % 100;
+    if (cell >= COMMON_SELF_FIRST_STRING && cell < COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS) return 0;
+    if (common >= static_cast<int32_t>(commonSelfNumbers.size()) ||
+        cell >= static_cast<int32_t>(commonSelfNumbers[common].size()))
+      return 0;
+    return commonSelfNumbers[common][cell];
+  }
+  if (InRange(id, VARID_NORMAL_BASE, VARID_NORMAL_END)) {
+    const int32_t d = id - VARID_NORMAL_BASE, array = d / VARID_RESERVE_STRIDE, index = d % VARID_RESERVE_STRIDE;
+    if (array >= static_cast<int32_t>(arrays.size()) || index >= static_cast<int32_t>(arrays[array].size())) return 0;
+    return arrays[array][index];
+  }
+  if (InRange(id, VARID_STRING_BASE, VARID_STRING_END)) {
+    ShowErrorOverlay(1, Format(TranslateText("「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), id), Location(), "");
+    return -1;
+  }
+  if (InRange(id, VARID_RANDOM_BASE, VARID_RANDOM_END)) {
+    const uint32_t n = static_cast<uint32_t>(id - VARID_RANDOM_BASE);
+    const uint32_t value = gVariableStoreLinks.random ? gVariableStoreLinks.random(0, 0) : 0;
+    return static_cast<int32_t>(value % (n + 1));
+  }
+  if (InRange(id, VARID_SYSTEM_BASE, VARID_SYSTEM_END)) return ReadSystemVariable(id - VARID_SYSTEM_BASE);
+  if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END)) {
+    const bool party = id >= VARID_PARTY_INFO_BASE;
+    const int32_t who = (id - (party ? VARID_PARTY_INFO_BASE : VARID_EVENT_INFO_BASE)) / 10, field = id % 10;
+    int32_t value = 0;
+    const bool exists = gVariableStoreLinks.readCharacterField &&
+                        gVariableStoreLinks.readCharacterField(party ? 1 : 0, who, field == 9 ? 0 : field, value);
+    if (!exists) return party ? -1 : 0;
+    return field == 9 ? 0 : value;
+  }
+  if (IsDatabaseId(id)) {
+    int32_t base, type, row, item;
+    Data_Database* db = DatabaseFor(id, variableDatabase, base);
+    SplitDatabaseId(id, base, type, row, item);
+    // Games of older behaviour versions grow the variable database on reads.
+    if (base == VARID_VARIABLE_DB_BASE && !variableDatabase && BehaviourVersion() < 319 && type < db->GetTypeCount() &&
+        db->GetRecordCount(type) <= row)
+      db->ResizeType(type, row + 1);
+    return db->GetNumber(type, row, item);
+  }
+  return 0;
+}
+
+void Game_Variables::SetNumber(int32_t id, int32_t value, Data_Database* variableDatabase) {
+  const int32_t map = TakeMap();
+  if (InRange(id, VARID_MAP_SELF_BASE, VARID_MAP_SELF_END)) {
+    const int32_t event = (id % 100000) / 10, cell = id % 10;
+    if (map < 0 || map >= MAP_SELF_MAP_LIMIT) return;
+    if (static_cast<int32_t>(mapSelf.size()) <= map) mapSelf.resize(static_cast<size_t>(map) + 1);
+    auto& events = mapSelf[map];
+    if (static_cast<int32_t>(events.size()) <= event) events.resize(static_cast<size_t>(event) + 1);
+    auto& cells = events[event];
+    if (static_cast<int32_t>(cells.size()) <= cell) cells.resize(static_cast<size_t>(cell) + 1, 0);
+    cells[cell] = value;
+    return;
+  }
+  if (InRange(id, VARID_COMMON_SELF_BASE, VARID_COMMON_SELF_END)) {
+    const int32_t common = (id % 1000000) / 100, cell = id % 100;
+    if (cell >= COMMON_SELF_FIRST_STRING && cell < COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS) {
+      ShowErrorOverlay(1, TranslateText("整数をコモンセルフの文字列域に代入しようとしました"), Location(), std::to_string(id));
+      return;
+    }
+    if (common < static_cast<int32_t>(commonSelfNumbers.size()) &&
+        cell < static_cast<int32_t>(commonSelfNumbers[common].size()))
+      commonSelfNumbers[common][cell] = value;
+    return;
+  }
+  if (InRange(id, VARID_NORMAL_BASE, VARID_NORMAL_END)) {
+    const int32_t d = id - VARID_NORMAL_BASE, array = d / VARID_RESERVE_STRIDE, index = d % VARID_RESERVE_STRIDE;
+    if (array < static_cast<int32_t>(arrays.size()) && index < static_cast<int32_t>(arrays[array].size())) {
+      arrays[array][index] = value;
+      return;
+    }
+    // The arrays never grow here: their sizes are the game's settings.
+    const std::string message =
+        array == 0
+            ? Format(TranslateText("エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"),
+                     index + 1)
+            : Format(TranslateText("エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"),
+                     array, index + 1);
+    ShowErrorOverlay(1, Location(), message, std::to_string(id));
+    return;
+  }
+  if (InRange(id, VARID_SYSTEM_BASE, VARID_SYSTEM_END)) {
+    WriteSystemVariable(id - VARID_SYSTEM_BASE, value);
+    return;
+  }
+  if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END)) {
+    const bool party = id >= VARID_PARTY_INFO_BASE;
+    const int32_t who = (id - (party ? VARID_PARTY_INFO_BASE : VARID_EVENT_INFO_BASE)) / 10, field = id % 10;
+    if (field <= 8 && gVariableStoreLinks.writeCharacterField)
+      gVariableStoreLinks.writeCharacterField(party ? 1 : 0, who, field, value);
+    return;
+  }
+  if (IsDatabaseId(id)) {
+    int32_t base, type, row, item;
+    Data_Database* db = DatabaseFor(id, variableDatabase, base);
+    SplitDatabaseId(id, base, type, row, item);
+    // A write creates the rows up to the one written.
+    if (type < db->GetTypeCount() && db->GetRecordCount(type) <= row) db->ResizeType(type, row + 1);
+    if (!db->SetNumber(type, row, item, value)) {
+      const char* text = base == VARID_USER_DB_BASE
+                             ? "ユーザDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました"
+                         : base == VARID_VARIABLE_DB_BASE
+                             ? "可変DBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました"
+                             : "システムDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました";
+      ShowErrorOverlay(1, TranslateText(text), Location(), Format(TranslateText("格納先 %d"), id));
+    }
+    return;
+  }
+  if (id >= VARID_VARIABLE_DB_BASE + VARID_DB_SPAN && !IsDatabaseId(id)) {
+    ShowErrorOverlay(1, Format(TranslateText("格納先 %d 代入値 %d  変数処理:エラー、代入できません"), id, value), Location(),
+                     "");
+  }
+}
+
+std::string Game_Variables::GetString(int32_t id, Data_Database* variableDatabase) {
+  if (InRange(id, VARID_OLD_COMMON_SELF, VARID_OLD_COMMON_SELF_END)) {
+    ReportRefusedOldCommonSelf();
+    return kErrorText;
+  }
+  if (id < VARID_MAP_SELF_BASE) return kErrorText;
+  if (InRange(id, VARID_COMMON_SELF_BASE, VARID_COMMON_SELF_END)) {
+    const int32_t common = (id % 1000000) / 100, cell = id % 100;
+    if (cell < COMMON_SELF_FIRST_STRING || cell >= COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS) return kErrorText;
+    const int32_t slot = cell - COMMON_SELF_FIRST_STRING;
+    if (common >= static_cast<int32_t>(commonSelfStrings.size()) ||
+        slot >= static_cast<int32_t>(commonSelfStrings[common].size()))
+      return std::string();
+    return commonSelfStrings[common][slot];
+  }
+  if (InRange(id, VARID_STRING_BASE, VARID_STRING_END)) {
+    const size_t index = static_cast<size_t>(id - VARID_STRING_BASE);
+    return index < strings.size() ? strings[index] : std::string();
+  }
+  if (InRange(id, VARID_SYSTEM_STRING_BASE, VARID_SYSTEM_STRING_END)) return ReadSystemString(id % 100000);
+  if (IsDatabaseId(id)) {
+    int32_t base, type, row, item;
+    Data_Database* db = DatabaseFor(id, variableDatabase, base);
+    SplitDatabaseId(id, base, type, row, item);
+    if (base == VARID_VARIABLE_DB_BASE && !variableDatabase && BehaviourVersion() < 319 && type < db->GetTypeCount() &&
+        db->GetRecordCount(type) <= row)
+      db->ResizeType(type, row + 1);
+    return db->GetString(type, row, item);
+  }
+  if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END) && id % 10 == 9) {
+    const bool party = id >= VARID_PARTY_INFO_BASE;
+    const int32_t who = (id - (party ? VARID_PARTY_INFO_BASE : VARID_EVENT_INFO_BASE)) / 10;
+    std::string name;
+    if (gVariableStoreLinks.readCharacterGraphic && gVariableStoreLinks.readCharacterGraphic(party ? 1 : 0, who, name))
+      return name;
+    return kErrorText;
+  }
+  return kErrorText;
+}
+
+void Game_Variables::SetString(int32_t id, const std::string& text, Data_Database* variableDatabase) {
+  mapOverride = -1;
+  if (InRange(id, VARID_OLD_COMMON_SELF, VARID_OLD_COMMON_SELF_END)) {
+    ShowErrorOverlay(1, TranslateText("格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"), Location(),
+                     "");
+    return;
+  }
+  if (InRange(id, VARID_COMMON_SELF_BASE, VARID_COMMON_SELF_END)) {
+    const int32_t common = (id % 1000000) / 100, cell = id % 100;
+    if (cell < COMMON_SELF_FIRST_STRING || cell >= COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS) {
+      ShowErrorOverlay(1, TranslateText("文字列をコモンセルフの整数域に代入しようとしました"), Location(),
+                       Format(TranslateText("格納先 %d"), id));
+      return;
+    }
+    const int32_t slot = cell - COMMON_SELF_FIRST_STRING;
+    if (static_cast<int32_t>(commonSelfStrings.size()) <= common) commonSelfStrings.resize(static_cast<size_t>(common) + 1);
+    auto& list = commonSelfStrings[common];
+    if (static_cast<int32_t>(list.size()) <= slot) list.resize(static_cast<size_t>(slot) + 1);
+    list[slot] = text;
+    return;
+  }
+  if (InRange(id, VARID_STRING_BASE, VARID_STRING_END)) {
+    const size_t index = static_cast<size_t>(id - VARID_STRING_BASE);
+    if (strings.size() <= index) strings.resize(index + 1);
+    strings[index] = text;
+    return;
+  }
+  if (InRange(id, VARID_SYSTEM_STRING_BASE, VARID_SYSTEM_STRING_END)) {
+    WriteSystemString(id % 100000, text);
+    return;
+  }
+  if (IsDatabaseId(id)) {
+    int32_t base, type, row, item;
+    Data_Database* db = DatabaseFor(id, variableDatabase, base);
+    SplitDatabaseId(id, base, type, row, item);
+    if (type < db->GetTypeCount() && db->GetRecordCount(type) <= row) db->ResizeType(type, row + 1);
+    if (!db->SetString(type, row, item, text)) {
+      const char* message = base == VARID_USER_DB_BASE
+                                ? "ユーザDBの「変数」を格納すべき場所に「文字列」を代入しようとしました"
+                            : base == VARID_VARIABLE_DB_BASE
+                                ? "可変DBの「変数」を格納すべき場所に「文字列」を代入しようとしました"
+                                : "システムDBの「変数」を格納すべき場所に「文字列」を代入しようとしました";
+      ShowErrorOverlay(1, TranslateText(message), Location(), Format(TranslateText("格納先 %d"), id));
+    }
+    return;
+  }
+  if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END)) {
+    if (id % 10 == 9 && gVariableStoreLinks.writeCharacterGraphic) {
+      const bool party = id >= VARID_PARTY_INFO_BASE;
+      const int32_t who = (id - (party ? VARID_PARTY_INFO_BASE : VARID_EVENT_INFO_BASE)) / 10;
+      gVariableStoreLinks.writeCharacterGraphic(party ? 1 : 0, who, text);
+    }
+    return;
+  }
+  ShowErrorOverlay(
+      1,
+      Format(TranslateText("格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"), id,
+             text.c_str()),
+      Location(), "");
+}
+
+bool IsNumberVariable(int32_t id) {
+  if (InRange(id, VARID_THIS_COMMON_SELF + COMMON_SELF_FIRST_STRING, VARID_THIS_COMMON_SELF + 9)) return false;
+  if (InRange(id, VARID_STRING_BASE, VARID_STRING_END)) return false;
+  if (InRange(id, VARID_COMMON_SELF_BASE, VARID_COMMON_SELF_END) && id % 100 >= 5 && id % 100 <= 9) return false;
+  if (InRange(id, VARID_EVENT_INFO_BASE, VARID_THIS_EVENT_INFO + 9999) && id % 10 == 9) return false;
+  if (InRange(id, VARID_SYSTEM_STRING_BASE, VARID_SYSTEM_STRING_END)) return false;
+  if (IsDatabaseId(id)) {
+    int32_t base = 0, type, row, item;
+    Data_Database* db = DatabaseFor(id, nullptr, base);
+    SplitDatabaseId(id, base, type, row, item);
+    return db->GetItemKind(type, item) == 1;
+  }
+  return true;
+}
+
+int32_t* Game_Variables::GetCellPointer(int32_t id, int32_t commonEvent) {
+  if (InRange(id, VARID_NORMAL_BASE, VARID_NORMAL_END)) {
+    const int32_t d = id - VARID_NORMAL_BASE, array = d / VARID_RESERVE_STRIDE, index = d % VARID_RESERVE_STRIDE;
+    if (array < static_cast<int32_t>(arrays.size()) && index < static_cast<int32_t>(arrays[array].size()))
+      return &arrays[array][index];
+    return nullptr;
+  }
+  int32_t common = -1, cell = -1;
+  if (InRange(id, VARID_THIS_COMMON_SELF, VARID_THIS_COMMON_SELF + 99)) {
+    common = commonEvent;
+    cell = id - VARID_THIS_COMMON_SELF;
+  } else if (InRange(id, VARID_COMMON_SELF_BASE, VARID_COMMON_SELF_END)) {
+    common = (id % 1000000) / 100;
+    cell = id % 100;
+  }
+  if (cell >= 0) {
+    if (common < 0 || (cell >= COMMON_SELF_FIRST_STRING && cell < COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS))
+      return nullptr;
+    if (common < static_cast<int32_t>(commonSelfNumbers.size()) &&
+        cell < static_cast<int32_t>(commonSelfNumbers[common].size()))
+      return &commonSelfNumbers[common][cell];
+    return nullptr;
+  }
+  if (IsDatabaseId(id)) {
+    int32_t base, type, row, item;
+    Data_Database* db = DatabaseFor(id, nullptr, base);
+    SplitDatabaseId(id, base, type, row, item);
+    return db->GetNumberCell(type, row, item);
+  }
+  return nullptr;
+}
+
+void Game_Variables::WriteSave(SaveDataBuffer& b) {
+  const uint32_t seed = gVariableStoreLinks.random ? gVariableStoreLinks.random(1, 0) : 0;
+  b.WriteInt32(static_cast<int32_t>(seed));
+
+  b.WriteInt32(static_cast<int32_t>(mapSelf.size()));
+  for (const auto& events : mapSelf) {
+    b.WriteInt32(static_cast<int32_t>(events.size()));
+    for (const auto& cells : events) {
+      // The count is one byte; cells per event never exceed 10.
+      const size_t n = std::min<size_t>(cells.size(), 255);
+      b.WriteByte(static_cast<uint8_t>(n));
+      for (size_t i = 0; i < n; ++i) b.WriteInt32(cells[i]);
+    }
+  }
+
+  b.WriteInt32(static_cast<int32_t>(arrays.size()));
+  for (const auto& array : arrays) {
+    b.WriteInt32(static_cast<int32_t>(array.size()));
+    for (int32_t v : array) b.WriteInt32(v);
+  }
+
+  // The save form limits a string; the written copy is cut, the variable
+  // itself keeps its whole text.
+  auto writeText = [&b](const std::string& s) {
+    if (s.size() > SAVE_STRING_LIMIT) b.WriteString(CutTextAtBoundary(s, SAVE_STRING_LIMIT));
+    else b.WriteString(s);
+  };
+  b.WriteInt32(static_cast<int32_t>(strings.size()));
+  for (const auto& s : strings) writeText(s);
+
+  b.WriteInt32(static_cast<int32_t>(commonSelfNumbers.size()));
+  for (const auto& cells : commonSelfNumbers) {
+    const size_t n = std::min<size_t>(cells.size(), 255);
+    b.WriteByte(static_cast<uint8_t>(n));
+    for (size_t i = 0; i < n; ++i) b.WriteInt32(cells[i]);
+  }
+
+  b.WriteInt32(static_cast<int32_t>(commonSelfStrings.size()));
+  for (const auto& list : commonSelfStrings) {
+    const size_t n = std::min<size_t>(list.size(), 255);
+    b.WriteByte(static_cast<uint8_t>(n));
+    for (size_t i = 0; i < n; ++i) writeText(list[i]);
+  }
+}
+
+namespace {
+
+// A count of elements that each take at least `minBytes` must fit in what
+// remains; otherwise the section is short and the overrun flag is set.
+bool CountFits(SaveDataBuffer& b, int32_t count, int64_t minBytes) {
+  return b.Fits(static_cast<int64_t>(count) * minBytes);
+}
+
+// Where a save's string counts are int16 (older files) or int32.
+int64_t MinStringBytes(const SaveDataBuffer& b) { return b.loadedVersion < 111 ? 2 : 4; }
+
+}  // namespace
+
+bool Game_Variables::ReadSave(SaveDataBuffer& b, bool live) {
+  int32_t seed;
+  if (!b.ReadInt32(seed)) return false;
+  if (live && gVariableStoreLinks.random) gVariableStoreLinks.random(2, static_cast<uint32_t>(seed));
+
+  int32_t mapCount;
+  if (!b.ReadInt32(mapCount)) return false;
+  if (mapCount < 0) return false;
+  if (!CountFits(b, mapCount, 4)) return false;
+  mapSelf.resize(static_cast<size_t>(mapCount));
+  for (auto& events : mapSelf) {
+    int32_t eventCount;
+    if (!b.ReadInt32(eventCount)) return false;
+    if (eventCount < 0) return false;
+    if (!CountFits(b, eventCount, 1)) return false;
+    events.resize(static_cast<size_t>(eventCount));
+    for (auto& cells : events) {
+      uint8_t n;
+      if (!b.ReadByte(n) || !CountFits(b, n, 4)) return false;
+      cells.resize(n);
+      for (auto& v : cells)
+        if (!b.ReadInt32(v)) return false;
+    }
+  }
+
+  int32_t arrayCount;
+  if (!b.ReadInt32(arrayCount)) return false;
+  if (arrayCount < 0 || arrayCount > 9999) return false;
+  arrays.resize(static_cast<size_t>(arrayCount));
+  for (auto& array : arrays) {
+    int32_t n;
+    if (!b.ReadInt32(n)) return false;
+    if (n < 0) return false;
+    if (!CountFits(b, n, 4)) return false;
+    if (array.size() < static_cast<size_t>(n)) array.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+      if (!b.ReadInt32(array[i])) return false;
+    std::fill(array.begin() + n, array.end(), 0);
+  }
+
+  int32_t stringCount;
+  if (!b.ReadInt32(stringCount)) return false;
+  if (stringCount < 0) return false;
+  if (!CountFits(b, stringCount, MinStringBytes(b))) return false;
+  if (strings.size() < static_cast<size_t>(stringCount)) strings.resize(static_cast<size_t>(stringCount));
+  for (int32_t i = 0; i < stringCount; ++i)
+    if (!b.ReadString(strings[i], SaveTextKind::TokenText)) return false;
+  for (size_t i = static_cast<size_t>(stringCount); i < strings.size(); ++i) strings[i].clear();
+
+  const int32_t commons = CommonEventCount();
+  int32_t k;
+  if (!b.ReadInt32(k)) return false;
+  if (k < 0 || k > 10000) return false;
+  if (!CountFits(b, k, 1)) return false;
+  commonSelfNumbers.resize(static_cast<size_t>(std::max(k, commons)));
+  // Common events the save does not cover start fresh.
+  for (size_t i = static_cast<size_t>(k); i < commonSelfNumbers.size(); ++i)
+    commonSelfNumbers[i].assign(COMMON_SELF_CELLS, 0);
+  for (int32_t i = 0; i < k; ++i) {
+    uint8_t n;
+    if (!b.ReadByte(n) || !CountFits(b, n, 4)) return false;
+    auto& cells = commonSelfNumbers[i];
+    cells.resize(n);
+    for (auto& v : cells)
+      if (!b.ReadInt32(v)) return false;
+  }
+
+  int32_t k2;
+  if (!b.ReadInt32(k2)) return false;
+  if (k2 < 0 || k2 > 10000) return false;
+  if (!CountFits(b, k2, 1)) return false;
+  commonSelfStrings.resize(static_cast<size_t>(std::max(k2, commons)));
+  for (size_t i = static_cast<size_t>(k2); i < commonSelfStrings.size(); ++i)
+    commonSelfStrings[i].assign(COMMON_SELF_STRINGS, std::string());
+  for (int32_t i = 0; i < k2; ++i) {
+    uint8_t n;
+    if (!b.ReadByte(n) || !CountFits(b, n, MinStringBytes(b))) return false;
+    auto& list = commonSelfStrings[i];
+    list.resize(n);
+    for (auto& s : list)
+      if (!b.ReadString(s, SaveTextKind::TokenText)) return false;
+  }
+  return true;
+}

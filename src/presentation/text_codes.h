@@ -1,0 +1,77 @@
+// Expansion of the backslash escapes that authors write in message texts,
+// choices, string pictures and command strings into runtime text: value
+// escapes become the values they name, display escapes become text tokens
+// (presentation/text_tokens.h), doubled and unknown backslashes become the
+// literal-backslash token, carriage returns are dropped.
+//
+// Threads: the expansion reads and writes game state (variables, databases,
+// pictures, the variables' one-read map override) that only the game thread
+// may touch, so it runs on the game thread only. Texts a background job needs
+// (the download worker's address, body and file names) are expanded by the
+// command that starts the job, on the game thread, before the worker starts.
+// A call from any other thread touches nothing and returns its text as given.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Scan kinds: the display kinds are those of the token table (101 colour ..
+// 149 shadow off), plus the value escapes below, 1 for "\\", 2 for the
+// backslash of an unrecognised escape and 100 for a carriage return.
+constexpr int32_t TEXT_SCAN_BACKSLASH = 1;
+constexpr int32_t TEXT_SCAN_UNKNOWN = 2;
+constexpr int32_t TEXT_SCAN_VARIABLE = 10;          // \v[n]; 11..19 \v1[n]..\v9[n]
+constexpr int32_t TEXT_SCAN_STRING = 20;            // \s[n]
+constexpr int32_t TEXT_SCAN_SELF = 30;              // \self[n]
+constexpr int32_t TEXT_SCAN_COMMON_SELF = 31;       // \cself[n]
+constexpr int32_t TEXT_SCAN_SYSTEM = 40;            // \sys[n]
+constexpr int32_t TEXT_SCAN_SYSTEM_STRING = 41;     // \sysS[n]
+constexpr int32_t TEXT_SCAN_USER_DB = 50;           // \udb[...]
+constexpr int32_t TEXT_SCAN_VARIABLE_DB = 51;       // \cdb[...]
+constexpr int32_t TEXT_SCAN_SYSTEM_DB = 52;         // \sdb[...]
+constexpr int32_t TEXT_SCAN_CARRIAGE_RETURN = 100;
+constexpr int32_t TEXT_SCAN_PICTURE = 150;          // \pic[n]
+
+struct TextScanResult {
+  std::vector<int32_t> kinds;      // scan kinds in text order
+  std::vector<int32_t> positions;  // byte offset of each escape's first character
+};
+
+// Finds every escape of `text` (with `valuesOnly`, only the value escapes).
+// Tokens already in the text are stepped over whole.
+TextScanResult ScanTextCodes(const std::string& text, bool valuesOnly);
+
+// Expands `text`.
+//   mapEventId     e of \self[n] (the caller's map event)
+//   commonEventId  c of \cself[n] (the caller's common event)
+//   mapId          the map whose self variables \self[n] reads
+//   valuesOnly     expand value escapes only (file names, names, addresses)
+//   wrap           put *prefix before and *suffix after the text first (a null
+//                  pointer adds nothing)
+//   firstLine      honour an "@n" first line: n goes to system variable 0
+//                  and the line is removed
+// Errors are reported on the error overlay and the expansion goes on.
+std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t commonEventId, int32_t mapId,
+                            bool valuesOnly = false, bool wrap = false, const std::string* prefix = nullptr,
+                            const std::string* suffix = nullptr, bool firstLine = false);
+
+// What the expansion needs from subsystems that are not linked to it
+// directly. Each owner installs its function; an unset entry gives the
+// fallback named here.
+struct TextCodeLinks {
+  // The back screen width in drawing pixels, the upper limit of \m[n]
+  // (unset: no limit beyond what the token can hold).
+  int32_t (*drawWidth)() = nullptr;
+  // True in test play, where a narrowing value out of range is reported
+  // (unset: false).
+  bool (*testPlay)() = nullptr;
+  // The text of picture `id` for \pic[n]: a string picture's source text, any
+  // other picture's file name, "<<NotFound>>" for an ID without a picture.
+  // Unset (the picture list is not built yet): the empty text.
+  std::string (*pictureText)(int32_t id) = nullptr;
+};
+extern TextCodeLinks gTextCodeLinks;
+
+// Back to a fresh state (tests): unset links.
+void ResetTextCodeLinks();

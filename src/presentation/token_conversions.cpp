@@ -1,0 +1,153 @@
+#include "presentation/token_conversions.h"
+
+#include <string_view>
+
+#include "presentation/text_tokens.h"
+
+namespace {
+
+// Old code -> (length byte, new code), in the order the rows are tried.
+struct UpgradeRow {
+  unsigned char oldCode;
+  unsigned char lengthByte;
+  unsigned char newCode;
+};
+
+constexpr UpgradeRow kUpgradeRows[] = {
+    {0x01, 2, TEXT_CODE_BACKSLASH},    {0x02, 6, TEXT_CODE_COLOR},         {0x11, 4, TEXT_CODE_FONT_TYPE},
+    {0x03, 5, TEXT_CODE_FONT_SIZE},    {0x04, 5, TEXT_CODE_LINE_HEIGHT},   {0x05, 2, TEXT_CODE_EDGE_ON},
+    {0x06, 2, TEXT_CODE_EDGE_OFF},     {0x07, 3, TEXT_CODE_NARROW},        {0x09, 2, TEXT_CODE_RUBY},
+    {0x20, 2, TEXT_CODE_INSTANT_BEGIN}, {0x0B, 2, TEXT_CODE_INSTANT_END},  {0x0C, 6, TEXT_CODE_SPEED},
+    {0x0E, 2, TEXT_CODE_PAUSE},        {0x0F, 2, TEXT_CODE_WAIT_KEY},      {0x10, 2, TEXT_CODE_AUTO_CLOSE},
+    {0x12, 4, TEXT_CODE_LINE_SPACING}, {0x13, 2, TEXT_CODE_ALIGN_LEFT},    {0x14, 2, TEXT_CODE_ALIGN_CENTER},
+    {0x15, 2, TEXT_CODE_ALIGN_RIGHT},  {0x16, 5, TEXT_CODE_ICON},          {0x17, 2, TEXT_CODE_IMAGE},
+    {0x18, 5, TEXT_CODE_MOVE_X},       {0x19, 5, TEXT_CODE_MOVE_Y},        {0x1A, 2, TEXT_CODE_ANTIALIAS_ON},
+    {0x1B, 2, TEXT_CODE_ANTIALIAS_OFF}, {0x1D, 5, TEXT_CODE_POS_X},        {0x1E, 5, TEXT_CODE_POS_Y},
+    // Old texts used 0x1F for a literal backslash; it carries no arguments.
+    {0x1F, 2, TEXT_CODE_BACKSLASH},
+};
+
+// The escape text of an argument-less token (length byte 2); null for a code
+// that has none.
+const char* PlainEscapeText(int code) {
+  switch (code) {
+    case TEXT_CODE_BACKSLASH: return "\\";
+    case TEXT_CODE_EDGE_ON: return "\\E";
+    case TEXT_CODE_EDGE_OFF: return "\\N";
+    case TEXT_CODE_RUBY: return "\\r[";
+    case TEXT_CODE_INSTANT_END: return "\\<";
+    case TEXT_CODE_PAUSE: return "\\.";
+    case TEXT_CODE_WAIT_KEY: return "\\!";
+    case TEXT_CODE_AUTO_CLOSE: return "\\^";
+    case TEXT_CODE_ALIGN_LEFT: return "<L>";
+    case TEXT_CODE_ALIGN_CENTER: return "<C>";
+    case TEXT_CODE_ALIGN_RIGHT: return "<R>";
+    case TEXT_CODE_IMAGE: return "\\img[";
+    case TEXT_CODE_ANTIALIAS_ON: return "\\A+";
+    case TEXT_CODE_ANTIALIAS_OFF: return "\\A-";
+    case TEXT_CODE_INSTANT_BEGIN: return "\\>";
+    case TEXT_CODE_IMAGE_SHARP: return "\\imgS[";
+    case TEXT_CODE_SHADOW_ON: return "\\sh+";
+    case TEXT_CODE_SHADOW_OFF: return "\\sh-";
+    default: return nullptr;
+  }
+}
+
+bool IsMarker(char c) { return c == TEXT_TOKEN_MARKER; }
+
+}  // namespace
+
+std::string UpgradeOldTextTokens(std::string text) {
+  if (text.find(TEXT_TOKEN_MARKER) == std::string::npos) return text;
+  // The walk resumes L + 1 bytes after each rewritten marker, which is where
+  // the old token's arguments ended too.
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!IsMarker(text[i]) || i + 1 >= text.size()) continue;
+    const unsigned char old = static_cast<unsigned char>(text[i + 1]);
+    for (const UpgradeRow& row : kUpgradeRows) {
+      if (row.oldCode != old) continue;
+      const char bytes[3] = {TEXT_TOKEN_MARKER, static_cast<char>(row.lengthByte), static_cast<char>(row.newCode)};
+      text.replace(i, 2, bytes, 3);
+      i += row.lengthByte;
+      break;
+    }
+  }
+  return text;
+}
+
+// One walk from the front, token by token. Replacement texts never contain a
+// marker, so handling the tokens in text order gives the same text as
+// searching again from the front after each replacement; stepping over whole
+// tokens keeps a closing 0x01 and the byte after it from being taken for a
+// token, and ends on any input.
+std::string TokensToEscapeText(std::string text) {
+  if (text.find(TEXT_TOKEN_MARKER) == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  const std::string_view view(text);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!IsMarker(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    const size_t span = TextTokenSpan(view, i);
+    const int lengthByte = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : -1;
+    if (lengthByte == 2 && span == 3) {
+      if (const char* escape = PlainEscapeText(TextTokenCode(view, i))) {
+        out += escape;
+        i += 3;
+        continue;
+      }
+    } else if (lengthByte == 5) {
+      i += span;  // removed
+      continue;
+    }
+    out.append(view.substr(i, span));  // kept as it is
+    i += span;
+  }
+  return out;
+}
+
+std::string TokensToEditText(std::string text) {
+  text = TokensToEscapeText(std::move(text));
+  std::string out;
+  out.reserve(text.size());
+  const std::string_view view(text);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (IsMarker(text[i])) {
+      const size_t span = TextTokenSpan(view, i);
+      out.append(view.substr(i, span));
+      i += span;
+    } else if (text[i] == '\n') {
+      out += "\\n";
+      ++i;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+std::string RestoreLiteralBackslashes(std::string text) {
+  if (text.find(TEXT_TOKEN_MARKER) == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  const std::string_view view(text);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!IsMarker(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    const size_t span = TextTokenSpan(view, i);
+    if (span == 3 && static_cast<unsigned char>(text[i + 1]) == 2 && TextTokenCode(view, i) == TEXT_CODE_BACKSLASH) {
+      out += '\\';
+    } else {
+      out.append(view.substr(i, span));
+    }
+    i += span;
+  }
+  return out;
+}

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "gamedata/game_files.h"
+#include "temp_folder.h"
+
+namespace {
+
+class GameFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGamePathCache();
+    SetArchiveSwitch(false);
+    SetStreamTable(nullptr);
+  }
+  void TearDown() override {
+    RegisterArchiveStreamTable(nullptr);
+    SetArchiveSwitch(false);
+    SetStreamTable(nullptr);
+    ShutDownFileLayer();
+  }
+  TempFolder dir;
+};
+
+TEST_F(GameFilesTest, SizesReadsAndSeeks) {
+  WriteBytes(dir / "ten.bin", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  WriteBytes(dir / "empty.bin", {});
+  EXPECT_EQ(GetGameFileSize(dir / "ten.bin"), 10);
+  EXPECT_EQ(GetGameFileSize(dir / "empty.bin"), 0);
+  EXPECT_EQ(GetGameFileSize(dir / "missing.bin"), -1);
+  EXPECT_EQ(OpenGameFile(dir / "missing.bin"), 0);
+  EXPECT_EQ(OpenGameFile(dir.path()), 0);  // a folder is no file
+
+  FileHandle h = OpenGameFile(dir / "ten.bin");
+  ASSERT_NE(h, 0);
+  uint8_t buf[16] = {};
+  EXPECT_EQ(ReadGameFile(buf, 4, h), 4);
+  EXPECT_EQ(buf[3], 3);
+  EXPECT_EQ(ReadGameFile(buf, 16, h), 6);  // the rest
+  EXPECT_EQ(buf[0], 4);
+  EXPECT_EQ(ReadGameFile(buf, 1, h), 0);
+  EXPECT_EQ(EndOfGameFile(h), -1);
+  EXPECT_EQ(SeekGameFile(h, -100, 1), 0);
+  EXPECT_EQ(TellGameFile(h), 0);
+  EXPECT_EQ(EndOfGameFile(h), 0);
+  EXPECT_EQ(SeekGameFile(h, 100, 0), 0);
+  EXPECT_EQ(TellGameFile(h), 10);
+  EXPECT_EQ(SeekGameFile(h, -3, 2), 0);
+  EXPECT_EQ(TellGameFile(h), 7);
+  EXPECT_EQ(SeekGameFile(h, 0, 7), -1);
+  EXPECT_EQ(SeekGameFile(h, INT64_MAX, 1), 0);  // no overflow
+  EXPECT_EQ(TellGameFile(h), 10);
+  EXPECT_EQ(IsGameFileInArchive(h), 0);
+  CloseGameFile(h);
+  EXPECT_EQ(ReadGameFile(buf, 1, h), -1);  // stale handle
+  CloseGameFile(h);                        // harmless
+  EXPECT_EQ(ReadGameFile(buf, 1, 12345), -1);
+
+  // Plain read: items that do not fit whole are not read.
+  GameStream s = OpenReadOnlyFile((dir / "ten.bin").c_str(), 0, 1, 0);
+  ASSERT_NE(s, 0);
+  EXPECT_EQ(ReadReadOnlyFile(buf, 4, 3, s), 2u);
+  EXPECT_EQ(TellReadOnlyFile(s), 8);
+  EXPECT_EQ(ReadReadOnlyFile(buf, 4, 1, s), 0u);
+  EXPECT_EQ(EndOfReadOnlyFile(s), -1);
+  EXPECT_EQ(ReadReadOnlyFile(buf, 0, 5, s), 0u);
+  CloseReadOnlyFile(s);
+}
+
+TEST_F(GameFilesTest, WindowsPathsFindFilesInAnyLetterCase) {
+  WriteBytes(dir / "Data/BasicData/Game.dat", {1, 2, 3});
+  const std::string windows = dir.path() + "\\data\\BASICDATA\\game.DAT";
+  EXPECT_EQ(ResolveGamePath(windows), dir / "Data/BasicData/Game.dat");
+  EXPECT_EQ(GetGameFileSize(windows), 3);
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ReadWholeGameFile(windows, bytes));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(GetGameFileSize(dir.path() + "\\data\\nothing.dat"), -1);
+
+  // A file created after the folder was listed is found: a miss re-lists.
+  WriteBytes(dir / "Data/BasicData/Later.dat", {9});
+  EXPECT_EQ(GetGameFileSize(dir.path() + "/DATA/basicdata/LATER.DAT"), 1);
+  // After a removal the notice drops the stale listing.
+  std::filesystem::remove(dir / "Data/BasicData/Later.dat");
+  NotifyGameFolderWritten(dir / "Data/BasicData/Later.dat");
+  EXPECT_EQ(GetGameFileSize(dir.path() + "/DATA/basicdata/LATER.DAT"), -1);
+  EXPECT_EQ(ResolveGamePath(dir.path() + "/DATA/basicdata/LATER.DAT"), dir.path() + "/DATA/basicdata/LATER.DAT");
+}
+
+TEST_F(GameFilesTest, FindFirstMatchesPatternsIgnoringCase) {
+  WriteBytes(dir / "Save/Save01.sav", {1});
+  WriteBytes(dir / "Save/save02.SAV", {1, 2});
+  WriteBytes(dir / "Save/notes.txt", {});
+  std::filesystem::create_directories(dir / "Save/Sub");
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"\\SAVE\\*.sav", {"Save01.sav", "save02.SAV"}},
+      {"/save/save0?.sav", {"Save01.sav", "save02.SAV"}},
+      {"/Save/NOTES.TXT", {"notes.txt"}},
+      {"/Save/*b", {"Sub"}},
+      {"/Save/*.*", {".", "..", "Save01.sav", "Sub", "notes.txt", "save02.SAV"}},
+      {"/Save/nothing*", {}},
+      {"/NoFolder/*", {}},
+  };
+  for (const Case& c : cases) {
+    FindResult r;
+    std::vector<std::string> found;
+    intptr_t f = FindFirstThroughStreams(dir.path() + c.pattern, &r);
+    if (f != -1) {
+      do {
+        found.push_back(r.name);
+        if (r.name == "save02.SAV") { EXPECT_EQ(r.size, 2); }
+        if (r.name == "Sub") { EXPECT_EQ(r.isDirectory, 1); }
+      } while (FindNextThroughStreams(f, &r) == 0);
+      CloseFindThroughStreams(f);
+    }
+    EXPECT_EQ(found, c.names) << c.pattern;
+  }
+}
+
+// A stand-in for the archive path layer: one file "inside an archive".
+GameStream FakeOpen(const char* path, int, int, int) { return std::string(path).find("inner.bin") != std::string::npos ? 77 : 0; }
+int FakeClose(GameStream) { return 0; }
+int64_t FakeTell(GameStream) { return 5; }
+int FakeSeek(GameStream, int64_t, int) { return 0; }
+size_t FakeRead(void* buffer, size_t size, size_t count, GameStream) {
+  std::memset(buffer, 'A', size * count);
+  return count;
+}
+int FakeEof(GameStream) { return 0; }
+int FakeIdle(GameStream) { return 1; }
+int FakeIsArchive(GameStream) { return 1; }
+
+TEST_F(GameFilesTest, ArchiveTableTakesOverWhenSwitchedOn) {
+  StreamTable fake = PlainStreamTable();
+  fake.open = FakeOpen;
+  fake.close = FakeClose;
+  fake.tell = FakeTell;
+  fake.seek = FakeSeek;
+  fake.read = FakeRead;
+  fake.endOfFile = FakeEof;
+  fake.idle = FakeIdle;
+  fake.isArchive = FakeIsArchive;
+  RegisterArchiveStreamTable(&fake);
+  EXPECT_EQ(GetGameFileSize(dir / "inner.bin"), -1);  // archives off: plain files only
+  SetArchiveSwitch(true);
+  EXPECT_EQ(IsDefaultStreamTable(), 1);
+  EXPECT_EQ(GetGameFileSize(dir / "inner.bin"), 5);
+  FileHandle h = OpenGameFile(dir / "inner.bin");
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(IsGameFileInArchive(h), 1);
+  // A caller's own table replaces the default until reset.
+  SetStreamTable(&PlainStreamTable());
+  EXPECT_EQ(IsDefaultStreamTable(), 0);
+  EXPECT_EQ(GetGameFileSize(dir / "inner.bin"), -1);
+  CloseGameFile(h);  // closes through the table that opened it
+  SetArchiveSwitch(false);
+  EXPECT_EQ(IsDefaultStreamTable(), 1);  // the plain table is the default again
+  SetStreamTable(nullptr);
+  EXPECT_EQ(CountOpenGameFiles(), 0);
+}
+
+}  // namespace
