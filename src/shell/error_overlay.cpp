@@ -1,17 +1,17 @@
 #include "shell/error_overlay.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
+#include "gamedata/basic_data.h"
+#include "gamedata/file_helpers.h"
+#include "gamedata/text_codec.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
+#include "platform/kit_font.h"
+#include "presentation/game_screen.h"
 #include "savedata/pending_saves.h"
-#include "shell/data_link.h"
 #include "shell/game_input.h"
 #include "shell/game_system.h"
 #include "shell/interpreter_link.h"
@@ -21,7 +21,6 @@ Game_ErrorContext GameErrorContext;
 
 namespace {
 
-constexpr char kErrorLogName[] = "Game_ErrorLog.txt";
 constexpr char kSeparator[] = "--------------------";
 // Longest call chain followed; guards against a chain that loops.
 constexpr int kMaxChainItems = 10000;
@@ -40,33 +39,6 @@ std::string Format(const char* format, ...) {
   return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Appends the line and CR LF to the error log in the current folder. A log
-// that cannot be opened is removed and created once more; when that fails
-// too, the line is lost.
-void AppendToErrorLog(const std::string& line) {
-  int fd = ::open(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    ::unlink(kErrorLogName);
-    fd = ::open(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-  }
-  WriteAll(fd, line + "\r\n");
-  ::close(fd);
-}
-
 // Reports name files by their path inside the game folder.
 void StripGameFolder(std::string& l1, std::string& l2, std::string& l3) {
   if (ExeFolder.empty()) return;
@@ -77,16 +49,20 @@ void StripGameFolder(std::string& l1, std::string& l2, std::string& l3) {
 }
 
 void LogReport(const std::string& l1, const std::string& l2, const std::string& l3) {
-  AppendToErrorLog(l1);
-  AppendToErrorLog(l2);
-  AppendToErrorLog(l3);
-  AppendToErrorLog(kSeparator);
+  AppendErrorLog(l1);
+  AppendErrorLog(l2);
+  AppendErrorLog(l3);
+  AppendErrorLog(kSeparator);
 }
 
+// "error: " line 1, line 2, line 3 and the dashed line.
 void WriteToStandardError(const std::string& l1, const std::string& l2, const std::string& l3) {
-  std::fprintf(stderr, "%s\n%s\n%s\n%s\n", l1.c_str(), l2.c_str(), l3.c_str(), kSeparator);
+  std::fprintf(stderr, "error: %s\n%s\n%s\n%s\n", l1.c_str(), l2.c_str(), l3.c_str(), kSeparator);
   std::fflush(stderr);
 }
+
+// The debug log is kept in the game's code page.
+std::string ToGameCodePage(const std::string& utf8) { return ConvertUtf8ToLocale(CurrentLocaleName(), utf8); }
 
 void AppendDebugLog(const std::string& l1, const std::string& l2, const std::string& l3) {
   Game_ErrorContext& c = GameErrorContext;
@@ -100,22 +76,17 @@ void AppendDebugLog(const std::string& l1, const std::string& l2, const std::str
   // The debug window shows the end of the log; it refreshes here once it exists.
 }
 
-// ---- text of the overlay ------------------------------------------------------------------
-// The overlay's text needs the font kit, which is not part of the program yet:
-// these two calls are where the lines are drawn and measured with the default
-// font. Until then the box is drawn without its text.
+// ---- text of the overlay: the default font, set by SetErrorFont -------------------------
 void DrawOverlayText(int x, int y, const std::string& text, uint32_t colour) {
-  (void)x;
-  (void)y;
-  (void)text;
-  (void)colour;
+  DrawTextDefaultFont(x, y, text.c_str(), colour);
 }
 int MeasureOverlayText(const std::string& text) {
-  (void)text;
-  return 0;
+  return MeasureTextDefaultFont(text.c_str(), static_cast<int>(text.size()));
 }
-// The default font size in force goes back after the report (font kit).
-void RestoreDefaultFontSize() {}
+// The game's default font size goes back after the report.
+void RestoreDefaultFontSize() {
+  if (GameScreen.defaultFontSize > 0) SetDefaultFontSize(GameScreen.defaultFontSize);
+}
 
 // A line too wide for the screen is split in two at half its length, moved
 // back to the start of a character so that no character is cut in two.
@@ -182,7 +153,6 @@ void EndProgramFromReport() {
 
 void ShowLoaderReport(const std::string& l1, const std::string& l2, const std::string& l3) {
   LogReport(l1, l2, l3);
-  WriteToStandardError(l1, l2, l3);
   AppendDebugLog(l1, l2, l3);
   GameSystem.errorText = GameErrorContext.lastErrorText;
   std::string text = l1;
@@ -199,6 +169,10 @@ void ShowErrorOverlay(int flushSaves, std::string l1, std::string l2, std::strin
   if (g_inReport) return;
   Game_System& sys = GameSystem;
   const bool loader = g_loaderPhase && sys.gameState != -1;
+  StripGameFolder(l1, l2, l3);
+  // Unattended runs show every report on standard error, also those the game
+  // drops; start-up's reports go there in every run.
+  if (KitIsHeadless() || loader) WriteToStandardError(l1, l2, l3);
   if (!loader && (sys.resetInProgress || sys.gameState <= 0)) return;
   g_inReport = true;
   struct Leave {
@@ -207,13 +181,11 @@ void ShowErrorOverlay(int flushSaves, std::string l1, std::string l2, std::strin
 
   EnableMaskLayer(0);
   if (flushSaves) FlushPendingSaveFiles();
-  StripGameFolder(l1, l2, l3);
   if (loader) {
     ShowLoaderReport(l1, l2, l3);
     return;
   }
   LogReport(l1, l2, l3);
-  if (KitIsHeadless()) WriteToStandardError(l1, l2, l3);
   if (WasClosedByKit() || sys.gameState == -1) {
     EndProgramFromReport();
     return;
@@ -290,9 +262,12 @@ void FormatCallChain(std::string& out, const Game_Interpreter* interpreter, bool
   }
 }
 
-// The face "Meiryo" (through the catalogue), size 11, antialiased, thickness 5,
-// set with the font kit once it is part of the program.
-void SetErrorFont() {}
+void SetErrorFont() {
+  SetDefaultFontFace(TranslateText("Meiryo"), KIT_CHARSET_DEFAULT);
+  SetDefaultFontSize(11);
+  SetDefaultFontStyle(KIT_FONT_ANTIALIAS);
+  SetDefaultFontThickness(5);
+}
 
 void SetLoaderReportPhase(bool on) { g_loaderPhase = on; }
 

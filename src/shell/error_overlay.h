@@ -22,7 +22,8 @@ extern Game_ErrorContext GameErrorContext;
 // "Game_ErrorLog.txt" and the debug log, and waits for the player. `flushSaves`
 // writes pending save files first. Dropped while a reset is in progress or the
 // game state is 0 or less, except during start-up and the title point, when
-// reports go to the error log, standard error and a message box.
+// reports go to the error log, standard error and a message box. Headless runs
+// write every report to standard error, dropped ones included.
 void ShowErrorOverlay(int flushSaves, std::string line1, std::string line2, std::string line3);
 
 // The location of the running command: "処理地点:【" with the map event, the

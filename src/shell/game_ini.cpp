@@ -8,9 +8,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
+#include "gamedata/game_files.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "shell/startup.h"
@@ -20,8 +20,8 @@ Game_IniSettings GameIniSettings;
 namespace {
 
 constexpr char kIniName[] = "Game.ini";
-// The hand-edited file is small; a larger one is read up to this size.
-constexpr size_t kMaxIniBytes = 1 << 20;
+// The hand-edited file is small; a larger one reads as empty.
+constexpr int64_t kMaxIniBytes = 16 << 20;
 
 constexpr char kTemplate[] =
     "[DEFAULT]\r\nStart=%d\nSoftModeFlag=%d\nWindowModeFlag=%d\nSEandBGM=%d  # 0:SE･BGMなし 1:SEのみ 2:BGMのみ "
@@ -80,15 +80,13 @@ void ReadText(std::string_view text, const char* key, std::string* out) {
   out->assign(value);
 }
 
-std::string IniPath() { return ExeFolder + kIniName; }
+// The file as it is named on disk ("game.ini" written by a tool counts too).
+std::string IniPath() { return ResolveGamePath(ExeFolder + kIniName); }
 
 std::string ReadIniFile() {
-  std::ifstream in(IniPath(), std::ios::binary);
-  if (!in) return {};
-  std::string text(kMaxIniBytes, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  return text;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeGameFile(ExeFolder + kIniName, bytes, kMaxIniBytes)) return {};
+  return std::string(bytes.begin(), bytes.end());
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -112,7 +110,10 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
+    NotifyGameFolderWritten(path);
+    return true;
+  }
   ::unlink(temp.c_str());
   return false;
 }

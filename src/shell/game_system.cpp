@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "platform/kit.h"
-#include "shell/data_link.h"
+#include "gamedata/basic_data.h"
+#include "gamedata/database.h"
 #include "shell/game_ini.h"
 #include "shell/startup.h"
 
@@ -60,7 +61,7 @@ void Game_System::ResetFields() {
   clockOffset = 0;
   musicVolumeInForce = 0;
   backgroundSoundVolumeInForce = 0;
-  legacyTextSpacing = BasicDataBehaviourVersion() <= 202 ? 1 : 0;
+  legacyTextSpacing = GameInfo.BehaviourVersion() <= 202 ? 1 : 0;
   std::fill(std::begin(TileWindow), std::end(TileWindow), -99999);
 }
 
@@ -108,7 +109,7 @@ void Game_System::LoadTransitionImage(int source, int duration, int flag) {
     return;
   }
   if (source >= 0) {
-    transitionImageFile = BasePath + SystemDatabaseString(11, source, 0);
+    transitionImageFile = BasePath + gSystemDatabase.GetString(11, source, 0);
     transitionImage = LoadTransitionMaskImage(transitionImageFile.c_str());
     transitionKind = 0;
   } else {
@@ -179,7 +180,7 @@ void Game_System::ConfineCursor(int mode) {
 
 void Game_System::StoreSoundListSizes() {
   for (int t = 0; t < 3; ++t) {
-    soundListSizes[t] = SystemDatabaseRecordCount(t + 1) - 10;
+    soundListSizes[t] = gSystemDatabase.GetRecordCount(t + 1) - 10;
     soundListCounters[t] = 0;
   }
 }

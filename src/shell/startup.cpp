@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "gamedata/basic_data.h"
+#include "gamedata/file_helpers.h"
 #include "messages/messages.h"
 #include "presentation/game_screen.h"
 #include "savedata/pending_saves.h"
@@ -60,21 +62,6 @@ void ResetStartupGlobals() {
 
 namespace {
 
-// The settings of the basic data that start-up reads, at the defaults that
-// stand while "Game.dat" has not been read (the basic-data reader replaces
-// these with the values of Data_GameInfo).
-struct BasicDataView {
-  int chipSize = 32;           // setting byte 0
-  int midiUse = 1;             // byte 3
-  int frameRateValue = 60;     // byte 4
-  int midiDevice = 0;          // byte 6
-  int imageSmoothing = 0;      // byte 18
-  int customScreenSize = 0;    // byte 21
-  int windowScale = 1;         // byte 32
-  int screenWidth = 640;       // 16-bit setting 16
-  int screenHeight = 480;      // 16-bit setting 17
-};
-
 std::string CurrentFolder() {
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
   if (!cwd) return {};
@@ -88,9 +75,6 @@ std::string CurrentFolder() {
 void Log(const char* key) {
   if (TestPlayMode == 1) AppendKitLog(TranslateText(key));
 }
-
-// Reports of the previous run do not stay in this run's log.
-void DeleteErrorLogFile() { ::unlink("Game_ErrorLog.txt"); }
 
 // Start-up's loaders report in message boxes until the main loop runs.
 struct LoaderReports {
@@ -153,32 +137,37 @@ int RunGame(const std::string& commandLine) {
   // file, finding the game data and handing the archive settings to the kit
   // come with the archive layer and the game-data probe.
 
-  // Step 13: the basic data ("%s%sBasicData/%s" with ExeFolder, DataFolder,
-  // "Game.dat") is read here once its reader exists; the defaults stand.
-  BasicDataView basic;
+  // Step 13: the basic data. A failed read leaves the defaults in place.
+  LoadGameInfo(ExeFolder + DataFolder + "BasicData/Game.dat", true);
+  const Data_GameInfo& basic = GameInfo;
 
-  // Step 14.
+  // Step 14. (The older volume curve of behaviour versions 210 and below is
+  // chosen here once the sound manager offers it.)
   SetRunWhileInactive(1);
   MidiAvailable = 1;
+  for (int i : {GIB_Raised15, GIB_Raised16})
+    if (GameInfo.bytes[i] < 4) GameInfo.bytes[i] = 4;
   Log("ゲーム基本情報ファイル読み込み完了\n");
 
   // Step 15: screen mode.
   const int colourDepth = desktopDepth == 16 ? 16 : 32;
-  ChipSize = (basic.chipSize == 48 || basic.chipSize == 40 || basic.chipSize == 32 || basic.chipSize == 16)
-                 ? basic.chipSize
-                 : 32;
-  WindowScale = basic.windowScale;
-  if (basic.customScreenSize == 1 && basic.screenWidth == 320 && basic.screenHeight == 240) WindowScale = 2;
+  const int chip = basic.ChipSize();
+  ChipSize = (chip == 48 || chip == 40 || chip == 32 || chip == 16) ? chip : 32;
+  const int screenWidth = basic.ScreenWidth();
+  const int screenHeight = basic.ScreenHeight();
+  WindowScale = basic.Byte(GIB_WindowScale);
+  if (basic.Byte(GIB_CustomScreenSize) == 1 && screenWidth == 320 && screenHeight == 240) WindowScale = 2;
   if (WindowScale < 1) WindowScale = 1;
-  ScreenPixelWidth = basic.screenWidth * WindowScale;
-  ScreenPixelHeight = basic.screenHeight * WindowScale;
+  ScreenPixelWidth = screenWidth * WindowScale;
+  ScreenPixelHeight = screenHeight * WindowScale;
   SetScreenFormat(ScreenPixelWidth, ScreenPixelHeight, colourDepth, 60);
   AllowWindowResize(1, 1);
-  if (basic.imageSmoothing == 1)
+  if (basic.Byte(GIB_ImageSmoothing) == 1)
     SetFullScreenScaling(0, 0);
   else
     SetFullScreenScaling(1, 0);
-  FramesPerTick = 60 / (basic.frameRateValue < 1 ? 1 : basic.frameRateValue);
+  const int frameRate = basic.Byte(GIB_FrameRate);
+  FramesPerTick = 60 / (frameRate < 1 ? 1 : frameRate);
   if (FramesPerTick < 1) FramesPerTick = 1;
   GameScreen.Initialize();
 
@@ -247,11 +236,11 @@ int RunGame(const std::string& commandLine) {
   // preload come with their subsystems.
 
   // Step 27. (The window hook comes with the window's maximise handling.)
-  DeleteErrorLogFile();
+  DeleteErrorLog();
   // ("Use_Debug_Window", step 28, opens the debug window once it exists.)
 
   // Step 29: the MIDI library.
-  if (basic.midiUse == 1) {
+  if (basic.Byte(GIB_UseMidi) == 1) {
     if (MidiLibrary::Load() != 0) {
       const std::string caption = TranslateText("初期化失敗");
       ShowKitMessageBox(
@@ -259,7 +248,7 @@ int RunGame(const std::string& commandLine) {
           caption.c_str(), KIT_MB_OKCANCEL);
       MidiAvailable = 0;
     } else {
-      MidiLibrary::OpenDevice(basic.midiDevice == 0 ? -1 : -1100);
+      MidiLibrary::OpenDevice(basic.Byte(GIB_MidiDevice) == 0 ? -1 : -1100);
     }
   }
 

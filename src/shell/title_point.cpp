@@ -1,6 +1,7 @@
 // The title point: puts the game back to the state of a fresh start. The
 // steps that reload game data, sound, fonts and the other game-state records
 // come with their subsystems; the shell's own records are replaced here.
+#include "gamedata/basic_data.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "shell/error_overlay.h"
@@ -26,7 +27,13 @@ void EnterTitlePoint(Game_Scene& scene) {
   GameSystem.RecreateTransitionScreens();
   scene.Start();
 
-  // Step 5: the cursor by the visibility setting in force.
+  // Step 4: the basic data again; a game folder that keeps "Game.dat" beside
+  // the executable is read from there.
+  if (!LoadGameInfo(ExeFolder + DataFolder + "BasicData/Game.dat", false)) LoadGameInfo(ExeFolder + "Game.dat", true);
+
+  // Step 5: running in the background by the basic data; the cursor by the
+  // visibility setting in force.
+  SetRunWhileInactive(GameInfo.Byte(GIB_RunInactive));
   ShowMouseCursor(GameScreen.mousePointerShown);
 
   // Step 10: a playing replay starts again from its recorded seed (the replay

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "fake_interpreter.h"
+#include "gamedata/text_codec.h"
 #include "fresh_state.h"
 #include "support/temp_folder.h"
 
@@ -68,7 +69,7 @@ TEST_F(ErrorOverlay, WhichReportsAreKept) {
     const std::string err = Report("line one", "line two", "line three");
     SCOPED_TRACE(::testing::Message() << c.gameState << "/" << c.resetInProgress << "/" << c.loaderPhase);
     EXPECT_EQ(LogExists(), c.logged);
-    EXPECT_EQ(err.find("line one") != std::string::npos, c.logged) << err;
+    EXPECT_NE(err.find("line one"), std::string::npos) << err;  // headless: always on standard error
     EXPECT_EQ(err.find("[message box]") != std::string::npos, c.messageBox) << err;
     if (!c.logged) {
       EXPECT_EQ(GameErrorContext.debugLog, "");
@@ -114,7 +115,11 @@ TEST_F(ErrorOverlay, DebugLogAndLocationSuffix) {
   GameErrorContext.commonEventId = 3;
   GameErrorContext.line = 4;
   Report("d", "e", "f");
-  EXPECT_EQ(GameErrorContext.debugLog, "a\r\nb\r\nc -->[MapEv5/12line]\r\nd\r\ne\r\nf -->[ｺﾓﾝ3/4行]\r\n");
+  // The debug log is in the game's code page (language index 1: code page 932).
+  EXPECT_EQ(GameErrorContext.debugLog,
+            "a\r\nb\r\nc -->[MapEv5/12line]\r\nd\r\ne\r\nf -->[" + ConvertUtf8ToLocale("jpn_jpn.932", "ｺﾓﾝ3/4行") +
+                "]\r\n");
+  EXPECT_EQ(ConvertUtf8ToLocale("jpn_jpn.932", "行"), "\x8D\x73");
 }
 
 TEST_F(ErrorOverlay, HeadlessReportsAreDrawnOnceAndAcknowledged) {
@@ -122,7 +127,7 @@ TEST_F(ErrorOverlay, HeadlessReportsAreDrawnOnceAndAcknowledged) {
   const int64_t samples = KitFramesSampled();
   const std::string err = Report("shown", "where", "what");
   EXPECT_EQ(KitFramesSampled(), samples);  // no wait
-  EXPECT_NE(err.find("shown\nwhere\nwhat\n--------------------"), std::string::npos) << err;
+  EXPECT_NE(err.find("error: shown\nwhere\nwhat\n--------------------\n"), std::string::npos) << err;
   EXPECT_EQ(GameSystem.gameState, 1);
   // The box: alpha 240 of (0, 50, 0) over black, from y 192 to 287.
   const KitSurface& frame = KitPresentedFrame();

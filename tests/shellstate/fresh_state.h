@@ -2,6 +2,8 @@
 // state, with the headless kit chosen.
 #pragma once
 
+#include "gamedata/basic_data.h"
+#include "gamedata/game_files.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
@@ -26,5 +28,7 @@ inline void FreshShellState() {
   ResetGameRandom();
   ResetInterpreterRegistry();
   SetInterpreterHooks(InterpreterHooks{});
+  ResetGameInfo();
+  ResetGamePathCache();
   MessageLanguage = 1;
 }

@@ -175,6 +175,17 @@ TEST_F(GameIni, ReadAndRewriteInTheGameFolder) {
   EXPECT_EQ(GameIniSettings.Proxy, "");
 }
 
+TEST_F(GameIni, AFileNamedInAnotherLetterCaseIsReadAndRewrittenInPlace) {
+  TempFolder game;
+  ExeFolder = game.str() + "/";
+  game.Write("game.INI", "FrameSkip=2\r\n");
+  ReadGameIni(nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(GameIniSettings.FrameSkip, 2);
+  ASSERT_TRUE(WriteGameIni(0, 1));
+  EXPECT_NE(ReadWhole(game.path() / "game.INI").find("\r\nFrameSkip=1\r\n"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(game.path()), std::filesystem::directory_iterator()), 1);
+}
+
 TEST_F(GameIni, SoftwareModeMinusOneIsTakenFromTheFile) {
   TempFolder game;
   ExeFolder = game.str() + "/";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gamebuild.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
 
@@ -75,6 +76,52 @@ TEST(GameRunSettings, WithoutGameIniTheDefaultsAreWritten) {
   EXPECT_NE(ini.find("\r\nFrameSkip=0\r\nProxy=\r\nProxyPort=\r\nScreenShotFlag=1\r\nF12_Reset=1\r\n"),
             std::string::npos)
       << ini;
+}
+
+TEST(GameRunSettings, GameDatSetsTheScreenMode) {
+  TempFolder game;
+  gamebuild::BuildGame(
+      {{"files",
+        {{{"path", "Data/BasicData/Game.dat"},
+          {"format", "game_dat"},
+          {"settings",
+           {{"custom_screen_size", 1}, {"screen_width", 500}, {"screen_height", 400}, {"window_scale", 2},
+            {"use_midi", 0}}}}}}},
+      game.str());
+  ProcessOptions o;
+  o.workingDirectory = game.str();
+  o.environment = {{"VESK_HEADLESS", "1"},
+                   {"VESK_FRAMES", "60"},
+                   {"VESK_SCREENSHOT", "shot.png"},
+                   {"VESK_INPUT", std::nullopt},
+                   {"VESK_MSGBOX", std::nullopt}};
+  const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngSize(game.path() / "shot.png", &w, &h)) << r.output;
+  EXPECT_EQ(w, 1000);
+  EXPECT_EQ(h, 800);
+  // The basic data was found: no message box about it.
+  EXPECT_EQ(r.output.find("[message box]"), std::string::npos) << r.output;
+}
+
+TEST(GameRunSettings, AMissingGameDatIsReportedAndTheDefaultsStand) {
+  TempFolder game;
+  ProcessOptions o;
+  o.workingDirectory = game.str();
+  o.environment = {{"VESK_HEADLESS", "1"},
+                   {"VESK_FRAMES", "3"},
+                   {"VESK_SCREENSHOT", "shot.png"},
+                   {"VESK_INPUT", std::nullopt},
+                   {"VESK_MSGBOX", std::nullopt}};
+  const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("Game.dat"), std::string::npos) << r.output;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngSize(game.path() / "shot.png", &w, &h)) << r.output;
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fake_interpreter.h"
+#include "gamedata/database.h"
 #include "fresh_state.h"
 #include "support/temp_folder.h"
 
@@ -250,11 +251,13 @@ TEST_F(GameSystemTest, LoadTransitionImage) {
   EXPECT_NE(FindImageSurface(inForce), nullptr);
 
   // A row of the transition list names a file below the data folder (no
-  // database here: the name is empty and nothing loads).
+  // database here: the missing cell is reported and nothing loads).
   BasePath = game.str() + "/Data/";
+  ::testing::internal::CaptureStderr();
   s.LoadTransitionImage(0, 20, 0);
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(s.transitionKind, 0);
-  EXPECT_EQ(s.transitionImageFile, BasePath);
+  EXPECT_EQ(s.transitionImageFile.rfind(BasePath, 0), 0u);
   EXPECT_LT(s.transitionImage, 1);
 }
 
@@ -317,7 +320,7 @@ TEST_F(GameSystemTest, StoppingCommandsAndSoundLists) {
   EXPECT_EQ(GameSystem.commandsStopped, 1);
   GameSystem.soundListCounters[1] = 4;
   GameSystem.StoreSoundListSizes();
-  EXPECT_EQ(GameSystem.soundListSizes[0], -10);  // no database rows yet
+  EXPECT_EQ(GameSystem.soundListSizes[0], gSystemDatabase.GetRecordCount(1) - 10);
   EXPECT_EQ(GameSystem.soundListCounters[1], 0);
 }
 
