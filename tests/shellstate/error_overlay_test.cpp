@@ -136,7 +136,27 @@ TEST_F(ErrorOverlay, HeadlessReportsAreDrawnOnceAndAcknowledged) {
   EXPECT_NEAR(static_cast<int>((box >> 8) & 0xFF), 47, 1);
   EXPECT_EQ((box >> 16) & 0xFF, 0u);
   EXPECT_EQ(frame.Row(191)[5] & 0xFFFFFFu, 0u);
+  // The first line in white at (10, 200), the third at (10, 260).
+  auto brightIn = [&](int top) {
+    int bright = 0;
+    for (int y = top; y < top + 12; ++y)
+      for (int x = 10; x < 60; ++x) bright += ((frame.Row(y)[x] >> 16) & 0xFF) > 128;
+    return bright;
+  };
+  EXPECT_GT(brightIn(200), 5);
+  EXPECT_GT(brightIn(260), 5);
+  EXPECT_EQ(brightIn(215), 0);  // the first line was not split
   EXPECT_EQ(frame.Row(288)[5] & 0xFFFFFFu, 0u);
+}
+
+TEST_F(ErrorOverlay, ALineWiderThanTheScreenIsSplitInTwo) {
+  KeepPresentedFrame(true);
+  Report(std::string(300, 'W'), "x", "");
+  const KitSurface& frame = KitPresentedFrame();
+  int secondRow = 0;
+  for (int y = 211; y < 220; ++y)
+    for (int x = 10; x < 200; ++x) secondRow += ((frame.Row(y)[x] >> 16) & 0xFF) > 128;
+  EXPECT_GT(secondRow, 5);
 }
 
 class ErrorOverlayWait : public ErrorOverlay {
