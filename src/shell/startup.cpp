@@ -129,6 +129,9 @@ int RunGame(const std::string& commandLine) {
     return -1;
   }
   BasePath = ExeFolder + DataFolder;
+  // The previous run's error log goes before anything is read, so that the
+  // reports of this start-up stay in it.
+  DeleteErrorLog();
 
   // Step 9.
   if (TestPlayMode == 1 && access((ExeFolder + "Game_PosErrorStop.txt").c_str(), F_OK) == 0) TestPlayDebugFlags |= 1;
@@ -235,8 +238,8 @@ int RunGame(const std::string& commandLine) {
   // Steps 24-26: the loading screen, the game's private fonts and the archive
   // preload come with their subsystems.
 
-  // Step 27. (The window hook comes with the window's maximise handling.)
-  DeleteErrorLog();
+  // Step 27. (The window hook comes with the window's maximise handling. The
+  // error log of the previous run was deleted before the first read, above.)
   // ("Use_Debug_Window", step 28, opens the debug window once it exists.)
 
   // Step 29: the MIDI library.

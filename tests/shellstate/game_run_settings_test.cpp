@@ -106,6 +106,22 @@ TEST(GameRunSettings, GameDatSetsTheScreenMode) {
   EXPECT_EQ(r.output.find("[message box]"), std::string::npos) << r.output;
 }
 
+TEST(GameRunSettings, ADamagedGameDatIsLoggedShownAndTheRunGoesOn) {
+  TempFolder game;
+  game.Write("Game_ErrorLog.txt", "from the previous run\r\n");
+  gamebuild::BuildGame({{"files", {{{"path", "Data/BasicData/Game.dat"}, {"format", "game_dat"}, {"closing_byte", 0}}}}},
+                       game.str());
+  const ProcessResult r = RunHeadless(game, 3);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  const std::string message = "Game.dat";
+  EXPECT_NE(r.output.find("error: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("[message box]"), std::string::npos) << r.output;
+  const std::string log = ReadWhole(game.path() / "Game_ErrorLog.txt");
+  EXPECT_EQ(log.find("from the previous run"), std::string::npos) << log;
+  EXPECT_NE(log.find(message), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\n--------------------\r\n"), std::string::npos) << log;
+}
+
 TEST(GameRunSettings, AMissingGameDatIsReportedAndTheDefaultsStand) {
   TempFolder game;
   ProcessOptions o;
