@@ -262,6 +262,19 @@ int GetDisplayUnderMouse() { return kit::Headless() ? 0 : kit::SdlDisplayUnderMo
 
 int GetDesktopColourDepth() { return kit::Headless() ? 32 : kit::SdlDesktopDepth(); }
 bool IsWindowActive() { return S().active; }
+double GetWindowScale() { return S().scaleX; }
+
+void ClipKitCursor(const KitRect* clientRect) {
+  kit::State& s = S();
+  s.cursorClipped = clientRect != nullptr;
+  s.cursorClip = clientRect ? *clientRect : KitRect{};
+  if (s.started && !kit::Headless()) kit::SdlClipCursor(clientRect);
+}
+
+bool GetKitCursorClip(KitRect* out) {
+  if (out) *out = S().cursorClip;
+  return S().cursorClipped;
+}
 
 void ShowMouseCursor(int show) {
   S().cursorShown = show != 0;

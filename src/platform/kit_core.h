@@ -66,6 +66,13 @@ int GetDisplayUnderMouse();         // index of the display the mouse cursor is 
 int GetDesktopColourDepth();
 bool IsWindowActive();
 void ShowMouseCursor(int show);
+// The window scale in force (SetWindowScale's x factor).
+double GetWindowScale();
+// Confines the mouse cursor to a rectangle in the window's client pixels, or
+// frees it (null). Kept while the window exists; headless runs only record it.
+void ClipKitCursor(const KitRect* clientRect);
+// The rectangle the cursor is confined to; false while it is free.
+bool GetKitCursorClip(KitRect* out);
 
 // ---- message boxes (shown even before the window exists) ----------------------
 enum KitMessageBoxButtons { KIT_MB_OK = 0, KIT_MB_OKCANCEL = 1, KIT_MB_YESNO = 4 };

@@ -178,4 +178,12 @@ void SampleKitInput() {
 
 const KitInputState& KitInput() { return S().input; }
 
+KitPadState ReadKitPadNow() {
+  kit::State& s = S();
+  if (!s.started || kit::Headless()) return s.input.pad;
+  KitInputState now;
+  kit::SdlReadDevices(now);
+  return now.pad;
+}
+
 void SetPadDeadZone(double fraction) { S().padDeadZone = std::clamp(fraction, 0.0, 1.0); }

@@ -42,6 +42,9 @@ struct KitInputState {
 void SampleKitInput();
 // The tables of the last sample.
 const KitInputState& KitInput();
+// The pad as it is now, read without taking a sample (no frame is counted and
+// no scripted input advances). Headless: the pad of the last sample.
+KitPadState ReadKitPadNow();
 
 // Pad stick values inside this fraction of the full deflection read as 0.
 void SetPadDeadZone(double fraction);

@@ -323,6 +323,17 @@ int SdlDisplayUnderMouse() { return EnsureVideo() ? DisplayUnderMouse() : 0; }
 
 void SdlShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
+void SdlClipCursor(const KitRect* clientRect) {
+  if (!g_window) return;
+  if (!clientRect) {
+    SDL_SetWindowMouseRect(g_window, nullptr);
+    return;
+  }
+  const SDL_Rect r{clientRect->left, clientRect->top, std::max(1, clientRect->right - clientRect->left),
+                   std::max(1, clientRect->bottom - clientRect->top)};
+  SDL_SetWindowMouseRect(g_window, &r);
+}
+
 void SdlApplyTitle() {
   if (g_window) SDL_SetWindowTitle(g_window, S().title.c_str());
 }

@@ -40,6 +40,8 @@ struct State {
   std::string title;
   int selectedDisplay = -1;
   bool cursorShown = true;
+  bool cursorClipped = false;
+  KitRect cursorClip;
   bool active = true;
 
   // clocks
@@ -84,6 +86,7 @@ bool SdlDisplayRect(int index, KitRect* out);
 int SdlDesktopDepth();
 int SdlDisplayUnderMouse();
 void SdlShowCursor(bool show);
+void SdlClipCursor(const KitRect* clientRect);  // null frees the cursor
 void SdlApplyTitle();
 void SdlApplyWindowMode();
 

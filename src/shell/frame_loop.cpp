@@ -5,8 +5,11 @@
 
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
+#include "shell/game_ini.h"
+#include "shell/game_input.h"
 #include "shell/game_scene.h"
 #include "shell/game_system.h"
+#include "shell/replay_link.h"
 #include "shell/startup.h"
 #include "sound/game_sound.h"
 
@@ -71,7 +74,7 @@ void Game_Scene::RunFrameLoop() {
   int lateCount = 0;
   int lag = 0;
   PumpWindowMessages();
-  // Game_Input::CheckPovCentred runs here once input sampling exists.
+  GameInput.CheckPovCentred();
 
   for (;;) {
     if (PumpWindowMessages() != 0) return;
@@ -139,9 +142,14 @@ void Game_Scene::RunFrameLoop() {
     lastFrameStartMs = GetTickMs();
     lastFrameStartUs = GetTickMicroseconds();
     if (drawnFlag) PresentFrame();
-    // Game_Input::Sample takes over this read once the input state exists.
-    SampleKitInput();
-    // A playing replay whose stop was requested ends here once replays exist.
+    GameInput.Sample();
+    if (ReplayIsPlaying() && ReplayStopRequested()) {
+      ReplayEndPlayback();
+      GameSystem.gameState = 0;
+      messageWindow.Close();
+      choiceWindow.Close();
+      return;
+    }
 
     int64_t* ring = GameSystem.frameStartRing;
     std::copy_backward(ring, ring + 4, ring + 5);
@@ -164,8 +172,13 @@ void Game_Scene::RunFrameLoop() {
       GameSound.UnloadSounds(true);
       return;
     }
-    // A playing replay shortens the interval while its decide (and sub) button is held.
+    // A playing replay runs faster while the player holds decide (and sub),
+    // and a held cancel stops it.
     frameInterval = normalFrameInterval;
+    if (ReplayIsPlaying()) {
+      if (GameInput.decideHeld) frameInterval = GameInput.subHeld ? 1 : 5;
+      if (GameInput.cancelHeld) ReplayRequestStop();
+    }
   }
 }
 
@@ -205,7 +218,7 @@ void SetFrameRateMode(int mode) {
   mode = std::clamp(mode, 0, 2);
   GameScreen.speedFactor = kFactors[mode];
   FrameRateMode = mode;
-  // The FrameSkip setting of "Game.ini" follows the mode once the settings file exists.
+  GameIniSettings.FrameSkip = mode;
 }
 
 void ResetFrameCounter() { g_counter = FrameCounter{}; }

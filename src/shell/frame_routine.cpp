@@ -12,6 +12,7 @@
 void Game_Scene::UpdateAndDrawFrame() {
   if (GameSystem.gameState == -1) return;
   GameScreen.frameCounter = (GameScreen.frameCounter + 1) % 10000000;
+  GameSystem.Update();
   FlushPendingSaveFiles();
   GameSystem.frameStartRing[0] = GetTickMicroseconds() - GameSystem.frameStartRing[0];
   drawnFlag = 0;
@@ -20,4 +21,5 @@ void Game_Scene::UpdateAndDrawFrame() {
   SetDrawTarget(KIT_BACK_SCREEN);
   ClearDrawScreen();
   frameAccumulator = 0.0f;
+  GameSystem.DrawTransition();
 }

@@ -7,9 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "gamedata/basic_data.h"
+#include "gamedata/file_helpers.h"
 #include "messages/messages.h"
 #include "presentation/game_screen.h"
 #include "savedata/pending_saves.h"
+#include "shell/error_overlay.h"
+#include "shell/game_ini.h"
 #include "shell/game_system.h"
 #include "shell/test_interface.h"
 #include "sound/game_sound.h"
@@ -58,31 +62,6 @@ void ResetStartupGlobals() {
 
 namespace {
 
-// The settings of the basic data that start-up reads, at the defaults that
-// stand while "Game.dat" has not been read (the basic-data reader replaces
-// these with the values of Data_GameInfo).
-struct BasicDataView {
-  int chipSize = 32;           // setting byte 0
-  int midiUse = 1;             // byte 3
-  int frameRateValue = 60;     // byte 4
-  int midiDevice = 0;          // byte 6
-  int imageSmoothing = 0;      // byte 18
-  int customScreenSize = 0;    // byte 21
-  int windowScale = 1;         // byte 32
-  int screenWidth = 640;       // 16-bit setting 16
-  int screenHeight = 480;      // 16-bit setting 17
-};
-
-// The settings of "Game.ini" that start-up reads, at the defaults of a missing
-// file (the settings-file reader fills them).
-struct IniView {
-  int start = 0;
-  int softMode = 0;
-  int windowMode = 1;
-  int displayNumber = 0;
-  int oldDirectX = 0;
-};
-
 std::string CurrentFolder() {
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
   if (!cwd) return {};
@@ -96,6 +75,12 @@ std::string CurrentFolder() {
 void Log(const char* key) {
   if (TestPlayMode == 1) AppendKitLog(TranslateText(key));
 }
+
+// Start-up's loaders report in message boxes until the main loop runs.
+struct LoaderReports {
+  LoaderReports() { SetLoaderReportPhase(true); }
+  ~LoaderReports() { SetLoaderReportPhase(false); }
+};
 
 }  // namespace
 
@@ -115,6 +100,7 @@ void RunMainLoop(Game_Scene& scene) {
 }
 
 int RunGame(const std::string& commandLine) {
+  LoaderReports loaderReports;
   // Steps 1-2: the command line.
   ParseCommandLine(commandLine);
 
@@ -143,6 +129,9 @@ int RunGame(const std::string& commandLine) {
     return -1;
   }
   BasePath = ExeFolder + DataFolder;
+  // The previous run's error log goes before anything is read, so that the
+  // reports of this start-up stay in it.
+  DeleteErrorLog();
 
   // Step 9.
   if (TestPlayMode == 1 && access((ExeFolder + "Game_PosErrorStop.txt").c_str(), F_OK) == 0) TestPlayDebugFlags |= 1;
@@ -151,41 +140,48 @@ int RunGame(const std::string& commandLine) {
   // file, finding the game data and handing the archive settings to the kit
   // come with the archive layer and the game-data probe.
 
-  // Step 13: the basic data ("%s%sBasicData/%s" with ExeFolder, DataFolder,
-  // "Game.dat") is read here once its reader exists; the defaults stand.
-  BasicDataView basic;
+  // Step 13: the basic data. A failed read leaves the defaults in place.
+  LoadGameInfo(ExeFolder + DataFolder + "BasicData/Game.dat", true);
+  const Data_GameInfo& basic = GameInfo;
 
-  // Step 14.
+  // Step 14. (The older volume curve of behaviour versions 210 and below is
+  // chosen here once the sound manager offers it.)
   SetRunWhileInactive(1);
   MidiAvailable = 1;
+  for (int i : {GIB_Raised15, GIB_Raised16})
+    if (GameInfo.bytes[i] < 4) GameInfo.bytes[i] = 4;
   Log("ゲーム基本情報ファイル読み込み完了\n");
 
   // Step 15: screen mode.
   const int colourDepth = desktopDepth == 16 ? 16 : 32;
-  ChipSize = (basic.chipSize == 48 || basic.chipSize == 40 || basic.chipSize == 32 || basic.chipSize == 16)
-                 ? basic.chipSize
-                 : 32;
-  WindowScale = basic.windowScale;
-  if (basic.customScreenSize == 1 && basic.screenWidth == 320 && basic.screenHeight == 240) WindowScale = 2;
+  const int chip = basic.ChipSize();
+  ChipSize = (chip == 48 || chip == 40 || chip == 32 || chip == 16) ? chip : 32;
+  const int screenWidth = basic.ScreenWidth();
+  const int screenHeight = basic.ScreenHeight();
+  WindowScale = basic.Byte(GIB_WindowScale);
+  if (basic.Byte(GIB_CustomScreenSize) == 1 && screenWidth == 320 && screenHeight == 240) WindowScale = 2;
   if (WindowScale < 1) WindowScale = 1;
-  ScreenPixelWidth = basic.screenWidth * WindowScale;
-  ScreenPixelHeight = basic.screenHeight * WindowScale;
+  ScreenPixelWidth = screenWidth * WindowScale;
+  ScreenPixelHeight = screenHeight * WindowScale;
   SetScreenFormat(ScreenPixelWidth, ScreenPixelHeight, colourDepth, 60);
   AllowWindowResize(1, 1);
-  if (basic.imageSmoothing == 1)
+  if (basic.Byte(GIB_ImageSmoothing) == 1)
     SetFullScreenScaling(0, 0);
   else
     SetFullScreenScaling(1, 0);
-  FramesPerTick = 60 / (basic.frameRateValue < 1 ? 1 : basic.frameRateValue);
+  const int frameRate = basic.Byte(GIB_FrameRate);
+  FramesPerTick = 60 / (frameRate < 1 ? 1 : frameRate);
   if (FramesPerTick < 1) FramesPerTick = 1;
   GameScreen.Initialize();
 
-  // Step 16: "Game.ini" is read here once the settings file exists.
-  IniView ini;
+  // Step 16: "Game.ini".
+  Game_IniSettings& ini = GameIniSettings;
+  int startFlag = 0;
+  ReadGameIni(&startFlag, nullptr, nullptr, nullptr, nullptr);
 
   // Step 17.
-  if (desktopDepth == 24 && ini.windowMode == 1) {
-    ini.windowMode = 0;
+  if (desktopDepth == 24 && ini.WindowModeFlag == 1) {
+    ini.WindowModeFlag = 0;
     const std::string caption = TranslateText("画面モード調整");
     ShowKitMessageBox(
         TranslateText("24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全画面で起動します。"),
@@ -194,20 +190,20 @@ int RunGame(const std::string& commandLine) {
 
   // Step 18: display.
   CountDisplays();
-  if (ini.displayNumber >= 1) {
-    SelectDisplay(ini.displayNumber - 1);
+  if (ini.Display_Number >= 1) {
+    SelectDisplay(ini.Display_Number - 1);
   } else {
     SelectDisplay(-1);
     GetDisplayRect(GetDisplayUnderMouse(), &StartMonitorRect);
   }
 
   // Step 19.
-  ChangeWindowMode(ini.windowMode == 1);
-  if (ini.oldDirectX == 1) SelectDirect3DVersion(1);
+  ChangeWindowMode(ini.WindowModeFlag == 1);
+  if (ini.Old_DirectX_Use == 1) SelectDirect3DVersion(1);
 
   // Step 20: the previous start did not finish.
-  if (ini.start == 1) {
-    ini.windowMode = 1;
+  if (startFlag == 1) {
+    ini.WindowModeFlag = 1;
     ChangeWindowMode(1);
     const std::string caption = TranslateText("起動中です、初期化処理を行っています");
     ShowKitMessageBox(
@@ -215,11 +211,13 @@ int RunGame(const std::string& commandLine) {
         caption.c_str(), KIT_MB_OK);
   }
 
-  // Step 21. (Outside software mode "Game.ini" gets start flag 1 here, once
-  // the settings file exists.)
-  if (ini.softMode == 1) {
+  // Step 21. Outside software mode the start flag is set now, so that a start
+  // that dies while the platform starts is noticed next time.
+  if (ini.SoftModeFlag == 1) {
     SetHardwareRendering(0);
     AllowDirect3D11(0);
+  } else {
+    WriteGameIni(1, 0);
   }
 
   // Step 22. (The starting form of the window title is set here once the
@@ -233,16 +231,19 @@ int RunGame(const std::string& commandLine) {
     ShowKitMessageBox(
         TranslateText("起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"),
         caption.c_str(), KIT_MB_OK);
-    // "Game.ini" gets start flag 0 again here once the settings file exists.
+    WriteGameIni(0, 0);
     return -1;
   }
 
-  // Steps 24-27: the loading screen, the game's private fonts, the archive
-  // preload, the window hook and the deletion of the error log come with their
-  // subsystems. ("Use_Debug_Window", step 28, opens the debug window once it exists.)
+  // Steps 24-26: the loading screen, the game's private fonts and the archive
+  // preload come with their subsystems.
+
+  // Step 27. (The window hook comes with the window's maximise handling. The
+  // error log of the previous run was deleted before the first read, above.)
+  // ("Use_Debug_Window", step 28, opens the debug window once it exists.)
 
   // Step 29: the MIDI library.
-  if (basic.midiUse == 1) {
+  if (basic.Byte(GIB_UseMidi) == 1) {
     if (MidiLibrary::Load() != 0) {
       const std::string caption = TranslateText("初期化失敗");
       ShowKitMessageBox(
@@ -250,11 +251,12 @@ int RunGame(const std::string& commandLine) {
           caption.c_str(), KIT_MB_OKCANCEL);
       MidiAvailable = 0;
     } else {
-      MidiLibrary::OpenDevice(basic.midiDevice == 0 ? -1 : -1100);
+      MidiLibrary::OpenDevice(basic.Byte(GIB_MidiDevice) == 0 ? -1 : -1100);
     }
   }
 
-  // Step 30: "Game.ini" records the finished start here once the settings file exists.
+  // Step 30: the start has succeeded.
+  WriteGameIni(0, 0);
 
   // Step 31.
   StartClipboardText = GetClipboardText();
@@ -266,7 +268,8 @@ int RunGame(const std::string& commandLine) {
   Game_Scene scene;
   Log("タイトル処理開始\n");
 
-  // Step 34.
+  // Step 34. From here on reports are shown over the game.
+  SetLoaderReportPhase(false);
   RunMainLoop(scene);
   FlushPendingSaveFiles();
   return 0;
@@ -277,8 +280,7 @@ int RunExitRoutine(int code) {
   // archives, the mask layer, images, fonts and sounds come here, in this
   // order, with their subsystems.
   if (MidiAvailable == 1) MidiLibrary::ClearList();
-  // "Game.ini" is written here (start flag 0, FrameSkip = FrameRateMode) once
-  // the settings file exists.
+  if (!ExeFolder.empty()) WriteGameIni(0, FrameRateMode);
   WaitMs(100);
   if (!ExeFolder.empty() && chdir(ExeFolder.c_str()) != 0) {
     // The folder may have gone; nothing below depends on it.

@@ -1,0 +1,61 @@
+#include "shell/interpreter_link.h"
+
+#include <vector>
+
+namespace {
+
+struct Slot {
+  Game_Interpreter* interpreter = nullptr;
+  uint32_t serial = 0;
+};
+
+struct Registry {
+  std::vector<Slot> slots{Slot{}};  // slot 0 is the empty token
+  std::vector<uint32_t> free;
+  uint32_t nextSerial = 1;
+};
+
+Registry& R() {
+  static Registry r;
+  return r;
+}
+
+InterpreterHooks g_hooks;
+
+}  // namespace
+
+InterpreterRef RegisterInterpreter(Game_Interpreter* interpreter) {
+  Registry& r = R();
+  if (!interpreter) return {};
+  uint32_t slot;
+  if (!r.free.empty()) {
+    slot = r.free.back();
+    r.free.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(r.slots.size());
+    r.slots.emplace_back();
+  }
+  // Serials never repeat within a run, so a token of a reused slot stays dead.
+  const uint32_t serial = r.nextSerial++;
+  r.slots[slot] = Slot{interpreter, serial};
+  return InterpreterRef{slot, serial};
+}
+
+void UnregisterInterpreter(InterpreterRef ref) {
+  Registry& r = R();
+  if (ref.slot == 0 || ref.slot >= r.slots.size() || r.slots[ref.slot].serial != ref.serial) return;
+  r.slots[ref.slot] = Slot{};
+  r.free.push_back(ref.slot);
+}
+
+Game_Interpreter* ResolveInterpreter(InterpreterRef ref) {
+  const Registry& r = R();
+  if (ref.slot == 0 || ref.slot >= r.slots.size()) return nullptr;
+  const Slot& s = r.slots[ref.slot];
+  return s.serial == ref.serial ? s.interpreter : nullptr;
+}
+
+void ResetInterpreterRegistry() { R() = Registry{}; }
+
+void SetInterpreterHooks(const InterpreterHooks& hooks) { g_hooks = hooks; }
+const InterpreterHooks& GetInterpreterHooks() { return g_hooks; }

@@ -1,0 +1,327 @@
+// The system state: defaults, waiters reached through tokens, transitions
+// drawn on a small back screen, cursor confinement.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fake_interpreter.h"
+#include "gamedata/database.h"
+#include "fresh_state.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class GameSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FreshShellState(); }
+  void TearDown() override { FreshShellState(); }
+
+  // A 4 x 4 screen whose captured image is white.
+  void SmallScreenWithWhiteCapture() {
+    ScreenPixelWidth = ScreenPixelHeight = 4;
+    SetScreenFormat(4, 4, 32, 60);
+    ASSERT_EQ(InitKit(), 0);
+    GameSystem.RecreateTransitionScreens();
+    DrawRectangle(0, 0, 4, 4, PackColor(255, 255, 255), 1);
+    ASSERT_EQ(CaptureDrawTargetToImage(0, 0, 4, 4, GameSystem.capturedScreen), 0);
+    ClearDrawScreen();
+  }
+  static int BackRed() { return (KitBackScreen().Row(1)[1] >> 16) & 0xFF; }
+};
+
+TEST_F(GameSystemTest, ConstructedAndResetValues) {
+  Game_System s;
+  EXPECT_EQ(s.gameState, 0);
+  EXPECT_EQ(s.messageWaiterKind, -1);
+  EXPECT_EQ(s.choiceWaiterDepth, -1);
+  EXPECT_EQ(s.reservedCommonEvent, -1);
+  EXPECT_EQ(s.selectedChoice, -1);
+  EXPECT_EQ(s.transitionKind, 1);
+  EXPECT_EQ(s.transitionCountdown, 20);
+  EXPECT_EQ(s.transitionDuration, 20);
+  EXPECT_EQ(s.transitionImage, 0);
+  EXPECT_EQ(s.transitionKindInForce, -1);
+  EXPECT_EQ(s.transitionImageInForce, -1);
+  EXPECT_EQ(s.transitionCountdownInForce, -1);
+  EXPECT_EQ(s.transitionDurationInForce, -1);
+  EXPECT_EQ(s.cursorConfinementOn, 1);
+  EXPECT_EQ(s.cursorConfinementAllowed, 0);
+  EXPECT_EQ(s.VisibleCellsStale, 1);
+  EXPECT_EQ(s.TileWindow[5], -99999);
+  EXPECT_EQ(s.legacyTextSpacing, 0);
+  EXPECT_EQ(s.systemVersion.platformId, 2);
+
+  // ResetFields puts back the reset fields only.
+  s.pendingMessageText = "text";
+  s.messageWaiterKind = 1;
+  s.selectedChoice = 3;
+  s.clockOffset = 60;
+  s.TileWindow[2] = 5;
+  s.transferPending = 1;   // not a reset field
+  s.transitionCountdown = 4;
+  s.lastMessageText = "kept";
+  s.ResetFields();
+  EXPECT_EQ(s.pendingMessageText, "");
+  EXPECT_EQ(s.messageWaiterKind, -1);
+  EXPECT_EQ(s.selectedChoice, -1);
+  EXPECT_EQ(s.clockOffset, 0);
+  EXPECT_EQ(s.TileWindow[2], -99999);
+  EXPECT_EQ(s.transferPending, 1);
+  EXPECT_EQ(s.transitionCountdown, 4);
+  EXPECT_EQ(s.lastMessageText, "kept");
+
+  Game_System copy;
+  s.choiceTexts[9] = "last choice";
+  copy.CopyFrom(s);
+  EXPECT_EQ(copy.choiceTexts[9], "last choice");
+  EXPECT_EQ(copy.transferPending, 1);
+}
+
+TEST_F(GameSystemTest, WaitersAreReachedThroughTokensThatOutliveThem) {
+  SetInterpreterHooks(FakeInterpreterHooks());
+  Game_System& s = GameSystem;
+  {
+    FakeInterpreter waiter;
+    s.SetMessageWaiter(1, waiter.ref);
+    s.ReleaseMessageWaiter();
+    EXPECT_EQ(waiter.messageWait, 0);
+
+    waiter.messageWait = 1;
+    s.SetMessageWaiter(-1, waiter.ref);  // kind -1: nobody waits
+    s.ReleaseMessageWaiter();
+    EXPECT_EQ(waiter.messageWait, 1);
+
+    s.SetChoiceWaiter(3, waiter.ref);
+    s.DeliverChoiceResult(4);
+    EXPECT_EQ(waiter.branch[3], 4);
+    EXPECT_EQ(waiter.choiceWait, 0);
+
+    waiter.choiceWait = 1;
+    s.SetChoiceWaiter(500, waiter.ref);  // beyond the branch slots
+    s.DeliverChoiceResult(9);
+    EXPECT_EQ(waiter.choiceWait, 1);
+    s.SetChoiceWaiter(0, waiter.ref);
+    s.SetMessageWaiter(1, waiter.ref);
+  }
+  // The waiter is gone; its tokens find nobody, and a new interpreter in the
+  // same registry slot is not mistaken for it.
+  FakeInterpreter other;
+  EXPECT_EQ(ResolveInterpreter(s.messageWaiter), nullptr);
+  s.ReleaseMessageWaiter();
+  s.DeliverChoiceResult(2);
+  EXPECT_EQ(other.messageWait, 1);
+  EXPECT_EQ(other.branch[0], 0);
+  EXPECT_EQ(ResolveInterpreter(other.ref), other.AsInterpreter());
+  EXPECT_EQ(ResolveInterpreter(InterpreterRef{}), nullptr);
+  EXPECT_EQ(ResolveInterpreter(InterpreterRef{999, 1}), nullptr);
+}
+
+TEST_F(GameSystemTest, TransitionCountdownAndFade) {
+  SmallScreenWithWhiteCapture();
+  Game_System& s = GameSystem;
+  FramesPerTick = 1;
+  // A plain fade of 20 frames started during a frame's update.
+  s.transitionRunning = 1;
+  s.transitionKindInForce = 1;
+  s.transitionDurationInForce = 20;
+  s.transitionCountdown = s.transitionCountdownInForce = 20;
+  s.Update();
+  EXPECT_EQ(s.transitionCountdown, 19);
+  EXPECT_EQ(s.transitionCountdownInForce, 18);  // one step ahead
+
+  std::vector<int> alphas;
+  for (int frame = 1; frame <= 20; ++frame) {
+    ClearDrawScreen();
+    s.DrawTransition();
+    if (!s.transitionRunning) {
+      EXPECT_EQ(frame, 20);
+      break;
+    }
+    alphas.push_back(BackRed());
+    s.Update();
+  }
+  ASSERT_EQ(alphas.size(), 19u);
+  EXPECT_NEAR(alphas.front(), 229, 1);  // 18 x 255 / 20
+  EXPECT_NEAR(alphas[1], 216, 1);       // 17 x 255 / 20
+  EXPECT_EQ(alphas.back(), 0);          // the nineteenth frame draws at alpha 0
+  EXPECT_EQ(s.transitionKindInForce, -1);
+  EXPECT_EQ(s.transitionCountdown, 0);
+
+  // The countdowns stop at -10; FramesPerTick 2 counts twice as fast.
+  FramesPerTick = 2;
+  for (int i = 0; i < 10; ++i) s.Update();
+  EXPECT_EQ(s.transitionCountdown, -10);
+  EXPECT_EQ(s.transitionCountdownInForce, -10);
+}
+
+TEST_F(GameSystemTest, TwoStageTransitionCapturesAndStartsAgain) {
+  SmallScreenWithWhiteCapture();
+  Game_System& s = GameSystem;
+  s.transitionRunning = 1;
+  s.twoStageTransition = 1;
+  s.screenFrozen = 1;
+  s.transitionKindInForce = 1;
+  s.transitionDurationInForce = 30;
+  s.transitionCountdownInForce = -1;
+  DrawRectangle(0, 0, 4, 4, PackColor(200, 0, 0), 1);
+  s.DrawTransition();
+  EXPECT_EQ(s.twoStageTransition, 0);
+  EXPECT_EQ(s.screenFrozen, 0);
+  EXPECT_EQ(s.transitionRunning, 1);
+  EXPECT_EQ(s.transitionCountdown, 30);
+  EXPECT_EQ(s.transitionCountdownInForce, 30);
+  const KitSurface* captured = FindImageSurface(s.capturedScreen);
+  ASSERT_NE(captured, nullptr);
+  EXPECT_EQ((captured->Row(2)[2] >> 16) & 0xFF, 200u);  // the screen as it was
+}
+
+TEST_F(GameSystemTest, EndingATransitionReleasesOnlyAForeignMask) {
+  SmallScreenWithWhiteCapture();
+  Game_System& s = GameSystem;
+  const int shared = CreateBlankImage(4, 4);
+  s.transitionImage = shared;
+  s.transitionImageInForce = shared;
+  s.transitionRunning = 1;
+  s.DrawTransition();  // countdown in force -1: the transition ends
+  EXPECT_EQ(s.transitionRunning, 0);
+  EXPECT_EQ(s.transitionImageInForce, shared);  // the loaded mask stays
+  EXPECT_NE(FindImageSurface(shared), nullptr);
+
+  const int foreign = CreateBlankImage(4, 4);
+  s.transitionImageInForce = foreign;
+  s.twoStageTransition = 1;
+  s.transitionRunning = 1;
+  s.ResetTransition();
+  EXPECT_EQ(s.twoStageTransition, 0);
+  EXPECT_EQ(s.transitionRunning, 0);
+  EXPECT_EQ(s.transitionImageInForce, -1);
+  EXPECT_EQ(FindImageSurface(foreign), nullptr);
+
+  // Kind 0 draws through the mask: dark mask pixels show the capture first.
+  s.transitionImageInForce = shared;
+  s.transitionKindInForce = 0;
+  s.transitionDurationInForce = 10;
+  s.transitionCountdownInForce = 10;
+  s.transitionRunning = 1;
+  ClearDrawScreen();
+  s.DrawTransition();
+  EXPECT_EQ(s.transitionRunning, 1);
+}
+
+TEST_F(GameSystemTest, LoadTransitionImage) {
+  TempFolder game;
+  ASSERT_EQ(InitKit(), 0);
+  Game_System& s = GameSystem;
+  KitSurface grey = MakeSurface(8, 8, false, 0xFF808080u);
+  std::string why;
+  ASSERT_TRUE(WriteSurfacePng(grey, (game.path() / "mask.png").string(), 6, &why)) << why;
+
+  // -2 with no file name changes nothing.
+  s.transitionDuration = 33;
+  s.transitionWait = 1;
+  s.transitionKind = 0;
+  s.LoadTransitionImage(-2, 5, 0);
+  EXPECT_EQ(s.transitionDuration, 33);
+  EXPECT_EQ(s.transitionWait, 1);
+  EXPECT_EQ(s.transitionKind, 0);
+  EXPECT_EQ(s.transitionImage, 0);
+
+  // -2 with a stored name reloads it and keeps the other values.
+  s.transitionImageFile = (game.path() / "mask.png").string();
+  s.LoadTransitionImage(-2, 5, 0);
+  const int loaded = s.transitionImage;
+  EXPECT_GE(loaded, 1);
+  EXPECT_EQ(s.transitionDuration, 33);
+
+  // Another negative source: a plain fade; the loaded mask is released.
+  s.LoadTransitionImage(-1, 12, 1);
+  EXPECT_EQ(FindImageSurface(loaded), nullptr);
+  EXPECT_EQ(s.transitionImage, 0);
+  EXPECT_EQ(s.transitionImageFile, "");
+  EXPECT_EQ(s.transitionKind, 1);
+  EXPECT_EQ(s.transitionDuration, 12);
+  EXPECT_EQ(s.transitionWait, 1);
+
+  // A mask in force is not released by the next load.
+  s.transitionImageFile = (game.path() / "mask.png").string();
+  s.LoadTransitionImage(-2, 0, 0);
+  s.transitionImageInForce = s.transitionImage;
+  const int inForce = s.transitionImage;
+  s.LoadTransitionImage(-1, 20, 0);
+  EXPECT_NE(FindImageSurface(inForce), nullptr);
+
+  // A row of the transition list names a file below the data folder (no
+  // database here: the missing cell is reported and nothing loads).
+  BasePath = game.str() + "/Data/";
+  ::testing::internal::CaptureStderr();
+  s.LoadTransitionImage(0, 20, 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(s.transitionKind, 0);
+  EXPECT_EQ(s.transitionImageFile.rfind(BasePath, 0), 0u);
+  EXPECT_LT(s.transitionImage, 1);
+}
+
+TEST_F(GameSystemTest, WorkScreensAreWholeGamePixels) {
+  ASSERT_EQ(InitKit(), 0);
+  WindowScale = 2;
+  ScreenPixelWidth = 1001;
+  ScreenPixelHeight = 801;
+  GameSystem.reservedCommonEvent = 7;
+  GameSystem.RecreateTransitionScreens();
+  const int first = GameSystem.capturedScreen;
+  int w = 0, h = 0;
+  ASSERT_EQ(GetImageSize(first, &w, &h), 0);
+  EXPECT_EQ(w, 1000);
+  EXPECT_EQ(h, 800);
+  EXPECT_EQ(GameSystem.reservedCommonEvent, -1);
+  GameSystem.RecreateTransitionScreens();
+  EXPECT_EQ(FindImageSurface(first), nullptr);  // the old ones are deleted
+  EXPECT_EQ(CountLiveImages(), 2);
+}
+
+TEST_F(GameSystemTest, CursorConfinement) {
+  ASSERT_EQ(InitKit(), 0);
+  Game_System& s = GameSystem;
+  KitRect r;
+  s.cursorConfinementAllowed = 1;
+  s.ConfineCursor(5);
+  EXPECT_EQ(s.cursorConfinementOn, 1);
+  ASSERT_TRUE(GetKitCursorClip(&r));
+  EXPECT_EQ(r.right, 640);
+  EXPECT_EQ(r.bottom, 480);
+  SetWindowScale(1.5, -1.0);
+  s.ConfineCursor(-1);
+  ASSERT_TRUE(GetKitCursorClip(&r));
+  EXPECT_EQ(r.right, 960);
+  EXPECT_EQ(r.bottom, 720);
+
+  s.ConfineCursor(-3);
+  EXPECT_EQ(s.cursorConfinementOn, 0);
+  EXPECT_FALSE(GetKitCursorClip(&r));
+
+  s.ConfineCursor(1);
+  GameIniSettings.WindowModeFlag = 0;  // full screen: always free
+  s.ConfineCursor(-1);
+  EXPECT_EQ(s.cursorConfinementOn, 1);
+  EXPECT_FALSE(GetKitCursorClip(&r));
+  GameIniSettings.WindowModeFlag = 1;
+  s.cursorConfinementAllowed = 0;
+  s.ConfineCursor(1);
+  EXPECT_FALSE(GetKitCursorClip(&r));
+  // The frame update re-applies it while the window is active.
+  s.cursorConfinementAllowed = 1;
+  s.Update();
+  EXPECT_TRUE(GetKitCursorClip(&r));
+}
+
+TEST_F(GameSystemTest, StoppingCommandsAndSoundLists) {
+  GameSystem.StopAllCommandsThisFrame();
+  EXPECT_EQ(GameSystem.frameCommandCount, kFrameCommandCap);
+  EXPECT_EQ(GameSystem.commandsStopped, 1);
+  GameSystem.soundListCounters[1] = 4;
+  GameSystem.StoreSoundListSizes();
+  EXPECT_EQ(GameSystem.soundListSizes[0], gSystemDatabase.GetRecordCount(1) - 10);
+  EXPECT_EQ(GameSystem.soundListCounters[1], 0);
+}
+
+}  // namespace
