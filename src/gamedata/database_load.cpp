@@ -1,4 +1,6 @@
 // Loading the three databases from their ".dat" and ".project" files.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "gamedata/basic_data.h"
@@ -26,6 +28,21 @@ RecordReader ReaderOverCursor() {
                  DataCursor.utf8 != 0);
   r.convert = ConvertGameText;
   return r;
+}
+
+Data_Database CopyWithoutRows(const Data_Database& db) {
+  Data_Database copy;
+  copy.kind = db.kind;
+  std::copy(std::begin(db.links), std::end(db.links), std::begin(copy.links));
+  copy.keyByte = db.keyByte;
+  copy.definitions = db.definitions;
+  copy.types.resize(db.types.size());
+  for (size_t t = 0; t < db.types.size(); ++t) {
+    copy.types[t].itemCodes = db.types[t].itemCodes;
+    copy.types[t].layoutMarker = db.types[t].layoutMarker;
+    copy.types[t].namingMode = db.types[t].namingMode;
+  }
+  return copy;
 }
 
 void MissingFile(const std::string& path) {
@@ -78,8 +95,9 @@ bool Data_Database::LoadFrom(const std::string& folder, const std::string& name)
   DatabaseFormatByte = DB_FORMAT_C0;
   RecordReader r = ReaderOverCursor();
   // A damaged body is read into a copy so that a failed load leaves the
-  // database as it was.
-  Data_Database loaded = *this;
+  // database as it was. Reading replaces every row of the types it keeps, so
+  // the rows are not copied.
+  Data_Database loaded = CopyWithoutRows(*this);
   uint8_t format = DB_FORMAT_C0;
   const int result = loaded.ReadDataBody(r, format);
   if (result == 1) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gamedata/record_reader.h"
+#include "gamedata/stable_list.h"
 #include "savedata/save_data_buffer.h"
 
 namespace {
@@ -134,11 +135,10 @@ bool Data_EventCommand::Read(RecordReader& r) {
   return true;
 }
 
-bool ReadCommandList(RecordReader& r, std::vector<Data_EventCommand>& list) {
-  int32_t n;
-  if (!r.Count(n, kMinEventCommandBytes)) return false;
-  list.clear();
-  list.reserve(static_cast<size_t>(n));
+namespace {
+
+template <class List>
+bool ReadCommandsInto(RecordReader& r, List& list, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
     list.emplace_back(Data_EventCommand::Unfilled{});
     if (!list.back().Read(r)) return false;
@@ -146,4 +146,30 @@ bool ReadCommandList(RecordReader& r, std::vector<Data_EventCommand>& list) {
   if (list.empty()) list.resize(1);
   list.back().args[0] = CMD_END_OF_LIST;
   return true;
+}
+
+}  // namespace
+
+bool ReadCommandList(RecordReader& r, std::vector<Data_EventCommand>& list) {
+  int32_t n;
+  if (!r.Count(n, kMinEventCommandBytes)) return false;
+  list.clear();
+  list.reserve(static_cast<size_t>(n));
+  return ReadCommandsInto(r, list, n);
+}
+
+bool ReadCommandList(RecordReader& r, CellVector<Data_EventCommand>& list, ChunkArena* arena) {
+  int32_t n;
+  if (!r.Count(n, kMinEventCommandBytes)) return false;
+  list.clear();
+  const size_t room = std::max<size_t>(static_cast<size_t>(n), 1);
+  if (arena) {
+    // Even a damaged command list leaves the arena's memory in this list
+    // only; the count was checked against the bytes that remain.
+    list.Borrow(arena->AllocateArray<Data_EventCommand>(room), room);
+  } else {
+    list.MakeOwn();
+    list.reserve(room);
+  }
+  return ReadCommandsInto(r, list, n);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/cell_vector.h"
+
 struct RecordReader;
 struct SaveDataBuffer;
 
@@ -51,8 +53,11 @@ struct Data_MoveRoute {
   bool WriteSave(SaveDataBuffer& b) const;
 };
 
+// Most commands have few arguments; those are kept inside the command.
+constexpr size_t CMD_INLINE_ARGS = 6;
+
 struct Data_EventCommand {
-  std::vector<int32_t> args{0};  // args[0] is the command code
+  CellVector<int32_t, CMD_INLINE_ARGS> args{0};  // args[0] is the command code
   uint8_t indent = 0;
   std::vector<std::string> strings;
   std::vector<Data_MoveRoute> moveRoute;  // zero or one route
@@ -75,3 +80,7 @@ struct Data_EventCommand {
 // last command's code becomes CMD_END_OF_LIST. A stored count of 0 gives one
 // end-of-list command, so every list read ends with the marker.
 bool ReadCommandList(RecordReader& r, std::vector<Data_EventCommand>& list);
+// The same into a command list whose commands lie in `arena` when given (the
+// arena must outlive the list's use of it; see CellVector::Borrow).
+class ChunkArena;
+bool ReadCommandList(RecordReader& r, CellVector<Data_EventCommand>& list, ChunkArena* arena);
