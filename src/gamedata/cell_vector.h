@@ -184,6 +184,9 @@ class CellVector {
     static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_copyable_v<T>);
     size_ = static_cast<uint32_t>(n);
   }
+  // Takes the elements the caller constructed in place in data()[size(), n)
+  // (n <= capacity()) as its own.
+  void AdoptConstructed(size_t n) { size_ = static_cast<uint32_t>(n); }
 
   friend bool operator==(const CellVector& a, const CellVector& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());

@@ -72,8 +72,8 @@ bool Data_DatabaseType::Read(RecordReader& r) {
       std::string* cells = arena.AllocateArray<std::string>(strings);
       row.strings.Borrow(cells, strings);
       for (size_t k = 0; k < strings; ++k) {
-        std::string& s = row.strings.emplace_back();
-        if (!r.String(s)) return false;
+        if (!r.StringAt(cells + k)) return false;
+        row.strings.AdoptConstructed(k + 1);
       }
     }
   }

@@ -102,7 +102,7 @@ bool Data_MoveRoute::WriteSave(SaveDataBuffer& b) const {
   return true;
 }
 
-bool Data_EventCommand::Read(RecordReader& r) {
+bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
   int8_t argc, strc, routeFlag;
   if (!r.I8(argc)) return false;
   if (argc < 0) {
@@ -119,9 +119,19 @@ bool Data_EventCommand::Read(RecordReader& r) {
     r.failed = true;
     return false;
   }
-  strings.resize(static_cast<size_t>(strc));
-  for (auto& s : strings)
-    if (!r.String(s)) return false;
+  if (arena && strc > 0) {
+    strings.clear();
+    std::string* cells = arena->AllocateArray<std::string>(static_cast<size_t>(strc));
+    strings.Borrow(cells, static_cast<size_t>(strc));
+    for (int8_t k = 0; k < strc; ++k) {
+      if (!r.StringAt(cells + k)) return false;
+      strings.AdoptConstructed(static_cast<size_t>(k) + 1);
+    }
+  } else {
+    strings.resize(static_cast<size_t>(strc));
+    for (auto& s : strings)
+      if (!r.String(s)) return false;
+  }
   if (!r.I8(routeFlag)) return false;
   if (routeFlag >= 1) {
     moveRoute.resize(1);
@@ -138,10 +148,10 @@ bool Data_EventCommand::Read(RecordReader& r) {
 namespace {
 
 template <class List>
-bool ReadCommandsInto(RecordReader& r, List& list, int32_t n) {
+bool ReadCommandsInto(RecordReader& r, List& list, int32_t n, ChunkArena* arena) {
   for (int32_t i = 0; i < n; ++i) {
     list.emplace_back(Data_EventCommand::Unfilled{});
-    if (!list.back().Read(r)) return false;
+    if (!list.back().Read(r, arena)) return false;
   }
   if (list.empty()) list.resize(1);
   list.back().args[0] = CMD_END_OF_LIST;
@@ -155,7 +165,7 @@ bool ReadCommandList(RecordReader& r, std::vector<Data_EventCommand>& list) {
   if (!r.Count(n, kMinEventCommandBytes)) return false;
   list.clear();
   list.reserve(static_cast<size_t>(n));
-  return ReadCommandsInto(r, list, n);
+  return ReadCommandsInto(r, list, n, nullptr);
 }
 
 bool ReadCommandList(RecordReader& r, CellVector<Data_EventCommand>& list, ChunkArena* arena) {
@@ -171,5 +181,5 @@ bool ReadCommandList(RecordReader& r, CellVector<Data_EventCommand>& list, Chunk
     list.MakeOwn();
     list.reserve(room);
   }
-  return ReadCommandsInto(r, list, n);
+  return ReadCommandsInto(r, list, n, arena);
 }

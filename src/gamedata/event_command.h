@@ -11,6 +11,7 @@
 
 struct RecordReader;
 struct SaveDataBuffer;
+class ChunkArena;
 
 constexpr int32_t CMD_END_OF_LIST = -1;
 // A move route with more commands than this is refused by both readers.
@@ -59,7 +60,7 @@ constexpr size_t CMD_INLINE_ARGS = 6;
 struct Data_EventCommand {
   CellVector<int32_t, CMD_INLINE_ARGS> args{0};  // args[0] is the command code
   uint8_t indent = 0;
-  std::vector<std::string> strings;
+  CellVector<std::string> strings;
   std::vector<Data_MoveRoute> moveRoute;  // zero or one route
   std::vector<int32_t> jumpTargets;       // filled by the common-event compilation
   std::vector<int32_t*> resolvedCells;    // filled by the common-event compilation
@@ -72,8 +73,9 @@ struct Data_EventCommand {
   int32_t Code() const { return args.empty() ? 0 : args[0]; }
 
   // One command from a data file. False only when the data is damaged (it runs
-  // past the end, holds a negative count or an oversized move route).
-  bool Read(RecordReader& r);
+  // past the end, holds a negative count or an oversized move route). The
+  // strings go into `arena` when given (see ReadCommandList).
+  bool Read(RecordReader& r, ChunkArena* arena = nullptr);
 };
 
 // A command list as data files store it: int32 count, then the commands; the
@@ -82,5 +84,4 @@ struct Data_EventCommand {
 bool ReadCommandList(RecordReader& r, std::vector<Data_EventCommand>& list);
 // The same into a command list whose commands lie in `arena` when given (the
 // arena must outlive the list's use of it; see CellVector::Borrow).
-class ChunkArena;
 bool ReadCommandList(RecordReader& r, CellVector<Data_EventCommand>& list, ChunkArena* arena);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 struct RecordReader {
@@ -89,6 +90,24 @@ struct RecordReader {
   // ends at its first NUL and is converted from the game's code page unless the
   // file is UTF-8.
   bool String(std::string& out) {
+    const char* p;
+    size_t len;
+    if (!StoredText(p, len)) return false;
+    out.assign(p, len);
+    FinishText(out);
+    return true;
+  }
+  // The same, constructing the text in place at `slot` (uninitialised memory
+  // for a std::string); nothing is constructed when the read fails.
+  bool StringAt(void* slot) {
+    const char* p;
+    size_t len;
+    if (!StoredText(p, len)) return false;
+    FinishText(*::new (slot) std::string(p, len));
+    return true;
+  }
+  // The stored bytes of a text up to its first NUL, unconverted.
+  bool StoredText(const char*& p, size_t& len) {
     int32_t n;
     if (!I32(n)) return false;
     if (n < 0) {
@@ -96,12 +115,25 @@ struct RecordReader {
       return false;
     }
     if (!Need(static_cast<size_t>(n))) return false;
-    const char* p = reinterpret_cast<const char*>(data + pos);
-    const void* nul = std::memchr(p, 0, static_cast<size_t>(n));
-    size_t len = nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : static_cast<size_t>(n);
-    out.assign(p, len);
+    p = reinterpret_cast<const char*>(data + pos);
     pos += static_cast<size_t>(n);
-    if (!utf8 && convert && len > 0) out = convert(out);
+    // The NUL is nearly always the last stored byte; short texts are searched
+    // directly.
+    len = static_cast<size_t>(n);
+    if (len <= 32) {
+      for (size_t i = 0; i < len; ++i)
+        if (p[i] == 0) {
+          len = i;
+          break;
+        }
+    } else if (const void* nul = std::memchr(p, 0, len)) {
+      len = static_cast<size_t>(static_cast<const char*>(nul) - p);
+    }
     return true;
+  }
+
+ private:
+  void FinishText(std::string& text) const {
+    if (!utf8 && convert && !text.empty()) text = convert(text);
   }
 };
