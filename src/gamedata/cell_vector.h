@@ -206,7 +206,8 @@ class CellVector {
     else return reinterpret_cast<T*>(const_cast<unsigned char*>(inline_.bytes));
   }
   bool OnHeap() const { return (cap_ & kHeapBit) != 0; }
-  size_t Grown(size_t n) const { return std::max(n, capacity() * 2); }
+  // The capacity to grow to for n elements (geometric, never less than n).
+  size_t Grown(size_t n) const { return n <= capacity() ? capacity() : std::max(n, capacity() * 2); }
 
   void DestroyAll() {
     if constexpr (!std::is_trivially_destructible_v<T>)

@@ -60,13 +60,17 @@ bool Data_MoveCommand::WriteSave(SaveDataBuffer& b) const {
   return true;
 }
 
-bool Data_MoveRoute::Read(RecordReader& r) {
+bool Data_MoveRoute::Read(RecordReader& r, ChunkArena* arena) {
   int32_t count;
   if (!r.U8(animationSpeed) || !r.U8(moveSpeed) || !r.U8(frequency) || !r.U8(moveType) || !r.U8(options) ||
       !r.U8(routeFlags) || !r.I32(count))
     return false;
   if (count > MOVE_ROUTE_COMMAND_LIMIT) return false;
   if (!r.CheckCount(count, kMinMoveCommandBytes)) return false;
+  if (arena && count > 0) {
+    commands.clear();
+    commands.Borrow(arena->AllocateArray<Data_MoveCommand>(static_cast<size_t>(count)), static_cast<size_t>(count));
+  }
   commands.resize(static_cast<size_t>(count));
   for (auto& c : commands)
     if (!c.Read(r)) return false;
@@ -134,8 +138,9 @@ bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
   }
   if (!r.I8(routeFlag)) return false;
   if (routeFlag >= 1) {
+    if (arena && moveRoute.empty()) moveRoute.Borrow(arena->AllocateArray<Data_MoveRoute>(1), 1);
     moveRoute.resize(1);
-    if (!moveRoute[0].Read(r)) {
+    if (!moveRoute[0].Read(r, arena)) {
       r.failed = true;
       return false;
     }

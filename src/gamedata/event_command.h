@@ -35,7 +35,7 @@ struct Data_MoveRoute {
   uint8_t frequency = 3;
   uint8_t options = 3;
   uint8_t routeFlags = 2;  // bit 0 repeat, bit 1 skip blocked steps, bit 2 the command waits
-  std::vector<Data_MoveCommand> commands;
+  CellVector<Data_MoveCommand> commands;
 
   int HasSlowRateAnimation() const { return options & 1; }
   int HasFullRateAnimation() const { return (options >> 1) & 1; }
@@ -47,8 +47,8 @@ struct Data_MoveRoute {
   int ShiftsHalfTileLeft() const { return (options >> 7) & 1; }
 
   // false when the command count exceeds the limit (commands left as they were)
-  // or the data ends early.
-  bool Read(RecordReader& r);
+  // or the data ends early. The commands go into `arena` when given.
+  bool Read(RecordReader& r, ChunkArena* arena = nullptr);
   // false on the limit as above, or when the buffer ends early (overrun flag set).
   bool ReadSave(SaveDataBuffer& b);
   bool WriteSave(SaveDataBuffer& b) const;
@@ -61,7 +61,7 @@ struct Data_EventCommand {
   CellVector<int32_t, CMD_INLINE_ARGS> args{0};  // args[0] is the command code
   uint8_t indent = 0;
   CellVector<std::string> strings;
-  std::vector<Data_MoveRoute> moveRoute;  // zero or one route
+  CellVector<Data_MoveRoute> moveRoute;   // zero or one route
   std::vector<int32_t> jumpTargets;       // filled by the common-event compilation
   std::vector<int32_t*> resolvedCells;    // filled by the common-event compilation
 

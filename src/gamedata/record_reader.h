@@ -7,6 +7,7 @@
 // against the bytes that remain before anything is sized from them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -62,9 +63,13 @@ struct RecordReader {
     }
     if (!Need(n * 4)) return false;
     const uint8_t* p = data + pos;
-    for (size_t i = 0; i < n; ++i, p += 4)
-      out[i] = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                    (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+    if constexpr (std::endian::native == std::endian::little) {
+      if (n > 0) std::memcpy(out, p, n * 4);
+    } else {
+      for (size_t i = 0; i < n; ++i, p += 4)
+        out[i] = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                      (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+    }
     pos += n * 4;
     return true;
   }
@@ -117,19 +122,26 @@ struct RecordReader {
     if (!Need(static_cast<size_t>(n))) return false;
     p = reinterpret_cast<const char*>(data + pos);
     pos += static_cast<size_t>(n);
-    // The NUL is nearly always the last stored byte; short texts are searched
-    // directly.
-    len = static_cast<size_t>(n);
-    if (len <= 32) {
-      for (size_t i = 0; i < len; ++i)
-        if (p[i] == 0) {
-          len = i;
-          break;
-        }
-    } else if (const void* nul = std::memchr(p, 0, len)) {
-      len = static_cast<size_t>(static_cast<const char*>(nul) - p);
-    }
+    len = TextLength(p, static_cast<size_t>(n));
     return true;
+  }
+
+  // The bytes before the first NUL of p[0, n). Stored texts are mostly short,
+  // so they are searched a word at a time here rather than through a call.
+  static size_t TextLength(const char* p, size_t n) {
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        // The lowest marked byte is the first zero byte (marks above it may be false).
+        const uint64_t zero = (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+        if (zero) return i + static_cast<size_t>(std::countr_zero(zero) >> 3);
+      }
+    }
+    for (; i < n; ++i)
+      if (p[i] == 0) return i;
+    return n;
   }
 
  private:
