@@ -27,6 +27,7 @@ RecordReader ReaderOverCursor() {
   RecordReader r(DataCursor.buffer.data(), DataCursor.buffer.size(), static_cast<size_t>(DataCursor.position),
                  DataCursor.utf8 != 0);
   r.convert = ConvertGameText;
+  r.asciiKept = LocaleKeepsAscii(CurrentLocaleName());
   return r;
 }
 
@@ -133,6 +134,7 @@ bool Data_Database::LoadFrom(const std::string& folder, const std::string& name)
   if (keyProtected) UnscrambleProjectFile(project, key);
   RecordReader pr(project.data(), project.size(), 0, r.utf8);
   pr.convert = ConvertGameText;
+  pr.asciiKept = r.asciiKept;
   if (!loaded.ReadDefinitions(pr, DatabaseFormatByte != DB_FORMAT_C0)) {
     DamagedFile(name);
     return false;

@@ -21,6 +21,8 @@ struct RecordReader {
   bool failed = false;  // sticky: set by the first read that did not fit
   // Converts a string of the game's code page to UTF-8 (used when !utf8).
   std::string (*convert)(const std::string& text) = nullptr;
+  // The code page keeps ASCII as it is: ASCII texts are not converted.
+  bool asciiKept = false;
 
   RecordReader() = default;
   RecordReader(const uint8_t* d, size_t n, size_t start = 0, bool isUtf8 = true)
@@ -146,6 +148,12 @@ struct RecordReader {
 
  private:
   void FinishText(std::string& text) const {
-    if (!utf8 && convert && !text.empty()) text = convert(text);
+    if (utf8 || !convert || text.empty()) return;
+    if (asciiKept) {
+      unsigned char any = 0;
+      for (char c : text) any |= static_cast<unsigned char>(c);
+      if (any < 0x80) return;
+    }
+    text = convert(text);
   }
 };

@@ -231,6 +231,11 @@ std::string ConvertUtf8ToCodePage(int codePage, std::string_view utf8) {
   return Iconv(IconvName(codePage), "UTF-8", utf8);
 }
 
+bool LocaleKeepsAscii(std::string_view localeName) {
+  const int codePage = CodePageOfLocaleName(localeName);
+  return IsAsciiTransparent(codePage == 0 ? SystemDefaultCodePage() : codePage);
+}
+
 std::string ConvertLocaleToUtf8(std::string_view localeName, std::string_view text) {
   return ConvertCodePageToUtf8(CodePageOfLocaleName(localeName), text);
 }
