@@ -117,7 +117,7 @@ class CellVector {
     Shrink(n);
     size_ = static_cast<uint32_t>(n);
   }
-  template <class It>
+  template <class It, class = std::enable_if_t<!std::is_integral_v<It>>>
   void assign(It first, It last) {
     const size_t n = static_cast<size_t>(std::distance(first, last));
     if (n > capacity()) {
