@@ -6,6 +6,7 @@
 // the plain UTF-8 form and in the scrambled code-page form.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,18 +119,30 @@ void PlainReadAndCopy(benchmark::State& state, bool plain) {
   state.SetBytesProcessed(state.iterations() * g.bytes);
 }
 
+bool LoadOnce(const std::string& folder) {
+  bool ok = LoadDatabasesFrom(folder, false);
+  Data_CommonEventList list;
+  ok = LoadCommonEventDataFromPath(list, folder + "BasicData/CommonEvent.dat") && ok;
+  benchmark::DoNotOptimize(list.Count());
+  return ok;
+}
+
 void Load(benchmark::State& state, bool plain) {
   const Game& g = BuiltGame(plain);
   const std::string folder = g.dataFolder.string() + "/";
+  // The first load of a run maps its memory fresh (page faults) and so stands
+  // apart: it is reported as its own figure, and the timed loads are the
+  // steady state, as the plain reads are.
+  ResetDatabases();
+  const auto start = std::chrono::steady_clock::now();
+  if (!LoadOnce(folder)) state.SkipWithError("load failed");
+  const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   for (auto _ : state) {
-    bool ok = LoadDatabasesFrom(folder, false);
-    Data_CommonEventList list;
-    ok = LoadCommonEventDataFromPath(list, folder + "BasicData/CommonEvent.dat") && ok;
-    if (!ok) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(list.Count());
+    if (!LoadOnce(folder)) state.SkipWithError("load failed");
   }
   state.SetBytesProcessed(state.iterations() * g.bytes);
   state.counters["MB"] = static_cast<double>(g.bytes) / 1e6;
+  state.counters["first_load_ms"] = firstMs;
 }
 
 void LoadWithNameIndex(benchmark::State& state) {

@@ -44,9 +44,9 @@ bool ReadGrownNumbers(RecordReader& r, std::vector<int32_t>& list) {
 
 }  // namespace
 
-void Data_CommonEvent::AddBlankCommand() { commands.insert(commands.begin(), Data_EventCommand()); }
+void Data_CommonEvent::AddBlankCommand() { commands.insert_at(0, Data_EventCommand()); }
 
-bool Data_CommonEvent::Read(RecordReader& r) {
+bool Data_CommonEvent::Read(RecordReader& r, ChunkArena* arena) {
   section2Strings.assign(11, std::string());
   section2Bytes.assign(10, 0);
   section2StringLists.assign(10, {});
@@ -58,7 +58,7 @@ bool Data_CommonEvent::Read(RecordReader& r) {
   if (!r.I32(id) || !r.U8(trigger) || !r.I32(conditionVariable) || !r.I32(conditionValue) || !r.U8(keptByte1) ||
       !r.U8(keptByte2) || !r.String(name))
     return false;
-  if (!ReadCommandList(r, commands)) return false;
+  if (!ReadCommandList(r, commands, arena)) return false;
   int32_t m;
   if (!r.Count(m, 1)) return false;
   if (byteList.size() < static_cast<size_t>(m)) byteList.resize(static_cast<size_t>(m));
@@ -166,10 +166,18 @@ int ReadCommonEventBody(Data_CommonEventList& list, RecordReader& r) {
   int32_t n;
   if (!r.Count(n, kMinCommonEventBytes)) return 2;
   list.Resize(n);
-  for (int32_t i = 0; i < n; ++i) {
-    if (!list[i].Read(r)) return 2;
-    list[i].id = i;
+  // The commands read go into fresh chunks of the list. Those of an earlier
+  // load are freed once no record uses them: a record that is not read again
+  // moves its commands out first.
+  ChunkArena earlier = std::move(list.events.CellArena());
+  int32_t read = 0;
+  for (; read < n; ++read) {
+    if (!list[read].Read(r, &list.events.CellArena())) break;
+    list[read].id = read;
   }
+  for (int32_t i = read; i < list.Count(); ++i) list[i].commands.MakeOwn();
+  earlier.Release();
+  if (read < n) return 2;
   uint8_t trailing;
   if (!r.U8(trailing)) return 2;
   if (trailing != 0x8F && trailing != 0x90) return 1;

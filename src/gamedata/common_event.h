@@ -26,7 +26,8 @@ struct Data_CommonEvent {
   uint8_t trigger = 0x20;  // low four bits the start kind, high four the comparison
   int32_t conditionVariable = VARID_NORMAL_BASE;
   int32_t conditionValue = 0;
-  std::vector<Data_EventCommand> commands{Data_EventCommand()};
+  // Read from "CommonEvent.dat", the commands lie in the chunks of the list.
+  CellVector<Data_EventCommand> commands{Data_EventCommand()};
   int32_t returnCell = -1;
 
   // Kept as read; the runtime does not use them.
@@ -47,8 +48,10 @@ struct Data_CommonEvent {
   // Inserts one default command at the front of the list.
   void AddBlankCommand();
   // One record from a data file: true when read, false when damaged. An
-  // unknown marker shows the version message and is otherwise accepted.
-  bool Read(RecordReader& r);
+  // unknown marker shows the version message and is otherwise accepted. The
+  // commands go into `arena` when given (the chunks of the list that holds
+  // this record).
+  bool Read(RecordReader& r, ChunkArena* arena = nullptr);
   // The start test against the variable store.
   bool IsConditionMet(Game_Variables& variables) const;
 };

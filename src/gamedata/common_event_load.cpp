@@ -42,6 +42,7 @@ bool LoadCommonEventDataFromPath(Data_CommonEventList& list, const std::string& 
   RecordReader r(DataCursor.buffer.data(), DataCursor.buffer.size(), static_cast<size_t>(DataCursor.position),
                  DataCursor.utf8 != 0);
   r.convert = ConvertGameText;
+  r.asciiKept = LocaleKeepsAscii(CurrentLocaleName());
   const int result = ReadCommonEventBody(list, r);
   if (result == 1) {
     CloseDataFile();

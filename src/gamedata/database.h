@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gamedata/cell_vector.h"
 #include "gamedata/stable_list.h"
 
 struct RecordReader;
@@ -27,8 +28,9 @@ constexpr uint8_t DB_FORMAT_C1 = 0xC1;
 constexpr uint8_t DB_FORMAT_C2 = 0xC2;
 
 struct Data_DatabaseRecord {
-  std::vector<int32_t> numbers;
-  std::vector<std::string> strings{std::string()};
+  // The cells of a row read from a file lie in the chunks of its type's row list.
+  CellVector<int32_t> numbers;
+  CellVector<std::string> strings{std::string()};
 
   Data_DatabaseRecord() = default;
   // A row with empty lists, for readers that fill every field at once.

@@ -1,6 +1,7 @@
 // Reading the database files: ".dat" type data with rows and ".project" type
 // definitions.
 #include <algorithm>
+#include <string>
 
 #include "gamedata/database.h"
 #include "gamedata/record_reader.h"
@@ -24,7 +25,10 @@ bool Data_DatabaseRecord::Read(RecordReader& r, int32_t numberCount, int32_t str
   numbers.resize(static_cast<size_t>(numberCount));
   if (!r.I32s(numbers.data(), numbers.size())) return false;
   if (!r.CheckCount(stringCount, 4)) return false;
-  return ReadStrings(r, strings, stringCount);
+  strings.resize(static_cast<size_t>(stringCount));
+  for (auto& s : strings)
+    if (!r.String(s)) return false;
+  return true;
 }
 
 bool Data_DatabaseType::Read(RecordReader& r) {
@@ -48,10 +52,30 @@ bool Data_DatabaseType::Read(RecordReader& r) {
   const size_t rowBytes = std::max<size_t>(1, static_cast<size_t>(numberCount + stringCount) * 4);
   if (!r.Count(rowCount, rowBytes)) return false;
   rows.clear();
+  // The rows and their cells go into the row list's chunks, sized once from
+  // the checked count.
+  const size_t numbers = static_cast<size_t>(numberCount);
+  const size_t strings = static_cast<size_t>(stringCount);
+  const size_t cellBytes = numbers * sizeof(int32_t) + alignof(std::string) + strings * sizeof(std::string);
   rows.reserve(static_cast<size_t>(rowCount));
+  ChunkArena& arena = rows.CellArena();
+  arena.Reserve(static_cast<size_t>(rowCount) * cellBytes);
   for (int32_t i = 0; i < rowCount; ++i) {
-    Data_DatabaseRecord& row = rows.push_back(Data_DatabaseRecord(Data_DatabaseRecord::Unfilled{}));
-    if (!row.Read(r, numberCount, stringCount)) return false;
+    Data_DatabaseRecord& row = rows.emplace_back(Data_DatabaseRecord::Unfilled{});
+    if (numbers > 0) {
+      int32_t* cells = arena.AllocateArray<int32_t>(numbers);
+      if (!r.I32s(cells, numbers)) return false;
+      row.numbers.Borrow(cells, numbers);
+      row.numbers.SetSizeOfFilled(numbers);
+    }
+    if (strings > 0) {
+      std::string* cells = arena.AllocateArray<std::string>(strings);
+      row.strings.Borrow(cells, strings);
+      for (size_t k = 0; k < strings; ++k) {
+        if (!r.StringAt(cells + k)) return false;
+        row.strings.AdoptConstructed(k + 1);
+      }
+    }
   }
   return true;
 }

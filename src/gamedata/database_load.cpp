@@ -1,4 +1,6 @@
 // Loading the three databases from their ".dat" and ".project" files.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "gamedata/basic_data.h"
@@ -25,7 +27,23 @@ RecordReader ReaderOverCursor() {
   RecordReader r(DataCursor.buffer.data(), DataCursor.buffer.size(), static_cast<size_t>(DataCursor.position),
                  DataCursor.utf8 != 0);
   r.convert = ConvertGameText;
+  r.asciiKept = LocaleKeepsAscii(CurrentLocaleName());
   return r;
+}
+
+Data_Database CopyWithoutRows(const Data_Database& db) {
+  Data_Database copy;
+  copy.kind = db.kind;
+  std::copy(std::begin(db.links), std::end(db.links), std::begin(copy.links));
+  copy.keyByte = db.keyByte;
+  copy.definitions = db.definitions;
+  copy.types.resize(db.types.size());
+  for (size_t t = 0; t < db.types.size(); ++t) {
+    copy.types[t].itemCodes = db.types[t].itemCodes;
+    copy.types[t].layoutMarker = db.types[t].layoutMarker;
+    copy.types[t].namingMode = db.types[t].namingMode;
+  }
+  return copy;
 }
 
 void MissingFile(const std::string& path) {
@@ -78,8 +96,9 @@ bool Data_Database::LoadFrom(const std::string& folder, const std::string& name)
   DatabaseFormatByte = DB_FORMAT_C0;
   RecordReader r = ReaderOverCursor();
   // A damaged body is read into a copy so that a failed load leaves the
-  // database as it was.
-  Data_Database loaded = *this;
+  // database as it was. Reading replaces every row of the types it keeps, so
+  // the rows are not copied.
+  Data_Database loaded = CopyWithoutRows(*this);
   uint8_t format = DB_FORMAT_C0;
   const int result = loaded.ReadDataBody(r, format);
   if (result == 1) {
@@ -115,6 +134,7 @@ bool Data_Database::LoadFrom(const std::string& folder, const std::string& name)
   if (keyProtected) UnscrambleProjectFile(project, key);
   RecordReader pr(project.data(), project.size(), 0, r.utf8);
   pr.convert = ConvertGameText;
+  pr.asciiKept = r.asciiKept;
   if (!loaded.ReadDefinitions(pr, DatabaseFormatByte != DB_FORMAT_C0)) {
     DamagedFile(name);
     return false;

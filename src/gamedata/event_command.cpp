@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gamedata/record_reader.h"
+#include "gamedata/stable_list.h"
 #include "savedata/save_data_buffer.h"
 
 namespace {
@@ -59,13 +60,17 @@ bool Data_MoveCommand::WriteSave(SaveDataBuffer& b) const {
   return true;
 }
 
-bool Data_MoveRoute::Read(RecordReader& r) {
+bool Data_MoveRoute::Read(RecordReader& r, ChunkArena* arena) {
   int32_t count;
   if (!r.U8(animationSpeed) || !r.U8(moveSpeed) || !r.U8(frequency) || !r.U8(moveType) || !r.U8(options) ||
       !r.U8(routeFlags) || !r.I32(count))
     return false;
   if (count > MOVE_ROUTE_COMMAND_LIMIT) return false;
   if (!r.CheckCount(count, kMinMoveCommandBytes)) return false;
+  if (arena && count > 0) {
+    commands.clear();
+    commands.Borrow(arena->AllocateArray<Data_MoveCommand>(static_cast<size_t>(count)), static_cast<size_t>(count));
+  }
   commands.resize(static_cast<size_t>(count));
   for (auto& c : commands)
     if (!c.Read(r)) return false;
@@ -101,7 +106,7 @@ bool Data_MoveRoute::WriteSave(SaveDataBuffer& b) const {
   return true;
 }
 
-bool Data_EventCommand::Read(RecordReader& r) {
+bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
   int8_t argc, strc, routeFlag;
   if (!r.I8(argc)) return false;
   if (argc < 0) {
@@ -118,13 +123,24 @@ bool Data_EventCommand::Read(RecordReader& r) {
     r.failed = true;
     return false;
   }
-  strings.resize(static_cast<size_t>(strc));
-  for (auto& s : strings)
-    if (!r.String(s)) return false;
+  if (arena && strc > 0) {
+    strings.clear();
+    std::string* cells = arena->AllocateArray<std::string>(static_cast<size_t>(strc));
+    strings.Borrow(cells, static_cast<size_t>(strc));
+    for (int8_t k = 0; k < strc; ++k) {
+      if (!r.StringAt(cells + k)) return false;
+      strings.AdoptConstructed(static_cast<size_t>(k) + 1);
+    }
+  } else {
+    strings.resize(static_cast<size_t>(strc));
+    for (auto& s : strings)
+      if (!r.String(s)) return false;
+  }
   if (!r.I8(routeFlag)) return false;
   if (routeFlag >= 1) {
+    if (arena && moveRoute.empty()) moveRoute.Borrow(arena->AllocateArray<Data_MoveRoute>(1), 1);
     moveRoute.resize(1);
-    if (!moveRoute[0].Read(r)) {
+    if (!moveRoute[0].Read(r, arena)) {
       r.failed = true;
       return false;
     }
@@ -134,16 +150,41 @@ bool Data_EventCommand::Read(RecordReader& r) {
   return true;
 }
 
+namespace {
+
+template <class List>
+bool ReadCommandsInto(RecordReader& r, List& list, int32_t n, ChunkArena* arena) {
+  for (int32_t i = 0; i < n; ++i) {
+    list.emplace_back(Data_EventCommand::Unfilled{});
+    if (!list.back().Read(r, arena)) return false;
+  }
+  if (list.empty()) list.resize(1);
+  list.back().args[0] = CMD_END_OF_LIST;
+  return true;
+}
+
+}  // namespace
+
 bool ReadCommandList(RecordReader& r, std::vector<Data_EventCommand>& list) {
   int32_t n;
   if (!r.Count(n, kMinEventCommandBytes)) return false;
   list.clear();
   list.reserve(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    list.emplace_back(Data_EventCommand::Unfilled{});
-    if (!list.back().Read(r)) return false;
+  return ReadCommandsInto(r, list, n, nullptr);
+}
+
+bool ReadCommandList(RecordReader& r, CellVector<Data_EventCommand>& list, ChunkArena* arena) {
+  int32_t n;
+  if (!r.Count(n, kMinEventCommandBytes)) return false;
+  list.clear();
+  const size_t room = std::max<size_t>(static_cast<size_t>(n), 1);
+  if (arena) {
+    // Even a damaged command list leaves the arena's memory in this list
+    // only; the count was checked against the bytes that remain.
+    list.Borrow(arena->AllocateArray<Data_EventCommand>(room), room);
+  } else {
+    list.MakeOwn();
+    list.reserve(room);
   }
-  if (list.empty()) list.resize(1);
-  list.back().args[0] = CMD_END_OF_LIST;
-  return true;
+  return ReadCommandsInto(r, list, n, arena);
 }

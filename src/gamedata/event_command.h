@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/cell_vector.h"
+
 struct RecordReader;
 struct SaveDataBuffer;
+class ChunkArena;
 
 constexpr int32_t CMD_END_OF_LIST = -1;
 // A move route with more commands than this is refused by both readers.
@@ -32,7 +35,7 @@ struct Data_MoveRoute {
   uint8_t frequency = 3;
   uint8_t options = 3;
   uint8_t routeFlags = 2;  // bit 0 repeat, bit 1 skip blocked steps, bit 2 the command waits
-  std::vector<Data_MoveCommand> commands;
+  CellVector<Data_MoveCommand> commands;
 
   int HasSlowRateAnimation() const { return options & 1; }
   int HasFullRateAnimation() const { return (options >> 1) & 1; }
@@ -44,18 +47,21 @@ struct Data_MoveRoute {
   int ShiftsHalfTileLeft() const { return (options >> 7) & 1; }
 
   // false when the command count exceeds the limit (commands left as they were)
-  // or the data ends early.
-  bool Read(RecordReader& r);
+  // or the data ends early. The commands go into `arena` when given.
+  bool Read(RecordReader& r, ChunkArena* arena = nullptr);
   // false on the limit as above, or when the buffer ends early (overrun flag set).
   bool ReadSave(SaveDataBuffer& b);
   bool WriteSave(SaveDataBuffer& b) const;
 };
 
+// Most commands have few arguments; those are kept inside the command.
+constexpr size_t CMD_INLINE_ARGS = 6;
+
 struct Data_EventCommand {
-  std::vector<int32_t> args{0};  // args[0] is the command code
+  CellVector<int32_t, CMD_INLINE_ARGS> args{0};  // args[0] is the command code
   uint8_t indent = 0;
-  std::vector<std::string> strings;
-  std::vector<Data_MoveRoute> moveRoute;  // zero or one route
+  CellVector<std::string> strings;
+  CellVector<Data_MoveRoute> moveRoute;   // zero or one route
   std::vector<int32_t> jumpTargets;       // filled by the common-event compilation
   std::vector<int32_t*> resolvedCells;    // filled by the common-event compilation
 
@@ -67,11 +73,15 @@ struct Data_EventCommand {
   int32_t Code() const { return args.empty() ? 0 : args[0]; }
 
   // One command from a data file. False only when the data is damaged (it runs
-  // past the end, holds a negative count or an oversized move route).
-  bool Read(RecordReader& r);
+  // past the end, holds a negative count or an oversized move route). The
+  // strings go into `arena` when given (see ReadCommandList).
+  bool Read(RecordReader& r, ChunkArena* arena = nullptr);
 };
 
 // A command list as data files store it: int32 count, then the commands; the
 // last command's code becomes CMD_END_OF_LIST. A stored count of 0 gives one
 // end-of-list command, so every list read ends with the marker.
 bool ReadCommandList(RecordReader& r, std::vector<Data_EventCommand>& list);
+// The same into a command list whose commands lie in `arena` when given (the
+// arena must outlive the list's use of it; see CellVector::Borrow).
+bool ReadCommandList(RecordReader& r, CellVector<Data_EventCommand>& list, ChunkArena* arena);

@@ -112,6 +112,22 @@ std::string Iconv(const std::string& to, const std::string& from, std::string_vi
   return out;
 }
 
+// Code pages whose bytes 0x00-0x7F stand for the same ASCII characters.
+bool IsAsciiTransparent(int codePage) {
+  switch (codePage) {
+    case 932: case 936: case 949: case 950: case 1252: case 65001:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
 }  // namespace
 
 int CodePageOfLocaleName(std::string_view localeName) {
@@ -204,11 +220,20 @@ std::string ConvertWideToUtf8(std::u16string_view w) {
 }
 
 std::string ConvertCodePageToUtf8(int codePage, std::string_view text) {
+  // Game texts are mostly plain ASCII, which these code pages keep as it is:
+  // such a text needs no converter.
+  const int resolved = codePage == 0 ? SystemDefaultCodePage() : codePage;
+  if (IsAsciiTransparent(resolved) && IsAscii(text)) return std::string(text);
   return Iconv("UTF-8", IconvName(codePage), text);
 }
 
 std::string ConvertUtf8ToCodePage(int codePage, std::string_view utf8) {
   return Iconv(IconvName(codePage), "UTF-8", utf8);
+}
+
+bool LocaleKeepsAscii(std::string_view localeName) {
+  const int codePage = CodePageOfLocaleName(localeName);
+  return IsAsciiTransparent(codePage == 0 ? SystemDefaultCodePage() : codePage);
 }
 
 std::string ConvertLocaleToUtf8(std::string_view localeName, std::string_view text) {

@@ -20,6 +20,9 @@ std::u16string ConvertUtf8ToWide(std::string_view utf8);
 std::string ConvertWideToUtf8(std::u16string_view wide);
 
 std::string ConvertLocaleToUtf8(std::string_view localeName, std::string_view text);
+// True when the locale's code page keeps ASCII text as it is (a conversion of
+// a text of bytes below 0x80 then gives the same bytes).
+bool LocaleKeepsAscii(std::string_view localeName);
 std::string ConvertUtf8ToLocale(std::string_view localeName, std::string_view utf8);
 // A leading byte-order mark of a text of at least two units is skipped.
 std::string ConvertWideToLocale(std::string_view localeName, std::u16string_view wide);

@@ -67,7 +67,7 @@ json EventToJson(const Data_CommonEvent& e) {
   json commands = json::array();
   for (const auto& c : e.commands) {
     std::vector<int32_t> rest(c.args.begin() + (c.args.empty() ? 0 : 1), c.args.end());
-    commands.push_back(CommandToJson(c.Code(), rest, c.indent, c.strings,
+    commands.push_back(CommandToJson(c.Code(), rest, c.indent, c.strings.ToVector(),
                                      c.moveRoute.empty() ? json() : RouteToJson(c.moveRoute[0])));
   }
   return {{"id", e.id},
