@@ -13,8 +13,8 @@ LoadingImageHandles LoadingImages;
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlack = 0xFF000000u;
+const uint32_t kWhite = PackColor(255, 255, 255);
+const uint32_t kBlack = PackColor(0, 0, 0);
 constexpr int kMessageFontSize = 14;
 constexpr int kMessageWaitMs = 1500;
 
