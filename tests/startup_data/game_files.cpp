@@ -26,7 +26,7 @@ std::string SolidBmp(int w, int h, uint32_t rgb) {
   Put(s, 24, 2);
   Put(s, 0, 4);
   Put(s, rowBytes * h, 4);
-  Put(s, 0, 16);
+  s.append(16, '\0');
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) Put(s, rgb, 3);  // blue, green, red
     s.append(rowBytes - w * 3, '\0');

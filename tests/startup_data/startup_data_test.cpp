@@ -114,7 +114,9 @@ TEST_F(StartupData, ArchivesOfEachKindAreReadPreloadedAndReleased) {
     EXPECT_EQ(PreloadedArchives, preloaded) << c.what;
     // An archive that no read had opened yet is now held in memory; one that
     // "Game.dat" was read from stays open from its file.
-    if (c.perFolder) EXPECT_TRUE(IsArchiveHeldInMemory(preloaded[1].c_str())) << c.what;
+    if (c.perFolder) {
+      EXPECT_TRUE(IsArchiveHeldInMemory(preloaded[1].c_str())) << c.what;
+    }
     EXPECT_EQ(CountLiveArchiveSlots(), static_cast<int>(preloaded.size())) << c.what;
     // The loading screen faded in: eleven steps, 16 ms apart.
     const std::vector<int>& waits = KitRecordedWaits();
