@@ -7,14 +7,20 @@
 #include <cstdlib>
 #include <memory>
 
+#include "gamedata/archive/archive_keyfile.h"
+#include "gamedata/archive/archive_paths.h"
+#include "gamedata/archive/archive_stream_table.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/file_helpers.h"
+#include "gamedata/game_files.h"
 #include "messages/messages.h"
 #include "presentation/game_screen.h"
 #include "savedata/pending_saves.h"
 #include "shell/error_overlay.h"
 #include "shell/game_ini.h"
+#include "shell/data_probe.h"
 #include "shell/game_system.h"
+#include "shell/loading_screen.h"
 #include "shell/test_interface.h"
 #include "sound/game_sound.h"
 
@@ -74,6 +80,59 @@ std::string CurrentFolder() {
 
 void Log(const char* key) {
   if (TestPlayMode == 1) AppendKitLog(TranslateText(key));
+}
+
+// Overwrites a secret text in place before it goes.
+void Scrub(std::string& text) {
+  uint32_t state = static_cast<uint32_t>(GetTickMicroseconds()) ^ 0x9E3779B9u;
+  for (char& c : text) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  text.clear();
+}
+
+// Steps 10-12: archive lookup on, a pending download moved into place, the
+// key file, the game data found, and the archive settings handed over.
+// False after the failure was shown.
+bool FindGameData() {
+  RegisterArchivePathLayer();
+  SetArchiveSwitch(true);
+  SetArchiveGameFolder(ExeFolder);
+  ApplyNetDownloadData(DataFolder);
+  std::string keyText = LoadArchiveKeyFile(-1, ExeFolder, DataFolder, &ArchiveExtension);
+
+  GameDataProbe probe = ProbeGameData(ExeFolder, DataFolder, &ArchiveExtension, keyText);
+  Scrub(keyText);
+  if (!probe.ok) {
+    ShowGameDataProbeFailure(probe);
+    return false;
+  }
+  SetArchiveExtension(ArchiveExtension.size() > 1 ? ArchiveExtension.c_str() + 1 : "");
+  SetArchiveKeyText(probe.keyText.c_str());
+  SetArchivePriority(0);
+  Scrub(probe.keyText);
+  // The platform's image loaders read game files like everything else: from
+  // the archives first, then from loose files.
+  SetImageFileReader([](const std::string& path, std::vector<uint8_t>* bytes) {
+    return ReadWholeGameFile(path, *bytes);
+  });
+  return true;
+}
+
+// Step 25: the font files of the game folder and then of the data folder,
+// for this process only.
+void RegisterGameFonts() {
+  PrivateFontFiles.clear();
+  for (const std::string& folder : {ExeFolder, ResolveGamePath(BasePath)})
+    for (std::string& path : AddPrivateFontFolder(folder)) PrivateFontFiles.push_back(std::move(path));
+}
+
+// Step 26: archives small enough are read into memory while memory allows.
+void PreloadArchives() {
+  PreloadedArchives.clear();
+  const uint64_t budget = ComputePreloadBudget(GetAvailablePhysicalMemory());
+  PreloadedArchives = PreloadGameArchives(ExeFolder, DataFolder, budget, [] { PumpWindowMessages(); });
 }
 
 // Start-up's loaders report in message boxes until the main loop runs.
@@ -136,9 +195,8 @@ int RunGame(const std::string& commandLine) {
   // Step 9.
   if (TestPlayMode == 1 && access((ExeFolder + "Game_PosErrorStop.txt").c_str(), F_OK) == 0) TestPlayDebugFlags |= 1;
 
-  // Steps 10-12: archive lookup, a pending download folder, the archive key
-  // file, finding the game data and handing the archive settings to the kit
-  // come with the archive layer and the game-data probe.
+  // Steps 10-12: the game data, loose or in archives.
+  if (!FindGameData()) return -1;
 
   // Step 13: the basic data. A failed read leaves the defaults in place.
   LoadGameInfo(ExeFolder + DataFolder + "BasicData/Game.dat", true);
@@ -235,12 +293,21 @@ int RunGame(const std::string& commandLine) {
     return -1;
   }
 
-  // Steps 24-26: the loading screen, the game's private fonts and the archive
-  // preload come with their subsystems.
+  // Step 24: the loading screen fades in.
+  DrawLoadingScreen(LOADING_SCREEN_LOAD);
+  for (int step = -100; step <= 0; step += 10) {
+    DrawLoadingScreen(step);
+    WaitMs(16);
+  }
+
+  // Steps 25-26.
+  RegisterGameFonts();
+  PreloadArchives();
 
   // Step 27. (The window hook comes with the window's maximise handling. The
   // error log of the previous run was deleted before the first read, above.)
   // ("Use_Debug_Window", step 28, opens the debug window once it exists.)
+  DrawLoadingScreen(7);
 
   // Step 29: the MIDI library.
   if (basic.Byte(GIB_UseMidi) == 1) {
@@ -261,11 +328,13 @@ int RunGame(const std::string& commandLine) {
   // Step 31.
   StartClipboardText = GetClipboardText();
 
-  // Step 32: the system and user databases are loaded here once they exist.
+  // Step 32. (The system and user databases are loaded here once they exist.)
+  DrawLoadingScreen(12);
 
   // Step 33. (The graphics-restore callback is registered here once the
   // renderer can lose its device.)
   Game_Scene scene;
+  DrawLoadingScreen(17);
   Log("タイトル処理開始\n");
 
   // Step 34. From here on reports are shown over the game.
@@ -276,8 +345,11 @@ int RunGame(const std::string& commandLine) {
 }
 
 int RunExitRoutine(int code) {
-  // Closing the debug window, stopping a download, releasing the preloaded
-  // archives, the mask layer, images, fonts and sounds come here, in this
+  // Closing the debug window and stopping a download come here with their
+  // subsystems.
+  for (const std::string& path : PreloadedArchives) ReleasePreloadedArchive(path.c_str());
+  PreloadedArchives.clear();
+  // The mask layer, images, fonts and sounds are released here, in this
   // order, with their subsystems.
   if (MidiAvailable == 1) MidiLibrary::ClearList();
   if (!ExeFolder.empty()) WriteGameIni(0, FrameRateMode);
@@ -285,12 +357,14 @@ int RunExitRoutine(int code) {
   if (!ExeFolder.empty() && chdir(ExeFolder.c_str()) != 0) {
     // The folder may have gone; nothing below depends on it.
   }
-  // The game's private fonts are removed here once they are registered.
+  for (const std::string& path : PrivateFontFiles) RemovePrivateFontFile(path.c_str());
+  PrivateFontFiles.clear();
   std::string why;
   if (!WriteRequestedScreenshot(&why)) {
     std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
     if (code == 0) code = 1;
   }
+  ShutDownArchivePathLayer();
   ShutDownKit();
   return code;
 }

@@ -11,7 +11,9 @@
 namespace {
 
 // The variables of a plain headless run; the test adds its own.
+// The game folder gets an empty data folder: without one the start-up stops.
 ProcessOptions Headless(const TempFolder& game) {
+  std::filesystem::create_directories(game.path() / "Data");
   ProcessOptions o;
   o.workingDirectory = game.str();
   o.environment = {{"VESK_HEADLESS", "1"},       {"VESK_FRAMES", std::nullopt}, {"VESK_SCREENSHOT", std::nullopt},

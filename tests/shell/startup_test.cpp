@@ -71,6 +71,9 @@ class StartUp : public ::testing::Test {
     ResetFrameCounter();
     SelectKitBackend(KitBackend::Headless);
     SetKitFrameLimit(3);
+    // The data folders of the runs below; without one the start-up stops.
+    std::filesystem::create_directories(game_.path() / "Data");
+    std::filesystem::create_directories(game_.path() / "MyData");
   }
   void TearDown() override {
     ResetKit();

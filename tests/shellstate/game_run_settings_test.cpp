@@ -19,7 +19,9 @@ std::string ReadWhole(const std::filesystem::path& p) {
   return s.str();
 }
 
+// The game folder gets a data folder: without one the start-up stops.
 ProcessResult RunHeadless(const TempFolder& game, int frames) {
+  std::filesystem::create_directories(game.path() / "Data");
   ProcessOptions o;
   o.workingDirectory = game.str();
   o.environment = {{"VESK_HEADLESS", "1"},
@@ -124,6 +126,7 @@ TEST(GameRunSettings, ADamagedGameDatIsLoggedShownAndTheRunGoesOn) {
 
 TEST(GameRunSettings, AMissingGameDatIsReportedAndTheDefaultsStand) {
   TempFolder game;
+  std::filesystem::create_directories(game.path() / "Data");
   ProcessOptions o;
   o.workingDirectory = game.str();
   o.environment = {{"VESK_HEADLESS", "1"},

@@ -1,0 +1,179 @@
+#include "shell/data_probe.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <vector>
+
+#include "gamedata/archive/archive_format.h"
+#include "gamedata/archive/archive_keyfile.h"
+#include "gamedata/game_files.h"
+#include "messages/messages.h"
+#include "platform/kit_core.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kFlagsAt = 44;
+
+uint32_t ReadLe(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+// Fills each "%s" of a catalogue text, in order, with the next name. Names are
+// inserted as they stand, never read as a format.
+std::string FillNames(const char* key, std::initializer_list<std::string> names) {
+  const std::string text = TranslateText(key);
+  std::string out;
+  auto next = names.begin();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's' && next != names.end()) {
+      out += *next++;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+GameDataProbe Fail(GameDataProbe probe, std::string message) {
+  probe.ok = false;
+  probe.message = std::move(message);
+  return probe;
+}
+
+bool IsReadableKind(int kind) { return kind >= ARCHIVE_KIND_FIRST_READABLE && kind <= 1999; }
+
+// The regular files of `folder` whose names match `pattern` (letter case
+// ignored), in byte order of their names.
+std::vector<std::string> ListMatchingFiles(const std::string& folder, const std::string& pattern) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return names;
+  for (const fs::directory_entry& entry : it) {
+    std::error_code typeError;
+    if (!entry.is_regular_file(typeError)) continue;
+    const std::string name = entry.path().filename().string();
+    if (MatchGameFilePattern(pattern, name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+int ProbeArchiveKind(const std::string& path) {
+  const std::string real = ResolveGamePath(path);
+  // Folders and other special files cannot be opened as an archive.
+  std::FILE* file = IsRegularFile(real) ? std::fopen(real.c_str(), "rb") : nullptr;
+  if (!file) {
+    // The name without its extension, as a folder.
+    std::string folder = path;
+    const size_t slash = folder.find_last_of("/\\");
+    const size_t dot = folder.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) folder.resize(dot);
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    return IsFolder(ResolveGamePath(folder)) ? ARCHIVE_KIND_FOLDER : ARCHIVE_KIND_NONE;
+  }
+  uint8_t header[ARCHIVE_HEADER_SIZE] = {};
+  const size_t got = std::fread(header, 1, sizeof header, file);
+  std::fclose(file);
+  if (got < 4 || ReadLe(header, 2) != ARCHIVE_SIGNATURE) return ARCHIVE_KIND_NOT_ARCHIVE;
+  if (ReadLe(header + 2, 2) != ARCHIVE_VERSION) return ARCHIVE_KIND_TOO_OLD;
+  // A version-8 header cut short holds no flags: it is no usable archive.
+  if (got < ARCHIVE_HEADER_SIZE) return ARCHIVE_KIND_NOT_ARCHIVE;
+  const uint32_t keyFormat = ReadLe(header + kFlagsAt, 4) >> 16;
+  switch (keyFormat) {
+    case ARCHIVE_KEY_FORMAT_KIND10:
+      return 10;
+    case ARCHIVE_KEY_FORMAT_KIND11:
+      return 11;
+    case ARCHIVE_KEY_FORMAT_KIND12:
+      return 12;
+    default:
+      return ARCHIVE_KIND_UNKNOWN;
+  }
+}
+
+GameDataProbe ProbeGameData(const std::string& exeFolder, const std::string& dataFolder, std::string* extension,
+                            const std::string& keyText) {
+  GameDataProbe probe;
+  probe.keyText = keyText;
+  std::string folderName = dataFolder;
+  if (!folderName.empty() && folderName.back() == '/') folderName.pop_back();
+  const std::string probePath = exeFolder + folderName + *extension;
+  int kind = ProbeArchiveKind(probePath);
+
+  if (kind == ARCHIVE_KIND_NONE)
+    return Fail(probe, FillNames("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s",
+                                 {exeFolder + dataFolder}));
+  if (kind == ARCHIVE_KIND_UNKNOWN)
+    return Fail(probe,
+                FillNames("以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s", {probePath}));
+
+  if (kind == ARCHIVE_KIND_FOLDER) {
+    // A key file in the data folder speaks for the archives inside it.
+    const std::string folderKey = LoadArchiveKeyFile(0, exeFolder, dataFolder, extension);
+    if (!folderKey.empty()) probe.keyText = folderKey;
+
+    const std::string folder = ResolveGamePath(exeFolder + dataFolder);
+    int common = ARCHIVE_KIND_FOLDER;
+    std::string commonName;
+    for (const std::string& name : ListMatchingFiles(folder, "*" + *extension)) {
+      const int r = ProbeArchiveKind((fs::path(folder) / name).string());
+      if (r == ARCHIVE_KIND_NOT_ARCHIVE) continue;  // takes no part in the kind
+      if (IsReadableKind(r)) {
+        if (IsReadableKind(common) && r != common)
+          return Fail(probe, FillNames("以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていな"
+                                       "ければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s",
+                                       {commonName, name}));
+        common = r;
+        commonName = name;
+      } else if (r == ARCHIVE_KIND_UNKNOWN) {
+        return Fail(probe, FillNames("以下の暗号化データは、現在の Game.exe では\r\n動作させられない未知のバージョンのため"
+                                     "読み込めません。\r\n起動を中断します。\r\n\r\n %s",
+                                     {name}));
+      } else if (r == ARCHIVE_KIND_TOO_OLD) {
+        return Fail(probe, FillNames("以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。"
+                                     "\r\n起動を中断します。\r\n\r\n %s",
+                                     {name}));
+      }
+    }
+    // Only the archives found decide; with none the game runs from loose files.
+    kind = common;
+  }
+
+  if (kind >= ARCHIVE_KIND_FIRST_READABLE && kind <= ARCHIVE_KIND_LAST_READABLE) {
+    probe.keyText = GetArchiveKindKeyText(kind);
+  } else if (kind != ARCHIVE_KIND_FOLDER) {
+    return Fail(probe, FillNames("以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんで"
+                                 "した。起動を中止します。\r\n\r\n %s",
+                                 {probePath}));
+  }
+  if (probe.keyText.size() > ARCHIVE_KEY_TEXT_MAX) probe.keyText.resize(ARCHIVE_KEY_TEXT_MAX);
+  probe.kind = kind;
+  probe.ok = true;
+  return probe;
+}
+
+void ShowGameDataProbeFailure(const GameDataProbe& probe) {
+  // The caption stays as it is in every language.
+  ShowKitMessageBox(probe.message.c_str(), "Error!", KIT_MB_OK);
+}
