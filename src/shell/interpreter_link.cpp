@@ -48,6 +48,12 @@ void UnregisterInterpreter(InterpreterRef ref) {
   r.free.push_back(ref.slot);
 }
 
+void RelocateInterpreter(InterpreterRef ref, Game_Interpreter* interpreter) {
+  Registry& r = R();
+  if (ref.slot == 0 || ref.slot >= r.slots.size() || r.slots[ref.slot].serial != ref.serial) return;
+  r.slots[ref.slot].interpreter = interpreter;
+}
+
 Game_Interpreter* ResolveInterpreter(InterpreterRef ref) {
   const Registry& r = R();
   if (ref.slot == 0 || ref.slot >= r.slots.size()) return nullptr;
