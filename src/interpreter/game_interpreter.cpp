@@ -503,37 +503,44 @@ void Game_Interpreter::StartNextEvent() {
 bool Game_Interpreter::RunCommands() {
   Game_System& sys = GameSystem;
   int& count = sys.frameCommandCount;
+  const std::vector<Data_EventCommand>* list = commandList;
+  const Data_EventCommand* commands = list ? list->data() : nullptr;
+  int32_t size = list ? static_cast<int32_t>(list->size()) : 0;
   --line;
   for (;;) {
     if (count >= FRAME_STEP_CAP || sys.commandsStopped) return true;
     if (sys.resetInProgress) return true;
     ++line;
     GameErrorContext.line = line;
-    const std::vector<Data_EventCommand>* list = commandList;
+    if (commandList != list) {
+      list = commandList;
+      commands = list ? list->data() : nullptr;
+      size = list ? static_cast<int32_t>(list->size()) : 0;
+    }
     // A line past the end cannot come from a well-formed list; the script stops.
-    if (!list || line < 0 || static_cast<size_t>(line) >= list->size()) {
+    if (static_cast<uint32_t>(line) >= static_cast<uint32_t>(size)) {
       EndEvent();
       return true;
     }
-    currentCommand = list->data() + line;
+    currentCommand = commands + line;
     const CommandEntry& entry = LookupCommand(currentCommand->Code());
-    switch (entry.kind) {
-      case CommandKind::kInline:
-        entry.handler(*this);
-        break;
-      case CommandKind::kNoHandler:
-        break;
-      case CommandKind::kFrame:
-        return entry.handler(*this);
-      case CommandKind::kEndOfList:
-        EndEvent();
-        return true;
-      case CommandKind::kInterrupt:
-        entry.handler(*this);
-        return true;
-      case CommandKind::kEndGame:
-        entry.handler(*this);
-        return true;
+    // Inline commands are by far the most frequent: tested first, without a jump table.
+    if (entry.kind == CommandKind::kInline) {
+      entry.handler(*this);
+    } else if (entry.kind != CommandKind::kNoHandler) {
+      switch (entry.kind) {
+        case CommandKind::kFrame:
+          return entry.handler(*this);
+        case CommandKind::kEndOfList:
+          EndEvent();
+          return true;
+        case CommandKind::kInterrupt:
+        case CommandKind::kEndGame:
+          entry.handler(*this);
+          return true;
+        default:
+          break;
+      }
     }
     if (++count >= FRAME_STEP_CAP) return true;
   }
@@ -588,12 +595,36 @@ inline void SetMapContext(const Game_Interpreter& it) {
   if (it.commonEventId == -1 || GameInfo.BehaviourVersion() < 317) gVariables.mapOverride = it.mapId;
 }
 
+// The same before a store call that takes the map context whatever the ID: the
+// context only matters for map self variables, so for every other ID it is
+// set without asking the behaviour version (the call takes it again at once).
+inline void SetMapContextFor(const Game_Interpreter& it, int32_t absoluteId) {
+  if (absoluteId >= VARID_MAP_SELF_BASE && absoluteId <= VARID_MAP_SELF_END)
+    SetMapContext(it);
+  else
+    gVariables.mapOverride = it.mapId;
+}
+
 // this-map-event self variables, this-common-event self variables and this
 // event's information become absolute IDs (computed in 64 bits: an absurd
 // map-event or common-event id gives an ID the store refuses, never an overflow).
 inline int32_t Rebase(int32_t id, int32_t cells, int32_t owner, int32_t target) {
   const int64_t v = static_cast<int64_t>(id % cells) + static_cast<int64_t>(owner) * cells + target;
   return v > INT32_MAX || v < INT32_MIN ? -1 : static_cast<int32_t>(v);
+}
+
+// The cell of a normal or reserve variable that exists, or null. Scripts
+// touch these far more than anything else, so the interpreter reads and
+// writes them in place, exactly as the store does (which also drops its
+// one-shot map context); every other ID, and a missing cell with its report,
+// goes through the store.
+inline int32_t* NormalVariableCell(int32_t id) {
+  const uint32_t d = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARID_NORMAL_BASE);
+  if (d > static_cast<uint32_t>(VARID_NORMAL_END - VARID_NORMAL_BASE)) return nullptr;
+  const size_t array = d / VARID_RESERVE_STRIDE, index = d % VARID_RESERVE_STRIDE;
+  std::vector<std::vector<int32_t>>& arrays = gVariables.arrays;
+  if (array >= arrays.size() || index >= arrays[array].size()) return nullptr;
+  return &arrays[array][index];
 }
 
 bool InThisMapSelf(int32_t id) { return id >= VARID_THIS_EVENT_SELF && id <= VARID_THIS_EVENT_SELF + 99999; }
@@ -619,13 +650,17 @@ void TraceWatchedString(int32_t id, const std::string& text) {
 }  // namespace
 
 int32_t Game_Interpreter::GetVariableNumber(int32_t id) {
+  if (int32_t* cell = NormalVariableCell(id)) {
+    gVariables.mapOverride = -1;
+    return *cell;
+  }
   if (InThisMapSelf(id))
     id = Rebase(id, 10, mapEventId, VARID_MAP_SELF_BASE);
   else if (InThisCommonSelf(id))
     id = Rebase(id, 100, commonEventId, VARID_COMMON_SELF_BASE);
   else if (InThisEventInfo(id))
     id = Rebase(id, 10, mapEventId, VARID_EVENT_INFO_BASE);
-  SetMapContext(*this);
+  SetMapContextFor(*this, id);
   return gVariables.GetNumber(id);
 }
 
@@ -657,9 +692,15 @@ bool Game_Interpreter::RebaseForWrite(int32_t id, int32_t& absoluteId) {
 }
 
 void Game_Interpreter::SetNumber(int32_t id, int32_t value) {
+  if (int32_t* cell = NormalVariableCell(id)) {
+    gVariables.mapOverride = -1;
+    *cell = value;
+    TraceWatchedNumber(id, value);
+    return;
+  }
   int32_t absolute;
   if (!RebaseForWrite(id, absolute)) return;
-  SetMapContext(*this);
+  SetMapContextFor(*this, absolute);
   gVariables.SetNumber(absolute, value);
   TraceWatchedNumber(absolute, value);
 }
@@ -671,7 +712,7 @@ void Game_Interpreter::SetString(int32_t id, const std::string& text) {
     absolute = Rebase(id, 100, commonEventId, VARID_COMMON_SELF_BASE);
   else if (InThisEventInfo(id))
     absolute = Rebase(id, 10, mapEventId, VARID_EVENT_INFO_BASE);
-  SetMapContext(*this);
+  SetMapContextFor(*this, absolute);
   gVariables.SetString(absolute, text);
   TraceWatchedString(absolute, text);
 }
