@@ -23,6 +23,7 @@ struct Game_Screen {
   uint8_t stickAsDirection = 1;  // the pad's stick moves the player
   uint8_t mousePointerShown = 1; // 0: the cursor hides over the game screen
   int32_t defaultFontSize = 0;   // the default font size in force; 0 while none was set
+  uint8_t mapDrawingOn = 1;      // 0: the frame draws the captured map instead of the map view
 
   // Sets the message metrics for the screen size; called once at start-up
   // after the screen mode is chosen.

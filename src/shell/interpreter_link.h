@@ -21,6 +21,8 @@ struct InterpreterRef {
 // goes; every token handed out for it then resolves to null.
 InterpreterRef RegisterInterpreter(Game_Interpreter* interpreter);
 void UnregisterInterpreter(InterpreterRef ref);
+// Points a live token at the new address of its interpreter (the record was moved).
+void RelocateInterpreter(InterpreterRef ref, Game_Interpreter* interpreter);
 // The interpreter a token names, or null when it is gone or the token is empty.
 Game_Interpreter* ResolveInterpreter(InterpreterRef ref);
 // Forgets every registration (tests; a fresh process starts so).

@@ -1,0 +1,139 @@
+// Interpreter speed: a common event that runs an add / add / compare / branch
+// loop of about 1,000,000 commands per frame (six commands per pass: two adds,
+// the condition, the case marker, the branch end, the loop end), for 10
+// frames, reported as commands and as loop passes per second; beside it the
+// same loop in Lua 5.4 (the "lua5.4" program, run as a child process),
+// reported as loop passes and as operations per second (four per pass).
+//
+// The set-variable command is supplied here by a minimal add handler that
+// reads and writes through the interpreter's variable access, as the real
+// command does for its plain forms.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "interpreter/game_interpreter.h"
+#include "interpreter/variables.h"
+#include "platform/kit.h"
+#include "shell/game_system.h"
+#include "shell/interpreter_link.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr int32_t V = VARID_NORMAL_BASE;
+constexpr int kCommandsPerIteration = 6;
+constexpr int kIterationsPerFrame = 1000000 / kCommandsPerIteration;
+constexpr int kFrames = 10;
+
+Data_EventCommand Cmd(int32_t code, std::initializer_list<int32_t> args, int indent) {
+  Data_EventCommand c;
+  c.args.assign(1, code);
+  c.args.insert(c.args.end(), args.begin(), args.end());
+  c.indent = static_cast<uint8_t>(indent);
+  return c;
+}
+
+// target += operand (resolved).
+bool AddHandler(Game_Interpreter& it) {
+  const int32_t target = it.Arg(1);
+  it.SetNumber(target, static_cast<int32_t>(static_cast<int64_t>(it.GetNumber(target)) + it.ResolvedArg(2)));
+  return true;
+}
+
+void SetUpGame() {
+  ResetKit();
+  SelectKitBackend(KitBackend::Headless);
+  InitKit();
+  GameSystem = Game_System();
+  ResetDatabases();
+  gSystemDatabase.kind = DB_KIND_SYSTEM;
+  gSystemDatabase.EnsureTypeCount(24);
+  gSystemDatabase.ResizeType(14, 100);
+  gCommonEvents = Data_CommonEventList();
+  // (v0 = 0 before each frame) loop { v1 += v0; v0 += 1; if v0 >= N { break } }
+  gCommonEvents[0].commands = {
+      Cmd(CMD_LOOP, {}, 0),
+      Cmd(121, {V + 1, V + 0}, 1),
+      Cmd(121, {V + 0, 1}, 1),
+      Cmd(CMD_CONDITION_NUMBER, {1, V + 0, kIterationsPerFrame, 0x10 | 1}, 1),
+      Cmd(CMD_CASE, {1}, 1),
+      Cmd(CMD_BREAK_LOOP, {}, 2),
+      Cmd(CMD_BRANCH_END, {}, 1),
+      Cmd(CMD_LOOP_END, {}, 0),
+      Cmd(CMD_END_OF_LIST, {}, 0),
+  };
+  gVariables = Game_Variables();
+  ResetInterpreterState();
+  RegisterCommandHandler(CMD_SET_VARIABLE, &AddHandler);
+  MainInterpreter().Start(true);
+  GameSystem.gameState = 1;
+  FramesPerTick = 1;
+}
+
+void BM_InterpreterAddCompareBranch(benchmark::State& state) {
+  SetUpGame();
+  int64_t commands = 0;
+  for (auto _ : state) {
+    for (int f = 0; f < kFrames; ++f) {
+      gVariables.SetNumber(V + 0, 0);
+      GameSystem.reservedCommonEvent = 0;
+      GameSystem.frameCommandCount = 0;
+      MainInterpreter().Update();
+      commands += GameSystem.frameCommandCount;
+    }
+  }
+  if (gVariables.GetNumber(V + 0) != kIterationsPerFrame) state.SkipWithError("the loop did not run to its end");
+  state.counters["commands_per_s"] = benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate);
+  state.counters["commands_per_frame"] = static_cast<double>(commands) / static_cast<double>(state.iterations() * kFrames);
+  state.counters["iterations_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFrames * kIterationsPerFrame, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_InterpreterAddCompareBranch)->Unit(benchmark::kMillisecond);
+
+// The same loop in Lua 5.4: ten frames of N iterations; the child process
+// times itself and prints its seconds. Variant 0 keeps the two variables in
+// locals (registers of Lua's VM), 1 in a table and 2 in globals; the event's
+// variables live in the variable store, which the table and the globals
+// resemble most.
+std::string LuaScript(int variant) {
+  const std::string n = std::to_string(kIterationsPerFrame), frames = std::to_string(kFrames);
+  const char* decl[] = {"local v0, v1 = 0, 0 ", "local V = {[0] = 0, [1] = 0} ", "v0, v1 = 0, 0 "};
+  const char* a[] = {"v0", "V[0]", "v0"};
+  const char* b[] = {"v1", "V[1]", "v1"};
+  const std::string v0 = a[variant], v1 = b[variant];
+  return std::string("local N = ") + n + " local t = os.clock() " + decl[variant] + "for f = 1, " + frames + " do " +
+         v0 + " = 0 while true do " + v1 + " = " + v1 + " + " + v0 + " " + v0 + " = " + v0 + " + 1 if " + v0 +
+         " >= N then break end end end io.write(string.format('%.9f', os.clock() - t))";
+}
+
+void BM_Lua54SameLoop(benchmark::State& state) {
+  const std::string command = "lua5.4 -e \"" + LuaScript(static_cast<int>(state.range(0))) + "\" 2>/dev/null";
+  double seconds = 0;
+  for (auto _ : state) {
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+      state.SkipWithError("lua5.4 cannot be started");
+      return;
+    }
+    double s = -1;
+    if (std::fscanf(p, "%lf", &s) != 1) s = -1;
+    if (pclose(p) != 0 || s < 0) {
+      state.SkipWithError("lua5.4 is not installed (scripts/install-deps.sh installs it)");
+      return;
+    }
+    seconds += s;
+    state.SetIterationTime(s);
+  }
+  const double iterations = static_cast<double>(state.iterations()) * kFrames * kIterationsPerFrame;
+  state.counters["lua_iterations_per_s"] = iterations / seconds;
+  // Per iteration: two additions, one comparison with its branch, the jump back.
+  state.counters["lua_operations_per_s"] = iterations * 4 / seconds;
+}
+BENCHMARK(BM_Lua54SameLoop)->ArgName("locals0_table1_globals2")->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

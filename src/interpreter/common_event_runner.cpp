@@ -1,0 +1,82 @@
+#include "interpreter/common_event_runner.h"
+
+#include "gamedata/common_event.h"
+#include "interpreter/variables.h"
+#include "shell/game_system.h"
+
+std::vector<Game_CommonEventRunner> CommonEventRunners;
+
+namespace {
+const Data_CommonEvent* EventOf(int32_t number) {
+  if (number < 0 || number >= gCommonEvents.Count()) return nullptr;
+  return &gCommonEvents[static_cast<size_t>(number)];
+}
+}  // namespace
+
+Game_CommonEventRunner::Game_CommonEventRunner(int32_t commonEventNumber) : number(commonEventNumber) { Refresh(); }
+
+int Game_CommonEventRunner::GetTriggerType() const {
+  const Data_CommonEvent* ce = EventOf(number);
+  return ce ? ce->trigger & 0x0F : 0;
+}
+
+bool Game_CommonEventRunner::CheckCondition() const {
+  const Data_CommonEvent* ce = EventOf(number);
+  if (!ce) return false;
+  int32_t id = ce->conditionVariable;
+  if (id >= VARID_THIS_COMMON_SELF && id <= VARID_THIS_COMMON_SELF + 99999)
+    id = id % COMMON_SELF_CELLS + number * COMMON_SELF_CELLS + VARID_COMMON_SELF_BASE;
+  const int32_t a = gVariables.GetNumber(id);
+  const int32_t b = ce->conditionValue;
+  switch (ce->trigger >> 4) {
+    case 0: return a > b;
+    case 1: return a >= b;
+    case 2: return a == b;
+    case 3: return a <= b;
+    case 4: return a < b;
+    case 5: return a != b;
+    case 6: return (a & b) == b;
+    default: return false;
+  }
+}
+
+void Game_CommonEventRunner::Refresh() {
+  const int kind = GetTriggerType();
+  if (kind == 3 || (kind == 2 && CheckCondition())) {
+    if (interpreter.empty()) {
+      interpreter.emplace_back();
+      interpreter.back().Start(false);
+      interpreter.back().parallelFlag = 1;
+    }
+  } else {
+    interpreter.clear();
+  }
+}
+
+void Game_CommonEventRunner::Update() {
+  if (interpreter.empty()) return;
+  const Data_CommonEvent* ce = EventOf(number);
+  if (!ce) return;
+  Game_Interpreter& it = interpreter.front();
+  if (!it.IsRunning()) it.Setup(&ce->commands, -1, number);
+  it.Update();
+}
+
+void BuildCommonEventRunners() {
+  if (!CommonEventRunners.empty()) return;
+  for (int32_t i = 0; i < gCommonEvents.Count(); ++i) {
+    const int kind = gCommonEvents[static_cast<size_t>(i)].trigger & 0x0F;
+    if (kind == 2 || kind == 3) CommonEventRunners.emplace_back(i);
+  }
+}
+
+void RefreshCommonEventRunners() {
+  for (Game_CommonEventRunner& r : CommonEventRunners) r.Refresh();
+}
+
+void UpdateCommonEventRunners() {
+  for (size_t i = 0; i < CommonEventRunners.size(); ++i) {
+    if (LoadedThisFrame || GameSystem.resetInProgress || GameSystem.gameState == -1) return;
+    CommonEventRunners[i].Update();
+  }
+}

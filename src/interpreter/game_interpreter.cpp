@@ -1,0 +1,808 @@
+#include "interpreter/game_interpreter.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "interpreter/command_table.h"
+#include "interpreter/common_event_names.h"
+#include "interpreter/common_event_runner.h"
+#include "interpreter/debug_text.h"
+#include "interpreter/map_world_link.h"
+#include "interpreter/variables.h"
+#include "messages/messages.h"
+#include "platform/kit.h"
+#include "presentation/message_windows.h"
+#include "presentation/text_codes.h"
+#include "shell/error_overlay.h"
+#include "shell/game_system.h"
+#include "shell/startup.h"
+
+uint8_t LoadedThisFrame = 0;
+int& FrameStepCount = GameSystem.frameCommandCount;
+int& ReservedCommonEvent = GameSystem.reservedCommonEvent;
+
+namespace {
+
+std::string Format(const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0) return {};
+  return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+}
+
+std::string Location() {
+  std::string loc;
+  FormatErrorLocation(loc);
+  return loc;
+}
+
+// System variable 39: the result of the keyboard input.
+constexpr int32_t SYSVAR_KEYBOARD_INPUT_RESULT = 39;
+
+// Every script stops for the rest of the frame: the frame command count was
+// put at its cap (the flag keeps it so even if something lowers the count),
+// the game is ending, or a reset is pending.
+bool ScriptsStopped() {
+  const Game_System& s = GameSystem;
+  return s.commandsStopped || s.gameState == -1 || s.resetInProgress;
+}
+
+void WriteErrorLocation(const Game_Interpreter& it) {
+  GameErrorContext.mapEventId = it.mapEventId;
+  GameErrorContext.commonEventId = it.commonEventId;
+  GameErrorContext.line = it.line;
+}
+
+// The platform's string-input entries. The platform has none yet, so an
+// entry that is somehow open counts as cancelled.
+int TextEntryState(int32_t /*handle*/) { return 2; }
+std::string TextEntryString(int32_t /*handle*/) { return {}; }
+void DeleteTextEntry(int32_t /*handle*/) {}
+
+// Where a copied or moved record's pointers into its own command copy must point.
+const Data_EventCommand* RepointCommand(const Data_EventCommand* command, const std::vector<Data_EventCommand>& from,
+                                        const std::vector<Data_EventCommand>& to) {
+  if (!command || from.empty() || command < from.data() || command >= from.data() + from.size()) return command;
+  const size_t index = static_cast<size_t>(command - from.data());
+  return index < to.size() ? to.data() + index : nullptr;
+}
+
+enum class TurnOutcome { kReturn, kRunChild };
+
+}  // namespace
+
+// ---- record -----------------------------------------------------------------------------------
+
+Game_Interpreter::Game_Interpreter() { ref_ = RegisterInterpreter(this); }
+
+Game_Interpreter::Game_Interpreter(const Game_Interpreter& other) {
+  ref_ = RegisterInterpreter(this);
+  CopyFields(other);
+}
+
+Game_Interpreter& Game_Interpreter::operator=(const Game_Interpreter& other) {
+  if (this == &other) return *this;
+  // The record now holds another script: waiters recorded for the old one
+  // must not reach it.
+  UnregisterInterpreter(ref_);
+  ref_ = RegisterInterpreter(this);
+  ReleaseChain();
+  CopyFields(other);
+  return *this;
+}
+
+Game_Interpreter::Game_Interpreter(Game_Interpreter&& other) noexcept {
+  ref_ = other.ref_;
+  other.ref_ = RegisterInterpreter(&other);
+  RelocateInterpreter(ref_, this);
+  MoveFields(std::move(other));
+}
+
+Game_Interpreter& Game_Interpreter::operator=(Game_Interpreter&& other) noexcept {
+  if (this == &other) return *this;
+  // The token follows the script: this record takes the moved one's, and the
+  // moved-from record takes (and later drops) this record's old one.
+  std::swap(ref_, other.ref_);
+  RelocateInterpreter(ref_, this);
+  RelocateInterpreter(other.ref_, &other);
+  ReleaseChain();
+  MoveFields(std::move(other));
+  return *this;
+}
+
+Game_Interpreter::~Game_Interpreter() {
+  if (textEntry != 0) CloseTextEntryAsCancel();
+  ReleaseChain();
+  UnregisterInterpreter(ref_);
+}
+
+void Game_Interpreter::CopyFields(const Game_Interpreter& o) {
+  mainFlag = o.mainFlag;
+  callDepth = o.callDepth;
+  line = o.line;
+  messageWait = o.messageWait;
+  moveWait = o.moveWait;
+  keyWait = o.keyWait;
+  mapId = o.mapId;
+  mapEventId = o.mapEventId;
+  commonEventId = o.commonEventId;
+  waitFrames = o.waitFrames;
+  callChain.clear();
+  for (const auto& child : o.callChain) {
+    callChain.push_back(std::make_unique<Game_Interpreter>(*child));
+    callChain.back()->parent = this;
+  }
+  parent = o.parent;
+  branchSlots = o.branchSlots;
+  ownCommands = o.ownCommands;
+  commandList = o.commandList == &o.ownCommands ? &ownCommands : o.commandList;
+  autoStartCommonEvents = o.autoStartCommonEvents;
+  loopIndents = o.loopIndents;
+  loopCounts = o.loopCounts;
+  keyboardInputState = o.keyboardInputState;
+  padInputState = o.padInputState;
+  textEntry = o.textEntry;
+  textEntryTarget = o.textEntryTarget;
+  textEntryText = o.textEntryText;
+  cancelNotAllowed = o.cancelNotAllowed;
+  specificKeyCode = o.specificKeyCode;
+  downloadWait = o.downloadWait;
+  waitedEvent = o.waitedEvent;
+  interruptRequest = o.interruptRequest;
+  parallelFlag = o.parallelFlag;
+  currentCommand = RepointCommand(o.currentCommand, o.ownCommands, ownCommands);
+  returnDestination = o.returnDestination;
+  returnSource = o.returnSource;
+  scrollWait = o.scrollWait;
+}
+
+void Game_Interpreter::MoveFields(Game_Interpreter&& o) {
+  const bool ownList = o.commandList == &o.ownCommands;
+  mainFlag = o.mainFlag;
+  callDepth = o.callDepth;
+  line = o.line;
+  messageWait = o.messageWait;
+  moveWait = o.moveWait;
+  keyWait = o.keyWait;
+  mapId = o.mapId;
+  mapEventId = o.mapEventId;
+  commonEventId = o.commonEventId;
+  waitFrames = o.waitFrames;
+  callChain = std::move(o.callChain);
+  o.callChain.clear();
+  for (auto& child : callChain) child->parent = this;
+  parent = o.parent;
+  branchSlots = o.branchSlots;
+  // The moved vector keeps its elements in place, so the current command stays valid.
+  ownCommands = std::move(o.ownCommands);
+  commandList = ownList ? &ownCommands : o.commandList;
+  autoStartCommonEvents = std::move(o.autoStartCommonEvents);
+  loopIndents = std::move(o.loopIndents);
+  loopCounts = std::move(o.loopCounts);
+  keyboardInputState = o.keyboardInputState;
+  padInputState = o.padInputState;
+  textEntry = o.textEntry;
+  textEntryTarget = o.textEntryTarget;
+  textEntryText = std::move(o.textEntryText);
+  cancelNotAllowed = o.cancelNotAllowed;
+  specificKeyCode = o.specificKeyCode;
+  downloadWait = o.downloadWait;
+  waitedEvent = o.waitedEvent;
+  interruptRequest = o.interruptRequest;
+  parallelFlag = o.parallelFlag;
+  currentCommand = o.currentCommand;
+  returnDestination = o.returnDestination;
+  returnSource = o.returnSource;
+  scrollWait = o.scrollWait;
+  // The moved-from record is left idle; its text entry went with the move.
+  o.commandList = nullptr;
+  o.currentCommand = nullptr;
+  o.textEntry = 0;
+}
+
+// Removes the whole call chain, the deepest child first. The chain is taken
+// apart level by level, so its length never deepens the native stack.
+void Game_Interpreter::ReleaseChain() {
+  if (callChain.empty()) return;
+  std::vector<std::unique_ptr<Game_Interpreter>> all = std::move(callChain);
+  callChain.clear();
+  for (size_t i = 0; i < all.size(); ++i) {
+    std::vector<std::unique_ptr<Game_Interpreter>> below = std::move(all[i]->callChain);
+    all[i]->callChain.clear();
+    for (auto& child : below) all.push_back(std::move(child));
+  }
+  while (!all.empty()) all.pop_back();
+}
+
+void Game_Interpreter::CloseTextEntryAsCancel() {
+  GameSystem.TextEntryOpen = 0;
+  DeleteTextEntry(textEntry);
+  gVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, -1);
+  textEntry = 0;
+  cancelNotAllowed = 0;
+  SetString(textEntryTarget, textEntryText);
+}
+
+// ---- lifecycle --------------------------------------------------------------------------------
+
+void Game_Interpreter::Start(bool isMain) {
+  textEntry = 0;
+  callDepth = 0;
+  mainFlag = isMain ? 1 : 0;
+  if (isMain) {
+    autoStartCommonEvents.clear();
+    for (int32_t i = 0; i < gCommonEvents.Count(); ++i)
+      if ((gCommonEvents[static_cast<size_t>(i)].trigger & 0x0F) == 1) autoStartCommonEvents.push_back(i);
+  }
+  Clear();
+}
+
+void Game_Interpreter::Clear() {
+  mapId = 0;
+  mapEventId = -1;
+  commonEventId = -1;
+  messageWait = moveWait = keyWait = 0;
+  waitFrames = 0;
+  commandList = nullptr;
+  currentCommand = nullptr;
+  ReleaseChain();
+  std::fill(branchSlots.begin(), branchSlots.begin() + INTERPRETER_CLEARED_BRANCH_SLOTS, 0);
+  loopIndents.clear();
+  keyboardInputState = padInputState = 0;
+  returnDestination = returnSource = 0;
+}
+
+void Game_Interpreter::Setup(const std::vector<Data_EventCommand>* commands, int32_t newMapEventId,
+                             int32_t newCommonEventId) {
+  Clear();
+  mapId = MapWorldCurrentMapId();
+  mapEventId = newMapEventId;
+  commonEventId = newCommonEventId;
+  commandList = commands;
+  line = 0;
+}
+
+void Game_Interpreter::SetupOwnCopy(const std::vector<Data_EventCommand>& commands, int32_t newMapEventId,
+                                    int32_t newCommonEventId) {
+  if (&commands != &ownCommands) ownCommands = commands;
+  Setup(&ownCommands, newMapEventId, newCommonEventId);
+}
+
+void Game_Interpreter::EndEvent() {
+  commandList = nullptr;
+  line = -1;
+  loopIndents.clear();
+  if (GameSystem.resetInProgress) return;
+  if (mainFlag && callDepth == 0 && mapEventId >= 0 && MapWorldEventExists(mapEventId)) {
+    MapWorldRestoreDirectionAfterEvent(mapEventId);
+    mapEventId = -1;
+  }
+}
+
+// ---- frame step -------------------------------------------------------------------------------
+
+// The turns of one interpreter's frame step. `resumed`: the turn goes on
+// after the child of the running call had its frame step.
+struct InterpreterFrameStep {
+  static TurnOutcome Run(Game_Interpreter& it, bool resumed);
+  static void ReportEndlessLoop(Game_Interpreter& it);
+  static bool TextEntryStep(Game_Interpreter& it);
+  static void CopyReturnValue(Game_Interpreter& it);
+};
+
+void Game_Interpreter::Update() {
+  if (LoadedThisFrame || ScriptsStopped()) return;
+  WriteErrorLocation(*this);
+  // An interpreter runs its child's frame step inside its own turn. The chain
+  // of calls is walked with an explicit stack, so a deep chain never deepens
+  // the native stack.
+  std::vector<Game_Interpreter*> stack{this};
+  bool resumed = false;
+  while (!stack.empty()) {
+    Game_Interpreter& it = *stack.back();
+    if (InterpreterFrameStep::Run(it, resumed) == TurnOutcome::kRunChild) {
+      Game_Interpreter* child = it.Child();
+      child->parent = &it;
+      if (LoadedThisFrame) {
+        resumed = true;
+        continue;
+      }
+      WriteErrorLocation(*child);
+      stack.push_back(child);
+      resumed = false;
+    } else {
+      stack.pop_back();
+      resumed = true;
+    }
+  }
+}
+
+void InterpreterFrameStep::ReportEndlessLoop(Game_Interpreter& it) {
+  const int64_t elapsedMs = (GetTickMicroseconds() - GameSystem.frameStartRing[0]) / 1000;
+  const int k = std::max(1, FramesPerTick);
+  std::string second;
+  if (elapsedMs >= 17LL * k)
+    second = Format(TranslateText("1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
+                    static_cast<int>(std::min<int64_t>(elapsedMs, INT32_MAX)), 16 * k);
+  ShowErrorOverlay(1, TranslateText("1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"), second,
+                   Location());
+  it.waitFrames = 3;
+  GameSystem.frameCommandCount = 0;
+}
+
+void InterpreterFrameStep::CopyReturnValue(Game_Interpreter& it) {
+  if (it.returnDestination != 0) {
+    const int32_t cell = it.returnSource % 100;
+    if (cell >= COMMON_SELF_FIRST_STRING && cell < COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS)
+      it.SetString(it.returnDestination, it.GetString(it.returnSource));
+    else
+      it.SetNumber(it.returnDestination, it.GetNumber(it.returnSource));
+  }
+  it.returnDestination = 0;
+  it.returnSource = 0;
+}
+
+// False while the player is still typing.
+bool InterpreterFrameStep::TextEntryStep(Game_Interpreter& it) {
+  int state = TextEntryState(it.textEntry);
+  if (state == 0) return false;
+  GameSystem.TextEntryOpen = 0;
+  if (state == 2) {
+    it.CloseTextEntryAsCancel();
+    return true;
+  }
+  gVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, 0);
+  std::string typed = TextEntryString(it.textEntry);
+  DeleteTextEntry(it.textEntry);
+  // Typed text never carries message codes: a backslash becomes the literal-backslash token.
+  std::string text;
+  for (char c : typed) {
+    if (c == '\x01') continue;
+    if (c == '\\')
+      text += "\x01\x02\x01";
+    else
+      text.push_back(c);
+  }
+  it.textEntryText = text;
+  it.SetString(it.textEntryTarget, text);
+  it.textEntry = 0;
+  return true;
+}
+
+TurnOutcome InterpreterFrameStep::Run(Game_Interpreter& it, bool resumed) {
+  Game_System& sys = GameSystem;
+  for (;;) {
+    if (!resumed) {
+      if (ScriptsStopped()) return TurnOutcome::kReturn;
+      if (++sys.frameCommandCount > FRAME_STEP_CAP) ReportEndlessLoop(it);
+      if (it.mainFlag && MainInterpreter().interruptRequest == 1) it.TakeInterrupt();
+      if (!it.callChain.empty()) return TurnOutcome::kRunChild;
+    } else {
+      resumed = false;
+      if (LoadedThisFrame || sys.gameState <= 0) return TurnOutcome::kReturn;
+      Game_Interpreter* child = it.Child();
+      if (child && !child->IsRunning()) {
+        CopyReturnValue(it);
+        it.ReleaseChain();
+      }
+      if (!it.callChain.empty()) return TurnOutcome::kReturn;
+    }
+    if (it.textEntry != 0 && !TextEntryStep(it)) return TurnOutcome::kReturn;
+    if (it.downloadWait != 0) return TurnOutcome::kReturn;
+    if (it.messageWait) return TurnOutcome::kReturn;
+    if (sys.transitionRunning && (sys.transitionWait || sys.twoStageTransition)) return TurnOutcome::kReturn;
+    if (it.waitedEvent != WAITED_EVENT_NONE) {
+      Game_Character* c = it.FindCharacter(it.waitedEvent);
+      if (c && MapWorldForcedRouteActive(c)) return TurnOutcome::kReturn;
+      it.waitedEvent = WAITED_EVENT_NONE;
+    }
+    if (it.moveWait) {
+      if (MapWorldAnyForcedRouteActive()) return TurnOutcome::kReturn;
+      it.moveWait = 0;
+    }
+    if (it.scrollWait) {
+      if (MapWorldIsScrolling()) return TurnOutcome::kReturn;
+      it.scrollWait = 0;
+    }
+    if (it.keyWait) {
+      // The key-input reading comes with the key-input command; until then a
+      // key wait cannot be set, and one found here ends.
+      it.keyWait = 0;
+      return TurnOutcome::kReturn;
+    }
+    if (it.waitFrames > 0) {
+      it.waitFrames -= std::max(1, FramesPerTick);
+      return TurnOutcome::kReturn;
+    }
+    if (sys.transferPending && sys.transferTarget[0] != MapWorldCurrentMapId()) return TurnOutcome::kReturn;
+    if (sys.gameState == 0) return TurnOutcome::kReturn;
+    if (!it.IsRunning()) {
+      if (it.mainFlag && it.callDepth == 0) it.StartNextEvent();
+      if (!it.IsRunning()) return TurnOutcome::kReturn;
+    }
+    WriteErrorLocation(it);
+    MapWorldRequestPageRefresh();
+    sys.runningInterpreter = it.Ref();
+    if (!it.RunCommands()) return TurnOutcome::kReturn;
+    if (sys.gameState <= 0) return TurnOutcome::kReturn;
+    if (DatabaseMissCount >= 1) {
+      ShowErrorOverlay(1,
+                       Format(TranslateText("Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
+                              it.mapEventId, it.commonEventId, it.line),
+                       "", "");
+      DatabaseMissCount = 0;
+    }
+    if (LoadedThisFrame) return TurnOutcome::kReturn;
+    ++it.line;
+  }
+}
+
+void Game_Interpreter::TakeInterrupt() {
+  MainInterpreter().interruptRequest = 0;
+  ReleaseChain();
+  if (textEntry != 0) CloseTextEntryAsCancel();
+  downloadWait = 0;
+  if (messageWait) {
+    if (ActiveMessageWindow) ActiveMessageWindow->Close();
+    if (ActiveChoiceWindow) ActiveChoiceWindow->Close();
+    // The windows release their waiter; without them the wait ends here.
+    messageWait = 0;
+    const int depth = currentCommand ? static_cast<int8_t>(currentCommand->indent) : 0;
+    for (int d = 0; d < depth && d < INTERPRETER_BRANCH_SLOTS; ++d) branchSlots[static_cast<size_t>(d)] = BRANCH_TAKEN;
+  }
+  Game_System& sys = GameSystem;
+  if (sys.transitionRunning && (sys.transitionWait || sys.twoStageTransition)) sys.ResetTransition();
+  waitedEvent = WAITED_EVENT_NONE;
+  if (moveWait) {
+    MapWorldStopAllForcedRoutes();
+    moveWait = 0;
+  }
+  scrollWait = 0;
+  keyWait = 0;
+  waitFrames = 0;
+  EndEvent();
+}
+
+void Game_Interpreter::StartNextEvent() {
+  if (MapWorldPageRefreshRequested()) MapWorldRefreshEvents();
+  int& reserved = GameSystem.reservedCommonEvent;
+  if (reserved >= 0) {
+    const int32_t number = reserved;
+    reserved = -1;
+    // A reservation of a common event the list does not hold cannot start.
+    if (number < gCommonEvents.Count())
+      SetupOwnCopy(gCommonEvents[static_cast<size_t>(number)].commands, mapEventId, number);
+    return;
+  }
+  std::vector<Data_EventCommand> page;
+  const int32_t event = MapWorldTakeStartingEvent(page);
+  if (event >= 0) {
+    ownCommands = std::move(page);
+    Setup(&ownCommands, event, -1);
+    return;
+  }
+  for (int32_t number : autoStartCommonEvents) {
+    if (number < 0 || number >= gCommonEvents.Count()) continue;
+    const Data_CommonEvent& ce = gCommonEvents[static_cast<size_t>(number)];
+    if (ce.IsConditionMet(gVariables)) {
+      SetupOwnCopy(ce.commands, -1, number);
+      return;
+    }
+  }
+}
+
+// ---- dispatcher -------------------------------------------------------------------------------
+
+bool Game_Interpreter::RunCommands() {
+  Game_System& sys = GameSystem;
+  int& count = sys.frameCommandCount;
+  const std::vector<Data_EventCommand>* list = commandList;
+  const Data_EventCommand* commands = list ? list->data() : nullptr;
+  int32_t size = list ? static_cast<int32_t>(list->size()) : 0;
+  --line;
+  for (;;) {
+    if (count >= FRAME_STEP_CAP || sys.commandsStopped) return true;
+    if (sys.resetInProgress) return true;
+    ++line;
+    GameErrorContext.line = line;
+    if (commandList != list) {
+      list = commandList;
+      commands = list ? list->data() : nullptr;
+      size = list ? static_cast<int32_t>(list->size()) : 0;
+    }
+    // A line past the end cannot come from a well-formed list; the script stops.
+    if (static_cast<uint32_t>(line) >= static_cast<uint32_t>(size)) {
+      EndEvent();
+      return true;
+    }
+    currentCommand = commands + line;
+    const CommandEntry& entry = LookupCommand(currentCommand->Code());
+    // Inline commands are by far the most frequent: tested first, without a jump table.
+    if (entry.kind == CommandKind::kInline) {
+      entry.handler(*this);
+    } else if (entry.kind != CommandKind::kNoHandler) {
+      switch (entry.kind) {
+        case CommandKind::kFrame:
+          return entry.handler(*this);
+        case CommandKind::kEndOfList:
+          EndEvent();
+          return true;
+        case CommandKind::kInterrupt:
+        case CommandKind::kEndGame:
+          entry.handler(*this);
+          return true;
+        default:
+          break;
+      }
+    }
+    if (++count >= FRAME_STEP_CAP) return true;
+  }
+}
+
+bool Game_Interpreter::SkipToNextCase() {
+  const std::vector<Data_EventCommand>* list = commandList;
+  if (!list || line < 0 || static_cast<size_t>(line) >= list->size()) return true;
+  const uint8_t indent = (*list)[static_cast<size_t>(line)].indent;
+  while (static_cast<size_t>(line) + 1 < list->size() && (*list)[static_cast<size_t>(line) + 1].indent != indent) ++line;
+  return true;
+}
+
+void Game_Interpreter::JumpToLoopStart() {
+  if (loopIndents.empty() || !commandList) return;
+  if (!loopCounts.empty()) --loopCounts.back();
+  const int32_t indent = loopIndents.back();
+  const std::vector<Data_EventCommand>& list = *commandList;
+  for (int32_t l = std::min<int32_t>(line, static_cast<int32_t>(list.size())) - 1; l >= 0; --l) {
+    if (static_cast<int8_t>(list[static_cast<size_t>(l)].indent) == indent) {
+      line = l;
+      return;
+    }
+  }
+}
+
+void Game_Interpreter::SkipToLoopEnd() {
+  if (loopIndents.empty() || !commandList) return;
+  const int32_t indent = loopIndents.back();
+  const std::vector<Data_EventCommand>& list = *commandList;
+  const int32_t last = static_cast<int32_t>(list.size()) - 1;
+  for (int32_t l = line + 1; l < last; ++l) {
+    const Data_EventCommand& c = list[static_cast<size_t>(l)];
+    const int32_t code = c.Code();
+    if ((code == CMD_LOOP_END || (code >= CMD_X_LOOP_BACK && code <= CMD_X_LOOP_BACK + 999)) &&
+        static_cast<int8_t>(c.indent) == indent) {
+      line = l;
+      loopIndents.pop_back();
+      if (!loopCounts.empty()) loopCounts.pop_back();
+      return;
+    }
+  }
+}
+
+// ---- variables --------------------------------------------------------------------------------
+
+namespace {
+
+// The map whose self variables a this-map IDs addresses: the interpreter's
+// own map, unless a common event runs under a newer behaviour version.
+inline void SetMapContext(const Game_Interpreter& it) {
+  if (it.commonEventId == -1 || GameInfo.BehaviourVersion() < 317) gVariables.mapOverride = it.mapId;
+}
+
+// The same before a store call that takes the map context whatever the ID: the
+// context only matters for map self variables, so for every other ID it is
+// set without asking the behaviour version (the call takes it again at once).
+inline void SetMapContextFor(const Game_Interpreter& it, int32_t absoluteId) {
+  if (absoluteId >= VARID_MAP_SELF_BASE && absoluteId <= VARID_MAP_SELF_END)
+    SetMapContext(it);
+  else
+    gVariables.mapOverride = it.mapId;
+}
+
+// this-map-event self variables, this-common-event self variables and this
+// event's information become absolute IDs (computed in 64 bits: an absurd
+// map-event or common-event id gives an ID the store refuses, never an overflow).
+inline int32_t Rebase(int32_t id, int32_t cells, int32_t owner, int32_t target) {
+  const int64_t v = static_cast<int64_t>(id % cells) + static_cast<int64_t>(owner) * cells + target;
+  return v > INT32_MAX || v < INT32_MIN ? -1 : static_cast<int32_t>(v);
+}
+
+// The cell of a normal or reserve variable that exists, or null. Scripts
+// touch these far more than anything else, so the interpreter reads and
+// writes them in place, exactly as the store does (which also drops its
+// one-shot map context); every other ID, and a missing cell with its report,
+// goes through the store.
+inline int32_t* NormalVariableCell(int32_t id) {
+  const uint32_t d = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARID_NORMAL_BASE);
+  if (d > static_cast<uint32_t>(VARID_NORMAL_END - VARID_NORMAL_BASE)) return nullptr;
+  const size_t array = d / VARID_RESERVE_STRIDE, index = d % VARID_RESERVE_STRIDE;
+  std::vector<std::vector<int32_t>>& arrays = gVariables.arrays;
+  if (array >= arrays.size() || index >= arrays[array].size()) return nullptr;
+  return &arrays[array][index];
+}
+
+bool InThisMapSelf(int32_t id) { return id >= VARID_THIS_EVENT_SELF && id <= VARID_THIS_EVENT_SELF + 99999; }
+bool InThisCommonSelf(int32_t id) { return id >= VARID_THIS_COMMON_SELF && id <= VARID_THIS_COMMON_SELF + 99999; }
+bool InThisEventInfo(int32_t id) { return id >= VARID_THIS_EVENT_INFO && id <= VARID_THIS_EVENT_INFO + 9999; }
+
+std::string FormatWatchTail() { return "\r\n    " + DebugLocationSuffix(); }
+
+void TraceWatchedNumber(int32_t id, int32_t value) {
+  if (!DebugWindowOpen || WatchedVariables.find(id) == WatchedVariables.end()) return;
+  AppendDebugLogEntry(Format(TranslateText("# ValWatch=>  %d = %s"), id, std::to_string(value).c_str()) +
+                      FormatWatchTail());
+}
+
+void TraceWatchedString(int32_t id, const std::string& text) {
+  if (!DebugWindowOpen || WatchedVariables.find(id) == WatchedVariables.end()) return;
+  std::string head = TranslateText("# ValWatch=>  %d = %s");
+  const size_t at = head.find("%d = %s");
+  if (at != std::string::npos) head.erase(at);
+  AppendDebugLogEntry(head + std::to_string(id) + " = " + text + FormatWatchTail());
+}
+
+}  // namespace
+
+int32_t Game_Interpreter::GetVariableNumber(int32_t id) {
+  if (int32_t* cell = NormalVariableCell(id)) {
+    gVariables.mapOverride = -1;
+    return *cell;
+  }
+  if (InThisMapSelf(id))
+    id = Rebase(id, 10, mapEventId, VARID_MAP_SELF_BASE);
+  else if (InThisCommonSelf(id))
+    id = Rebase(id, 100, commonEventId, VARID_COMMON_SELF_BASE);
+  else if (InThisEventInfo(id))
+    id = Rebase(id, 10, mapEventId, VARID_EVENT_INFO_BASE);
+  SetMapContextFor(*this, id);
+  return gVariables.GetNumber(id);
+}
+
+std::string Game_Interpreter::GetString(int32_t id) {
+  if (InThisCommonSelf(id))
+    id = Rebase(id, 100, commonEventId, VARID_COMMON_SELF_BASE);
+  else if (InThisEventInfo(id))
+    id = Rebase(id, 10, mapEventId, VARID_EVENT_INFO_BASE);
+  SetMapContext(*this);
+  return gVariables.GetString(id);
+}
+
+bool Game_Interpreter::RebaseForWrite(int32_t id, int32_t& absoluteId) {
+  if (InThisMapSelf(id)) {
+    if (mapEventId < 0) {
+      ShowErrorOverlay(1, Format(TranslateText("マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"), id),
+                       Location(), "");
+      return false;
+    }
+    absoluteId = Rebase(id, 10, mapEventId, VARID_MAP_SELF_BASE);
+  } else if (InThisCommonSelf(id)) {
+    absoluteId = Rebase(id, 100, commonEventId, VARID_COMMON_SELF_BASE);
+  } else if (InThisEventInfo(id)) {
+    absoluteId = Rebase(id, 10, mapEventId, VARID_EVENT_INFO_BASE);
+  } else {
+    absoluteId = id;
+  }
+  return true;
+}
+
+void Game_Interpreter::SetNumber(int32_t id, int32_t value) {
+  if (int32_t* cell = NormalVariableCell(id)) {
+    gVariables.mapOverride = -1;
+    *cell = value;
+    TraceWatchedNumber(id, value);
+    return;
+  }
+  int32_t absolute;
+  if (!RebaseForWrite(id, absolute)) return;
+  SetMapContextFor(*this, absolute);
+  gVariables.SetNumber(absolute, value);
+  TraceWatchedNumber(absolute, value);
+}
+
+void Game_Interpreter::SetString(int32_t id, const std::string& text) {
+  // A this-map-event ID is not rebased for strings (map self variables hold numbers only).
+  int32_t absolute = id;
+  if (InThisCommonSelf(id))
+    absolute = Rebase(id, 100, commonEventId, VARID_COMMON_SELF_BASE);
+  else if (InThisEventInfo(id))
+    absolute = Rebase(id, 10, mapEventId, VARID_EVENT_INFO_BASE);
+  SetMapContextFor(*this, absolute);
+  gVariables.SetString(absolute, text);
+  TraceWatchedString(absolute, text);
+}
+
+// ---- characters and move routes ---------------------------------------------------------------
+
+Game_Character* Game_Interpreter::FindCharacter(int32_t argument) {
+  const int32_t id = GetNumber(argument);
+  if (id == -1) return mapEventId == -1 ? nullptr : MapWorldFindEvent(mapEventId);
+  if (id == -2) return MapWorldFindPartyMember(0);
+  if (id <= -3 && id >= -7) return MapWorldFindPartyMember(-2 - id);
+  if (id >= 0) return MapWorldFindEvent(id);
+  return nullptr;
+}
+
+Data_MoveRoute Game_Interpreter::ResolveMoveRoute(const Data_MoveRoute& route) {
+  const int32_t savedMapEventId = mapEventId;
+  Game_Character* target = currentCommand ? FindCharacter(Arg(1)) : nullptr;
+  if (target) mapEventId = MapWorldCharacterId(target);
+  Data_MoveRoute resolved = route;
+  for (Data_MoveCommand& mc : resolved.commands) {
+    const bool twice = mc.code == 28 || mc.code == 55;
+    for (size_t j = 0; j < mc.args.size(); ++j) {
+      if (twice && j == 0) continue;
+      mc.args[j] = GetNumber(mc.args[j]);
+      if (twice) mc.args[j] = GetNumber(mc.args[j]);
+    }
+  }
+  mapEventId = savedMapEventId;
+  return resolved;
+}
+
+// ---- what handlers read -----------------------------------------------------------------------
+
+const std::string& Game_Interpreter::StringArg(int i) const {
+  static const std::string kEmpty;
+  const std::vector<std::string>& s = currentCommand->strings;
+  return i >= 0 && static_cast<size_t>(i) < s.size() ? s[static_cast<size_t>(i)] : kEmpty;
+}
+
+std::string Game_Interpreter::ExpandText(const std::string& text, bool valuesOnly) {
+  return ExpandTextCodes(text, mapEventId, commonEventId, mapId, valuesOnly);
+}
+
+int32_t Game_Interpreter::GetBranchSlot(int depth) const {
+  return depth >= 0 && depth < INTERPRETER_BRANCH_SLOTS ? branchSlots[static_cast<size_t>(depth)] : 0;
+}
+
+void Game_Interpreter::SetBranchSlot(int depth, int32_t value) {
+  if (depth >= 0 && depth < INTERPRETER_BRANCH_SLOTS) branchSlots[static_cast<size_t>(depth)] = value;
+}
+
+// ---- the main interpreter and the shell's hooks -----------------------------------------------
+
+Game_Interpreter& MainInterpreter() {
+  static Game_Interpreter main;
+  return main;
+}
+
+void ResetMainInterpreter() { MainInterpreter() = Game_Interpreter(); }
+
+Game_Interpreter* CurrentInterpreter() { return ResolveInterpreter(GameSystem.runningInterpreter); }
+
+void InstallInterpreterHooks() {
+  InterpreterHooks h;
+  h.clearMessageWait = [](Game_Interpreter& it) { it.messageWait = 0; };
+  h.deliverChoice = [](Game_Interpreter& it, int depth, int value) {
+    it.SetBranchSlot(depth, value);
+    it.messageWait = 0;
+  };
+  h.place = [](const Game_Interpreter& it) {
+    InterpreterPlace p;
+    p.mapEventId = it.mapEventId;
+    p.commonEventId = it.commonEventId;
+    p.line = it.line;
+    p.hasCalled = !it.callChain.empty();
+    return p;
+  };
+  h.caller = [](const Game_Interpreter& it) -> Game_Interpreter* { return it.parent; };
+  h.lastCalled = [](const Game_Interpreter& it) -> Game_Interpreter* { return it.Child(); };
+  SetInterpreterHooks(h);
+}
+
+void ResetInterpreterState() {
+  ResetMainInterpreter();
+  CommonEventRunners.clear();
+  ResetCommandHandlers();
+  LoadedThisFrame = 0;
+  ResetDebugText();
+  ClearCommonEventNameMaps();
+  ResetMapWorldLink();
+  InstallInterpreterHooks();
+}

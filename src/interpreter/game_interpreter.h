@@ -1,0 +1,313 @@
+// The event-script interpreter: runs one command list a frame at a time.
+//
+// One interpreter runs the game's main scripts (the main interpreter); every
+// parallel common event and parallel map event has its own; a call of a
+// common event or a map-event page runs in a child interpreter held by the
+// caller. The frame routine calls Update once per frame on the main
+// interpreter and on each runner.
+//
+// Command handlers are plain functions `bool (Game_Interpreter&)`. The table
+// of command codes fixes how the dispatcher treats each handler (inline or
+// frame); subsystems register the handler functions they implement with
+// RegisterCommandHandler. A code of the table whose handler is not
+// registered goes through ExecNotBuiltYet, which names the code once per run
+// on standard error and lets the script go on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gamedata/event_command.h"
+#include "shell/interpreter_link.h"
+
+class Game_Character;
+struct Data_MoveRoute;
+
+// ---- command codes ---------------------------------------------------------------------------
+// CMD_END_OF_LIST (-1) comes with the command record.
+constexpr int32_t CMD_SHOW_MESSAGE = 101;
+constexpr int32_t CMD_SHOW_CHOICES = 102;
+constexpr int32_t CMD_COMMENT = 103;
+constexpr int32_t CMD_CLOSE_CHOICES = 104;
+constexpr int32_t CMD_CLOSE_MESSAGE = 105;
+constexpr int32_t CMD_DEBUG_TEXT = 106;
+constexpr int32_t CMD_CLEAR_DEBUG_TEXT = 107;
+constexpr int32_t CMD_CONDITION_NUMBER = 111;
+constexpr int32_t CMD_CONDITION_STRING = 112;
+constexpr int32_t CMD_SET_VARIABLE = 121;
+constexpr int32_t CMD_STRING_OPERATION = 122;
+constexpr int32_t CMD_KEY_INPUT = 123;
+constexpr int32_t CMD_SET_VARIABLE_PLUS = 124;
+constexpr int32_t CMD_SIMULATE_INPUT = 125;
+constexpr int32_t CMD_INPUT_ENABLE = 126;
+constexpr int32_t CMD_TRANSFER = 130;
+constexpr int32_t CMD_SOUND = 140;
+constexpr int32_t CMD_SYNTH_SPEECH = 141;
+constexpr int32_t CMD_PICTURE = 150;
+constexpr int32_t CMD_SCREEN_TONE = 151;
+constexpr int32_t CMD_SET_TRANSITION = 160;
+constexpr int32_t CMD_PREPARE_TRANSITION = 161;
+constexpr int32_t CMD_RUN_TRANSITION = 162;
+constexpr int32_t CMD_LOOP = 170;
+constexpr int32_t CMD_BREAK_LOOP = 171;
+constexpr int32_t CMD_EXIT_EVENT = 172;
+constexpr int32_t CMD_ERASE_EVENT = 173;
+constexpr int32_t CMD_RETURN_TO_TITLE = 174;
+constexpr int32_t CMD_END_GAME = 175;
+constexpr int32_t CMD_CONTINUE_LOOP = 176;
+constexpr int32_t CMD_STOP_MAP_DRAWING = 177;
+constexpr int32_t CMD_RESUME_MAP_DRAWING = 178;
+constexpr int32_t CMD_LOOP_COUNT = 179;
+constexpr int32_t CMD_WAIT = 180;
+constexpr int32_t CMD_MOVE_ROUTE = 201;
+constexpr int32_t CMD_WAIT_FOR_MOVES = 202;
+constexpr int32_t CMD_CALL_EVENT = 210;
+constexpr int32_t CMD_RESERVE_EVENT = 211;
+constexpr int32_t CMD_LABEL = 212;
+constexpr int32_t CMD_JUMP_TO_LABEL = 213;
+constexpr int32_t CMD_LOAD_GAME = 220;
+constexpr int32_t CMD_READ_SAVE_VARIABLE = 221;
+constexpr int32_t CMD_WRITE_SAVE_VARIABLE = 222;
+constexpr int32_t CMD_MOVE_DURING_EVENTS_ON = 230;
+constexpr int32_t CMD_MOVE_DURING_EVENTS_OFF = 231;
+constexpr int32_t CMD_SET_TILE_SETTING = 240;
+constexpr int32_t CMD_CHANGE_TILESET = 241;
+constexpr int32_t CMD_SET_MAP_TILES = 242;
+constexpr int32_t CMD_DATABASE = 250;
+constexpr int32_t CMD_DATABASE_CSV = 251;
+constexpr int32_t CMD_DATABASE_INSERT_REMOVE = 252;
+constexpr int32_t CMD_DOWNLOAD = 260;
+constexpr int32_t CMD_CHANGE_PARTY = 270;
+constexpr int32_t CMD_SHAKE_SCREEN = 280;
+constexpr int32_t CMD_SCROLL_SCREEN = 281;
+constexpr int32_t CMD_EFFECT = 290;
+constexpr int32_t CMD_CALL_EVENT_BY_NAME = 300;
+constexpr int32_t CMD_CASE = 401;
+constexpr int32_t CMD_CASE_NOJUMP = 402;
+constexpr int32_t CMD_CASE_ALT = 420;
+constexpr int32_t CMD_CASE_ALT_NOJUMP = 421;
+constexpr int32_t CMD_LOOP_END = 498;
+constexpr int32_t CMD_BRANCH_END = 499;
+constexpr int32_t CMD_FILE_OPERATION = 1000;
+constexpr int32_t CMD_RESTART_PROGRAM = 1001;
+constexpr int32_t CMD_INTERRUPT_EVENT = 1002;
+constexpr int32_t CMD_EXTENDED_OPERATION = 10001;
+// Codes the common-event compilation writes in place of frequent commands.
+constexpr int32_t CMD_X_SKIP = 103000;
+constexpr int32_t CMD_X_COMPARE = 111000;       // ..111006
+constexpr int32_t CMD_X_COMPARE_LAST = 111006;
+constexpr int32_t CMD_X_BREAK_LOOP = 171000;
+constexpr int32_t CMD_X_CONTINUE_LOOP = 176000;
+constexpr int32_t CMD_X_SKIP_LOOP = 179000;
+constexpr int32_t CMD_X_CALC = 210000;          // ..210041, with gaps
+constexpr int32_t CMD_X_CALC_LAST = 210041;
+constexpr int32_t CMD_X_ASSIGN = 250000;        // ..250003
+constexpr int32_t CMD_X_ASSIGN_LAST = 250003;
+constexpr int32_t CMD_X_DATABASE = 250100;      // and 250101
+constexpr int32_t CMD_X_DATABASE_LAST = 250101;
+constexpr int32_t CMD_X_CASE = 420000;
+constexpr int32_t CMD_X_LOOP_BACK = 498000;
+constexpr int32_t CMD_X_COUNT_LOOP_END = 498001;
+
+// ---- limits ----------------------------------------------------------------------------------
+constexpr int INTERPRETER_BRANCH_SLOTS = 500;
+// Branch slots 0..49 are cleared when a script starts; the rest keep their values.
+constexpr int INTERPRETER_CLEARED_BRANCH_SLOTS = 50;
+// A branch slot holding this value: a case of the branch was taken.
+constexpr int32_t BRANCH_TAKEN = -100;
+// Count of an endless loop.
+constexpr int32_t LOOP_ENDLESS_COUNT = 2000000000;
+// A common-event call from a deeper interpreter is refused.
+constexpr int32_t CALL_DEPTH_LIMIT = 500;
+// Calls by name above CALL_DEPTH_LIMIT are made after a warning; above this
+// depth they are refused, so a script that calls itself by name for ever
+// cannot exhaust memory or the native stack of the copy and report paths.
+constexpr int32_t CALL_BY_NAME_DEPTH_LIMIT = 1000;
+// No waited event.
+constexpr int32_t WAITED_EVENT_NONE = -1000;
+
+// ---- dispatcher table ------------------------------------------------------------------------
+class Game_Interpreter;
+using CommandHandler = bool (*)(Game_Interpreter&);
+
+// How the dispatcher treats a code.
+enum class CommandKind : uint8_t {
+  kNoHandler,  // skipped like an inline command (comments, labels, unknown codes)
+  kInline,     // result ignored, the next command runs in the same pass
+  kFrame,      // the pass ends with the handler's result
+  kEndOfList,  // ends the script and the pass, result true
+  kInterrupt,  // the handler runs, the pass ends with true
+  kEndGame,    // ends the program
+};
+
+// The kind the command table gives a code.
+CommandKind GetCommandKind(int32_t code);
+// Installs the handler of a code the command table names; false (nothing
+// changed) for a code outside the table. A null handler puts the code back
+// on the not-built path.
+bool RegisterCommandHandler(int32_t code, CommandHandler handler);
+// The handler in force for a code (null for codes without handler).
+CommandHandler GetCommandHandler(int32_t code);
+// The one path for table codes whose handler is not built yet: names the
+// code on standard error (once per code and run) and returns true.
+bool ExecNotBuiltYet(Game_Interpreter& interpreter);
+// Every code of the table (first code of each range) whose handler is the
+// not-built path, ascending.
+std::vector<int32_t> CommandCodesNotBuilt();
+// The table with only this subsystem's built-in handlers (tests).
+void ResetCommandHandlers();
+
+// ---- the interpreter record ------------------------------------------------------------------
+class Game_Interpreter {
+ public:
+  Game_Interpreter();  // the fresh record
+  // Copies every field; the copy is a new interpreter with its own token, and
+  // its children point at it as their caller.
+  Game_Interpreter(const Game_Interpreter& other);
+  Game_Interpreter& operator=(const Game_Interpreter& other);
+  // A move keeps the token: waiters recorded for the moved interpreter reach it at its new place.
+  Game_Interpreter(Game_Interpreter&& other) noexcept;
+  Game_Interpreter& operator=(Game_Interpreter&& other) noexcept;
+  // Closes an open text entry as on cancel, then goes with its children.
+  ~Game_Interpreter();
+
+  // ---- lifecycle ----
+  void Start(bool isMain);
+  void Clear();
+  // Starts a script over a list the interpreter does not own; the list must
+  // outlive the script (the common-event list keeps its elements in place).
+  void Setup(const std::vector<Data_EventCommand>* commands, int32_t mapEventId, int32_t commonEventId);
+  // Starts a script over a private copy of `commands` (map-event pages,
+  // reserved and auto-start common events).
+  void SetupOwnCopy(const std::vector<Data_EventCommand>& commands, int32_t mapEventId, int32_t commonEventId);
+  bool IsRunning() const { return commandList != nullptr; }
+  // The frame step.
+  void Update();
+  // Picks the main interpreter's next script.
+  void StartNextEvent();
+  // The dispatcher: one pass over the commands.
+  bool RunCommands();
+  void EndEvent();
+  bool SkipToNextCase();
+  void JumpToLoopStart();
+  void SkipToLoopEnd();
+
+  // ---- variables, with this-event rebasing ----
+  // Below 1,000,000 the argument itself, else the variable it names.
+  int32_t GetNumber(int32_t argument) {
+    return argument < 1000000 ? argument : GetVariableNumber(argument);
+  }
+  int32_t GetVariableNumber(int32_t id);
+  std::string GetString(int32_t variableId);
+  void SetNumber(int32_t variableId, int32_t value);
+  void SetString(int32_t variableId, const std::string& text);
+  // The absolute ID a write to `variableId` reaches, or false when it is
+  // refused (a this-map-event ID without a map event; the report is shown).
+  bool RebaseForWrite(int32_t variableId, int32_t& absoluteId);
+
+  // ---- characters and move routes (map world) ----
+  // The character an argument (resolved) names, null when none.
+  Game_Character* FindCharacter(int32_t argument);
+  Data_MoveRoute ResolveMoveRoute(const Data_MoveRoute& route);
+
+  // ---- what handlers read ----
+  const Data_EventCommand& Command() const { return *currentCommand; }
+  int32_t Code() const { return currentCommand->Code(); }
+  int32_t ArgCount() const { return static_cast<int32_t>(currentCommand->args.size()); }
+  // Argument i as stored (argument 0 is the code); 0 when the command has fewer.
+  int32_t Arg(int i) const {
+    const std::vector<int32_t>& a = currentCommand->args;
+    return i >= 0 && static_cast<size_t>(i) < a.size() ? a[static_cast<size_t>(i)] : 0;
+  }
+  // Argument i resolved through GetNumber.
+  int32_t ResolvedArg(int i) { return GetNumber(Arg(i)); }
+  int32_t StringArgCount() const { return static_cast<int32_t>(currentCommand->strings.size()); }
+  // String i as stored; empty when the command has fewer.
+  const std::string& StringArg(int i) const;
+  // Text codes expanded in this interpreter's context (map id, map event, common event).
+  std::string ExpandText(const std::string& text, bool valuesOnly = false);
+  int32_t Indent() const { return static_cast<int8_t>(currentCommand->indent); }
+  // The branch slot of an indent depth (out-of-range depths read 0, ignore writes).
+  int32_t GetBranchSlot(int depth) const;
+  void SetBranchSlot(int depth, int32_t value);
+  // The token the shell keeps for this interpreter.
+  InterpreterRef Ref() const { return ref_; }
+  // The running child, or null.
+  Game_Interpreter* Child() const { return callChain.empty() ? nullptr : callChain.front().get(); }
+
+  // ---- record fields, in order ----
+  uint8_t mainFlag = 0;
+  int32_t callDepth = 0;
+  int32_t line = 0;
+  uint8_t messageWait = 0;
+  uint8_t moveWait = 0;
+  uint8_t keyWait = 0;
+  int32_t mapId = 0;
+  int32_t mapEventId = -1;
+  int32_t commonEventId = -1;
+  int32_t waitFrames = 0;
+  // At most one child: the running call. Owned through a pointer so that a
+  // child keeps its place (and its token) while the caller moves.
+  std::vector<std::unique_ptr<Game_Interpreter>> callChain;
+  Game_Interpreter* parent = nullptr;  // the caller of a child, re-pointed before each run
+  std::array<int32_t, INTERPRETER_BRANCH_SLOTS> branchSlots{};
+  const std::vector<Data_EventCommand>* commandList = nullptr;
+  std::vector<Data_EventCommand> ownCommands;
+  std::vector<int32_t> autoStartCommonEvents;  // numbers in the common-event list
+  std::vector<int32_t> loopIndents;
+  std::vector<int32_t> loopCounts;
+  int32_t keyboardInputState = 0;
+  int32_t padInputState = 0;
+  int32_t textEntry = 0;
+  int32_t textEntryTarget = 0;
+  std::string textEntryText;
+  int32_t cancelNotAllowed = 0;
+  int32_t specificKeyCode = 0;
+  int32_t downloadWait = 0;
+  int32_t waitedEvent = WAITED_EVENT_NONE;
+  int32_t interruptRequest = 0;
+  int32_t parallelFlag = 0;
+  const Data_EventCommand* currentCommand = nullptr;
+  int32_t returnDestination = 0;
+  int32_t returnSource = 0;
+  uint8_t scrollWait = 0;
+
+ private:
+  friend struct InterpreterFrameStep;
+  void CopyFields(const Game_Interpreter& other);
+  void MoveFields(Game_Interpreter&& other);
+  void ReleaseChain();
+  void CloseTextEntryAsCancel();
+  void TakeInterrupt();
+
+  InterpreterRef ref_;
+};
+
+// ---- shared values ---------------------------------------------------------------------------
+// Set by the load-game command when a load replaced the game state in this
+// frame; the frame routine clears it when it completes the reset.
+extern uint8_t LoadedThisFrame;
+// Steps counted since the frame began (the frame command count of the system state).
+extern int& FrameStepCount;
+// The common event to start next on the main interpreter, -1 none (system state).
+extern int& ReservedCommonEvent;
+// The interpreter whose commands are running, or null.
+Game_Interpreter* CurrentInterpreter();
+// The per-frame step cap.
+constexpr int FRAME_STEP_CAP = 5000000;
+
+// The main interpreter (the screen state will hold it).
+Game_Interpreter& MainInterpreter();
+// A fresh main interpreter record (tests, title point); it keeps its token.
+void ResetMainInterpreter();
+
+// Installs the shell's interpreter hooks (message and choice delivery, places
+// for the error location). Idempotent.
+void InstallInterpreterHooks();
+
+// Back to a fresh state for tests: the main interpreter, the handler table,
+// the shared values and the watch set.
+void ResetInterpreterState();
