@@ -33,7 +33,7 @@ constexpr int kFrames = 10;
 Data_EventCommand Cmd(int32_t code, std::initializer_list<int32_t> args, int indent) {
   Data_EventCommand c;
   c.args.assign(1, code);
-  c.args.insert(c.args.end(), args.begin(), args.end());
+  for (int32_t a : args) c.args.push_back(a);
   c.indent = static_cast<uint8_t>(indent);
   return c;
 }

@@ -78,6 +78,9 @@ struct Data_EventCommand {
   bool Read(RecordReader& r, ChunkArena* arena = nullptr);
 };
 
+// A command list as the readers store it (it ends with code -1).
+using EventCommandList = CellVector<Data_EventCommand>;
+
 // A command list as data files store it: int32 count, then the commands; the
 // last command's code becomes CMD_END_OF_LIST. A stored count of 0 gives one
 // end-of-list command, so every list read ends with the marker.

@@ -94,7 +94,7 @@ bool ExecLoopEnd(Game_Interpreter& it) {
   }
   --it.loopCounts.back();
   const int32_t indent = it.Indent();
-  const std::vector<Data_EventCommand>& list = *it.commandList;
+  const EventCommandList& list = *it.commandList;
   for (int32_t l = it.line - 1; l >= 0; --l) {
     if (CommandIndent(list[static_cast<size_t>(l)]) == indent) {
       it.line = l;
@@ -297,7 +297,7 @@ bool ExecCallEvent(Game_Interpreter& it) {
   }
   const int32_t event = target == -1 ? it.mapEventId : target;
   const int32_t page = it.ResolvedArg(2);
-  std::vector<Data_EventCommand> commands;
+  EventCommandList commands;
   const int32_t pages = MapWorldEventPageCount(event);
   if (pages < 0 || page >= pages || !MapWorldGetEventPage(event, page, commands)) {
     if (TestPlayMode)
@@ -417,7 +417,7 @@ bool ExecJumpToLabel(Game_Interpreter& it) {
     return true;
   }
   const std::string label = it.ExpandText(it.StringArg(0));
-  const std::vector<Data_EventCommand>& list = *it.commandList;
+  const EventCommandList& list = *it.commandList;
   const int32_t jumpLine = it.line;
   auto matches = [&](const Data_EventCommand& c) {
     return c.Code() == CMD_LABEL && !c.strings.empty() && it.ExpandText(c.strings[0]) == label;

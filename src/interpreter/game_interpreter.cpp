@@ -67,8 +67,8 @@ std::string TextEntryString(int32_t /*handle*/) { return {}; }
 void DeleteTextEntry(int32_t /*handle*/) {}
 
 // Where a copied or moved record's pointers into its own command copy must point.
-const Data_EventCommand* RepointCommand(const Data_EventCommand* command, const std::vector<Data_EventCommand>& from,
-                                        const std::vector<Data_EventCommand>& to) {
+const Data_EventCommand* RepointCommand(const Data_EventCommand* command, const EventCommandList& from,
+                                        const EventCommandList& to) {
   if (!command || from.empty() || command < from.data() || command >= from.data() + from.size()) return command;
   const size_t index = static_cast<size_t>(command - from.data());
   return index < to.size() ? to.data() + index : nullptr;
@@ -259,7 +259,7 @@ void Game_Interpreter::Clear() {
   returnDestination = returnSource = 0;
 }
 
-void Game_Interpreter::Setup(const std::vector<Data_EventCommand>* commands, int32_t newMapEventId,
+void Game_Interpreter::Setup(const EventCommandList* commands, int32_t newMapEventId,
                              int32_t newCommonEventId) {
   Clear();
   mapId = MapWorldCurrentMapId();
@@ -269,7 +269,7 @@ void Game_Interpreter::Setup(const std::vector<Data_EventCommand>* commands, int
   line = 0;
 }
 
-void Game_Interpreter::SetupOwnCopy(const std::vector<Data_EventCommand>& commands, int32_t newMapEventId,
+void Game_Interpreter::SetupOwnCopy(const EventCommandList& commands, int32_t newMapEventId,
                                     int32_t newCommonEventId) {
   if (&commands != &ownCommands) ownCommands = commands;
   Setup(&ownCommands, newMapEventId, newCommonEventId);
@@ -481,7 +481,7 @@ void Game_Interpreter::StartNextEvent() {
       SetupOwnCopy(gCommonEvents[static_cast<size_t>(number)].commands, mapEventId, number);
     return;
   }
-  std::vector<Data_EventCommand> page;
+  EventCommandList page;
   const int32_t event = MapWorldTakeStartingEvent(page);
   if (event >= 0) {
     ownCommands = std::move(page);
@@ -503,7 +503,7 @@ void Game_Interpreter::StartNextEvent() {
 bool Game_Interpreter::RunCommands() {
   Game_System& sys = GameSystem;
   int& count = sys.frameCommandCount;
-  const std::vector<Data_EventCommand>* list = commandList;
+  const EventCommandList* list = commandList;
   const Data_EventCommand* commands = list ? list->data() : nullptr;
   int32_t size = list ? static_cast<int32_t>(list->size()) : 0;
   --line;
@@ -547,7 +547,7 @@ bool Game_Interpreter::RunCommands() {
 }
 
 bool Game_Interpreter::SkipToNextCase() {
-  const std::vector<Data_EventCommand>* list = commandList;
+  const EventCommandList* list = commandList;
   if (!list || line < 0 || static_cast<size_t>(line) >= list->size()) return true;
   const uint8_t indent = (*list)[static_cast<size_t>(line)].indent;
   while (static_cast<size_t>(line) + 1 < list->size() && (*list)[static_cast<size_t>(line) + 1].indent != indent) ++line;
@@ -558,7 +558,7 @@ void Game_Interpreter::JumpToLoopStart() {
   if (loopIndents.empty() || !commandList) return;
   if (!loopCounts.empty()) --loopCounts.back();
   const int32_t indent = loopIndents.back();
-  const std::vector<Data_EventCommand>& list = *commandList;
+  const EventCommandList& list = *commandList;
   for (int32_t l = std::min<int32_t>(line, static_cast<int32_t>(list.size())) - 1; l >= 0; --l) {
     if (static_cast<int8_t>(list[static_cast<size_t>(l)].indent) == indent) {
       line = l;
@@ -570,7 +570,7 @@ void Game_Interpreter::JumpToLoopStart() {
 void Game_Interpreter::SkipToLoopEnd() {
   if (loopIndents.empty() || !commandList) return;
   const int32_t indent = loopIndents.back();
-  const std::vector<Data_EventCommand>& list = *commandList;
+  const EventCommandList& list = *commandList;
   const int32_t last = static_cast<int32_t>(list.size()) - 1;
   for (int32_t l = line + 1; l < last; ++l) {
     const Data_EventCommand& c = list[static_cast<size_t>(l)];
@@ -749,7 +749,7 @@ Data_MoveRoute Game_Interpreter::ResolveMoveRoute(const Data_MoveRoute& route) {
 
 const std::string& Game_Interpreter::StringArg(int i) const {
   static const std::string kEmpty;
-  const std::vector<std::string>& s = currentCommand->strings;
+  const auto& s = currentCommand->strings;
   return i >= 0 && static_cast<size_t>(i) < s.size() ? s[static_cast<size_t>(i)] : kEmpty;
 }
 

@@ -179,10 +179,10 @@ class Game_Interpreter {
   void Clear();
   // Starts a script over a list the interpreter does not own; the list must
   // outlive the script (the common-event list keeps its elements in place).
-  void Setup(const std::vector<Data_EventCommand>* commands, int32_t mapEventId, int32_t commonEventId);
+  void Setup(const EventCommandList* commands, int32_t mapEventId, int32_t commonEventId);
   // Starts a script over a private copy of `commands` (map-event pages,
   // reserved and auto-start common events).
-  void SetupOwnCopy(const std::vector<Data_EventCommand>& commands, int32_t mapEventId, int32_t commonEventId);
+  void SetupOwnCopy(const EventCommandList& commands, int32_t mapEventId, int32_t commonEventId);
   bool IsRunning() const { return commandList != nullptr; }
   // The frame step.
   void Update();
@@ -219,7 +219,7 @@ class Game_Interpreter {
   int32_t ArgCount() const { return static_cast<int32_t>(currentCommand->args.size()); }
   // Argument i as stored (argument 0 is the code); 0 when the command has fewer.
   int32_t Arg(int i) const {
-    const std::vector<int32_t>& a = currentCommand->args;
+    const auto& a = currentCommand->args;
     return i >= 0 && static_cast<size_t>(i) < a.size() ? a[static_cast<size_t>(i)] : 0;
   }
   // Argument i resolved through GetNumber.
@@ -254,8 +254,8 @@ class Game_Interpreter {
   std::vector<std::unique_ptr<Game_Interpreter>> callChain;
   Game_Interpreter* parent = nullptr;  // the caller of a child, re-pointed before each run
   std::array<int32_t, INTERPRETER_BRANCH_SLOTS> branchSlots{};
-  const std::vector<Data_EventCommand>* commandList = nullptr;
-  std::vector<Data_EventCommand> ownCommands;
+  const EventCommandList* commandList = nullptr;
+  EventCommandList ownCommands;
   std::vector<int32_t> autoStartCommonEvents;  // numbers in the common-event list
   std::vector<int32_t> loopIndents;
   std::vector<int32_t> loopCounts;

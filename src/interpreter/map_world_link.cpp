@@ -25,8 +25,8 @@ void MapWorldRefreshEvents() {
   RefreshCommonEventRunners();
 }
 void MapWorldRestoreDirectionAfterEvent(int32_t) {}
-int32_t MapWorldTakeStartingEvent(std::vector<Data_EventCommand>&) { return -1; }
-bool MapWorldGetEventPage(int32_t, int32_t, std::vector<Data_EventCommand>&) { return false; }
+int32_t MapWorldTakeStartingEvent(EventCommandList&) { return -1; }
+bool MapWorldGetEventPage(int32_t, int32_t, EventCommandList&) { return false; }
 int32_t MapWorldEventPageCount(int32_t) { return -1; }
 void MapWorldStartErase(int32_t, int32_t) {}
 void MapWorldRequestEventStart(int32_t) {}

@@ -42,11 +42,11 @@ void MapWorldRestoreDirectionAfterEvent(int32_t id);
 // request is taken (unless its trigger kind is 1), it turns toward the player,
 // its current page's commands are copied to `commands` and its id returned;
 // -1 when there is none.
-int32_t MapWorldTakeStartingEvent(std::vector<Data_EventCommand>& commands);
+int32_t MapWorldTakeStartingEvent(EventCommandList& commands);
 // The commands of page `page` of map event `id` (a negative page: its current
 // page; an empty list gives one end-of-list command); false when the event is
 // not on the current map or has no such page.
-bool MapWorldGetEventPage(int32_t id, int32_t page, std::vector<Data_EventCommand>& commands);
+bool MapWorldGetEventPage(int32_t id, int32_t page, EventCommandList& commands);
 // The number of pages of map event `id`, -1 when it is not on the current map.
 int32_t MapWorldEventPageCount(int32_t id);
 // Starts the timed erase of a map event.

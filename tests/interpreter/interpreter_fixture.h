@@ -50,9 +50,9 @@ inline Data_EventCommand Cmd(int32_t code, std::initializer_list<int32_t> args =
                              std::vector<std::string> strings = {}) {
   Data_EventCommand c;
   c.args.assign(1, code);
-  c.args.insert(c.args.end(), args.begin(), args.end());
+  for (int32_t a : args) c.args.push_back(a);
   c.indent = static_cast<uint8_t>(static_cast<int8_t>(indent));
-  c.strings = std::move(strings);
+  for (std::string& s : strings) c.strings.push_back(std::move(s));
   return c;
 }
 
@@ -111,7 +111,7 @@ class InterpreterTest : public ::testing::Test {
   }
 
   // Common event `n` runs `commands` (an end-of-list command is appended).
-  void Common(int n, std::vector<Data_EventCommand> commands, uint8_t trigger = 0x20, const std::string& name = "") {
+  void Common(int n, EventCommandList commands, uint8_t trigger = 0x20, const std::string& name = "") {
     if (gCommonEvents.Count() <= n) gCommonEvents.Resize(n + 1);
     commands.push_back(Cmd(CMD_END_OF_LIST));
     gCommonEvents[static_cast<size_t>(n)].commands = std::move(commands);

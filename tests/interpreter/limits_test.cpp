@@ -258,7 +258,7 @@ TEST_F(Limits, AGameBuiltByTheBuilderRunsAndImportsACommonFile) {
   // A parallel interpreter may not import; a path out of the game folder is refused.
   Game_Interpreter parallel;
   parallel.Start(false);
-  std::vector<Data_EventCommand> list = {Cmd(CMD_CALL_EVENT_BY_NAME, {0, 0}, 0, {"other.common"}),
+  EventCommandList list = {Cmd(CMD_CALL_EVENT_BY_NAME, {0, 0}, 0, {"other.common"}),
                                          Cmd(CMD_CALL_EVENT_BY_NAME, {0, 0}, 0, {"../x.common"}), Cmd(CMD_END_OF_LIST)};
   parallel.Setup(&list, -1, -1);
   testing::internal::CaptureStderr();

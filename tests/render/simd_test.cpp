@@ -90,7 +90,9 @@ constexpr int kWidths[kH] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 
 class SimdBlend : public ::testing::TestWithParam<std::tuple<int, int, int, int>> {};
 
 TEST_P(SimdBlend, RowsMatchScalarPath) {
-  const auto [mode, param, bright, flags] = GetParam();
+  // Plain copies: lambdas may not capture structured bindings in every compiler.
+  const int mode = std::get<0>(GetParam()), param = std::get<1>(GetParam());
+  const int bright = std::get<2>(GetParam()), flags = std::get<3>(GetParam());
   const bool trans = flags & 1, targetAlpha = flags & 2, mask = flags & 4;
   ExpectSameBothWays(targetAlpha, mask, [&](Scene& sc) {
     SetDrawBlend(mode, param);
@@ -165,7 +167,9 @@ std::vector<uint8_t> GlyphLikeCoverage(int pitch, int rows, uint32_t seed) {
 class SimdCoverageMask : public ::testing::TestWithParam<std::tuple<int, int, int, int>> {};
 
 TEST_P(SimdCoverageMask, DrawsMatchRowCompositor) {
-  const auto [mode, param, bright, flags] = GetParam();
+  // Plain copies: lambdas may not capture structured bindings in every compiler.
+  const int mode = std::get<0>(GetParam()), param = std::get<1>(GetParam());
+  const int bright = std::get<2>(GetParam()), flags = std::get<3>(GetParam());
   const bool targetAlpha = flags & 1, mask = flags & 2;
   constexpr int kPitch = 43, kRows = 30;
   const std::vector<uint8_t> cov = GlyphLikeCoverage(kPitch, kRows, 17 + mode);
