@@ -26,21 +26,23 @@ bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== tests"
 run_ctest build normal
 
-echo "== build (ASan + UBSan)"
-bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_BENCH=OFF
+# One clang tree serves both the sanitizer run of the tests and the fuzz
+# targets: every library is built once with ASan + UBSan and fuzzer coverage.
+echo "== build (clang, ASan + UBSan, fuzz targets)"
+CC=clang-14 CXX=clang++-14 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug \
+  -DVESK_SANITIZE=ON -DVESK_FUZZ=ON -DVESK_BENCH=OFF
 echo "== tests under ASan + UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan asan
 
 if [ -n "$(ls fuzz/fuzz_*.cpp 2>/dev/null)" ]; then
   echo "== fuzz targets (${fuzz_seconds}s each)"
-  CC=clang-14 CXX=clang++-14 bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_FUZZ=ON -DVESK_TESTS=OFF
   for f in fuzz/fuzz_*.cpp; do
     n="$(basename "$f" .cpp)"
     corpus="$logs/corpus-$n"; mkdir -p "$corpus"
     seeds=()
     [ -d "$root/fuzz/corpus/$n" ] && seeds=("$root/fuzz/corpus/$n")
-    if ! (cd "$logs" && "$root/build-fuzz/fuzz/$n" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 \
+    if ! (cd "$logs" && "$root/build-asan/fuzz/$n" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 \
           -print_final_stats=0 "$corpus" "${seeds[@]}" >"$logs/$n.log" 2>&1); then
       echo "fuzz target $n failed:"; tail -n 60 "$logs/$n.log"; status=1
     else
