@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "gamedata/basic_data.h"
+#include "gamedata/database.h"
 #include "gamedata/file_helpers.h"
 #include "messages/messages.h"
 #include "presentation/game_screen.h"
@@ -84,17 +85,17 @@ struct LoaderReports {
 
 }  // namespace
 
-void RunMainLoop(Game_Scene& scene) {
+bool RunMainLoop(Game_Scene& scene) {
   for (;;) {
-    EnterTitlePoint(scene);
+    if (!EnterTitlePoint(scene)) return false;
     for (;;) {
-      if (PumpWindowMessages() != 0) return;
+      if (PumpWindowMessages() != 0) return true;
       scene.RunScene();
       if (GameSystem.gameState == 0) {
         GameSystem.resetInProgress = 1;
         break;
       }
-      if (GameSystem.gameState == -1) return;
+      if (GameSystem.gameState == -1) return true;
     }
   }
 }
@@ -261,7 +262,9 @@ int RunGame(const std::string& commandLine) {
   // Step 31.
   StartClipboardText = GetClipboardText();
 
-  // Step 32: the system and user databases are loaded here once they exist.
+  // Step 32: the databases and their name index.
+  LoadDatabases(false);
+  BuildDatabaseNameIndex();
 
   // Step 33. (The graphics-restore callback is registered here once the
   // renderer can lose its device.)
@@ -270,9 +273,11 @@ int RunGame(const std::string& commandLine) {
 
   // Step 34. From here on reports are shown over the game.
   SetLoaderReportPhase(false);
-  RunMainLoop(scene);
+  // A title point that cannot read the common events ends the run as a
+  // failed start.
+  const bool ended = RunMainLoop(scene);
   FlushPendingSaveFiles();
-  return 0;
+  return ended ? 0 : -1;
 }
 
 int RunExitRoutine(int code) {
@@ -288,6 +293,10 @@ int RunExitRoutine(int code) {
   // The game's private fonts are removed here once they are registered.
   std::string why;
   if (!WriteRequestedScreenshot(&why)) {
+    std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
+    if (code == 0) code = 1;
+  }
+  if (!WriteRequestedVariableDump(&why)) {
     std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
     if (code == 0) code = 1;
   }
