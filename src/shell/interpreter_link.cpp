@@ -12,8 +12,11 @@ struct Slot {
 struct Registry {
   std::vector<Slot> slots{Slot{}};  // slot 0 is the empty token
   std::vector<uint32_t> free;
-  uint32_t nextSerial = 1;
 };
+
+// Serials never repeat within a process, not even across a registry reset,
+// so a token kept from before the reset can never name a new interpreter.
+uint32_t g_nextSerial = 1;
 
 Registry& R() {
   static Registry r;
@@ -36,7 +39,7 @@ InterpreterRef RegisterInterpreter(Game_Interpreter* interpreter) {
     r.slots.emplace_back();
   }
   // Serials never repeat within a run, so a token of a reused slot stays dead.
-  const uint32_t serial = r.nextSerial++;
+  const uint32_t serial = g_nextSerial++;
   r.slots[slot] = Slot{interpreter, serial};
   return InterpreterRef{slot, serial};
 }

@@ -1,0 +1,154 @@
+// A headless interpreter over common events built in memory: fresh globals,
+// a system database that gives 100 normal variables, and a stand-in for the
+// set-variable command so that scripts can count.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "gamedata/game_files.h"
+#include "interpreter/common_event_names.h"
+#include "interpreter/common_event_runner.h"
+#include "interpreter/debug_text.h"
+#include "interpreter/game_interpreter.h"
+#include "interpreter/variables.h"
+#include "messages/messages.h"
+#include "platform/kit.h"
+#include "presentation/game_screen.h"
+#include "shell/error_overlay.h"
+#include "shell/game_input.h"
+#include "shell/game_system.h"
+#include "shell/interpreter_link.h"
+#include "shell/startup.h"
+
+namespace interp_test {
+
+constexpr int32_t V = VARID_NORMAL_BASE;  // normal variable 0
+constexpr int32_t S = VARID_STRING_BASE;  // string variable 0
+constexpr int32_t kSelf = VARID_THIS_COMMON_SELF;  // this common event's self cell 0
+inline int32_t kThisCommon(int cell) { return VARID_THIS_COMMON_SELF + cell; }
+
+// A catalogue text formatted as the program formats its reports.
+inline std::string Format(const char* key, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, key);
+  std::vsnprintf(buffer, sizeof buffer, TranslateText(key), args);
+  va_end(args);
+  return buffer;
+}
+
+inline Data_EventCommand Cmd(int32_t code, std::initializer_list<int32_t> args = {}, int indent = 0,
+                             std::vector<std::string> strings = {}) {
+  Data_EventCommand c;
+  c.args.assign(1, code);
+  c.args.insert(c.args.end(), args.begin(), args.end());
+  c.indent = static_cast<uint8_t>(static_cast<int8_t>(indent));
+  c.strings = std::move(strings);
+  return c;
+}
+
+// The stand-in set-variable command: [121, target, operand, op]; op 0 assigns,
+// 1 adds, 2 subtracts; the operand is resolved (a variable ID reads the variable).
+inline bool FakeSetVariable(Game_Interpreter& it) {
+  const int32_t target = it.Arg(1);
+  const int32_t value = it.ResolvedArg(2);
+  const int32_t now = it.GetNumber(target);
+  switch (it.Arg(3)) {
+    case 1: it.SetNumber(target, static_cast<int32_t>(static_cast<int64_t>(now) + value)); break;
+    case 2: it.SetNumber(target, static_cast<int32_t>(static_cast<int64_t>(now) - value)); break;
+    default: it.SetNumber(target, value); break;
+  }
+  return true;
+}
+inline Data_EventCommand Set(int32_t target, int32_t value, int indent = 0) { return Cmd(121, {target, value, 0}, indent); }
+inline Data_EventCommand Add(int32_t target, int32_t value, int indent = 0) { return Cmd(121, {target, value, 1}, indent); }
+// A one-comparison number condition: left op right (right literal).
+inline Data_EventCommand If(int32_t left, int op, int32_t right, int indent = 0) {
+  return Cmd(CMD_CONDITION_NUMBER, {1, left, right, 0x10 | op}, indent);
+}
+
+class InterpreterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetKit();
+    SelectKitBackend(KitBackend::Headless);
+    ASSERT_EQ(InitKit(), 0);
+    ResetStartupGlobals();
+    GameSystem = Game_System();
+    GameScreen = Game_Screen();
+    ResetInputState();
+    ResetErrorOverlay();
+    ResetInterpreterRegistry();
+    ResetGameInfo();
+    MessageLanguage = 1;
+    ResetDatabases();
+    gSystemDatabase.kind = DB_KIND_SYSTEM;
+    gSystemDatabase.EnsureTypeCount(24);
+    for (int t = 14; t <= 23; ++t) gSystemDatabase.ResizeType(t, 0);
+    gSystemDatabase.ResizeType(14, 100);
+    gCommonEvents = Data_CommonEventList();
+    gVariableStoreLinks = VariableStoreLinks();
+    ResetInterpreterState();
+    RegisterCommandHandler(CMD_SET_VARIABLE, &FakeSetVariable);
+    GameSystem.gameState = 1;
+    FramesPerTick = 1;
+  }
+  void TearDown() override {
+    ResetInterpreterState();
+    CommonEventRunners.clear();
+    gCommonEvents = Data_CommonEventList();
+    gVariables = Game_Variables(false);
+    ResetKit();
+  }
+
+  // Common event `n` runs `commands` (an end-of-list command is appended).
+  void Common(int n, std::vector<Data_EventCommand> commands, uint8_t trigger = 0x20, const std::string& name = "") {
+    if (gCommonEvents.Count() <= n) gCommonEvents.Resize(n + 1);
+    commands.push_back(Cmd(CMD_END_OF_LIST));
+    gCommonEvents[static_cast<size_t>(n)].commands = std::move(commands);
+    gCommonEvents[static_cast<size_t>(n)].trigger = trigger;
+    gCommonEvents[static_cast<size_t>(n)].name = name;
+  }
+  // Fresh variables sized for the common events, the name index, the main interpreter started.
+  void Begin() {
+    gVariables = Game_Variables();
+    BuildCommonEventNameIndex();
+    MainInterpreter().Start(true);
+    BuildCommonEventRunners();
+  }
+  // Begin, then common event `n` reserved on the main interpreter.
+  void Start(int n) {
+    Begin();
+    GameSystem.reservedCommonEvent = n;
+  }
+  // One frame of the interpreters, as the frame routine runs them.
+  void Frame() {
+    GameSystem.frameCommandCount = 0;
+    GameSystem.commandsStopped = 0;
+    MainInterpreter().Update();
+    UpdateCommonEventRunners();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  // Runs frames with standard error captured; returns what was written.
+  std::string FramesReporting(int n) {
+    testing::internal::CaptureStderr();
+    Frames(n);
+    return testing::internal::GetCapturedStderr();
+  }
+  static int32_t Var(int i) { return gVariables.GetNumber(V + i); }
+  static std::string Str(int i) { return gVariables.GetString(S + i); }
+  static bool Idle() { return !MainInterpreter().IsRunning(); }
+};
+
+}  // namespace interp_test
