@@ -5,6 +5,7 @@
 // start-up has just read survive.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "gamedata/basic_data.h"
@@ -97,7 +98,11 @@ bool EnterTitlePoint(Game_Scene& scene) {
   ClearCommonEventNameMaps();
   gCommonEvents = Data_CommonEventList();
   Gauge(33);
-  if (!LoadCommonEventData(gCommonEvents, "BasicData/CommonEvent.dat")) return false;
+  if (!LoadCommonEventData(gCommonEvents, "BasicData/CommonEvent.dat")) {
+    // A file of an unknown version fails without a message of its own.
+    std::fprintf(stderr, "vesk-game: %sBasicData/CommonEvent.dat cannot be read; the game ends\n", DataFolder.c_str());
+    return false;
+  }
   Gauge(37);
   BuildCommonEventNameIndex();
   Gauge(40);

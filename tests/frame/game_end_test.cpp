@@ -87,6 +87,16 @@ TEST(GameEnd, UnreadableCommonEventsEndTheRunWithAFailure) {
   const GameRunResult r = RunGameBinary(game.path(), 5);
   ASSERT_FALSE(r.process.timedOut);
   EXPECT_EQ(r.process.exitCode, 1) << r.process.output;
+  EXPECT_NE(r.process.output.find("CommonEvent.dat cannot be read"), std::string::npos) << r.process.output;
+
+  // A missing file: the loader's own message box comes first, shown although
+  // the game is not running yet.
+  TempFolder missing;
+  BuildGameFolder(script::Game({}), missing.path());
+  std::filesystem::remove(missing.path() / "Data/BasicData/CommonEvent.dat");
+  const GameRunResult m = RunGameBinary(missing.path(), 5);
+  EXPECT_EQ(m.process.exitCode, 1) << m.process.output;
+  EXPECT_NE(m.process.output.find("[message box]"), std::string::npos) << m.process.output;
 }
 
 }  // namespace
