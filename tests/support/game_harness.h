@@ -43,7 +43,9 @@ json Game(std::vector<json> commonEvents, int behaviourVersion = 10000, json set
 // A game folder built from a description, played headless in this process:
 // start-up's reads, the title point, then frames as the frame loop runs them
 // (back through the title point when the game returns to it). Every global of
-// the game is put back to its program-load state before and after.
+// the game is put back to its program-load state before and after. The
+// end-of-game command ends the process, as it does in the game: run games
+// that end themselves with RunGameBinary.
 class HeadlessGame {
  public:
   explicit HeadlessGame(const nlohmann::json& description);
