@@ -18,6 +18,7 @@ class Game_Scene {
   void RunScene();       // the scene table entry for the current game state
   void RunFrameLoop();   // scene 1: returns when the game state leaves 1 or the kit reports quit
   void UpdateAndDrawFrame();  // one frame of the game
+  void PerformTransfer();     // carries out the pending map transfer
 
   // The map view comes first here once the map world exists.
   Game_MessageWindow messageWindow;
@@ -31,12 +32,21 @@ class Game_Scene {
   int frameDurations[3] = {16, 16, 16};  // d0 (newest), d1, d2
   int64_t lastFrameStartUs = 0;
   uint8_t drawnFlag = 0;           // drawing waits in the back buffer to be presented
+  // The title point's two first-time flags: the first entry has no fade-in,
+  // and the first pass outside test play keeps the databases start-up read.
+  uint8_t firstTitleEntry = 1;
+  uint8_t firstDatabasePass = 1;
 
   // Tests drive the pacing with a routine of their own in place of
   // UpdateAndDrawFrame; empty in the game.
   std::function<void(Game_Scene&)> frameRoutineOverride;
 
  private:
+  // Parts of UpdateAndDrawFrame.
+  void CompleteReset();
+  bool UpdateGameState();  // false: the frame ends after the interpreters
+  void DrawLayers();
+
   void RunNothing() {}
   using SceneEntry = void (Game_Scene::*)();
   SceneEntry sceneTable_[2] = {&Game_Scene::RunNothing, &Game_Scene::RunFrameLoop};

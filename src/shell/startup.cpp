@@ -11,6 +11,7 @@
 #include "gamedata/archive/archive_paths.h"
 #include "gamedata/archive/archive_stream_table.h"
 #include "gamedata/basic_data.h"
+#include "gamedata/database.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
 #include "messages/messages.h"
@@ -143,17 +144,17 @@ struct LoaderReports {
 
 }  // namespace
 
-void RunMainLoop(Game_Scene& scene) {
+bool RunMainLoop(Game_Scene& scene) {
   for (;;) {
-    EnterTitlePoint(scene);
+    if (!EnterTitlePoint(scene)) return false;
     for (;;) {
-      if (PumpWindowMessages() != 0) return;
+      if (PumpWindowMessages() != 0) return true;
       scene.RunScene();
       if (GameSystem.gameState == 0) {
         GameSystem.resetInProgress = 1;
         break;
       }
-      if (GameSystem.gameState == -1) return;
+      if (GameSystem.gameState == -1) return true;
     }
   }
 }
@@ -328,8 +329,10 @@ int RunGame(const std::string& commandLine) {
   // Step 31.
   StartClipboardText = GetClipboardText();
 
-  // Step 32. (The system and user databases are loaded here once they exist.)
+  // Step 32: the databases and their name index.
   DrawLoadingScreen(12);
+  LoadDatabases(false);
+  BuildDatabaseNameIndex();
 
   // Step 33. (The graphics-restore callback is registered here once the
   // renderer can lose its device.)
@@ -339,9 +342,11 @@ int RunGame(const std::string& commandLine) {
 
   // Step 34. From here on reports are shown over the game.
   SetLoaderReportPhase(false);
-  RunMainLoop(scene);
+  // A title point that cannot read the common events ends the run as a
+  // failed start.
+  const bool ended = RunMainLoop(scene);
   FlushPendingSaveFiles();
-  return 0;
+  return ended ? 0 : -1;
 }
 
 int RunExitRoutine(int code) {
@@ -361,6 +366,10 @@ int RunExitRoutine(int code) {
   PrivateFontFiles.clear();
   std::string why;
   if (!WriteRequestedScreenshot(&why)) {
+    std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
+    if (code == 0) code = 1;
+  }
+  if (!WriteRequestedVariableDump(&why)) {
     std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
     if (code == 0) code = 1;
   }

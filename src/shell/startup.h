@@ -44,11 +44,12 @@ int RunExitRoutine(int code);
 [[noreturn]] void ExitGame(int code);
 
 // The main loop: title point, then frames until the game returns to the title
-// (the title point again) or ends.
-void RunMainLoop(Game_Scene& scene);
+// (the title point again) or ends. False when a title point failed.
+bool RunMainLoop(Game_Scene& scene);
 
-// The title point: fresh game state, game state 1.
-void EnterTitlePoint(Game_Scene& scene);
+// The title point: fresh game state, game state 1. False when the common
+// events cannot be read (the run must end).
+bool EnterTitlePoint(Game_Scene& scene);
 
 // Puts every value above back to its program-load default (tests).
 void ResetStartupGlobals();

@@ -1,13 +1,18 @@
 #include "shell/test_interface.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include <cstdio>
+
+#include "interpreter/variables.h"
 #include "platform/kit.h"
 
 namespace {
 std::string g_screenshotPath;
+std::string g_variableDumpPath;
 
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
@@ -43,6 +48,7 @@ bool ApplyTestInterface(std::string* error) {
     g_screenshotPath = v;
     KeepPresentedFrame(true);
   }
+  if (const char* v = Env("VESK_VARDUMP")) g_variableDumpPath = v;
   return true;
 }
 
@@ -61,4 +67,61 @@ bool WriteRequestedScreenshot(std::string* error) {
   return true;
 }
 
-void ResetTestInterface() { g_screenshotPath.clear(); }
+std::string FormatVariableDump(const Game_Variables& store) {
+  std::string out;
+  // Normal variables and the reserve arrays behind them, in ID order.
+  for (size_t a = 0; a < store.arrays.size() && a < static_cast<size_t>(VARIABLE_ARRAY_COUNT); ++a) {
+    const std::vector<int32_t>& values = store.arrays[a];
+    const size_t n = std::min(values.size(), static_cast<size_t>(VARID_RESERVE_STRIDE));
+    for (size_t i = 0; i < n; ++i) {
+      if (values[i] == 0) continue;
+      out += std::to_string(VARID_NORMAL_BASE + static_cast<int64_t>(a) * VARID_RESERVE_STRIDE + static_cast<int64_t>(i));
+      out += '=';
+      out += std::to_string(values[i]);
+      out += '\n';
+    }
+  }
+  const size_t strings = std::min(store.strings.size(), static_cast<size_t>(VARID_STRING_END - VARID_STRING_BASE + 1));
+  for (size_t i = 0; i < strings; ++i) {
+    const std::string& text = store.strings[i];
+    if (text.empty()) continue;
+    out += std::to_string(VARID_STRING_BASE + static_cast<int64_t>(i));
+    out += '=';
+    for (char c : text) {
+      switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: out += c;
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+bool WriteRequestedVariableDump(std::string* error) {
+  if (g_variableDumpPath.empty()) return true;
+  const std::string text = FormatVariableDump(gVariables);
+  // Written beside the target and renamed over it, so a reader never sees half a dump.
+  const std::string temporary = g_variableDumpPath + ".tmp";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  bool ok = f != nullptr;
+  if (ok) {
+    ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fclose(f) == 0 && ok;
+  }
+  if (ok) ok = std::rename(temporary.c_str(), g_variableDumpPath.c_str()) == 0;
+  if (!ok) {
+    const int saved = errno;
+    std::remove(temporary.c_str());
+    if (error) *error = "VESK_VARDUMP: cannot write " + g_variableDumpPath + ": " + std::strerror(saved);
+    return false;
+  }
+  return true;
+}
+
+void ResetTestInterface() {
+  g_screenshotPath.clear();
+  g_variableDumpPath.clear();
+}

@@ -1,8 +1,11 @@
 // The environment variables through which people and tests run vesk-game
-// unattended: VESK_HEADLESS, VESK_FRAMES, VESK_SCREENSHOT, VESK_INPUT, VESK_MSGBOX.
+// unattended: VESK_HEADLESS, VESK_FRAMES, VESK_SCREENSHOT, VESK_INPUT, VESK_MSGBOX,
+// VESK_VARDUMP.
 #pragma once
 
 #include <string>
+
+class Game_Variables;
 
 // Reads the variables and sets the kit up by them. False with a message for a
 // value that cannot be used (the run must not start).
@@ -10,5 +13,13 @@ bool ApplyTestInterface(std::string* error);
 // Writes the last presented frame to the VESK_SCREENSHOT file, when one was
 // asked for. False with a message when it cannot be written.
 bool WriteRequestedScreenshot(std::string* error);
+// Writes the variables of the live store to the VESK_VARDUMP file, when one
+// was asked for. False with a message when it cannot be written.
+bool WriteRequestedVariableDump(std::string* error);
+// The dump's text: every normal variable (ID 2,000,000 + i) that is not 0 and
+// every string variable (ID 3,000,000 + i) that is not empty, one "ID=value"
+// a line in ID order; a backslash, CR and LF in strings are written as the
+// two characters \\, \r and \n.
+std::string FormatVariableDump(const Game_Variables& store);
 // Forgets the variables read before (tests).
 void ResetTestInterface();

@@ -1,19 +1,25 @@
-// The built vesk-game run as a player or CI runs it: in an empty game folder,
-// headless or under Xvfb, through its environment variables.
+// The built vesk-game run as a player or CI runs it: in the builder's default
+// game, headless or under Xvfb, through its environment variables.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "gamebuild.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 // The variables of a plain headless run; the test adds its own.
-// The game folder gets an empty data folder: without one the start-up stops.
 ProcessOptions Headless(const TempFolder& game) {
-  std::filesystem::create_directories(game.path() / "Data");
+  // The default game with the settings a missing "Game.dat" leaves: MIDI
+  // asked for (its library is missing: a message box), messages in English.
+  gamebuild::BuildGame({{"files",
+                         {{{"path", "Data/BasicData/Game.dat"},
+                           {"format", "game_dat"},
+                           {"settings", {{"use_midi", 1}, {"message_language", 1}}}}}}},
+                       game.str());
   ProcessOptions o;
   o.workingDirectory = game.str();
   o.environment = {{"VESK_HEADLESS", "1"},       {"VESK_FRAMES", std::nullopt}, {"VESK_SCREENSHOT", std::nullopt},
@@ -21,7 +27,7 @@ ProcessOptions Headless(const TempFolder& game) {
   return o;
 }
 
-TEST(GameRun, HeadlessInAnEmptyFolderFor120Frames) {
+TEST(GameRun, HeadlessInTheDefaultGameFor120Frames) {
   TempFolder game;
   ProcessOptions o = Headless(game);
   o.environment["VESK_FRAMES"] = "120";

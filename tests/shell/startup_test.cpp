@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "gamebuild.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
@@ -71,9 +72,13 @@ class StartUp : public ::testing::Test {
     ResetFrameCounter();
     SelectKitBackend(KitBackend::Headless);
     SetKitFrameLimit(3);
-    // The data folders of the runs below; without one the start-up stops.
-    std::filesystem::create_directories(game_.path() / "Data");
-    std::filesystem::create_directories(game_.path() / "MyData");
+    // The default game asking for MIDI, in the default data folder and in "MyData".
+    gamebuild::BuildGame({{"files",
+                           {{{"path", "Data/BasicData/Game.dat"},
+                             {"format", "game_dat"},
+                             {"settings", {{"use_midi", 1}, {"message_language", 1}}}}}}},
+                         game_.str());
+    std::filesystem::copy(game_.path() / "Data", game_.path() / "MyData", std::filesystem::copy_options::recursive);
   }
   void TearDown() override {
     ResetKit();
@@ -120,6 +125,8 @@ TEST_F(StartUp, RunsInTheCurrentFolderUntilTheWindowCloses) {
 }
 
 TEST_F(StartUp, NoLogOutsideTestPlayAndMessageLanguageFromTheLocale) {
+  // Without "Game.dat" nothing overrides the locale's message language.
+  std::filesystem::remove(game_.path() / "Data/BasicData/Game.dat");
   ScopedCurrentFolder here(game_.path());
   const char* oldLang = std::getenv("LANG");
   const std::string saved = oldLang ? oldLang : "";
@@ -140,6 +147,7 @@ TEST_F(StartUp, NoLogOutsideTestPlayAndMessageLanguageFromTheLocale) {
 }
 
 TEST_F(StartUp, MainLoopGoesBackToTheTitlePointOnStateZero) {
+  ScopedCurrentFolder here(game_.path());
   SetKitFrameLimit(-1);
   ASSERT_EQ(InitKit(), 0);
   Game_Scene scene;

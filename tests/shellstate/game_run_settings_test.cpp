@@ -19,9 +19,17 @@ std::string ReadWhole(const std::filesystem::path& p) {
   return s.str();
 }
 
-// The game folder gets a data folder: without one the start-up stops.
+// The builder's default game with the settings a missing "Game.dat" leaves:
+// MIDI asked for, messages in English.
+void BuildDefaultGame(const TempFolder& game) {
+  gamebuild::BuildGame({{"files",
+                         {{{"path", "Data/BasicData/Game.dat"},
+                           {"format", "game_dat"},
+                           {"settings", {{"use_midi", 1}, {"message_language", 1}}}}}}},
+                       game.str());
+}
+
 ProcessResult RunHeadless(const TempFolder& game, int frames) {
-  std::filesystem::create_directories(game.path() / "Data");
   ProcessOptions o;
   o.workingDirectory = game.str();
   o.environment = {{"VESK_HEADLESS", "1"},
@@ -34,6 +42,7 @@ ProcessResult RunHeadless(const TempFolder& game, int frames) {
 
 TEST(GameRunSettings, GameIniIsReadAndRewrittenAtExit) {
   TempFolder game;
+  BuildDefaultGame(game);
   game.Write("Game.ini",
              "[DEFAULT]\nStart=0\nSoftModeFlag=0\nWindowModeFlag=1\nSEandBGM = 2\nFrameSkip=2\nProxy=NO\n"
              "ProxyPort=8080\nScreenShotFlag=0\nF12_Reset=0\nClipBoard_Use=0\n");
@@ -59,6 +68,7 @@ TEST(GameRunSettings, GameIniIsReadAndRewrittenAtExit) {
 
 TEST(GameRunSettings, AStartThatDidNotFinishIsReported) {
   TempFolder game;
+  BuildDefaultGame(game);
   game.Write("Game.ini", "Start=1\r\nWindowModeFlag=0\r\n");
   const ProcessResult r = RunHeadless(game, 3);
   EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -71,6 +81,7 @@ TEST(GameRunSettings, AStartThatDidNotFinishIsReported) {
 
 TEST(GameRunSettings, WithoutGameIniTheDefaultsAreWritten) {
   TempFolder game;
+  BuildDefaultGame(game);
   const ProcessResult r = RunHeadless(game, 3);
   EXPECT_EQ(r.exitCode, 0) << r.output;
   const std::string ini = ReadWhole(game.path() / "Game.ini");
@@ -126,7 +137,8 @@ TEST(GameRunSettings, ADamagedGameDatIsLoggedShownAndTheRunGoesOn) {
 
 TEST(GameRunSettings, AMissingGameDatIsReportedAndTheDefaultsStand) {
   TempFolder game;
-  std::filesystem::create_directories(game.path() / "Data");
+  gamebuild::BuildGame(nlohmann::json::object(), game.str());
+  std::filesystem::remove(game.path() / "Data/BasicData/Game.dat");
   ProcessOptions o;
   o.workingDirectory = game.str();
   o.environment = {{"VESK_HEADLESS", "1"},

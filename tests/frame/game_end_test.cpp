@@ -1,0 +1,102 @@
+// vesk-game run headless to its end: the variable dump, the sample game, the
+// end-of-game command and a run whose common events cannot be read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "interpreter/variables.h"
+#include "shell/test_interface.h"
+#include "support/game_harness.h"
+
+namespace {
+
+using nlohmann::json;
+using script::SetVariable;
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(VariableDump, ListsNonZeroNumbersAndNonEmptyStringsInIdOrderEscaped) {
+  Game_Variables store(false);
+  store.arrays.assign(10, std::vector<int32_t>(5, 0));
+  store.arrays[0][4] = -7;
+  store.arrays[0][0] = 12;
+  store.arrays[1][2] = 3;  // a reserve array: 2,100,002
+  store.strings = {"", "a\\b\r\nc", "", "plain=text"};
+  EXPECT_EQ(FormatVariableDump(store),
+            "2000000=12\n2000004=-7\n2100002=3\n3000001=a\\\\b\\r\\nc\n3000003=plain=text\n");
+  EXPECT_EQ(FormatVariableDump(Game_Variables(false)), "");
+}
+
+TEST(VariableDump, TheSampleGameCountsBranchesLoopsAndEndsCleanly) {
+  TempFolder game;
+  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
+  ASSERT_TRUE(in);
+  BuildGameFolder(json::parse(in), game.path());
+  const GameRunResult r = RunGameBinary(game.path());
+  ASSERT_TRUE(r.process.started);
+  ASSERT_FALSE(r.process.timedOut) << r.process.output;
+  EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
+  ASSERT_TRUE(r.dumpRead) << r.process.output;
+  // Counted to 11 (the loop breaks above 10), summed the even numbers, counted
+  // the odd ones, and a counted loop added 2 three times.
+  // (The parity of the last counted number, 10, is 0 and so not listed.)
+  const std::map<int64_t, std::string> expected = {
+      {2000000, "11"}, {2000001, "30"}, {2000002, "5"}, {2000004, "6"}, {2000099, "1"}};
+  EXPECT_EQ(r.variables, expected) << ReadFile(game.path() / "vardump.txt");
+  // The build made the same game for scripts/play.sh.
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(VESK_BINARY_DIR) / "samples/game/Data/BasicData/Game.dat"));
+}
+
+TEST(VariableDump, WrittenWhenTheFrameLimitEndsTheRunWithStringsEscaped) {
+  TempFolder game;
+  json script = script::AutoStartOnce({
+      SetVariable(2000005, 123),
+      SetVariable(2000006, -4),
+      script::Wait(100000),
+  });
+  BuildGameFolder(script::Game({script}), game.path());
+  const GameRunResult r = RunGameBinary(game.path(), 10);
+  EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
+  ASSERT_TRUE(r.dumpRead) << r.process.output;
+  EXPECT_EQ(r.variables, (std::map<int64_t, std::string>{{2000005, "123"}, {2000006, "-4"}}));
+}
+
+TEST(VariableDump, AnUnwritableDumpFailsTheRun) {
+  TempFolder game;
+  BuildGameFolder(script::Game({json{{"name", "idle"}, {"commands", json::array()}}}), game.path());
+  const GameRunResult r = RunGameBinary(game.path(), 3, {{"VESK_VARDUMP", "no/such/folder/dump.txt"}});
+  EXPECT_NE(r.process.exitCode, 0);
+  EXPECT_NE(r.process.output.find("VESK_VARDUMP"), std::string::npos) << r.process.output;
+}
+
+TEST(GameEnd, UnreadableCommonEventsEndTheRunWithAFailure) {
+  TempFolder game;
+  json description = script::Game({});
+  description["files"][1] = json{{"path", "Data/BasicData/CommonEvent.dat"},
+                                 {"format", "envelope"},
+                                 {"kind", "common_event"},
+                                 {"body", json::array({1, 2, 3})}};
+  BuildGameFolder(description, game.path());
+  const GameRunResult r = RunGameBinary(game.path(), 5);
+  ASSERT_FALSE(r.process.timedOut);
+  EXPECT_EQ(r.process.exitCode, 1) << r.process.output;
+  EXPECT_NE(r.process.output.find("CommonEvent.dat cannot be read"), std::string::npos) << r.process.output;
+
+  // A missing file: the loader's own message box comes first, shown although
+  // the game is not running yet.
+  TempFolder missing;
+  BuildGameFolder(script::Game({}), missing.path());
+  std::filesystem::remove(missing.path() / "Data/BasicData/CommonEvent.dat");
+  const GameRunResult m = RunGameBinary(missing.path(), 5);
+  EXPECT_EQ(m.process.exitCode, 1) << m.process.output;
+  EXPECT_NE(m.process.output.find("[message box]"), std::string::npos) << m.process.output;
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "support/game_harness.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "gamebuild.h"
+#include "gamedata/basic_data.h"
+#include "gamedata/common_event.h"
+#include "gamedata/data_reports.h"
+#include "gamedata/database.h"
+#include "gamedata/game_files.h"
+#include "interpreter/common_event_names.h"
+#include "interpreter/common_event_runner.h"
+#include "interpreter/game_interpreter.h"
+#include "interpreter/map_world_link.h"
+#include "interpreter/variables.h"
+#include "messages/messages.h"
+#include "platform/kit.h"
+#include "presentation/game_screen.h"
+#include "shell/error_overlay.h"
+#include "shell/game_ini.h"
+#include "shell/game_input.h"
+#include "shell/game_random.h"
+#include "shell/game_scene.h"
+#include "shell/game_system.h"
+#include "shell/interpreter_link.h"
+#include "shell/pending_parts.h"
+#include "shell/startup.h"
+#include "shell/test_interface.h"
+
+namespace script {
+
+json Command(int32_t code, std::vector<int32_t> args, int indent, std::vector<std::string> strings) {
+  json options = json::object();
+  if (indent) options["indent"] = indent;
+  if (!strings.empty()) options["strings"] = strings;
+  return json::array({code, args, options});
+}
+
+json SetVariable(int32_t target, int32_t a, int32_t b, int assign, int calc, int32_t options, int indent) {
+  return Command(121, {target, a, b, options | (assign << 8) | (calc << 12)}, indent);
+}
+
+json SetVariableRun(int32_t first, int32_t lastOffset, int32_t a, int assign, int indent) {
+  return Command(121, {first, a, 0, (1 << 16) | (assign << 8), lastOffset}, indent);
+}
+
+json SetString(int32_t target, int32_t a, int32_t b, int assign, int indent) {
+  return Command(121, {target, a, b, assign << 8}, indent);
+}
+
+json EndGame(int indent) { return Command(175, {}, indent); }
+json ReturnToTitle(int indent) { return Command(174, {}, indent); }
+json Wait(int32_t frames, int indent) { return Command(180, {frames}, indent); }
+
+json AutoStartOnce(std::vector<json> commands, int32_t doneFlag, const std::string& name) {
+  commands.push_back(SetVariable(doneFlag, 1));
+  // Start kind 1 (automatic), comparison 2 (equal): runs while the flag is 0.
+  return json{{"name", name}, {"trigger", 0x21}, {"condition_variable", doneFlag}, {"condition_value", 0},
+              {"commands", commands}};
+}
+
+json Game(std::vector<json> commonEvents, int behaviourVersion, json settings) {
+  settings["behaviour_version"] = behaviourVersion;
+  if (!settings.contains("use_midi")) settings["use_midi"] = 0;
+  return json{{"files",
+               json::array({json{{"path", "Data/BasicData/Game.dat"}, {"format", "game_dat"}, {"settings", settings}},
+                            json{{"path", "Data/BasicData/CommonEvent.dat"},
+                                 {"format", "common_event"},
+                                 {"events", commonEvents}}})}};
+}
+
+}  // namespace script
+
+void BuildGameFolder(const nlohmann::json& description, const std::filesystem::path& folder) {
+  gamebuild::BuildGame(description, folder.string());
+}
+
+void ResetGameGlobals() {
+  ResetKit();
+  SelectKitBackend(KitBackend::Headless);
+  ResetKitDrawing();
+  ResetStartupGlobals();
+  GameSystem = Game_System();
+  GameScreen = Game_Screen();
+  ResetInputState();
+  ResetGameIniSettings();
+  ResetErrorOverlay();
+  ResetGameRandom();
+  ResetGameInfo();
+  ResetGamePathCache();
+  ResetDatabases();
+  gCommonEvents = Data_CommonEventList();
+  ClearCommonEventNameMaps();
+  CommonEventRunners.clear();
+  gVariables = Game_Variables(false);
+  gVariableStoreLinks = VariableStoreLinks{};
+  ResetInterpreterState();
+  ResetMapWorldLink();
+  ResetInterpreterRegistry();
+  pending::ResetPendingParts();
+  ResetFrameCounter();
+  ResetTestInterface();
+  SetDataExitHandler(nullptr);
+  SetDataMessageBoxHandler(nullptr);
+  MessageLanguage = 1;
+}
+
+HeadlessGame::HeadlessGame(const nlohmann::json& description) {
+  BuildGameFolder(description, folder_.path());
+  ResetGameGlobals();
+}
+
+HeadlessGame::~HeadlessGame() {
+  scene_.reset();
+  ResetGameGlobals();
+}
+
+bool HeadlessGame::Start(const std::string& commandLine) {
+  here_.emplace(folder_.path());
+  ParseCommandLine(commandLine);
+  ExeFolder = std::filesystem::current_path().string() + "/";
+  BasePath = ExeFolder + DataFolder;
+  LoadGameInfo(ExeFolder + DataFolder + "BasicData/Game.dat", true);
+  const int frameRate = GameInfo.Byte(GIB_FrameRate);
+  FramesPerTick = std::max(1, 60 / std::max(1, frameRate));
+  if (InitKit() != 0) return false;
+  LoadDatabases(false);
+  BuildDatabaseNameIndex();
+  scene_ = std::make_unique<Game_Scene>();
+  ++titlePoints_;
+  return EnterTitlePoint(*scene_);
+}
+
+int HeadlessGame::RunFrames(int n) {
+  int ran = 0;
+  for (; ran < n; ++ran) {
+    if (GameSystem.gameState == -1) break;
+    if (GameSystem.gameState == 0) {
+      // As the main loop does: the title point, then the first frame completes the reset.
+      GameSystem.resetInProgress = 1;
+      ++titlePoints_;
+      if (!EnterTitlePoint(*scene_)) break;
+    }
+    PumpWindowMessages();
+    GameInput.Sample();
+    int64_t* ring = GameSystem.frameStartRing;
+    std::copy_backward(ring, ring + 4, ring + 5);
+    ring[0] = GetTickMicroseconds();
+    scene_->drawFlag = 1;
+    scene_->UpdateAndDrawFrame();
+    if (GameSystem.gameState != 1) {
+      scene_->messageWindow.Close();
+      scene_->choiceWindow.Close();
+    }
+  }
+  return ran;
+}
+
+int32_t HeadlessGame::Number(int32_t id) const { return gVariables.GetNumber(id); }
+std::string HeadlessGame::String(int32_t id) const { return gVariables.GetString(id); }
+
+bool ReadVariableDump(const std::filesystem::path& file, std::map<int64_t, std::string>& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    int64_t id = 0;
+    try {
+      size_t used = 0;
+      id = std::stoll(line.substr(0, eq), &used);
+      if (used != eq) return false;
+    } catch (...) {
+      return false;
+    }
+    std::string value;
+    for (size_t i = eq + 1; i < line.size(); ++i) {
+      if (line[i] != '\\') {
+        value += line[i];
+        continue;
+      }
+      if (++i >= line.size()) return false;
+      switch (line[i]) {
+        case '\\': value += '\\'; break;
+        case 'r': value += '\r'; break;
+        case 'n': value += '\n'; break;
+        default: return false;
+      }
+    }
+    out[id] = value;
+  }
+  return true;
+}
+
+GameRunResult RunGameExecutable(const std::string& executable, const std::filesystem::path& folder, int frames,
+                                std::map<std::string, std::optional<std::string>> environment) {
+  ProcessOptions o;
+  o.workingDirectory = folder.string();
+  o.environment = {{"VESK_HEADLESS", "1"},
+                   {"VESK_FRAMES", frames > 0 ? std::optional<std::string>(std::to_string(frames)) : std::nullopt},
+                   {"VESK_SCREENSHOT", std::nullopt},
+                   {"VESK_INPUT", std::nullopt},
+                   {"VESK_MSGBOX", std::nullopt},
+                   {"VESK_VARDUMP", "vardump.txt"}};
+  for (auto& [k, v] : environment) o.environment[k] = v;
+  o.timeoutSeconds = 120;
+  GameRunResult r;
+  r.process = RunProcess({executable}, o);
+  r.dumpRead = ReadVariableDump(folder / "vardump.txt", r.variables);
+  return r;
+}
