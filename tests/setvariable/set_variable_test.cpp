@@ -51,7 +51,7 @@ class SetVariable : public ::testing::Test {
   bool Run(int32_t code, std::vector<int32_t> args) {
     command_ = Data_EventCommand();
     command_.args = {code};
-    command_.args.insert(command_.args.end(), args.begin(), args.end());
+    for (int32_t a : args) command_.args.push_back(a);
     Game_Interpreter& in = MainInterpreter();
     in.currentCommand = &command_;
     return code == 121 ? ExecSetVariable(in) : ExecSetVariablePlus(in);
