@@ -13,9 +13,14 @@ constexpr size_t kMinTypeBytes = 8;         // item count, row count
 constexpr size_t kMinDefinitionBytes = 16;  // name, item-name count, data-name count, memo
 
 bool ReadStrings(RecordReader& r, std::vector<std::string>& out, int32_t n) {
-  out.resize(static_cast<size_t>(n));
-  for (auto& s : out)
-    if (!r.String(s)) return false;
+  out.clear();
+  out.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    if (!r.AppendString(out)) {
+      out.resize(static_cast<size_t>(n));
+      return false;
+    }
+  }
   return true;
 }
 
