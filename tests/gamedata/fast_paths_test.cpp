@@ -101,7 +101,7 @@ TEST(FastPaths, TextsAndNumberListsReadAsStored) {
     std::vector<uint8_t> bytes(count * 4);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
     std::vector<int32_t> expected(count), actual(count + 1, -5);
-    std::memcpy(expected.data(), bytes.data(), bytes.size());
+    if (count > 0) std::memcpy(expected.data(), bytes.data(), bytes.size());
     RecordReader r(bytes.data(), bytes.size());
     ASSERT_TRUE(r.I32s(actual.data(), count));
     EXPECT_EQ(std::vector<int32_t>(actual.begin(), actual.end() - 1), expected) << count;
