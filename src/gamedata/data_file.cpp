@@ -37,6 +37,12 @@ struct OpenedFile {
 };
 OpenedFile g_opened;
 
+// The buffer of the last data file closed. The next file is read into it, so
+// that loading a game does not allocate and zero a buffer per file only to
+// read over it. Larger buffers are freed.
+std::vector<uint8_t> g_spareBuffer;
+constexpr size_t kSpareBufferLimit = size_t(64) << 20;
+
 bool RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
@@ -195,8 +201,9 @@ DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
   g_opened = OpenedFile();
   g_opened.kind = kind;
   g_opened.path = path;
-  std::vector<uint8_t> bytes;
   if (GetGameFileSize(path) < 0) return DataFileLoad::Missing;
+  std::vector<uint8_t> bytes;
+  bytes.swap(g_spareBuffer);
   // The cursor's positions are ints: larger files cannot be data files.
   if (!ReadWholeGameFile(path, bytes, 0x7FFFFFF0)) return DataFileLoad::Damaged;
   g_opened.realPath = ResolveGamePath(path);
@@ -236,4 +243,7 @@ bool VerifyDataFile() {
                           g_opened.path);
 }
 
-void CloseDataFile() { DataCursor.Reset(); }
+void CloseDataFile() {
+  if (DataCursor.buffer.capacity() <= kSpareBufferLimit) g_spareBuffer.swap(DataCursor.buffer);
+  DataCursor.Reset();
+}

@@ -107,13 +107,16 @@ struct Data_Database {
   // Loads "<data folder><name>.dat" and ".project" (name such as "BasicData/DataBase").
   bool Load(const std::string& name);
   // The same below another folder (ending in "/", or empty for a full name).
-  bool LoadFrom(const std::string& folder, const std::string& name);
+  // `replaced`, when given, is a database being thrown away for this one: its
+  // types and definitions are freed one by one just before the new ones are
+  // read, so that the new rows land in memory that is still in the cache.
+  bool LoadFrom(const std::string& folder, const std::string& name, Data_Database* replaced = nullptr);
   // The body of a ".dat" file after its header and protection block: version
   // byte, types, trailing byte. Returns 0 when read, 1 for a wrong version byte
   // (nothing changed), 2 for a wrong trailing byte, 3 for damaged data.
-  int ReadDataBody(RecordReader& r, uint8_t& formatByte);
+  int ReadDataBody(RecordReader& r, uint8_t& formatByte, Data_Database* replaced = nullptr);
   // The whole of a ".project" file (already unscrambled).
-  bool ReadDefinitions(RecordReader& r, bool extended);
+  bool ReadDefinitions(RecordReader& r, bool extended, Data_Database* replaced = nullptr);
 
   // A readable name of the database for messages.
   const char* KindName() const;

@@ -13,9 +13,14 @@ constexpr size_t kMinTypeBytes = 8;         // item count, row count
 constexpr size_t kMinDefinitionBytes = 16;  // name, item-name count, data-name count, memo
 
 bool ReadStrings(RecordReader& r, std::vector<std::string>& out, int32_t n) {
-  out.resize(static_cast<size_t>(n));
-  for (auto& s : out)
-    if (!r.String(s)) return false;
+  out.clear();
+  out.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    if (!r.AppendString(out)) {
+      out.resize(static_cast<size_t>(n));
+      return false;
+    }
+  }
   return true;
 }
 
@@ -53,28 +58,35 @@ bool Data_DatabaseType::Read(RecordReader& r) {
   if (!r.Count(rowCount, rowBytes)) return false;
   rows.clear();
   // The rows and their cells go into the row list's chunks, sized once from
-  // the checked count.
+  // the checked count: the numbers of all rows in one block, their strings in
+  // another, so that freeing the rows (which visits the strings only) reads
+  // no memory it does not need.
   const size_t numbers = static_cast<size_t>(numberCount);
   const size_t strings = static_cast<size_t>(stringCount);
-  const size_t cellBytes = numbers * sizeof(int32_t) + alignof(std::string) + strings * sizeof(std::string);
-  rows.reserve(static_cast<size_t>(rowCount));
+  const size_t count = static_cast<size_t>(rowCount);
+  rows.reserve(count);
   ChunkArena& arena = rows.CellArena();
-  arena.Reserve(static_cast<size_t>(rowCount) * cellBytes);
-  for (int32_t i = 0; i < rowCount; ++i) {
+  arena.Reserve(count * (numbers * sizeof(int32_t) + strings * sizeof(std::string)) + alignof(std::string));
+  int32_t* numberCells = numbers > 0 ? arena.AllocateArray<int32_t>(count * numbers) : nullptr;
+  std::string* stringCells = strings > 0 ? arena.AllocateArray<std::string>(count * strings) : nullptr;
+  for (size_t i = 0; i < count; ++i) {
     Data_DatabaseRecord& row = rows.emplace_back(Data_DatabaseRecord::Unfilled{});
     if (numbers > 0) {
-      int32_t* cells = arena.AllocateArray<int32_t>(numbers);
+      int32_t* cells = numberCells + i * numbers;
       if (!r.I32s(cells, numbers)) return false;
       row.numbers.Borrow(cells, numbers);
       row.numbers.SetSizeOfFilled(numbers);
     }
     if (strings > 0) {
-      std::string* cells = arena.AllocateArray<std::string>(strings);
+      std::string* cells = stringCells + i * strings;
       row.strings.Borrow(cells, strings);
       for (size_t k = 0; k < strings; ++k) {
-        if (!r.StringAt(cells + k)) return false;
-        row.strings.AdoptConstructed(k + 1);
+        if (!r.StringAt(cells + k)) {
+          row.strings.AdoptConstructed(k);
+          return false;
+        }
       }
+      row.strings.AdoptConstructed(strings);
     }
   }
   return true;
@@ -127,7 +139,7 @@ bool Data_DatabaseTypeDef::Read(RecordReader& r, bool extended) {
   return r.I32s(itemDefaults.data(), static_cast<size_t>(k));
 }
 
-int Data_Database::ReadDataBody(RecordReader& r, uint8_t& formatByte) {
+int Data_Database::ReadDataBody(RecordReader& r, uint8_t& formatByte, Data_Database* replaced) {
   uint8_t version;
   if (!r.U8(version)) return 3;
   if (version < DB_FORMAT_C0 || version > DB_FORMAT_C2) return 1;
@@ -135,19 +147,25 @@ int Data_Database::ReadDataBody(RecordReader& r, uint8_t& formatByte) {
   int32_t typeCount;
   if (!r.Count(typeCount, kMinTypeBytes)) return 3;
   types.resize(static_cast<size_t>(typeCount));
-  for (auto& type : types)
-    if (!type.Read(r)) return 3;
+  for (size_t t = 0; t < types.size(); ++t) {
+    if (replaced && t < replaced->types.size()) replaced->types[t].rows.clear();
+    if (!types[t].Read(r)) return 3;
+  }
   uint8_t trailing;
   if (!r.U8(trailing)) return 3;
   if (trailing < DB_FORMAT_C0 || trailing > DB_FORMAT_C2) return 2;
   return 0;
 }
 
-bool Data_Database::ReadDefinitions(RecordReader& r, bool extended) {
+bool Data_Database::ReadDefinitions(RecordReader& r, bool extended, Data_Database* replaced) {
   int32_t count;
   if (!r.Count(count, kMinDefinitionBytes)) return false;
   definitions.resize(static_cast<size_t>(count));
-  for (auto& def : definitions)
-    if (!def.Read(r, extended)) return false;
+  for (size_t t = 0; t < definitions.size(); ++t) {
+    if (replaced && t < replaced->definitions.size()) {
+      Data_DatabaseTypeDef freed = std::move(replaced->definitions[t]);
+    }
+    if (!definitions[t].Read(r, extended)) return false;
+  }
   return true;
 }

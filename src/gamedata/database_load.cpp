@@ -70,7 +70,7 @@ void UnscrambleProjectFile(std::vector<uint8_t>& bytes, int8_t keyByte) {
 
 bool Data_Database::Load(const std::string& name) { return LoadFrom(LoaderDataFolder(), name); }
 
-bool Data_Database::LoadFrom(const std::string& folder, const std::string& name) {
+bool Data_Database::LoadFrom(const std::string& folder, const std::string& name, Data_Database* replaced) {
   const std::string datPath = folder + name + ".dat";
   DataFileLoad opened = OpenDataFile(DataFileKind::Database, datPath);
   if (opened == DataFileLoad::Missing) {
@@ -100,7 +100,7 @@ bool Data_Database::LoadFrom(const std::string& folder, const std::string& name)
   // the rows are not copied.
   Data_Database loaded = CopyWithoutRows(*this);
   uint8_t format = DB_FORMAT_C0;
-  const int result = loaded.ReadDataBody(r, format);
+  const int result = loaded.ReadDataBody(r, format, replaced);
   if (result == 1) {
     CloseDataFile();
     return false;
@@ -135,7 +135,7 @@ bool Data_Database::LoadFrom(const std::string& folder, const std::string& name)
   RecordReader pr(project.data(), project.size(), 0, r.utf8);
   pr.convert = ConvertGameText;
   pr.asciiKept = r.asciiKept;
-  if (!loaded.ReadDefinitions(pr, DatabaseFormatByte != DB_FORMAT_C0)) {
+  if (!loaded.ReadDefinitions(pr, DatabaseFormatByte != DB_FORMAT_C0, replaced)) {
     DamagedFile(name);
     return false;
   }
@@ -146,22 +146,35 @@ bool Data_Database::LoadFrom(const std::string& folder, const std::string& name)
 
 bool LoadDatabases(bool stopAfterUser) { return LoadDatabasesFrom(LoaderDataFolder(), stopAfterUser); }
 
+namespace {
+
+// Starts `db` afresh as a database of `kind`; what it held is returned, to be
+// freed while the new one is read (see Data_Database::LoadFrom).
+Data_Database Renew(Data_Database& db, int32_t kind) {
+  Data_Database old = std::move(db);
+  db = Data_Database{};
+  db.kind = kind;
+  return old;
+}
+
+}  // namespace
+
 bool LoadDatabasesFrom(const std::string& folder, bool stopAfterUser) {
-  gSystemDatabase = Data_Database{};
-  gSystemDatabase.kind = DB_KIND_SYSTEM;
-  gUserDatabase = Data_Database{};
-  gUserDatabase.kind = DB_KIND_USER;
-  bool ok = gSystemDatabase.LoadFrom(folder, "BasicData/SysDataBase");
-  ok = gUserDatabase.LoadFrom(folder, "BasicData/DataBase") && ok;
+  Data_Database oldSystem = Renew(gSystemDatabase, DB_KIND_SYSTEM);
+  Data_Database oldUser = Renew(gUserDatabase, DB_KIND_USER);
+  bool ok = gSystemDatabase.LoadFrom(folder, "BasicData/SysDataBase", &oldSystem);
+  oldSystem = Data_Database{};
+  ok = gUserDatabase.LoadFrom(folder, "BasicData/DataBase", &oldUser) && ok;
+  oldUser = Data_Database{};
   SavedDatabaseKeyByte = gUserDatabase.keyByte;
   // The three sound lists keep ten spare rows for sounds played by file name.
   for (int32_t t = 1; t <= 3; ++t)
     if (t < gSystemDatabase.GetTypeCount()) gSystemDatabase.ResizeType(t, gSystemDatabase.GetRecordCount(t) + 10);
   if (stopAfterUser) return ok;
 
-  gVariableDatabase = Data_Database{};
-  gVariableDatabase.kind = DB_KIND_VARIABLE;
-  ok = gVariableDatabase.LoadFrom(folder, "BasicData/CDataBase") && ok;
+  Data_Database oldVariable = Renew(gVariableDatabase, DB_KIND_VARIABLE);
+  ok = gVariableDatabase.LoadFrom(folder, "BasicData/CDataBase", &oldVariable) && ok;
+  oldVariable = Data_Database{};
   VariableDatabaseLayout.clear();
   VariableDatabaseLayout.resize(gVariableDatabase.types.size());
   for (int32_t t = 0; t < gVariableDatabase.GetTypeCount(); ++t) {

@@ -113,8 +113,13 @@ bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
     r.failed = true;
     return false;
   }
-  args.resize(static_cast<size_t>(argc));
-  if (!r.I32s(args.data(), static_cast<size_t>(argc))) return false;
+  args.clear();
+  args.reserve(static_cast<size_t>(argc));
+  if (!r.I32s(args.data(), static_cast<size_t>(argc))) {
+    args.resize(static_cast<size_t>(argc));
+    return false;
+  }
+  args.SetSizeOfFilled(static_cast<size_t>(argc));
   // A command stored without arguments has no code; it is held as code 0 so
   // that every command has one.
   if (args.empty()) args.push_back(0);

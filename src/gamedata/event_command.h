@@ -62,8 +62,9 @@ struct Data_EventCommand {
   uint8_t indent = 0;
   CellVector<std::string> strings;
   CellVector<Data_MoveRoute> moveRoute;   // zero or one route
-  std::vector<int32_t> jumpTargets;       // filled by the common-event compilation
-  std::vector<int32_t*> resolvedCells;    // filled by the common-event compilation
+  // Filled by the common-event compilation; empty in every command read.
+  CellVector<int32_t> jumpTargets;
+  CellVector<int32_t*> resolvedCells;
 
   Data_EventCommand() = default;
   // A command with empty lists, for readers that fill every field at once.

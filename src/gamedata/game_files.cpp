@@ -509,19 +509,34 @@ int64_t GetGameFileSize(const std::string& path) {
 }
 
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize) {
-  out.clear();
   int64_t size = GetGameFileSize(path);
-  if (size < 0 || size > maxSize) return false;
-  FileHandle h = OpenGameFile(path);
-  if (!h) return false;
-  out.resize(static_cast<size_t>(size));
-  int64_t got = size > 0 ? ReadGameFile(out.data(), size, h) : 0;
-  CloseGameFile(h);
-  if (got != size) {
+  if (size < 0 || size > maxSize) {
     out.clear();
     return false;
   }
-  return true;
+  FileHandle h = OpenGameFile(path);
+  if (!h) {
+    out.clear();
+    return false;
+  }
+  // Bytes `out` already holds are read over as they are: only the part of the
+  // buffer it grows by is zeroed first, a piece at a time and each piece read
+  // right after, so that the zeroed piece is still in the cache when the bytes
+  // land in it.
+  constexpr int64_t kPiece = int64_t(256) << 10;
+  const int64_t held = std::min(size, static_cast<int64_t>(out.size()));
+  out.resize(static_cast<size_t>(held));
+  out.reserve(static_cast<size_t>(size));
+  bool ok = held == 0 || ReadGameFile(out.data(), held, h) == held;
+  for (int64_t done = held; ok && done < size;) {
+    const int64_t piece = std::min(kPiece, size - done);
+    out.resize(static_cast<size_t>(done + piece));
+    ok = ReadGameFile(out.data() + done, piece, h) == piece;
+    done += piece;
+  }
+  CloseGameFile(h);
+  if (!ok) out.clear();
+  return ok;
 }
 
 intptr_t FindFirstThroughStreams(const std::string& pattern, FindResult* out) {

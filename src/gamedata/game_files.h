@@ -85,8 +85,9 @@ void CloseGameFile(FileHandle handle);
 int64_t GetGameFileSize(const std::string& path);
 int CountOpenGameFiles();
 
-// Reads a whole game file (at most maxSize bytes). False when it cannot be
-// opened, is larger than maxSize or cannot be read whole.
+// Reads a whole game file (at most maxSize bytes) into `out`, replacing what
+// it held (its memory is reused). False, with `out` empty, when the file cannot
+// be opened, is larger than maxSize or cannot be read whole.
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize = 0x7FFFFFF0);
 
 intptr_t FindFirstThroughStreams(const std::string& pattern, FindResult* out);

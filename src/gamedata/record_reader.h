@@ -17,6 +17,9 @@ struct RecordReader {
   const uint8_t* data = nullptr;
   size_t size = 0;
   size_t pos = 0;
+  // Texts up to this length live inside a std::string object.
+  static constexpr size_t kShortText = 15;
+
   bool utf8 = true;     // false: strings are in the game's code page
   bool failed = false;  // sticky: set by the first read that did not fit
   // Converts a string of the game's code page to UTF-8 (used when !utf8).
@@ -66,7 +69,7 @@ struct RecordReader {
     if (!Need(n * 4)) return false;
     const uint8_t* p = data + pos;
     if constexpr (std::endian::native == std::endian::little) {
-      if (n > 0) std::memcpy(out, p, n * 4);
+      CopyBytes(out, p, n * 4);
     } else {
       for (size_t i = 0; i < n; ++i, p += 4)
         out[i] = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -100,7 +103,13 @@ struct RecordReader {
     const char* p;
     size_t len;
     if (!StoredText(p, len)) return false;
-    out.assign(p, len);
+    if (ShortCopyFits(p, len)) {
+      // Replaced by a fresh object; making a short text cannot throw.
+      out.~basic_string();
+      ConstructText(&out, p, len);
+    } else {
+      out.assign(p, len);
+    }
     FinishText(out);
     return true;
   }
@@ -110,9 +119,42 @@ struct RecordReader {
     const char* p;
     size_t len;
     if (!StoredText(p, len)) return false;
-    FinishText(*::new (slot) std::string(p, len));
+    FinishText(ConstructText(slot, p, len));
     return true;
   }
+
+  // The same, appended to a list.
+  template <class List>
+  bool AppendString(List& list) {
+    const char* p;
+    size_t len;
+    if (!StoredText(p, len)) return false;
+    if (ShortCopyFits(p, len)) {
+      std::string& s = list.emplace_back(p, kShortText);
+      s.resize(len);
+      FinishText(s);
+    } else {
+      FinishText(list.emplace_back(p, len));
+    }
+    return true;
+  }
+
+  // Constructs the text p[0, len) (inside this reader's bytes) at `slot`.
+  std::string& ConstructText(void* slot, const char* p, size_t len) const {
+    if (ShortCopyFits(p, len)) {
+      std::string* s = ::new (slot) std::string(p, kShortText);
+      s->resize(len);
+      return *s;
+    }
+    return *::new (slot) std::string(p, len);
+  }
+  // A short text is kept inside the string object. When a whole object's worth
+  // of bytes can be read at p, it is copied at that fixed size and then cut to
+  // its length: no call and no branch on the length.
+  bool ShortCopyFits(const char* p, size_t len) const {
+    return len <= kShortText && static_cast<size_t>(reinterpret_cast<const char*>(data + size) - p) >= kShortText;
+  }
+
   // The stored bytes of a text up to its first NUL, unconverted.
   bool StoredText(const char*& p, size_t& len) {
     int32_t n;
@@ -126,6 +168,36 @@ struct RecordReader {
     pos += static_cast<size_t>(n);
     len = TextLength(p, static_cast<size_t>(n));
     return true;
+  }
+
+  // memcpy for the short lists records mostly hold (a command's arguments, a
+  // row's numbers): two fixed-size copies that may overlap instead of a copy
+  // of variable size, whose start-up costs more than the copy itself.
+  static void CopyBytes(void* to, const void* from, size_t n) {
+    auto* d = static_cast<unsigned char*>(to);
+    const auto* s = static_cast<const unsigned char*>(from);
+    if (n > 64) {
+      std::memcpy(d, s, n);
+    } else if (n > 32) {
+      Copy2<32>(d, s, n);
+    } else if (n > 16) {
+      Copy2<16>(d, s, n);
+    } else if (n > 8) {
+      Copy2<8>(d, s, n);
+    } else if (n >= 4) {
+      Copy2<4>(d, s, n);
+    } else {
+      for (size_t i = 0; i < n; ++i) d[i] = s[i];
+    }
+  }
+  // The first and the last k bytes of n (k <= n <= 2k).
+  template <size_t k>
+  static void Copy2(unsigned char* d, const unsigned char* s, size_t n) {
+    unsigned char head[k], tail[k];
+    std::memcpy(head, s, k);
+    std::memcpy(tail, s + n - k, k);
+    std::memcpy(d, head, k);
+    std::memcpy(d + n - k, tail, k);
   }
 
   // The bytes before the first NUL of p[0, n). Stored texts are mostly short,

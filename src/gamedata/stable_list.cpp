@@ -108,7 +108,9 @@ void ReturnChunk(void* chunk, size_t size) {
   {
     std::lock_guard<std::mutex> guard(pool.lock);
     if (pool.bytes + size <= kPoolLimit) {
-      pool.free.emplace(size, chunk);
+      // Last in, first out among chunks of a size: the one given back last is
+      // the one most likely still in the cache.
+      pool.free.emplace_hint(pool.free.lower_bound(size), size, chunk);
       pool.bytes += size;
       return;
     }

@@ -217,4 +217,67 @@ TEST_F(StableStorageFileTest, DatabaseRowsKeepTheirCellsThroughEditsAndReloads) 
   EXPECT_EQ(other.GetString(0, 35, 0), kLong + "!");
 }
 
+TEST_F(StableStorageFileTest, LoadingOverAReplacedDatabaseReadsAsAPlainLoad) {
+  auto build = [](int types, const std::string& tag) {
+    gamebuild::DatabaseSpec spec;
+    for (int t = 0; t < types; ++t) {
+      gamebuild::DbTypeSpec type;
+      type.name = tag + std::to_string(t);
+      for (int i = 0; i < 4; ++i) {
+        gamebuild::DbItemSpec item;
+        item.name = "I" + std::to_string(i);
+        item.kind = i % 2 == 0 ? 2 : 1;
+        type.items.push_back(item);
+      }
+      for (int r = 0; r < 30; ++r) {
+        gamebuild::DbRowSpec row = gamebuild::DefaultRow(type, tag + "R" + std::to_string(r));
+        row.numbers[0] = r * 10 + t;
+        row.strings[0] = (r % 2 ? kLong : tag) + std::to_string(r);
+        type.rows.push_back(row);
+      }
+      spec.types.push_back(type);
+    }
+    return gamebuild::BuildDatabaseFiles(spec);
+  };
+  const gamebuild::DatabaseFiles small = build(2, "S"), large = build(3, "L");
+  Write("Small.dat", small.dat);
+  Write("Small.project", small.project);
+  Write("Large.dat", large.dat);
+  Write("Large.project", large.project);
+  std::vector<uint8_t> cut = large.dat;
+  cut.resize(cut.size() / 2);
+  Write("Cut.dat", cut);
+  Write("Cut.project", large.project);
+  const std::string folder = dir.string() + "/";
+
+  for (const char* name : {"Small", "Large"}) {
+    for (const char* before : {"Small", "Large"}) {
+      Data_Database plain;
+      ASSERT_TRUE(plain.LoadFrom(folder, name));
+      Data_Database replaced;
+      ASSERT_TRUE(replaced.LoadFrom(folder, before));
+      Data_Database loaded;
+      ASSERT_TRUE(loaded.LoadFrom(folder, name, &replaced));
+      ASSERT_EQ(loaded.GetTypeCount(), plain.GetTypeCount());
+      for (int32_t t = 0; t < plain.GetTypeCount(); ++t) {
+        EXPECT_EQ(loaded.GetTypeName(t), plain.GetTypeName(t));
+        ASSERT_EQ(loaded.GetRecordCount(t), plain.GetRecordCount(t));
+        for (int32_t r = 0; r < plain.GetRecordCount(t); ++r) {
+          EXPECT_EQ(loaded.GetRecordName(t, r), plain.GetRecordName(t, r));
+          EXPECT_EQ(loaded.types[t].rows[r].numbers, plain.types[t].rows[r].numbers);
+          EXPECT_EQ(loaded.types[t].rows[r].strings, plain.types[t].rows[r].strings);
+        }
+      }
+    }
+  }
+  // A damaged file: the load fails and leaves the database as it was.
+  Data_Database replaced;
+  ASSERT_TRUE(replaced.LoadFrom(folder, "Large"));
+  Data_Database kept;
+  ASSERT_TRUE(kept.LoadFrom(folder, "Small"));
+  EXPECT_FALSE(kept.LoadFrom(folder, "Cut", &replaced));
+  EXPECT_EQ(kept.GetTypeCount(), 2);
+  EXPECT_EQ(kept.GetString(1, 3, 0), kLong + "3");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,6 +59,54 @@ TEST(FastPaths, TextsEndAtTheirFirstNul) {
       const size_t expected = first ? static_cast<size_t>(static_cast<const char*>(first) - text.data()) : stored;
       ASSERT_EQ(RecordReader::TextLength(text.data(), stored), expected) << stored << " " << nul;
     }
+  }
+}
+
+// Stored texts and number lists read through the short-copy paths give what a
+// plain read gives, wherever they lie in the buffer (also at its very end,
+// where a whole string object's worth of bytes cannot be read).
+TEST(FastPaths, TextsAndNumberListsReadAsStored) {
+  for (size_t stored = 0; stored <= 40; ++stored) {
+    for (size_t nul : {stored, size_t(0), stored / 2}) {
+      for (size_t after : {0u, 1u, 15u, 16u}) {
+        std::string text;
+        for (size_t i = 0; i < stored; ++i) text += static_cast<char>('a' + i % 26);
+        if (nul < stored) text[nul] = 0;
+        std::vector<uint8_t> bytes(4 + stored + after, 0xEE);
+        const int32_t n = static_cast<int32_t>(stored);
+        std::memcpy(bytes.data(), &n, 4);
+        std::memcpy(bytes.data() + 4, text.data(), stored);
+        const std::string expected = text.substr(0, std::min(nul, stored));
+
+        RecordReader placed(bytes.data(), bytes.size());
+        alignas(std::string) unsigned char slot[sizeof(std::string)];
+        ASSERT_TRUE(placed.StringAt(slot));
+        std::string* made = std::launder(reinterpret_cast<std::string*>(slot));
+        EXPECT_EQ(*made, expected) << stored << " " << nul << " " << after;
+        made->~basic_string();
+
+        RecordReader assigned(bytes.data(), bytes.size());
+        std::string over = "an earlier text longer than a string object holds";
+        ASSERT_TRUE(assigned.String(over));
+        EXPECT_EQ(over, expected);
+        std::vector<std::string> list{"x"};
+        RecordReader appended(bytes.data(), bytes.size());
+        ASSERT_TRUE(appended.AppendString(list));
+        EXPECT_EQ(list, (std::vector<std::string>{"x", expected}));
+        EXPECT_EQ(appended.pos, 4 + stored);
+      }
+    }
+  }
+  for (size_t count = 0; count <= 40; ++count) {
+    std::vector<uint8_t> bytes(count * 4);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    std::vector<int32_t> expected(count), actual(count + 1, -5);
+    if (count > 0) std::memcpy(expected.data(), bytes.data(), bytes.size());
+    RecordReader r(bytes.data(), bytes.size());
+    ASSERT_TRUE(r.I32s(actual.data(), count));
+    EXPECT_EQ(std::vector<int32_t>(actual.begin(), actual.end() - 1), expected) << count;
+    EXPECT_EQ(actual.back(), -5) << count;  // nothing written past the list
+    EXPECT_FALSE(r.I32s(actual.data(), 1));
   }
 }
 

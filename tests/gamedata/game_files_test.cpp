@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "gamedata/game_files.h"
 #include "temp_folder.h"
@@ -67,6 +68,24 @@ TEST_F(GameFilesTest, SizesReadsAndSeeks) {
   EXPECT_EQ(EndOfReadOnlyFile(s), -1);
   EXPECT_EQ(ReadReadOnlyFile(buf, 0, 5, s), 0u);
   CloseReadOnlyFile(s);
+}
+
+TEST_F(GameFilesTest, WholeFileReadsReplaceWhatTheBufferHeld) {
+  // Sizes across the read's pieces; the buffer comes in larger, smaller or
+  // holding as much as the file.
+  std::vector<uint8_t> buffer;
+  for (size_t size : {size_t(600000), size_t(3), size_t(262144), size_t(262145), size_t(0), size_t(700001)}) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + size);
+    WriteBytes(dir / "file.bin", bytes);
+    ASSERT_TRUE(ReadWholeGameFile(dir / "file.bin", buffer)) << size;
+    EXPECT_TRUE(buffer == bytes) << size;
+  }
+  EXPECT_FALSE(ReadWholeGameFile(dir / "missing.bin", buffer));
+  EXPECT_TRUE(buffer.empty());
+  buffer.assign(10, 1);
+  EXPECT_FALSE(ReadWholeGameFile(dir / "file.bin", buffer, 700000));  // larger than allowed
+  EXPECT_TRUE(buffer.empty());
 }
 
 TEST_F(GameFilesTest, WindowsPathsFindFilesInAnyLetterCase) {
