@@ -107,7 +107,7 @@ bool ExecLoopEnd(Game_Interpreter& it) {
 // ---- case markers ----
 
 bool ExecCase(Game_Interpreter& it) {
-  const std::vector<int32_t>& jv = it.Command().jumpTargets;
+  const auto& jv = it.Command().jumpTargets;
   if (jv.size() >= 2 && jv[0] == 2) {
     it.line = jv[1] - 1;
     return true;
@@ -402,7 +402,7 @@ struct LoopOp {
 
 bool ExecJumpToLabel(Game_Interpreter& it) {
   const Data_EventCommand& cmd = it.Command();
-  const std::vector<int32_t>& jv = cmd.jumpTargets;
+  const auto& jv = cmd.jumpTargets;
   if (!jv.empty()) {
     if (jv.size() < 2) return true;
     const int32_t ops = jv.size() >= 3 ? jv[2] : 0;
