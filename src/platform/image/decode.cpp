@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 #include "platform/image/image_table.h"
 #include "platform/kit_image.h"
@@ -115,6 +116,62 @@ toff_t TiffSize(thandle_t h) { return static_cast<TiffMem*>(h)->size; }
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
+// Kit images hold straight (not premultiplied) alpha. libtiff's RGBA interface
+// premultiplies colour in RGB images with alpha, so the common case -- 8-bit RGB,
+// RGBA, grey or grey with alpha, in strips, top-left origin -- is read line by line
+// and stays exact; alpha that the file declares associated is divided out. Other
+// layouts go through the RGBA interface and, for RGB with alpha, are divided back.
+uint32_t Unpremultiply(uint32_t p) {
+  const uint32_t a = p >> 24;
+  if (a == 255) return p;
+  if (a == 0) return 0;
+  auto ch = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+  return (a << 24) | (ch((p >> 16) & 0xFFu) << 16) | (ch((p >> 8) & 0xFFu) << 8) | ch(p & 0xFFu);
+}
+
+// Line-by-line reading of 8-bit RGB(A) and grey(+alpha) strips; false when the
+// layout is not one of those (the caller then takes the general route) or the
+// data is damaged (*damaged set).
+bool ReadTiffLines(TIFF* tif, KitSurface& s, bool* damaged) {
+  uint16_t spp = 1, bps = 1, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT, photometric = 0xFFFF;
+  uint16_t extraCount = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
+  const bool rgb = photometric == PHOTOMETRIC_RGB;
+  if (TIFFIsTiled(tif) || bps != 8 || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT) return false;
+  if (!(rgb && (spp == 3 || spp == 4)) && !(photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2)))
+    return false;
+  const int colour = rgb ? 3 : 1;
+  const bool alpha = spp > colour;
+  const bool associated = alpha && extraCount >= 1 && extra && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+  const tmsize_t lineSize = TIFFScanlineSize(tif);
+  if (lineSize < static_cast<tmsize_t>(s.width) * spp) {
+    *damaged = true;
+    return false;
+  }
+  std::vector<uint8_t> line(static_cast<size_t>(lineSize));
+  for (int y = 0; y < s.height; ++y) {
+    if (TIFFReadScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) {
+      *damaged = true;
+      return false;
+    }
+    uint32_t* d = s.Row(y);
+    for (int x = 0; x < s.width; ++x) {
+      const uint8_t* p = line.data() + static_cast<size_t>(x) * spp;
+      const uint32_t r = p[0], g = rgb ? p[1] : p[0], b = rgb ? p[2] : p[0];
+      const uint32_t a = alpha ? p[colour] : 255;
+      d[x] = (a << 24) | (r << 16) | (g << 8) | b;
+      if (associated) d[x] = Unpremultiply(d[x]);
+    }
+  }
+  return true;
+}
+
 bool DecodeTiff(const uint8_t* data, size_t size, KitSurface* out) {
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
@@ -128,26 +185,42 @@ bool DecodeTiff(const uint8_t* data, size_t size, KitSurface* out) {
   bool ok = false;
   if (SizeAllowed(w, h)) {
     KitSurface s = MakeSurface(static_cast<int>(w), static_cast<int>(h), true, 0);
-    if (!s.Empty() && TIFFReadRGBAImageOriented(tif, w, h, s.pixels, ORIENTATION_TOPLEFT, 0)) {
+    bool damaged = false;
+    if (!s.Empty() && ReadTiffLines(tif, s, &damaged)) {
+      ok = true;
+    } else if (!s.Empty() && !damaged && TIFFReadRGBAImageOriented(tif, w, h, s.pixels, ORIENTATION_TOPLEFT, 0)) {
+      uint16_t photometric = 0, spp = 1;
+      TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+      const bool premultiplied = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) &&
+                                 photometric == PHOTOMETRIC_RGB && spp > 3;
       // libtiff packs A, B, G, R from the high byte down; turn into A, R, G, B.
       for (uint32_t y = 0; y < h; ++y) {
         uint32_t* r = s.Row(static_cast<int>(y));
         for (uint32_t x = 0; x < w; ++x) {
           const uint32_t p = r[x];
           r[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+          if (premultiplied) r[x] = Unpremultiply(r[x]);
         }
       }
-      *out = s;
       ok = true;
     }
+    if (ok) *out = s;
   }
   TIFFClose(tif);
   return ok;
 }
 
 // ---- BMP --------------------------------------------------------------------------
+// Reads the kinds Windows' own loader accepts: the OS/2 core header (12 bytes,
+// RGB triples in the palette) and the 40-byte header with its longer versions
+// (52, 56, 108, 124 bytes); 1, 4, 8, 16, 24 and 32 bits per pixel; uncompressed,
+// RLE8, RLE4 and bit fields (16 and 32 bits, alpha mask included); rows bottom-up
+// or top-down. Palettes shorter than the depth allows leave the missing entries
+// opaque black. Every read is checked against the end of the file.
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+enum : uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6 };
 
 // Value of a bit field scaled to 0..255.
 uint32_t Field(uint32_t v, uint32_t mask) {
@@ -159,6 +232,45 @@ uint32_t Field(uint32_t v, uint32_t mask) {
   return m == 255 ? f : static_cast<uint32_t>((uint64_t{f} * 255 + m / 2) / m);
 }
 
+// Run-length pixel data (RLE8, or RLE4 when `four`) into palette indices, w x h,
+// row 0 being the first row of the stream. Pixels the stream never writes (skipped
+// by a delta, an early end of line or end of bitmap) keep index 0, as in the
+// bitmap Windows builds from such a file. Runs and deltas that leave a row are
+// clipped at its edge; a stream that runs out, with or without its end marker,
+// ends the image there.
+void DecodeRle(const uint8_t* p, const uint8_t* end, int w, int h, bool four, uint8_t* idx) {
+  int64_t x = 0, y = 0;
+  while (end - p >= 2 && y < h) {
+    const unsigned n = p[0], c = p[1];
+    p += 2;
+    uint8_t* row = idx + y * w;
+    if (n) {  // encoded run: one index, or RLE4's two alternating ones
+      for (int64_t i = 0; i < n && x + i < w; ++i)
+        row[x + i] = static_cast<uint8_t>(four ? ((i & 1) ? c & 15 : c >> 4) : c);
+      x += n;
+    } else if (c == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (c == 1) {  // end of bitmap
+      return;
+    } else if (c == 2) {  // delta: move right and up (towards the end of the stream)
+      if (end - p < 2) return;
+      x += p[0];
+      y += p[1];
+      p += 2;
+    } else {  // absolute run of c pixels, padded to a 16-bit word
+      const int64_t bytes = four ? (c + 1) / 2 : c;
+      const int64_t have = std::min<int64_t>(bytes, end - p);
+      const int64_t pixels = four ? std::min<int64_t>(c, have * 2) : have;
+      for (int64_t i = 0; i < pixels && x + i < w; ++i)
+        row[x + i] = four ? static_cast<uint8_t>((p[i >> 1] >> ((i & 1) ? 0 : 4)) & 15) : p[i];
+      if (have < bytes) return;
+      x += c;
+      p += std::min<int64_t>((bytes + 1) & ~int64_t{1}, end - p);
+    }
+  }
+}
+
 bool DecodeBmp(const uint8_t* data, size_t size, KitSurface* out) {
   if (size < 26 || data[0] != 'B' || data[1] != 'M') return false;
   const uint32_t pixelOffset = U32(data + 10);
@@ -166,12 +278,13 @@ bool DecodeBmp(const uint8_t* data, size_t size, KitSurface* out) {
   if (headerSize < 12 || 14 + uint64_t{headerSize} > size) return false;
   const uint8_t* h = data + 14;
   int64_t w, ht;
-  uint32_t bpp, compression = 0, colours = 0;
+  uint32_t bpp, compression = kBiRgb, colours = 0;
   uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
   int paletteEntry = 4;
+  uint64_t paletteAt = 14 + uint64_t{headerSize};
   if (headerSize == 12) {
     w = U16(h + 4);
-    ht = static_cast<int16_t>(U16(h + 6));
+    ht = U16(h + 6);  // unsigned in this header: always bottom-up
     bpp = U16(h + 10);
     paletteEntry = 3;
   } else {
@@ -181,44 +294,79 @@ bool DecodeBmp(const uint8_t* data, size_t size, KitSurface* out) {
     bpp = U16(h + 14);
     compression = U32(h + 16);
     colours = U32(h + 32);
-    if (compression == 3 || compression == 6) {
-      // Masks follow a 40-byte header, or sit inside a larger one.
-      const uint64_t at = 14 + 40;
-      if (at + 12 > size) return false;
-      rMask = U32(data + at);
-      gMask = U32(data + at + 4);
-      bMask = U32(data + at + 8);
-      if ((headerSize >= 56 || compression == 6) && at + 16 <= size) aMask = U32(data + at + 12);
-    } else if (compression != 0) {
-      return false;  // run-length and embedded formats are not supported
+    if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
+      if (bpp != 16 && bpp != 32) return false;
+      if (headerSize >= 52) {  // masks inside the header; alpha from 56 bytes on
+        rMask = U32(h + 40);
+        gMask = U32(h + 44);
+        bMask = U32(h + 48);
+        if (headerSize >= 56) aMask = U32(h + 52);
+      } else {  // the 40-byte header: three masks (four with alpha) follow it
+        const int count = compression == kBiAlphaBitfields ? 4 : 3;
+        if (paletteAt + 4 * count > size) return false;
+        rMask = U32(data + paletteAt);
+        gMask = U32(data + paletteAt + 4);
+        bMask = U32(data + paletteAt + 8);
+        if (count == 4) aMask = U32(data + paletteAt + 12);
+        paletteAt += 4 * count;
+      }
+    } else if (compression == kBiRle8) {
+      if (bpp != 8) return false;
+    } else if (compression == kBiRle4) {
+      if (bpp != 4) return false;
+    } else if (compression != kBiRgb) {
+      return false;  // embedded JPEG or PNG: not bitmaps Windows draws
     }
   }
   const bool topDown = ht < 0;
   if (topDown) ht = -ht;
   if (!SizeAllowed(w, ht)) return false;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-  if (compression == 0) {
+  // A 32-bit image takes its alpha from the fourth byte (uncompressed) or its alpha
+  // mask, and so does a 16-bit one with an alpha mask -- unless every pixel's alpha
+  // is 0: Windows and most tools write that byte as 0 in opaque images, so such a
+  // file is shown opaque, as its author saw it.
+  if (compression == kBiRgb) {
     if (bpp == 16) { rMask = 0x7C00; gMask = 0x03E0; bMask = 0x001F; }
-    if (bpp == 32) { rMask = 0xFF0000; gMask = 0xFF00; bMask = 0xFF; }
+    if (bpp == 32) { rMask = 0xFF0000; gMask = 0xFF00; bMask = 0xFF; aMask = 0xFF000000u; }
   }
-  if ((compression == 3 || compression == 6) && bpp != 16 && bpp != 32) return false;
-  // Palette.
-  uint32_t palette[256] = {};
+
+  // Palette: as many entries as the header announces and the bytes before the
+  // pixels (or the end of the file) hold; the rest opaque black.
+  uint32_t palette[256];
+  std::fill_n(palette, 256, 0xFF000000u);
   if (bpp <= 8) {
     const uint32_t maxColours = 1u << bpp;
-    uint32_t n = colours == 0 || colours > maxColours ? maxColours : colours;
-    const uint64_t at = 14 + uint64_t{headerSize};
-    if (at + uint64_t{n} * paletteEntry > size) return false;
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint8_t* p = data + at + uint64_t{i} * paletteEntry;
+    uint64_t n = colours == 0 || colours > maxColours ? maxColours : colours;
+    const uint64_t limit = pixelOffset > paletteAt ? std::min<uint64_t>(pixelOffset, size) : size;
+    n = std::min<uint64_t>(n, limit > paletteAt ? (limit - paletteAt) / paletteEntry : 0);
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint8_t* p = data + paletteAt + i * paletteEntry;
       palette[i] = 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
     }
   }
+
+  if (compression == kBiRle8 || compression == kBiRle4) {
+    if (pixelOffset >= size) return false;
+    std::vector<uint8_t> idx(static_cast<size_t>(w * ht), 0);
+    DecodeRle(data + pixelOffset, data + size, static_cast<int>(w), static_cast<int>(ht), compression == kBiRle4,
+              idx.data());
+    KitSurface s = MakeSurface(static_cast<int>(w), static_cast<int>(ht), true, 0xFF000000u);
+    if (s.Empty()) return false;
+    for (int64_t y = 0; y < ht; ++y) {
+      const uint8_t* r = idx.data() + w * y;
+      uint32_t* d = s.Row(static_cast<int>(topDown ? y : ht - 1 - y));
+      for (int64_t x = 0; x < w; ++x) d[x] = palette[r[x]];
+    }
+    *out = s;
+    return true;
+  }
+
   const uint64_t rowBytes = ((uint64_t(w) * bpp + 31) / 32) * 4;
   if (pixelOffset > size || rowBytes * uint64_t(ht) > size - pixelOffset) return false;
   KitSurface s = MakeSurface(static_cast<int>(w), static_cast<int>(ht), true, 0xFF000000u);
   if (s.Empty()) return false;
-  bool anyAlpha = false;
+  uint32_t alphaSeen = 0;
   for (int64_t y = 0; y < ht; ++y) {
     const uint8_t* r = data + pixelOffset + rowBytes * static_cast<uint64_t>(topDown ? y : ht - 1 - y);
     uint32_t* d = s.Row(static_cast<int>(y));
@@ -231,15 +379,20 @@ bool DecodeBmp(const uint8_t* data, size_t size, KitSurface* out) {
         case 24: p = 0xFF000000u | (uint32_t{r[3 * x + 2]} << 16) | (uint32_t{r[3 * x + 1]} << 8) | r[3 * x]; break;
         default: {
           const uint32_t v = bpp == 16 ? U16(r + 2 * x) : U32(r + 4 * x);
-          const uint32_t a = aMask ? Field(v, aMask) : 255;
-          if (aMask) anyAlpha = true;
+          const uint32_t a = Field(v, aMask);
+          alphaSeen |= a;
           p = (a << 24) | (Field(v, rMask) << 16) | (Field(v, gMask) << 8) | Field(v, bMask);
         }
       }
       d[x] = p;
     }
   }
-  (void)anyAlpha;
+  if ((bpp == 16 || bpp == 32) && alphaSeen == 0) {
+    for (int y = 0; y < s.height; ++y) {
+      uint32_t* d = s.Row(y);
+      for (int x = 0; x < s.width; ++x) d[x] |= 0xFF000000u;
+    }
+  }
   *out = s;
   return true;
 }
