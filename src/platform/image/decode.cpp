@@ -232,28 +232,29 @@ uint32_t Field(uint32_t v, uint32_t mask) {
   return m == 255 ? f : static_cast<uint32_t>((uint64_t{f} * 255 + m / 2) / m);
 }
 
-// Run-length pixel data (RLE8, or RLE4 when `four`) into palette indices, w x h,
-// row 0 being the first row of the stream. Pixels the stream never writes (skipped
-// by a delta, an early end of line or end of bitmap) keep index 0, as in the
-// bitmap Windows builds from such a file. Runs and deltas that leave a row are
-// clipped at its edge; a stream that runs out, with or without its end marker,
-// ends the image there.
-void DecodeRle(const uint8_t* p, const uint8_t* end, int w, int h, bool four, uint8_t* idx) {
+// Run-length pixel data (RLE8, or RLE4 when `four`) drawn into `s`, whose first
+// stream row is its bottom row (its top row when `topDown`). Pixels the stream
+// never writes (skipped by a delta, an early end of line or end of bitmap) show
+// palette entry 0, as in the bitmap Windows builds from such a file; the caller
+// fills `s` with it. Runs and deltas that leave a row are clipped at its edge; a
+// stream that runs out, with or without its end marker, ends the image there.
+void DecodeRle(const uint8_t* p, const uint8_t* end, KitSurface& s, const uint32_t* palette, bool topDown,
+               bool four) {
+  const int64_t w = s.width, h = s.height;
   int64_t x = 0, y = 0;
   while (end - p >= 2 && y < h) {
     const unsigned n = p[0], c = p[1];
     p += 2;
-    uint8_t* row = idx + y * w;
+    uint32_t* row = s.Row(static_cast<int>(topDown ? y : h - 1 - y));
     if (n) {  // encoded run: one index, or RLE4's two alternating ones
-      for (int64_t i = 0; i < n && x + i < w; ++i)
-        row[x + i] = static_cast<uint8_t>(four ? ((i & 1) ? c & 15 : c >> 4) : c);
+      for (int64_t i = 0; i < n && x + i < w; ++i) row[x + i] = palette[four ? ((i & 1) ? c & 15 : c >> 4) : c];
       x += n;
     } else if (c == 0) {  // end of line
       x = 0;
       ++y;
     } else if (c == 1) {  // end of bitmap
       return;
-    } else if (c == 2) {  // delta: move right and up (towards the end of the stream)
+    } else if (c == 2) {  // delta: move right, and on by whole rows
       if (end - p < 2) return;
       x += p[0];
       y += p[1];
@@ -263,7 +264,7 @@ void DecodeRle(const uint8_t* p, const uint8_t* end, int w, int h, bool four, ui
       const int64_t have = std::min<int64_t>(bytes, end - p);
       const int64_t pixels = four ? std::min<int64_t>(c, have * 2) : have;
       for (int64_t i = 0; i < pixels && x + i < w; ++i)
-        row[x + i] = four ? static_cast<uint8_t>((p[i >> 1] >> ((i & 1) ? 0 : 4)) & 15) : p[i];
+        row[x + i] = palette[four ? (p[i >> 1] >> ((i & 1) ? 0 : 4)) & 15 : p[i]];
       if (have < bytes) return;
       x += c;
       p += std::min<int64_t>((bytes + 1) & ~int64_t{1}, end - p);
@@ -348,16 +349,9 @@ bool DecodeBmp(const uint8_t* data, size_t size, KitSurface* out) {
 
   if (compression == kBiRle8 || compression == kBiRle4) {
     if (pixelOffset >= size) return false;
-    std::vector<uint8_t> idx(static_cast<size_t>(w * ht), 0);
-    DecodeRle(data + pixelOffset, data + size, static_cast<int>(w), static_cast<int>(ht), compression == kBiRle4,
-              idx.data());
-    KitSurface s = MakeSurface(static_cast<int>(w), static_cast<int>(ht), true, 0xFF000000u);
+    KitSurface s = MakeSurface(static_cast<int>(w), static_cast<int>(ht), true, palette[0]);
     if (s.Empty()) return false;
-    for (int64_t y = 0; y < ht; ++y) {
-      const uint8_t* r = idx.data() + w * y;
-      uint32_t* d = s.Row(static_cast<int>(topDown ? y : ht - 1 - y));
-      for (int64_t x = 0; x < w; ++x) d[x] = palette[r[x]];
-    }
+    DecodeRle(data + pixelOffset, data + size, s, palette, topDown, compression == kBiRle4);
     *out = s;
     return true;
   }
