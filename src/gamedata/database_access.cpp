@@ -9,9 +9,9 @@
 #include "messages/messages.h"
 #include "shell/error_overlay.h"
 
-Data_Database gSystemDatabase;
-Data_Database gUserDatabase;
-Data_Database gVariableDatabase;
+Data_Database SystemDatabase;
+Data_Database UserDatabase;
+Data_Database VariableDatabase;
 int32_t DatabaseFormatByte = DB_FORMAT_C1;
 int8_t SavedDatabaseKeyByte = 0;
 int32_t DatabaseMissCount = 0;
@@ -377,12 +377,12 @@ void Data_Database::EnsureTypeCount(int32_t n) {
 }
 
 void ResetDatabases() {
-  gSystemDatabase = Data_Database{};
-  gSystemDatabase.kind = DB_KIND_SYSTEM;
-  gUserDatabase = Data_Database{};
-  gUserDatabase.kind = DB_KIND_USER;
-  gVariableDatabase = Data_Database{};
-  gVariableDatabase.kind = DB_KIND_VARIABLE;
+  SystemDatabase = Data_Database{};
+  SystemDatabase.kind = DB_KIND_SYSTEM;
+  UserDatabase = Data_Database{};
+  UserDatabase.kind = DB_KIND_USER;
+  VariableDatabase = Data_Database{};
+  VariableDatabase.kind = DB_KIND_VARIABLE;
   DatabaseFormatByte = DB_FORMAT_C1;
   SavedDatabaseKeyByte = 0;
   DatabaseMissCount = 0;

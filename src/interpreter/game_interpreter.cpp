@@ -224,7 +224,7 @@ void Game_Interpreter::ReleaseChain() {
 void Game_Interpreter::CloseTextEntryAsCancel() {
   GameSystem.TextEntryOpen = 0;
   DeleteTextEntry(textEntry);
-  gVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, -1);
+  GameVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, -1);
   textEntry = 0;
   cancelNotAllowed = 0;
   SetString(textEntryTarget, textEntryText);
@@ -238,8 +238,8 @@ void Game_Interpreter::Start(bool isMain) {
   mainFlag = isMain ? 1 : 0;
   if (isMain) {
     autoStartCommonEvents.clear();
-    for (int32_t i = 0; i < gCommonEvents.Count(); ++i)
-      if ((gCommonEvents[static_cast<size_t>(i)].trigger & 0x0F) == 1) autoStartCommonEvents.push_back(i);
+    for (int32_t i = 0; i < CommonEventList.Count(); ++i)
+      if ((CommonEventList[static_cast<size_t>(i)].trigger & 0x0F) == 1) autoStartCommonEvents.push_back(i);
   }
   Clear();
 }
@@ -358,7 +358,7 @@ bool InterpreterFrameStep::TextEntryStep(Game_Interpreter& it) {
     it.CloseTextEntryAsCancel();
     return true;
   }
-  gVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, 0);
+  GameVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, 0);
   std::string typed = TextEntryString(it.textEntry);
   DeleteTextEntry(it.textEntry);
   // Typed text never carries message codes: a backslash becomes the literal-backslash token.
@@ -477,8 +477,8 @@ void Game_Interpreter::StartNextEvent() {
     const int32_t number = reserved;
     reserved = -1;
     // A reservation of a common event the list does not hold cannot start.
-    if (number < gCommonEvents.Count())
-      SetupOwnCopy(gCommonEvents[static_cast<size_t>(number)].commands, mapEventId, number);
+    if (number < CommonEventList.Count())
+      SetupOwnCopy(CommonEventList[static_cast<size_t>(number)].commands, mapEventId, number);
     return;
   }
   EventCommandList page;
@@ -489,9 +489,9 @@ void Game_Interpreter::StartNextEvent() {
     return;
   }
   for (int32_t number : autoStartCommonEvents) {
-    if (number < 0 || number >= gCommonEvents.Count()) continue;
-    const Data_CommonEvent& ce = gCommonEvents[static_cast<size_t>(number)];
-    if (ce.IsConditionMet(gVariables)) {
+    if (number < 0 || number >= CommonEventList.Count()) continue;
+    const Data_CommonEvent& ce = CommonEventList[static_cast<size_t>(number)];
+    if (ce.IsConditionMet(GameVariables)) {
       SetupOwnCopy(ce.commands, -1, number);
       return;
     }
@@ -592,7 +592,7 @@ namespace {
 // The map whose self variables a this-map IDs addresses: the interpreter's
 // own map, unless a common event runs under a newer behaviour version.
 inline void SetMapContext(const Game_Interpreter& it) {
-  if (it.commonEventId == -1 || GameInfo.BehaviourVersion() < 317) gVariables.mapOverride = it.mapId;
+  if (it.commonEventId == -1 || GameInfo.BehaviourVersion() < 317) GameVariables.mapOverride = it.mapId;
 }
 
 // The same before a store call that takes the map context whatever the ID: the
@@ -602,7 +602,7 @@ inline void SetMapContextFor(const Game_Interpreter& it, int32_t absoluteId) {
   if (absoluteId >= VARID_MAP_SELF_BASE && absoluteId <= VARID_MAP_SELF_END)
     SetMapContext(it);
   else
-    gVariables.mapOverride = it.mapId;
+    GameVariables.mapOverride = it.mapId;
 }
 
 // this-map-event self variables, this-common-event self variables and this
@@ -622,7 +622,7 @@ inline int32_t* NormalVariableCell(int32_t id) {
   const uint32_t d = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARID_NORMAL_BASE);
   if (d > static_cast<uint32_t>(VARID_NORMAL_END - VARID_NORMAL_BASE)) return nullptr;
   const size_t array = d / VARID_RESERVE_STRIDE, index = d % VARID_RESERVE_STRIDE;
-  std::vector<std::vector<int32_t>>& arrays = gVariables.arrays;
+  std::vector<std::vector<int32_t>>& arrays = GameVariables.arrays;
   if (array >= arrays.size() || index >= arrays[array].size()) return nullptr;
   return &arrays[array][index];
 }
@@ -651,7 +651,7 @@ void TraceWatchedString(int32_t id, const std::string& text) {
 
 int32_t Game_Interpreter::GetVariableNumber(int32_t id) {
   if (int32_t* cell = NormalVariableCell(id)) {
-    gVariables.mapOverride = -1;
+    GameVariables.mapOverride = -1;
     return *cell;
   }
   if (InThisMapSelf(id))
@@ -661,7 +661,7 @@ int32_t Game_Interpreter::GetVariableNumber(int32_t id) {
   else if (InThisEventInfo(id))
     id = Rebase(id, 10, mapEventId, VARID_EVENT_INFO_BASE);
   SetMapContextFor(*this, id);
-  return gVariables.GetNumber(id);
+  return GameVariables.GetNumber(id);
 }
 
 std::string Game_Interpreter::GetString(int32_t id) {
@@ -670,7 +670,7 @@ std::string Game_Interpreter::GetString(int32_t id) {
   else if (InThisEventInfo(id))
     id = Rebase(id, 10, mapEventId, VARID_EVENT_INFO_BASE);
   SetMapContext(*this);
-  return gVariables.GetString(id);
+  return GameVariables.GetString(id);
 }
 
 bool Game_Interpreter::RebaseForWrite(int32_t id, int32_t& absoluteId) {
@@ -693,7 +693,7 @@ bool Game_Interpreter::RebaseForWrite(int32_t id, int32_t& absoluteId) {
 
 void Game_Interpreter::SetNumber(int32_t id, int32_t value) {
   if (int32_t* cell = NormalVariableCell(id)) {
-    gVariables.mapOverride = -1;
+    GameVariables.mapOverride = -1;
     *cell = value;
     TraceWatchedNumber(id, value);
     return;
@@ -701,7 +701,7 @@ void Game_Interpreter::SetNumber(int32_t id, int32_t value) {
   int32_t absolute;
   if (!RebaseForWrite(id, absolute)) return;
   SetMapContextFor(*this, absolute);
-  gVariables.SetNumber(absolute, value);
+  GameVariables.SetNumber(absolute, value);
   TraceWatchedNumber(absolute, value);
 }
 
@@ -713,7 +713,7 @@ void Game_Interpreter::SetString(int32_t id, const std::string& text) {
   else if (InThisEventInfo(id))
     absolute = Rebase(id, 10, mapEventId, VARID_EVENT_INFO_BASE);
   SetMapContextFor(*this, absolute);
-  gVariables.SetString(absolute, text);
+  GameVariables.SetString(absolute, text);
   TraceWatchedString(absolute, text);
 }
 

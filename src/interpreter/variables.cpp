@@ -12,7 +12,7 @@
 #include "shell/error_overlay.h"
 
 VariableStoreLinks gVariableStoreLinks;
-Game_Variables gVariables(false);
+Game_Variables GameVariables(false);
 
 namespace {
 
@@ -52,21 +52,21 @@ void ReportRefusedOldCommonSelf() {
 
 int32_t BehaviourVersion() { return GameInfo.BehaviourVersion(); }
 
-int32_t CommonEventCount() { return gCommonEvents.Count(); }
+int32_t CommonEventCount() { return CommonEventList.Count(); }
 
 // The database a cell ID addresses (the variable database: the override when
 // given) and the base of its range.
 Data_Database* DatabaseFor(int32_t id, Data_Database* variableDatabase, int32_t& base) {
   if (InRange(id, VARID_USER_DB_BASE, VARID_USER_DB_BASE + VARID_DB_SPAN - 1)) {
     base = VARID_USER_DB_BASE;
-    return &gUserDatabase;
+    return &UserDatabase;
   }
   if (InRange(id, VARID_VARIABLE_DB_BASE, VARID_VARIABLE_DB_BASE + VARID_DB_SPAN - 1)) {
     base = VARID_VARIABLE_DB_BASE;
-    return variableDatabase ? variableDatabase : &gVariableDatabase;
+    return variableDatabase ? variableDatabase : &VariableDatabase;
   }
   base = VARID_SYSTEM_DB_BASE;
-  return &gSystemDatabase;
+  return &SystemDatabase;
 }
 
 }  // namespace
@@ -87,9 +87,9 @@ void Game_Variables::Reset() {
   commonSelfStrings.assign(commons, std::vector<std::string>(COMMON_SELF_STRINGS));
   arrays.resize(VARIABLE_ARRAY_COUNT);
   // System types 14 to 23 size the normal and the nine reserve arrays.
-  if (gSystemDatabase.GetTypeCount() > 15) {
+  if (SystemDatabase.GetTypeCount() > 15) {
     for (int32_t i = 0; i < VARIABLE_ARRAY_COUNT; ++i) {
-      int32_t rows = gSystemDatabase.GetRecordCount(14 + i);
+      int32_t rows = SystemDatabase.GetRecordCount(14 + i);
       if (rows > 0) arrays[i].assign(static_cast<size_t>(rows), 0);
     }
   }

@@ -319,15 +319,15 @@ bool ExpandValue(std::string& text, size_t p, int32_t kind, const ExpandContext&
     const int32_t t = ReadDecimal(text, p + 5);
     const int64_t base = kind == TEXT_SCAN_USER_DB ? 1000 : kind == TEXT_SCAN_VARIABLE_DB ? 1100 : 1300;
     Data_Database& db =
-        kind == TEXT_SCAN_USER_DB ? gUserDatabase : kind == TEXT_SCAN_VARIABLE_DB ? gVariableDatabase : gSystemDatabase;
+        kind == TEXT_SCAN_USER_DB ? UserDatabase : kind == TEXT_SCAN_VARIABLE_DB ? VariableDatabase : SystemDatabase;
     std::string value;
     bool again = false;
     if (hasSecond) {
       const int32_t d = ReadDecimal(text, first + 1), f = ReadDecimal(text, second + 1);
       const int32_t id = MakeId((base + t) * 1000000 + static_cast<int64_t>(d) * 100 + f);
-      value = gVariables.GetString(id, nullptr);
+      value = GameVariables.GetString(id, nullptr);
       if (value == "<<ERROR>>") {
-        value = std::to_string(gVariables.GetNumber(id, nullptr));
+        value = std::to_string(GameVariables.GetNumber(id, nullptr));
       } else {
         again = true;
       }
@@ -346,20 +346,20 @@ bool ExpandValue(std::string& text, size_t p, int32_t kind, const ExpandContext&
   std::string value;
   if (kind >= TEXT_SCAN_VARIABLE && kind <= 19) {
     const int64_t array = kind - TEXT_SCAN_VARIABLE;
-    value = std::to_string(gVariables.GetNumber(MakeId(VARID_NORMAL_BASE + array * VARID_RESERVE_STRIDE + n), nullptr));
+    value = std::to_string(GameVariables.GetNumber(MakeId(VARID_NORMAL_BASE + array * VARID_RESERVE_STRIDE + n), nullptr));
   } else if (kind == TEXT_SCAN_STRING) {
-    value = gVariables.GetString(MakeId(VARID_STRING_BASE + n), nullptr);
+    value = GameVariables.GetString(MakeId(VARID_STRING_BASE + n), nullptr);
   } else if (kind == TEXT_SCAN_SELF) {
     const int32_t id = MakeId(VARID_MAP_SELF_BASE + static_cast<int64_t>(c.mapEventId) * 10 + n);
-    gVariables.mapOverride = c.mapId;
-    value = std::to_string(gVariables.GetNumber(id, nullptr));
+    GameVariables.mapOverride = c.mapId;
+    value = std::to_string(GameVariables.GetNumber(id, nullptr));
   } else if (kind == TEXT_SCAN_COMMON_SELF) {
     const int32_t id = MakeId(VARID_COMMON_SELF_BASE + static_cast<int64_t>(c.commonEventId) * 100 + n);
-    value = n >= 5 && n <= 9 ? gVariables.GetString(id, nullptr) : std::to_string(gVariables.GetNumber(id, nullptr));
+    value = n >= 5 && n <= 9 ? GameVariables.GetString(id, nullptr) : std::to_string(GameVariables.GetNumber(id, nullptr));
   } else if (kind == TEXT_SCAN_SYSTEM) {
-    value = FormatIntRotating(gVariables.GetNumber(MakeId(VARID_SYSTEM_BASE + n), nullptr));
+    value = FormatIntRotating(GameVariables.GetNumber(MakeId(VARID_SYSTEM_BASE + n), nullptr));
   } else if (kind == TEXT_SCAN_SYSTEM_STRING) {
-    value = gVariables.GetString(MakeId(VARID_SYSTEM_STRING_BASE + n), nullptr);
+    value = GameVariables.GetString(MakeId(VARID_SYSTEM_STRING_BASE + n), nullptr);
   } else if (kind == TEXT_SCAN_PICTURE) {
     value = PictureTextForTextCodes(e.n);
   }
@@ -473,7 +473,7 @@ std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t common
       } else {
         value = ReadDecimal(std::string_view(text).substr(1, lf - 1), 0);
       }
-      gVariables.SetNumber(VARID_SYSTEM_BASE + 0, value, nullptr);
+      GameVariables.SetNumber(VARID_SYSTEM_BASE + 0, value, nullptr);
       text.erase(0, lf + 1);
     }
   }

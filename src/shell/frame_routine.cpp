@@ -44,7 +44,7 @@ void SetFrameStepObserver(std::function<void(FrameStep)> observer) { g_observer 
 void Game_Scene::CompleteReset() {
   Reached(FrameStep::CompleteReset);
   GameSystem.TextEntryOpen = 0;
-  gVariables.WriteSystemVariable(39, -1);  // no keyboard input result
+  GameVariables.WriteSystemVariable(39, -1);  // no keyboard input result
   choiceWindow.Close();
   pending::ClearGraphicCache();
   pending::ResetMapView();
@@ -58,11 +58,11 @@ void Game_Scene::CompleteReset() {
 
   // The variable database reaches the other two again, and the common events
   // are read afresh (a load may have come from another version of the game).
-  gVariableDatabase.links[0] = &gSystemDatabase;
-  gVariableDatabase.links[1] = &gUserDatabase;
-  gVariableDatabase.links[2] = &gVariableDatabase;
-  gCommonEvents.EnsureOne();
-  LoadCommonEventData(gCommonEvents, "BasicData/CommonEvent.dat");
+  VariableDatabase.links[0] = &SystemDatabase;
+  VariableDatabase.links[1] = &UserDatabase;
+  VariableDatabase.links[2] = &VariableDatabase;
+  CommonEventList.EnsureOne();
+  LoadCommonEventData(CommonEventList, "BasicData/CommonEvent.dat");
   pending::CompileCommonEvents();
 
   if (GameSystem.reloadTileLayers) pending::ReloadTileLayers();

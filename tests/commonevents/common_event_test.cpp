@@ -362,8 +362,8 @@ TEST_F(CommonEventTest, EmptyByteListHasNoString) {
 }
 
 TEST_F(CommonEventTest, ConditionTestAndSelfVariableRebase) {
-  gVariables = Game_Variables(false);
-  gVariables.arrays.assign(10, std::vector<int32_t>(10, 0));
+  GameVariables = Game_Variables(false);
+  GameVariables.arrays.assign(10, std::vector<int32_t>(10, 0));
   struct Case {
     uint8_t trigger;
     int32_t variable, value;
@@ -379,19 +379,19 @@ TEST_F(CommonEventTest, ConditionTestAndSelfVariableRebase) {
     ce.trigger = c.trigger;
     ce.conditionVariable = 2000003;
     ce.conditionValue = c.value;
-    gVariables.arrays[0][3] = c.variable;
-    EXPECT_EQ(ce.IsConditionMet(gVariables), c.met);
+    GameVariables.arrays[0][3] = c.variable;
+    EXPECT_EQ(ce.IsConditionMet(GameVariables), c.met);
   }
   // 1,600,003 on common event 4 reads 15,000,403 (cells 5..9 hold strings).
-  gVariables.commonSelfNumbers.assign(5, std::vector<int32_t>(100, 0));
-  gVariables.commonSelfNumbers[4][3] = 9;
+  GameVariables.commonSelfNumbers.assign(5, std::vector<int32_t>(100, 0));
+  GameVariables.commonSelfNumbers[4][3] = 9;
   Data_CommonEvent ce;
   ce.id = 4;
   ce.trigger = 0x22;
   ce.conditionVariable = 1600003;
   ce.conditionValue = 9;
-  EXPECT_TRUE(ce.IsConditionMet(gVariables));
-  gVariables = Game_Variables(false);
+  EXPECT_TRUE(ce.IsConditionMet(GameVariables));
+  GameVariables = Game_Variables(false);
 }
 
 class CommonEventFileTest : public CommonEventTest {

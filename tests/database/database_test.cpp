@@ -263,8 +263,8 @@ TEST_F(DatabaseTest, CountsAndKinds) {
 
 TEST_F(DatabaseTest, RecordNamesInEveryNamingMode) {
   BuildDatabaseNameIndex();  // links the globals to each other
-  Data_Database& user = gUserDatabase;
-  Data_Database& sys = gSystemDatabase;
+  Data_Database& user = UserDatabase;
+  Data_Database& sys = SystemDatabase;
   user.kind = DB_KIND_USER;
   sys.kind = DB_KIND_SYSTEM;
   user.types.resize(8);
@@ -308,7 +308,7 @@ TEST_F(DatabaseTest, RecordNamesInEveryNamingMode) {
 }
 
 TEST_F(DatabaseTest, NameIndexKeepsTheLowestNumberAndShifts) {
-  gUserDatabase = SmallDatabase(DB_KIND_USER);
+  UserDatabase = SmallDatabase(DB_KIND_USER);
   BuildDatabaseNameIndex();
   EXPECT_EQ(FindDatabaseTypeByName(2, "Things"), 0);
   EXPECT_EQ(FindDatabaseRecordByName(2, 0, "A"), 0);
@@ -324,7 +324,7 @@ TEST_F(DatabaseTest, NameIndexKeepsTheLowestNumberAndShifts) {
   db.definitions.resize(1);
   db.ResizeType(0, 10);
   for (int i = 0; i < 10; ++i) db.definitions[0].dataNames[i] = "r" + std::to_string(i);
-  gVariableDatabase = db;
+  VariableDatabase = db;
   BuildDatabaseNameIndex();
   ShiftRecordNameIndex(0, 0, 3, -2);
   EXPECT_EQ(FindDatabaseRecordByName(0, 0, "r2"), 2);
@@ -546,23 +546,23 @@ TEST_F(DatabaseFileTest, DefaultGameDatabasesStartAGame) {
     }
   }
   ASSERT_TRUE(LoadDatabasesFrom((dir / "Data").string() + "/", false));
-  EXPECT_GE(gSystemDatabase.GetTypeCount(), 16);
-  EXPECT_EQ(gSystemDatabase.GetRecordCount(14), 100);
-  EXPECT_EQ(gSystemDatabase.GetRecordCount(23), 10);
+  EXPECT_GE(SystemDatabase.GetTypeCount(), 16);
+  EXPECT_EQ(SystemDatabase.GetRecordCount(14), 100);
+  EXPECT_EQ(SystemDatabase.GetRecordCount(23), 10);
   // The sound lists carry ten spare rows with the item defaults.
-  EXPECT_EQ(gSystemDatabase.GetRecordCount(1), 10);
-  EXPECT_EQ(gSystemDatabase.GetNumber(1, 9, 1), 100);
+  EXPECT_EQ(SystemDatabase.GetRecordCount(1), 10);
+  EXPECT_EQ(SystemDatabase.GetNumber(1, 9, 1), 100);
   // The start position.
-  EXPECT_EQ(gSystemDatabase.GetNumber(7, 0, 0), 0);
-  EXPECT_EQ(gSystemDatabase.GetString(0, 0, 0), "MapData/Map000.mps");
-  EXPECT_EQ(VariableDatabaseLayout.size(), static_cast<size_t>(gVariableDatabase.GetTypeCount()));
-  EXPECT_EQ(gVariableDatabase.kind, DB_KIND_VARIABLE);
-  EXPECT_EQ(gUserDatabase.kind, DB_KIND_USER);
+  EXPECT_EQ(SystemDatabase.GetNumber(7, 0, 0), 0);
+  EXPECT_EQ(SystemDatabase.GetString(0, 0, 0), "MapData/Map000.mps");
+  EXPECT_EQ(VariableDatabaseLayout.size(), static_cast<size_t>(VariableDatabase.GetTypeCount()));
+  EXPECT_EQ(VariableDatabase.kind, DB_KIND_VARIABLE);
+  EXPECT_EQ(UserDatabase.kind, DB_KIND_USER);
 
   // With the stop flag the variable database keeps what scripts changed.
-  gVariableDatabase.SetString(0, 0, 0, "changed");
+  VariableDatabase.SetString(0, 0, 0, "changed");
   ASSERT_TRUE(LoadDatabasesFrom((dir / "Data").string() + "/", true));
-  EXPECT_EQ(gVariableDatabase.GetString(0, 0, 0), "changed");
+  EXPECT_EQ(VariableDatabase.GetString(0, 0, 0), "changed");
 }
 
 }  // namespace

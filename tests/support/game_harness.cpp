@@ -91,10 +91,10 @@ void ResetGameGlobals() {
   ResetGameInfo();
   ResetGamePathCache();
   ResetDatabases();
-  gCommonEvents = Data_CommonEventList();
+  CommonEventList = Data_CommonEventList();
   ClearCommonEventNameMaps();
   CommonEventRunners.clear();
-  gVariables = Game_Variables(false);
+  GameVariables = Game_Variables(false);
   gVariableStoreLinks = VariableStoreLinks{};
   ResetInterpreterState();
   ResetMapWorldLink();
@@ -158,8 +158,8 @@ int HeadlessGame::RunFrames(int n) {
   return ran;
 }
 
-int32_t HeadlessGame::Number(int32_t id) const { return gVariables.GetNumber(id); }
-std::string HeadlessGame::String(int32_t id) const { return gVariables.GetString(id); }
+int32_t HeadlessGame::Number(int32_t id) const { return GameVariables.GetNumber(id); }
+std::string HeadlessGame::String(int32_t id) const { return GameVariables.GetString(id); }
 
 bool ReadVariableDump(const std::filesystem::path& file, std::map<int64_t, std::string>& out) {
   std::ifstream in(file, std::ios::binary);
