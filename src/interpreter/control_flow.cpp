@@ -2,7 +2,6 @@
 // script, erasing an event, the title and the end of the game, map drawing,
 // waits, move routes, calls, reservations, labels and the interrupt.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <deque>
 
@@ -23,22 +22,6 @@
 #include "shell/startup.h"
 
 namespace {
-
-std::string Format(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
-}
-
-std::string Location() {
-  std::string loc;
-  FormatErrorLocation(loc);
-  return loc;
-}
 
 int32_t CommandIndent(const Data_EventCommand& c) { return static_cast<int8_t>(c.indent); }
 
@@ -153,7 +136,7 @@ bool ExecEraseEvent(Game_Interpreter& it) {
   }
   if (it.mapEventId < 0) {
     if (it.commonEventId >= 0)
-      ShowErrorOverlay(1, TranslateText("【エラー】イベントの一時消去：コモンイベントを一時消去することはできません。"), Location(), "");
+      ReportAtLocation(TranslateText("【エラー】イベントの一時消去：コモンイベントを一時消去することはできません。"));
     // A common event cannot be erased; its script goes on with the next
     // command in the next frame instead of reporting again every frame.
     ++it.line;
@@ -273,9 +256,10 @@ void CallCommonEvent(Game_Interpreter& it, int32_t number, int32_t block) {
 }
 
 void ReportRefusedDeepCall(int32_t number) {
-  ShowErrorOverlay(1, TranslateText("【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
-                   Format(TranslateText("コモンイベント %d [%s]"), number, CommonEventList[static_cast<size_t>(number)].name.c_str()),
-                   Location());
+  ReportAtLocation(
+      TranslateText("【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
+      FormatReportLine(TranslateText("コモンイベント %d [%s]"), number,
+                       CommonEventList[static_cast<size_t>(number)].name.c_str()));
 }
 
 bool ExecCallEvent(Game_Interpreter& it) {
@@ -285,7 +269,9 @@ bool ExecCallEvent(Game_Interpreter& it) {
     if (number >= CommonEventList.Count()) {
       if (TestPlayMode)
         ShowErrorOverlay(1, TranslateText("【テストプレイ専用エラー】"),
-                         Format(TranslateText("存在しないコモンEv%dを呼び出そうとしました"), it.ResolvedArg(1) % kCommonTarget), "");
+                         FormatReportLine(TranslateText("存在しないコモンEv%dを呼び出そうとしました"),
+                                          it.ResolvedArg(1) % kCommonTarget),
+                         "");
       return true;
     }
     if (it.callDepth > CALL_DEPTH_LIMIT) {
@@ -301,10 +287,11 @@ bool ExecCallEvent(Game_Interpreter& it) {
   const int32_t pages = MapWorldEventPageCount(event);
   if (pages < 0 || page >= pages || !MapWorldGetEventPage(event, page, commands)) {
     if (TestPlayMode)
-      ShowErrorOverlay(1, TranslateText("【テストプレイ専用エラー】"),
-                       Format(TranslateText("存在しないマップEv%d,ページ%dを呼び出そうとしました"), it.ResolvedArg(1),
-                              static_cast<int>(std::min<int64_t>(static_cast<int64_t>(it.ResolvedArg(2)) + 1, INT32_MAX))),
-                       "");
+      ShowErrorOverlay(
+          1, TranslateText("【テストプレイ専用エラー】"),
+          FormatReportLine(TranslateText("存在しないマップEv%d,ページ%dを呼び出そうとしました"), it.ResolvedArg(1),
+                           static_cast<int>(std::min<int64_t>(static_cast<int64_t>(it.ResolvedArg(2)) + 1, INT32_MAX))),
+          "");
     return true;
   }
   auto child = std::make_unique<Game_Interpreter>();
@@ -320,18 +307,19 @@ bool ExecCallEvent(Game_Interpreter& it) {
 // common event, or -1 when nothing can be called.
 int32_t ImportCommonEventFile(Game_Interpreter& it, const std::string& fileName) {
   if (!it.mainFlag) {
-    ShowErrorOverlay(1, TranslateText("【エラー】並列イベント中では.commonファイルの読み込みはできません。"), Location(), "");
+    ReportAtLocation(TranslateText("【エラー】並列イベント中では.commonファイルの読み込みはできません。"));
     return -1;
   }
   if (TestPlayMode)
-    ShowErrorOverlay(1, TranslateText("【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
-                     TranslateText("正常動作は保証できませんのでご了承ください"), Location());
+    ReportAtLocation(
+        TranslateText("【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
+        TranslateText("正常動作は保証できませんのでご了承ください"));
   const auto known = ImportedCommonEventFiles.find(fileName);
   if (known != ImportedCommonEventFiles.end()) return known->second;
   // Files a script names stay inside the game folder.
   if (!IsSafeRelativePath(fileName, true)) {
-    ShowErrorOverlay(1, TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), fileName,
-                     Location());
+    ReportAtLocation(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+                     fileName);
     return -1;
   }
   const int32_t first = CommonEventList.Count();
@@ -365,7 +353,7 @@ bool ExecCallEventByName(Game_Interpreter& it) {
   }
   if (number < 0 || number >= CommonEventList.Count()) return true;
   if (it.callDepth > CALL_DEPTH_LIMIT) {
-    ShowErrorOverlay(1, TranslateText("コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"), Location(), "");
+    ReportAtLocation(TranslateText("コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"));
     // Past the hard limit the call is refused, so a script that calls itself
     // by name without end stops growing.
     if (it.callDepth >= CALL_BY_NAME_DEPTH_LIMIT) {

@@ -1,7 +1,6 @@
 #include "interpreter/game_interpreter.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "gamedata/basic_data.h"
@@ -26,22 +25,6 @@ int& FrameStepCount = GameSystem.frameCommandCount;
 int& ReservedCommonEvent = GameSystem.reservedCommonEvent;
 
 namespace {
-
-std::string Format(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
-}
-
-std::string Location() {
-  std::string loc;
-  FormatErrorLocation(loc);
-  return loc;
-}
 
 // System variable 39: the result of the keyboard input.
 constexpr int32_t SYSVAR_KEYBOARD_INPUT_RESULT = 39;
@@ -329,10 +312,11 @@ void InterpreterFrameStep::ReportEndlessLoop(Game_Interpreter& it) {
   const int k = std::max(1, FramesPerTick);
   std::string second;
   if (elapsedMs >= 17LL * k)
-    second = Format(TranslateText("1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
-                    static_cast<int>(std::min<int64_t>(elapsedMs, INT32_MAX)), 16 * k);
-  ShowErrorOverlay(1, TranslateText("1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"), second,
-                   Location());
+    second = FormatReportLine(
+        TranslateText("1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
+        static_cast<int>(std::min<int64_t>(elapsedMs, INT32_MAX)), 16 * k);
+  ReportAtLocation(TranslateText("1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"),
+                   second);
   it.waitFrames = 3;
   GameSystem.frameCommandCount = 0;
 }
@@ -433,10 +417,11 @@ TurnOutcome InterpreterFrameStep::Run(Game_Interpreter& it, bool resumed) {
     if (!it.RunCommands()) return TurnOutcome::kReturn;
     if (sys.gameState <= 0) return TurnOutcome::kReturn;
     if (DatabaseMissCount >= 1) {
-      ShowErrorOverlay(1,
-                       Format(TranslateText("Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
-                              it.mapEventId, it.commonEventId, it.line),
-                       "", "");
+      ShowErrorOverlay(
+          1,
+          FormatReportLine(TranslateText("Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
+                           it.mapEventId, it.commonEventId, it.line),
+          "", "");
       DatabaseMissCount = 0;
     }
     if (LoadedThisFrame) return TurnOutcome::kReturn;
@@ -635,7 +620,7 @@ std::string FormatWatchTail() { return "\r\n    " + DebugLocationSuffix(); }
 
 void TraceWatchedNumber(int32_t id, int32_t value) {
   if (!DebugWindowOpen || WatchedVariables.find(id) == WatchedVariables.end()) return;
-  AppendDebugLogEntry(Format(TranslateText("# ValWatch=>  %d = %s"), id, std::to_string(value).c_str()) +
+  AppendDebugLogEntry(FormatReportLine(TranslateText("# ValWatch=>  %d = %s"), id, std::to_string(value).c_str()) +
                       FormatWatchTail());
 }
 
@@ -676,8 +661,8 @@ std::string Game_Interpreter::GetString(int32_t id) {
 bool Game_Interpreter::RebaseForWrite(int32_t id, int32_t& absoluteId) {
   if (InThisMapSelf(id)) {
     if (mapEventId < 0) {
-      ShowErrorOverlay(1, Format(TranslateText("マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"), id),
-                       Location(), "");
+      ReportAtLocation(FormatReportLine(
+          TranslateText("マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"), id));
       return false;
     }
     absoluteId = Rebase(id, 10, mapEventId, VARID_MAP_SELF_BASE);

@@ -1,7 +1,6 @@
 #include "interpreter/variables.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "gamedata/basic_data.h"
@@ -15,21 +14,6 @@ VariableStoreLinks gVariableStoreLinks;
 Game_Variables GameVariables(false);
 
 namespace {
-
-std::string Format(const char* fmt, ...) {
-  char buf[2048];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return buf;
-}
-
-std::string Location() {
-  std::string loc;
-  FormatErrorLocation(loc);
-  return loc;
-}
 
 const char* kErrorText = "<<ERROR>>";
 
@@ -47,7 +31,7 @@ void SplitDatabaseId(int32_t id, int32_t base, int32_t& type, int32_t& row, int3
 }
 
 void ReportRefusedOldCommonSelf() {
-  ShowErrorOverlay(1, TranslateText("読込先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数]です、読み込めません"), Location(), "");
+  ReportAtLocation(TranslateText("読込先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数]です、読み込めません"));
 }
 
 int32_t BehaviourVersion() { return GameInfo.BehaviourVersion(); }
@@ -144,7 +128,7 @@ int32_t Game_Variables::GetNumber(int32_t id, Data_Database* variableDatabase) {
     return arrays[array][index];
   }
   if (InRange(id, VARID_STRING_BASE, VARID_STRING_END)) {
-    ShowErrorOverlay(1, Format(TranslateText("「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), id), Location(), "");
+    ReportAtLocation(FormatLongReportLine(TranslateText("「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), id));
     return -1;
   }
   if (InRange(id, VARID_RANDOM_BASE, VARID_RANDOM_END)) {
@@ -191,7 +175,8 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Data_Database* variabl
   if (InRange(id, VARID_COMMON_SELF_BASE, VARID_COMMON_SELF_END)) {
     const int32_t common = (id % 1000000) / 100, cell = id % 100;
     if (cell >= COMMON_SELF_FIRST_STRING && cell < COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS) {
-      ShowErrorOverlay(1, TranslateText("整数をコモンセルフの文字列域に代入しようとしました"), Location(), std::to_string(id));
+      ShowErrorOverlay(1, TranslateText("整数をコモンセルフの文字列域に代入しようとしました"), ErrorLocation(),
+                       std::to_string(id));
       return;
     }
     if (common < static_cast<int32_t>(commonSelfNumbers.size()) &&
@@ -208,11 +193,15 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Data_Database* variabl
     // The arrays never grow here: their sizes are the game's settings.
     const std::string message =
         array == 0
-            ? Format(TranslateText("エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"),
-                     index + 1)
-            : Format(TranslateText("エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"),
-                     array, index + 1);
-    ShowErrorOverlay(1, Location(), message, std::to_string(id));
+            ? FormatLongReportLine(
+                  TranslateText(
+                      "エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"),
+                  index + 1)
+            : FormatLongReportLine(
+                  TranslateText(
+                      "エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"),
+                  array, index + 1);
+    ShowErrorOverlay(1, ErrorLocation(), message, std::to_string(id));
     return;
   }
   if (InRange(id, VARID_SYSTEM_BASE, VARID_SYSTEM_END)) {
@@ -238,13 +227,13 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Data_Database* variabl
                          : base == VARID_VARIABLE_DB_BASE
                              ? "可変DBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました"
                              : "システムDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました";
-      ShowErrorOverlay(1, TranslateText(text), Location(), Format(TranslateText("格納先 %d"), id));
+      ShowErrorOverlay(1, TranslateText(text), ErrorLocation(), FormatLongReportLine(TranslateText("格納先 %d"), id));
     }
     return;
   }
   if (id >= VARID_VARIABLE_DB_BASE + VARID_DB_SPAN && !IsDatabaseId(id)) {
-    ShowErrorOverlay(1, Format(TranslateText("格納先 %d 代入値 %d  変数処理:エラー、代入できません"), id, value), Location(),
-                     "");
+    ReportAtLocation(
+        FormatLongReportLine(TranslateText("格納先 %d 代入値 %d  変数処理:エラー、代入できません"), id, value));
   }
 }
 
@@ -291,15 +280,14 @@ std::string Game_Variables::GetString(int32_t id, Data_Database* variableDatabas
 void Game_Variables::SetString(int32_t id, const std::string& text, Data_Database* variableDatabase) {
   mapOverride = -1;
   if (InRange(id, VARID_OLD_COMMON_SELF, VARID_OLD_COMMON_SELF_END)) {
-    ShowErrorOverlay(1, TranslateText("格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"), Location(),
-                     "");
+    ReportAtLocation(TranslateText("格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"));
     return;
   }
   if (InRange(id, VARID_COMMON_SELF_BASE, VARID_COMMON_SELF_END)) {
     const int32_t common = (id % 1000000) / 100, cell = id % 100;
     if (cell < COMMON_SELF_FIRST_STRING || cell >= COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS) {
-      ShowErrorOverlay(1, TranslateText("文字列をコモンセルフの整数域に代入しようとしました"), Location(),
-                       Format(TranslateText("格納先 %d"), id));
+      ShowErrorOverlay(1, TranslateText("文字列をコモンセルフの整数域に代入しようとしました"), ErrorLocation(),
+                       FormatLongReportLine(TranslateText("格納先 %d"), id));
       return;
     }
     const int32_t slot = cell - COMMON_SELF_FIRST_STRING;
@@ -330,7 +318,8 @@ void Game_Variables::SetString(int32_t id, const std::string& text, Data_Databas
                             : base == VARID_VARIABLE_DB_BASE
                                 ? "可変DBの「変数」を格納すべき場所に「文字列」を代入しようとしました"
                                 : "システムDBの「変数」を格納すべき場所に「文字列」を代入しようとしました";
-      ShowErrorOverlay(1, TranslateText(message), Location(), Format(TranslateText("格納先 %d"), id));
+      ShowErrorOverlay(1, TranslateText(message), ErrorLocation(),
+                       FormatLongReportLine(TranslateText("格納先 %d"), id));
     }
     return;
   }
@@ -342,11 +331,9 @@ void Game_Variables::SetString(int32_t id, const std::string& text, Data_Databas
     }
     return;
   }
-  ShowErrorOverlay(
-      1,
-      Format(TranslateText("格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"), id,
-             text.c_str()),
-      Location(), "");
+  ReportAtLocation(FormatLongReportLine(
+      TranslateText("格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),
+      id, text.c_str()));
 }
 
 bool IsNumberVariable(int32_t id) {

@@ -107,12 +107,6 @@ int32_t ReadDecimal(std::string_view text, size_t pos) {
 // the ID names some variable the store checks like any other.
 int32_t MakeId(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
-std::string Location() {
-  std::string location;
-  FormatErrorLocation(location);
-  return location;
-}
-
 std::string FormatInt(const char* format, int32_t n) {
   char buffer[512];
   std::snprintf(buffer, sizeof buffer, format, n);
@@ -169,7 +163,7 @@ NumberEscape ReadNumberEscape(const std::string& text, size_t p, int32_t kind) {
   NumberEscape e;
   const size_t close = text.find(']', p);
   if (close == std::string::npos) {
-    ShowErrorOverlay(1, MissingBracketMessage(kind), Location(), "");
+    ReportAtLocation(MissingBracketMessage(kind));
     e.end = p + 2;
   } else {
     e.end = close + 1;
@@ -187,8 +181,8 @@ int DisplayToken(int32_t kind, int32_t n, int& value) {
   switch (kind) {
     case 101:
       if (n > 9999)
-        ShowErrorOverlay(1, TranslateText("エラー：\\cの[]内は9999以下までしか受け付けません"),
-                         FormatInt(TranslateText("指定色 > %d"), n), Location());
+        ReportAtLocation(TranslateText("エラー：\\cの[]内は9999以下までしか受け付けません"),
+                         FormatInt(TranslateText("指定色 > %d"), n));
       value = std::clamp(n, 0, 9999);
       return TEXT_CODE_COLOR;
     case 102:
@@ -209,7 +203,7 @@ int DisplayToken(int32_t kind, int32_t n, int& value) {
     }
     case 107:
       if ((n < -100 || n > 100) && gTextCodeLinks.testPlay && gTextCodeLinks.testPlay())
-        ShowErrorOverlay(1, TranslateText("エラー：\\-の数値が-100～100の範囲を超えています"), std::to_string(n), Location());
+        ReportAtLocation(TranslateText("エラー：\\-の数値が-100～100の範囲を超えています"), std::to_string(n));
       value = std::clamp(n, -100, 100) + TEXT_TOKEN_NARROW_OFFSET;
       return TEXT_CODE_NARROW;
     case 114:
@@ -308,7 +302,7 @@ bool ExpandValue(std::string& text, size_t p, int32_t kind, const ExpandContext&
     const size_t close = text.find(']', p);
     if (close == std::string::npos) {
       // Left as typed.
-      ShowErrorOverlay(1, MissingBracketMessage(kind), Location(), "");
+      ReportAtLocation(MissingBracketMessage(kind));
       return false;
     }
     // Fields are separated by the first two colons inside the brackets.
