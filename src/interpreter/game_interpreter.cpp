@@ -106,7 +106,8 @@ Game_Interpreter::~Game_Interpreter() {
   UnregisterInterpreter(ref_);
 }
 
-void Game_Interpreter::CopyFields(const Game_Interpreter& o) {
+// The fields that copy alike whether the record is copied or moved.
+void Game_Interpreter::CopyPlainFields(const Game_Interpreter& o) {
   mainFlag = o.mainFlag;
   callDepth = o.callDepth;
   line = o.line;
@@ -117,73 +118,53 @@ void Game_Interpreter::CopyFields(const Game_Interpreter& o) {
   mapEventId = o.mapEventId;
   commonEventId = o.commonEventId;
   waitFrames = o.waitFrames;
-  callChain.clear();
-  for (const auto& child : o.callChain) {
-    callChain.push_back(std::make_unique<Game_Interpreter>(*child));
-    callChain.back()->parent = this;
-  }
   parent = o.parent;
   branchSlots = o.branchSlots;
-  ownCommands = o.ownCommands;
-  commandList = o.commandList == &o.ownCommands ? &ownCommands : o.commandList;
-  autoStartCommonEvents = o.autoStartCommonEvents;
-  loopIndents = o.loopIndents;
-  loopCounts = o.loopCounts;
   keyboardInputState = o.keyboardInputState;
   padInputState = o.padInputState;
   textEntry = o.textEntry;
   textEntryTarget = o.textEntryTarget;
-  textEntryText = o.textEntryText;
   cancelNotAllowed = o.cancelNotAllowed;
   specificKeyCode = o.specificKeyCode;
   downloadWait = o.downloadWait;
   waitedEvent = o.waitedEvent;
   interruptRequest = o.interruptRequest;
   parallelFlag = o.parallelFlag;
-  currentCommand = RepointCommand(o.currentCommand, o.ownCommands, ownCommands);
   returnDestination = o.returnDestination;
   returnSource = o.returnSource;
   scrollWait = o.scrollWait;
 }
 
+void Game_Interpreter::CopyFields(const Game_Interpreter& o) {
+  CopyPlainFields(o);
+  callChain.clear();
+  for (const auto& child : o.callChain) {
+    callChain.push_back(std::make_unique<Game_Interpreter>(*child));
+    callChain.back()->parent = this;
+  }
+  ownCommands = o.ownCommands;
+  commandList = o.commandList == &o.ownCommands ? &ownCommands : o.commandList;
+  autoStartCommonEvents = o.autoStartCommonEvents;
+  loopIndents = o.loopIndents;
+  loopCounts = o.loopCounts;
+  textEntryText = o.textEntryText;
+  currentCommand = RepointCommand(o.currentCommand, o.ownCommands, ownCommands);
+}
+
 void Game_Interpreter::MoveFields(Game_Interpreter&& o) {
   const bool ownList = o.commandList == &o.ownCommands;
-  mainFlag = o.mainFlag;
-  callDepth = o.callDepth;
-  line = o.line;
-  messageWait = o.messageWait;
-  moveWait = o.moveWait;
-  keyWait = o.keyWait;
-  mapId = o.mapId;
-  mapEventId = o.mapEventId;
-  commonEventId = o.commonEventId;
-  waitFrames = o.waitFrames;
+  CopyPlainFields(o);
   callChain = std::move(o.callChain);
   o.callChain.clear();
   for (auto& child : callChain) child->parent = this;
-  parent = o.parent;
-  branchSlots = o.branchSlots;
   // The moved vector keeps its elements in place, so the current command stays valid.
   ownCommands = std::move(o.ownCommands);
   commandList = ownList ? &ownCommands : o.commandList;
   autoStartCommonEvents = std::move(o.autoStartCommonEvents);
   loopIndents = std::move(o.loopIndents);
   loopCounts = std::move(o.loopCounts);
-  keyboardInputState = o.keyboardInputState;
-  padInputState = o.padInputState;
-  textEntry = o.textEntry;
-  textEntryTarget = o.textEntryTarget;
   textEntryText = std::move(o.textEntryText);
-  cancelNotAllowed = o.cancelNotAllowed;
-  specificKeyCode = o.specificKeyCode;
-  downloadWait = o.downloadWait;
-  waitedEvent = o.waitedEvent;
-  interruptRequest = o.interruptRequest;
-  parallelFlag = o.parallelFlag;
   currentCommand = o.currentCommand;
-  returnDestination = o.returnDestination;
-  returnSource = o.returnSource;
-  scrollWait = o.scrollWait;
   // The moved-from record is left idle; its text entry went with the move.
   o.commandList = nullptr;
   o.currentCommand = nullptr;
