@@ -12,33 +12,11 @@
 #include "interpreter/variables.h"
 #include "messages/messages.h"
 #include "savedata/save_data_buffer.h"
+#include "support/byte_builder.h"
 
 namespace {
 
 using nlohmann::json;
-
-struct Bytes {
-  std::vector<uint8_t> b;
-  Bytes& i32(int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(u >> (8 * i)));
-    return *this;
-  }
-  Bytes& u8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  Bytes& str(const std::string& s) {
-    i32(static_cast<int32_t>(s.size()) + 1);
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-    return *this;
-  }
-  Bytes& raw(const std::vector<uint8_t>& x) {
-    b.insert(b.end(), x.begin(), x.end());
-    return *this;
-  }
-};
 
 // ---- event commands and move routes ----
 

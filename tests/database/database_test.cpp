@@ -11,35 +11,11 @@
 #include "gamedata/database.h"
 #include "gamedata/record_reader.h"
 #include "messages/messages.h"
+#include "support/byte_builder.h"
 
 namespace {
 
 using nlohmann::json;
-
-std::vector<uint8_t> I32(int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  return {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
-          static_cast<uint8_t>(u >> 24)};
-}
-
-struct Bytes {
-  std::vector<uint8_t> b;
-  Bytes& i32(int32_t v) {
-    auto x = I32(v);
-    b.insert(b.end(), x.begin(), x.end());
-    return *this;
-  }
-  Bytes& u8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  Bytes& str(const std::string& s) {
-    i32(static_cast<int32_t>(s.size()) + 1);
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-    return *this;
-  }
-};
 
 std::string Fmt(const char* key, int a = 0, int b = 0) {
   char buf[512];

@@ -77,7 +77,7 @@ void BuildGameFolder(const nlohmann::json& description, const std::filesystem::p
   gamebuild::BuildGame(description, folder.string());
 }
 
-void ResetGameGlobals() {
+void ResetShellGlobals() {
   ResetKit();
   SelectKitBackend(KitBackend::Headless);
   ResetKitDrawing();
@@ -90,6 +90,10 @@ void ResetGameGlobals() {
   ResetGameRandom();
   ResetGameInfo();
   ResetGamePathCache();
+}
+
+void ResetGameGlobals() {
+  ResetShellGlobals();
   ResetDatabases();
   CommonEventList = Data_CommonEventList();
   ClearCommonEventNameMaps();

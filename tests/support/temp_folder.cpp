@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 TempFolder::TempFolder() {
@@ -21,6 +22,11 @@ std::filesystem::path TempFolder::Write(const std::string& relative, const std::
   std::ofstream out(file, std::ios::binary);
   out << content;
   return file;
+}
+
+std::string ReadFileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 ScopedCurrentFolder::ScopedCurrentFolder(const std::filesystem::path& folder)

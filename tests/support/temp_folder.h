@@ -21,6 +21,9 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileText(const std::filesystem::path& file);
+
 // Restores the current folder on destruction.
 class ScopedCurrentFolder {
  public:
