@@ -11,6 +11,7 @@
 #include "interpreter/variable_ids.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
+#include "platform/font/utf8.h"
 #include "presentation/text_tokens.h"
 #include "shell/error_overlay.h"
 
@@ -69,13 +70,8 @@ bool IsValueKind(int32_t kind) {
 
 // Bytes of the UTF-8 character whose lead byte is `c` (at least 1).
 size_t Utf8Length(unsigned char c) {
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) return 2;
-  if ((c & 0xF0) == 0xE0) return 3;
-  if ((c & 0xF8) == 0xF0) return 4;
-  if ((c & 0xFC) == 0xF8) return 5;
-  if ((c & 0xFE) == 0xFC) return 6;
-  return 1;  // a continuation byte or 0xFE/0xFF: step over it alone
+  const int n = font::LeadByteLength(c);
+  return n > 0 ? static_cast<size_t>(n) : 1;  // a continuation byte or 0xFE/0xFF: step over it alone
 }
 
 // ---------------------------------------------------------------------------

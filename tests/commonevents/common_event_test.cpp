@@ -13,6 +13,7 @@
 #include "messages/messages.h"
 #include "savedata/save_data_buffer.h"
 #include "support/byte_builder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -374,22 +375,13 @@ TEST_F(CommonEventTest, ConditionTestAndSelfVariableRebase) {
 
 class CommonEventFileTest : public CommonEventTest {
  protected:
-  void SetUp() override {
-    CommonEventTest::SetUp();
-    dir = std::filesystem::temp_directory_path() /
-          ("vesk_ce_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    CommonEventTest::TearDown();
-  }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string p = (dir / name).string();
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WriteFileBytes(p, bytes);
     return p;
   }
-  std::filesystem::path dir;
+  TempFolder temp_;
+  const std::filesystem::path dir = temp_.path();
 };
 
 json ThreeEvents() {

@@ -12,6 +12,7 @@
 #include "gamedata/record_reader.h"
 #include "messages/messages.h"
 #include "support/byte_builder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -372,25 +373,14 @@ TEST_F(DatabaseTest, RebuildAndEnsureTypes) {
 
 class DatabaseFileTest : public DatabaseTest {
  protected:
-  void SetUp() override {
-    DatabaseTest::SetUp();
-    dir = std::filesystem::temp_directory_path() /
-          ("vesk_db_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    DatabaseTest::TearDown();
-  }
   std::string Write(const std::string& name, const gamebuild::DatabaseFiles& files) {
     std::string base = (dir / name).string();
-    std::ofstream(base + ".dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(files.dat.data()), static_cast<std::streamsize>(files.dat.size()));
-    std::ofstream(base + ".project", std::ios::binary)
-        .write(reinterpret_cast<const char*>(files.project.data()), static_cast<std::streamsize>(files.project.size()));
+    WriteFileBytes(base + ".dat", files.dat);
+    WriteFileBytes(base + ".project", files.project);
     return base;
   }
-  std::filesystem::path dir;
+  TempFolder temp_;
+  const std::filesystem::path dir = temp_.path();
 };
 
 json SampleDescription() {

@@ -406,10 +406,16 @@ void Archive::DecipherImage() {
 
 // ---- tables -------------------------------------------------------------------
 
+// The `size` bytes at `offset` in the table at `base` of the header block;
+// null when they do not lie wholly inside the block.
+const uint8_t* Archive::TableEntry(uint64_t base, uint64_t offset, uint64_t size) const {
+  if (base > block_.size() || !FitsWithin(offset, size, block_.size() - base)) return nullptr;
+  return block_.data() + base + offset;
+}
+
 bool Archive::FileEntryAt(uint64_t offset, ArchiveFileEntry* e) const {
-  const uint64_t base = header_.fileTableOffset;
-  if (base > block_.size() || !FitsWithin(offset, ARCHIVE_FILE_ENTRY_SIZE, block_.size() - base)) return false;
-  const uint8_t* p = block_.data() + base + offset;
+  const uint8_t* p = TableEntry(header_.fileTableOffset, offset, ARCHIVE_FILE_ENTRY_SIZE);
+  if (!p) return false;
   e->nameOffset = Get64(p);
   e->attributes = Get64(p + 8);
   e->creationTime = Get64(p + 16);
@@ -423,9 +429,8 @@ bool Archive::FileEntryAt(uint64_t offset, ArchiveFileEntry* e) const {
 }
 
 bool Archive::DirEntryAt(uint64_t offset, ArchiveDirEntry* d) const {
-  const uint64_t base = header_.dirTableOffset;
-  if (base > block_.size() || !FitsWithin(offset, ARCHIVE_DIR_ENTRY_SIZE, block_.size() - base)) return false;
-  const uint8_t* p = block_.data() + base + offset;
+  const uint8_t* p = TableEntry(header_.dirTableOffset, offset, ARCHIVE_DIR_ENTRY_SIZE);
+  if (!p) return false;
   d->fileEntryOffset = Get64(p);
   d->parentDirOffset = Get64(p + 8);
   d->entryCount = Get64(p + 16);
