@@ -51,12 +51,12 @@ void SetUpGame() {
   InitKit();
   GameSystem = Game_System();
   ResetDatabases();
-  gSystemDatabase.kind = DB_KIND_SYSTEM;
-  gSystemDatabase.EnsureTypeCount(24);
-  gSystemDatabase.ResizeType(14, 100);
-  gCommonEvents = Data_CommonEventList();
+  SystemDatabase.kind = DB_KIND_SYSTEM;
+  SystemDatabase.EnsureTypeCount(24);
+  SystemDatabase.ResizeType(14, 100);
+  CommonEventList = Data_CommonEventList();
   // (v0 = 0 before each frame) loop { v1 += v0; v0 += 1; if v0 >= N { break } }
-  gCommonEvents[0].commands = {
+  CommonEventList[0].commands = {
       Cmd(CMD_LOOP, {}, 0),
       Cmd(121, {V + 1, V + 0}, 1),
       Cmd(121, {V + 0, 1}, 1),
@@ -67,7 +67,7 @@ void SetUpGame() {
       Cmd(CMD_LOOP_END, {}, 0),
       Cmd(CMD_END_OF_LIST, {}, 0),
   };
-  gVariables = Game_Variables();
+  GameVariables = Game_Variables();
   ResetInterpreterState();
   RegisterCommandHandler(CMD_SET_VARIABLE, &AddHandler);
   MainInterpreter().Start(true);
@@ -80,14 +80,14 @@ void BM_InterpreterAddCompareBranch(benchmark::State& state) {
   int64_t commands = 0;
   for (auto _ : state) {
     for (int f = 0; f < kFrames; ++f) {
-      gVariables.SetNumber(V + 0, 0);
+      GameVariables.SetNumber(V + 0, 0);
       GameSystem.reservedCommonEvent = 0;
       GameSystem.frameCommandCount = 0;
       MainInterpreter().Update();
       commands += GameSystem.frameCommandCount;
     }
   }
-  if (gVariables.GetNumber(V + 0) != kIterationsPerFrame) state.SkipWithError("the loop did not run to its end");
+  if (GameVariables.GetNumber(V + 0) != kIterationsPerFrame) state.SkipWithError("the loop did not run to its end");
   state.counters["commands_per_s"] = benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate);
   state.counters["commands_per_frame"] = static_cast<double>(commands) / static_cast<double>(state.iterations() * kFrames);
   state.counters["iterations_per_s"] =

@@ -20,15 +20,15 @@ void Prepare() {
   done = true;
   // Reports would be written for nearly every input; keep the output quiet.
   MessageLanguage = 2;
-  gVariables = Game_Variables(false);
-  gVariables.arrays.assign(VARIABLE_ARRAY_COUNT, std::vector<int32_t>(16, 3));
-  gVariables.strings = {"\\c[2]", std::string("\x01\x7f", 2), "\\udb[0:0:1]", "\\v[\\v[1]]", ""};
-  gVariables.commonSelfNumbers.assign(4, std::vector<int32_t>(COMMON_SELF_CELLS, 1));
-  gVariables.commonSelfStrings.assign(4, std::vector<std::string>(COMMON_SELF_STRINGS, "\\s[0]"));
+  GameVariables = Game_Variables(false);
+  GameVariables.arrays.assign(VARIABLE_ARRAY_COUNT, std::vector<int32_t>(16, 3));
+  GameVariables.strings = {"\\c[2]", std::string("\x01\x7f", 2), "\\udb[0:0:1]", "\\v[\\v[1]]", ""};
+  GameVariables.commonSelfNumbers.assign(4, std::vector<int32_t>(COMMON_SELF_CELLS, 1));
+  GameVariables.commonSelfStrings.assign(4, std::vector<std::string>(COMMON_SELF_STRINGS, "\\s[0]"));
   gTextCodeLinks.drawWidth = [] { return 1 << 20; };
   gTextCodeLinks.testPlay = [] { return true; };
   gTextCodeLinks.pictureText = [](int32_t id) { return id == 1 ? std::string("\\pic[1]\\s[1]") : std::string(); };
-  for (Data_Database* db : {&gUserDatabase, &gVariableDatabase, &gSystemDatabase}) {
+  for (Data_Database* db : {&UserDatabase, &VariableDatabase, &SystemDatabase}) {
     db->types.assign(1, Data_DatabaseType{});
     db->types[0].itemCodes = {1000, 2000};
     db->types[0].rows.resize(1);

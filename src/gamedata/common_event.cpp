@@ -11,7 +11,7 @@
 #include "messages/messages.h"
 #include "platform/kit_core.h"
 
-Data_CommonEventList gCommonEvents;
+Data_CommonEventList CommonEventList;
 
 namespace {
 

@@ -70,7 +70,7 @@ struct Data_CommonEventList {
   const Data_CommonEvent& operator[](size_t i) const { return events[i]; }
 };
 
-extern Data_CommonEventList gCommonEvents;
+extern Data_CommonEventList CommonEventList;
 
 // The body of "CommonEvent.dat" after its header and protection block: the
 // version byte, the records and the trailing byte. 0 read; 1 wrong version or
@@ -84,6 +84,6 @@ bool LoadCommonEventDataFromPath(Data_CommonEventList& list, const std::string& 
 // Adds the common events of a ".common" file from `firstIndex` on; the number
 // read, -1 on failure.
 int32_t LoadCommonEventFile(const std::string& fileName, int32_t firstIndex,
-                            Data_CommonEventList& list = gCommonEvents);
+                            Data_CommonEventList& list = CommonEventList);
 // The same over a file's bytes.
 int32_t ReadCommonEventFileBytes(const uint8_t* data, size_t size, int32_t firstIndex, Data_CommonEventList& list);

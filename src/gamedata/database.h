@@ -128,9 +128,9 @@ struct Data_Database {
 };
 
 // The three global databases.
-extern Data_Database gSystemDatabase;
-extern Data_Database gUserDatabase;
-extern Data_Database gVariableDatabase;
+extern Data_Database SystemDatabase;
+extern Data_Database UserDatabase;
+extern Data_Database VariableDatabase;
 
 // The version byte of the last ".dat" file read (0xC1 after construction).
 extern int32_t DatabaseFormatByte;

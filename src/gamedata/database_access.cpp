@@ -2,37 +2,21 @@
 // they are reported with the location of the running script, set the miss
 // flag and give a neutral value.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "gamedata/database.h"
 #include "messages/messages.h"
 #include "shell/error_overlay.h"
 
-Data_Database gSystemDatabase;
-Data_Database gUserDatabase;
-Data_Database gVariableDatabase;
+Data_Database SystemDatabase;
+Data_Database UserDatabase;
+Data_Database VariableDatabase;
 int32_t DatabaseFormatByte = DB_FORMAT_C1;
 int8_t SavedDatabaseKeyByte = 0;
 int32_t DatabaseMissCount = 0;
 std::vector<VariableDatabaseTypeLayout> VariableDatabaseLayout;
 
 namespace {
-
-std::string Format(const char* fmt, ...) {
-  char buf[1024];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return buf;
-}
-
-std::string Location() {
-  std::string loc;
-  FormatErrorLocation(loc);
-  return loc;
-}
 
 const char* kErrorText = "<<ERROR>>";
 
@@ -93,33 +77,31 @@ int32_t* Data_Database::GetNumberCell(int32_t t, int32_t r, int32_t i) {
 // (default value path, reported only outside the variable database).
 int Data_Database::CheckAccess(int32_t t, int32_t r, int32_t i, bool silentRow) {
   if (kind == DB_KIND_VARIABLE && types.empty()) {
-    ShowErrorOverlay(1, TranslateText("【DBアクセスエラー】 対象のセーブデータ内に可変DBが存在しません！"),
-                     TranslateText("※Tips:「セーブデータへの書き込み」機能で無から作成したセーブデータには可変DBが保存されません"),
-                     Location());
+    ReportAtLocation(
+        TranslateText("【DBアクセスエラー】 対象のセーブデータ内に可変DBが存在しません！"),
+        TranslateText("※Tips:「セーブデータへの書き込み」機能で無から作成したセーブデータには可変DBが保存されません"));
     DatabaseMissCount = 1;
     return 1;
   }
   if (!TypeIndexOk(t)) {
-    ShowErrorOverlay(1, Format(TranslateText("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"), KindName(), t),
-                     Location(), "");
+    ReportAtLocation(
+        FormatReportLine(TranslateText("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"), KindName(), t));
     DatabaseMissCount = 1;
     return 1;
   }
   const Data_DatabaseType& type = types[t];
   if (r < 0 || r >= static_cast<int32_t>(type.rows.size())) {
     if (!(silentRow && kind == DB_KIND_VARIABLE)) {
-      ShowErrorOverlay(
-          1, Format(TranslateText("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"), KindName(), t, r),
-          Location(), "");
+      ReportAtLocation(FormatReportLine(
+          TranslateText("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"), KindName(), t, r));
       DatabaseMissCount = 1;
     }
     return 2;
   }
   if (i < 0 || i >= static_cast<int32_t>(type.itemCodes.size())) {
-    ShowErrorOverlay(1, TranslateText("エラー：存在しない内容番号を読みに行っています"),
-                     Format(TranslateText("【%s】タイプ %d データ番号%d 項目%d(Max%d種)"), KindName(), t, r, i,
-                            static_cast<int32_t>(type.itemCodes.size())),
-                     Location());
+    ReportAtLocation(TranslateText("エラー：存在しない内容番号を読みに行っています"),
+                     FormatReportLine(TranslateText("【%s】タイプ %d データ番号%d 項目%d(Max%d種)"), KindName(), t, r,
+                                      i, static_cast<int32_t>(type.itemCodes.size())));
     DatabaseMissCount = 1;
     return 1;
   }
@@ -253,12 +235,11 @@ void ShapeNewRow(Data_Database& db, int32_t t, int32_t r) {
 void Data_Database::InitRecord(int32_t t, int32_t r) {
   bool ok = true;
   if (!TypeIndexOk(t)) {
-    ShowErrorOverlay(1, Format(TranslateText("DB初期化:初期化しようとしたタイプ番号%dがありません"), t), Location(), "");
+    ReportAtLocation(FormatReportLine(TranslateText("DB初期化:初期化しようとしたタイプ番号%dがありません"), t));
     ok = false;
   }
   if (r < 0) {
-    ShowErrorOverlay(1, Format(TranslateText("DB初期化:初期化しようとしたデータ番号 %d はマイナスです"), r), Location(),
-                     "");
+    ReportAtLocation(FormatReportLine(TranslateText("DB初期化:初期化しようとしたデータ番号 %d はマイナスです"), r));
     ok = false;
   }
   if (!ok || r >= static_cast<int32_t>(types[t].rows.size())) return;
@@ -304,8 +285,8 @@ bool Data_Database::CopyRecord(int32_t t, int32_t d, int32_t s) {
 
 void Data_Database::ResizeType(int32_t t, int32_t n) {
   if (!TypeIndexOk(t)) {
-    ShowErrorOverlay(1, Format(TranslateText("このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい"), t),
-                     Location(), "");
+    ReportAtLocation(
+        FormatReportLine(TranslateText("このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい"), t));
     return;
   }
   if (n < 0) n = 0;
@@ -377,12 +358,12 @@ void Data_Database::EnsureTypeCount(int32_t n) {
 }
 
 void ResetDatabases() {
-  gSystemDatabase = Data_Database{};
-  gSystemDatabase.kind = DB_KIND_SYSTEM;
-  gUserDatabase = Data_Database{};
-  gUserDatabase.kind = DB_KIND_USER;
-  gVariableDatabase = Data_Database{};
-  gVariableDatabase.kind = DB_KIND_VARIABLE;
+  SystemDatabase = Data_Database{};
+  SystemDatabase.kind = DB_KIND_SYSTEM;
+  UserDatabase = Data_Database{};
+  UserDatabase.kind = DB_KIND_USER;
+  VariableDatabase = Data_Database{};
+  VariableDatabase.kind = DB_KIND_VARIABLE;
   DatabaseFormatByte = DB_FORMAT_C1;
   SavedDatabaseKeyByte = 0;
   DatabaseMissCount = 0;

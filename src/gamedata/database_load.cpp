@@ -160,32 +160,32 @@ Data_Database Renew(Data_Database& db, int32_t kind) {
 }  // namespace
 
 bool LoadDatabasesFrom(const std::string& folder, bool stopAfterUser) {
-  Data_Database oldSystem = Renew(gSystemDatabase, DB_KIND_SYSTEM);
-  Data_Database oldUser = Renew(gUserDatabase, DB_KIND_USER);
-  bool ok = gSystemDatabase.LoadFrom(folder, "BasicData/SysDataBase", &oldSystem);
+  Data_Database oldSystem = Renew(SystemDatabase, DB_KIND_SYSTEM);
+  Data_Database oldUser = Renew(UserDatabase, DB_KIND_USER);
+  bool ok = SystemDatabase.LoadFrom(folder, "BasicData/SysDataBase", &oldSystem);
   oldSystem = Data_Database{};
-  ok = gUserDatabase.LoadFrom(folder, "BasicData/DataBase", &oldUser) && ok;
+  ok = UserDatabase.LoadFrom(folder, "BasicData/DataBase", &oldUser) && ok;
   oldUser = Data_Database{};
-  SavedDatabaseKeyByte = gUserDatabase.keyByte;
+  SavedDatabaseKeyByte = UserDatabase.keyByte;
   // The three sound lists keep ten spare rows for sounds played by file name.
   for (int32_t t = 1; t <= 3; ++t)
-    if (t < gSystemDatabase.GetTypeCount()) gSystemDatabase.ResizeType(t, gSystemDatabase.GetRecordCount(t) + 10);
+    if (t < SystemDatabase.GetTypeCount()) SystemDatabase.ResizeType(t, SystemDatabase.GetRecordCount(t) + 10);
   if (stopAfterUser) return ok;
 
-  Data_Database oldVariable = Renew(gVariableDatabase, DB_KIND_VARIABLE);
-  ok = gVariableDatabase.LoadFrom(folder, "BasicData/CDataBase", &oldVariable) && ok;
+  Data_Database oldVariable = Renew(VariableDatabase, DB_KIND_VARIABLE);
+  ok = VariableDatabase.LoadFrom(folder, "BasicData/CDataBase", &oldVariable) && ok;
   oldVariable = Data_Database{};
   VariableDatabaseLayout.clear();
-  VariableDatabaseLayout.resize(gVariableDatabase.types.size());
-  for (int32_t t = 0; t < gVariableDatabase.GetTypeCount(); ++t) {
+  VariableDatabaseLayout.resize(VariableDatabase.types.size());
+  for (int32_t t = 0; t < VariableDatabase.GetTypeCount(); ++t) {
     VariableDatabaseTypeLayout& layout = VariableDatabaseLayout[t];
-    layout.rowCount = gVariableDatabase.GetRecordCount(t);
-    for (int32_t code : gVariableDatabase.types[t].itemCodes) layout.itemKinds.push_back(code / 1000);
-    const int32_t items = gVariableDatabase.GetItemCount(t);
+    layout.rowCount = VariableDatabase.GetRecordCount(t);
+    for (int32_t code : VariableDatabase.types[t].itemCodes) layout.itemKinds.push_back(code / 1000);
+    const int32_t items = VariableDatabase.GetItemCount(t);
     for (int32_t i = 0; i < items; ++i)
-      layout.itemDefaults.push_back(t < static_cast<int32_t>(gVariableDatabase.definitions.size()) &&
-                                            i < static_cast<int32_t>(gVariableDatabase.definitions[t].itemDefaults.size())
-                                        ? gVariableDatabase.definitions[t].itemDefaults[i]
+      layout.itemDefaults.push_back(t < static_cast<int32_t>(VariableDatabase.definitions.size()) &&
+                                            i < static_cast<int32_t>(VariableDatabase.definitions[t].itemDefaults.size())
+                                        ? VariableDatabase.definitions[t].itemDefaults[i]
                                         : 0);
   }
   return ok;

@@ -8,11 +8,11 @@ namespace {
 Data_Database* IndexedDatabase(int32_t k) {
   switch (k) {
     case 0:
-      return &gVariableDatabase;
+      return &VariableDatabase;
     case 1:
-      return &gSystemDatabase;
+      return &SystemDatabase;
     case 2:
-      return &gUserDatabase;
+      return &UserDatabase;
     default:
       return nullptr;
   }
@@ -21,10 +21,10 @@ Data_Database* IndexedDatabase(int32_t k) {
 }  // namespace
 
 void BuildDatabaseNameIndex() {
-  for (Data_Database* db : {&gSystemDatabase, &gUserDatabase, &gVariableDatabase}) {
-    db->links[0] = &gSystemDatabase;
-    db->links[1] = &gUserDatabase;
-    db->links[2] = &gVariableDatabase;
+  for (Data_Database* db : {&SystemDatabase, &UserDatabase, &VariableDatabase}) {
+    db->links[0] = &SystemDatabase;
+    db->links[1] = &UserDatabase;
+    db->links[2] = &VariableDatabase;
   }
   for (int32_t k = 0; k < 3; ++k) {
     const Data_Database& db = *IndexedDatabase(k);

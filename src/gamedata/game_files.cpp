@@ -15,6 +15,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "gamedata/local_time.h"
+
 namespace {
 
 // ---- case-insensitive lookup --------------------------------------------------------
@@ -84,17 +86,6 @@ ReadOnlyAccess* Access(GameStream s) {
   std::lock_guard<std::mutex> lock(g_plainMutex);
   auto it = g_plainStreams.find(s);
   return it == g_plainStreams.end() ? nullptr : it->second.get();
-}
-
-void FillTime(time_t t, int out[6]) {
-  struct tm tmv;
-  if (!localtime_r(&t, &tmv)) return;
-  out[0] = tmv.tm_year + 1900;
-  out[1] = tmv.tm_mon + 1;
-  out[2] = tmv.tm_mday;
-  out[3] = tmv.tm_hour;
-  out[4] = tmv.tm_min;
-  out[5] = tmv.tm_sec;
 }
 
 int PlainSetCurrentFolder(const char* path) {
@@ -352,8 +343,8 @@ intptr_t FindFirstReadOnly(const char* pattern, FindResult* out) {
     r.isDirectory = S_ISDIR(st.st_mode) ? 1 : 0;
     r.size = r.isDirectory ? 0 : st.st_size;
     // This system keeps no creation time everywhere; the last change stands in.
-    FillTime(st.st_ctime < st.st_mtime ? st.st_ctime : st.st_mtime, r.creationTime);
-    FillTime(st.st_mtime, r.lastWriteTime);
+    FillLocalTime(st.st_ctime < st.st_mtime ? st.st_ctime : st.st_mtime, r.creationTime);
+    FillLocalTime(st.st_mtime, r.lastWriteTime);
     find->entries.push_back(std::move(r));
   }
   if (find->entries.empty()) return -1;

@@ -12,8 +12,8 @@ void ClearCommonEventNameMaps() {
 
 void BuildCommonEventNameIndex() {
   CommonEventNameIndex.clear();
-  for (int32_t i = 0; i < gCommonEvents.Count(); ++i) {
-    const std::string& name = gCommonEvents[static_cast<size_t>(i)].name;
+  for (int32_t i = 0; i < CommonEventList.Count(); ++i) {
+    const std::string& name = CommonEventList[static_cast<size_t>(i)].name;
     if (!name.empty()) CommonEventNameIndex[name] = i;
   }
 }

@@ -8,8 +8,8 @@ std::vector<Game_CommonEventRunner> CommonEventRunners;
 
 namespace {
 const Data_CommonEvent* EventOf(int32_t number) {
-  if (number < 0 || number >= gCommonEvents.Count()) return nullptr;
-  return &gCommonEvents[static_cast<size_t>(number)];
+  if (number < 0 || number >= CommonEventList.Count()) return nullptr;
+  return &CommonEventList[static_cast<size_t>(number)];
 }
 }  // namespace
 
@@ -26,7 +26,7 @@ bool Game_CommonEventRunner::CheckCondition() const {
   int32_t id = ce->conditionVariable;
   if (id >= VARID_THIS_COMMON_SELF && id <= VARID_THIS_COMMON_SELF + 99999)
     id = id % COMMON_SELF_CELLS + number * COMMON_SELF_CELLS + VARID_COMMON_SELF_BASE;
-  const int32_t a = gVariables.GetNumber(id);
+  const int32_t a = GameVariables.GetNumber(id);
   const int32_t b = ce->conditionValue;
   switch (ce->trigger >> 4) {
     case 0: return a > b;
@@ -64,8 +64,8 @@ void Game_CommonEventRunner::Update() {
 
 void BuildCommonEventRunners() {
   if (!CommonEventRunners.empty()) return;
-  for (int32_t i = 0; i < gCommonEvents.Count(); ++i) {
-    const int kind = gCommonEvents[static_cast<size_t>(i)].trigger & 0x0F;
+  for (int32_t i = 0; i < CommonEventList.Count(); ++i) {
+    const int kind = CommonEventList[static_cast<size_t>(i)].trigger & 0x0F;
     if (kind == 2 || kind == 3) CommonEventRunners.emplace_back(i);
   }
 }

@@ -1,6 +1,5 @@
 // Branching on numbers and strings, and the test-play debug texts with their
 // watch directives.
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,16 +19,6 @@ std::set<int32_t> WatchedVariables;
 std::set<int32_t> WatchedPictures;
 
 namespace {
-
-std::string Format(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
-}
 
 bool CompareNumbers(int32_t left, int32_t right, int32_t op) {
   switch (op) {
@@ -125,7 +114,8 @@ bool ExecDebugText(Game_Interpreter& it) {
     else
       WatchedPictures.erase(picture);
     if (DebugWindowOpen)
-      AppendDebugLogEntry(Format(TranslateText(on ? "# 開始 ﾋﾟｸﾁｬ番号監視 %d" : "# 終了 ﾋﾟｸﾁｬ番号監視 %d"), picture));
+      AppendDebugLogEntry(
+          FormatReportLine(TranslateText(on ? "# 開始 ﾋﾟｸﾁｬ番号監視 %d" : "# 終了 ﾋﾟｸﾁｬ番号監視 %d"), picture));
     return true;
   }
   if (StartsWith(text, kValWatch)) {
@@ -139,7 +129,8 @@ bool ExecDebugText(Game_Interpreter& it) {
     else
       WatchedVariables.erase(absolute);
     if (DebugWindowOpen)
-      AppendDebugLogEntry(Format(TranslateText(on ? "# 開始 変数監視=> %d" : "# 停止 変数監視=> %d"), absolute));
+      AppendDebugLogEntry(
+          FormatReportLine(TranslateText(on ? "# 開始 変数監視=> %d" : "# 停止 変数監視=> %d"), absolute));
     return true;
   }
   if (!DebugWindowOpen) return true;
@@ -161,15 +152,6 @@ bool ExecClearDebugText(Game_Interpreter&) {
 void AppendDebugLogEntry(const std::string& utf8) {
   GameErrorContext.debugLog += ConvertUtf8ToLocale(CurrentLocaleName(), utf8) + "\r\n";
   DebugLogChanged = true;
-}
-
-std::string DebugLocationSuffix() {
-  const Game_ErrorContext& c = GameErrorContext;
-  std::string s = " -->[";
-  if (c.mapEventId != -1) s += Format("MapEv%d/", c.mapEventId);
-  if (c.commonEventId != -1) s += Format(TranslateText("ｺﾓﾝ%d/"), c.commonEventId);
-  s += Format(TranslateText("%d行]"), c.line);
-  return s;
 }
 
 void ResetDebugText() {

@@ -2,7 +2,6 @@
 // script, erasing an event, the title and the end of the game, map drawing,
 // waits, move routes, calls, reservations, labels and the interrupt.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <deque>
 
@@ -23,22 +22,6 @@
 #include "shell/startup.h"
 
 namespace {
-
-std::string Format(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
-}
-
-std::string Location() {
-  std::string loc;
-  FormatErrorLocation(loc);
-  return loc;
-}
 
 int32_t CommandIndent(const Data_EventCommand& c) { return static_cast<int8_t>(c.indent); }
 
@@ -153,7 +136,7 @@ bool ExecEraseEvent(Game_Interpreter& it) {
   }
   if (it.mapEventId < 0) {
     if (it.commonEventId >= 0)
-      ShowErrorOverlay(1, TranslateText("【エラー】イベントの一時消去：コモンイベントを一時消去することはできません。"), Location(), "");
+      ReportAtLocation(TranslateText("【エラー】イベントの一時消去：コモンイベントを一時消去することはできません。"));
     // A common event cannot be erased; its script goes on with the next
     // command in the next frame instead of reporting again every frame.
     ++it.line;
@@ -174,7 +157,7 @@ constexpr int32_t SYSVAR_RESET_HISTORY = 120;
 
 bool ExecReturnToTitle(Game_Interpreter& it) {
   GameSystem.gameState = 0;
-  gVariables.WriteSystemVariable(SYSVAR_RESET_HISTORY, 2);
+  GameVariables.WriteSystemVariable(SYSVAR_RESET_HISTORY, 2);
   it.EndEvent();
   return true;
 }
@@ -227,7 +210,7 @@ constexpr int32_t kRelativeSelf = 600100;
 // The call or reservation target: relative common-event numbers made absolute.
 int32_t ResolveTarget(Game_Interpreter& it, int32_t target) {
   if (target >= kRelativeTarget) {
-    const int64_t last = std::max<int64_t>(0, gCommonEvents.Count() - 1);
+    const int64_t last = std::max<int64_t>(0, CommonEventList.Count() - 1);
     const int64_t number =
         std::clamp<int64_t>(static_cast<int64_t>(it.commonEventId) + (static_cast<int64_t>(target) - kRelativeSelf), 0, last);
     target = static_cast<int32_t>(number) + kCommonTarget;
@@ -242,16 +225,16 @@ int32_t CommonSelfId(int32_t number, int32_t cell) { return VARID_COMMON_SELF_BA
 void CallCommonEvent(Game_Interpreter& it, int32_t number, int32_t block) {
   const int n = block & 0x0F;
   const int m = (block >> 4) & 0x0F;
-  for (int k = 0; k < n; ++k) gVariables.SetNumber(CommonSelfId(number, k), it.ResolvedArg(3 + k));
+  for (int k = 0; k < n; ++k) GameVariables.SetNumber(CommonSelfId(number, k), it.ResolvedArg(3 + k));
   for (int k = 0; k < m; ++k) {
     std::string text;
     if (k < 8 && ((block >> (12 + k)) & 1))
       text = ExpandTextCodes(it.StringArg(k + 1), it.mapEventId, it.commonEventId, it.mapId);
     else
       text = it.GetString(it.Arg(3 + n + k));
-    gVariables.SetString(CommonSelfId(number, COMMON_SELF_FIRST_STRING + k), text);
+    GameVariables.SetString(CommonSelfId(number, COMMON_SELF_FIRST_STRING + k), text);
   }
-  Data_CommonEvent& ce = gCommonEvents[static_cast<size_t>(number)];
+  Data_CommonEvent& ce = CommonEventList[static_cast<size_t>(number)];
   auto child = std::make_unique<Game_Interpreter>();
   child->Setup(&ce.commands, it.mapEventId, number);
   child->callDepth = it.callDepth + 1;
@@ -273,19 +256,22 @@ void CallCommonEvent(Game_Interpreter& it, int32_t number, int32_t block) {
 }
 
 void ReportRefusedDeepCall(int32_t number) {
-  ShowErrorOverlay(1, TranslateText("【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
-                   Format(TranslateText("コモンイベント %d [%s]"), number, gCommonEvents[static_cast<size_t>(number)].name.c_str()),
-                   Location());
+  ReportAtLocation(
+      TranslateText("【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
+      FormatReportLine(TranslateText("コモンイベント %d [%s]"), number,
+                       CommonEventList[static_cast<size_t>(number)].name.c_str()));
 }
 
 bool ExecCallEvent(Game_Interpreter& it) {
   const int32_t target = ResolveTarget(it, it.ResolvedArg(1));
   if (target >= kCommonTarget) {
     const int32_t number = target % kCommonTarget;
-    if (number >= gCommonEvents.Count()) {
+    if (number >= CommonEventList.Count()) {
       if (TestPlayMode)
         ShowErrorOverlay(1, TranslateText("【テストプレイ専用エラー】"),
-                         Format(TranslateText("存在しないコモンEv%dを呼び出そうとしました"), it.ResolvedArg(1) % kCommonTarget), "");
+                         FormatReportLine(TranslateText("存在しないコモンEv%dを呼び出そうとしました"),
+                                          it.ResolvedArg(1) % kCommonTarget),
+                         "");
       return true;
     }
     if (it.callDepth > CALL_DEPTH_LIMIT) {
@@ -301,10 +287,11 @@ bool ExecCallEvent(Game_Interpreter& it) {
   const int32_t pages = MapWorldEventPageCount(event);
   if (pages < 0 || page >= pages || !MapWorldGetEventPage(event, page, commands)) {
     if (TestPlayMode)
-      ShowErrorOverlay(1, TranslateText("【テストプレイ専用エラー】"),
-                       Format(TranslateText("存在しないマップEv%d,ページ%dを呼び出そうとしました"), it.ResolvedArg(1),
-                              static_cast<int>(std::min<int64_t>(static_cast<int64_t>(it.ResolvedArg(2)) + 1, INT32_MAX))),
-                       "");
+      ShowErrorOverlay(
+          1, TranslateText("【テストプレイ専用エラー】"),
+          FormatReportLine(TranslateText("存在しないマップEv%d,ページ%dを呼び出そうとしました"), it.ResolvedArg(1),
+                           static_cast<int>(std::min<int64_t>(static_cast<int64_t>(it.ResolvedArg(2)) + 1, INT32_MAX))),
+          "");
     return true;
   }
   auto child = std::make_unique<Game_Interpreter>();
@@ -320,31 +307,32 @@ bool ExecCallEvent(Game_Interpreter& it) {
 // common event, or -1 when nothing can be called.
 int32_t ImportCommonEventFile(Game_Interpreter& it, const std::string& fileName) {
   if (!it.mainFlag) {
-    ShowErrorOverlay(1, TranslateText("【エラー】並列イベント中では.commonファイルの読み込みはできません。"), Location(), "");
+    ReportAtLocation(TranslateText("【エラー】並列イベント中では.commonファイルの読み込みはできません。"));
     return -1;
   }
   if (TestPlayMode)
-    ShowErrorOverlay(1, TranslateText("【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
-                     TranslateText("正常動作は保証できませんのでご了承ください"), Location());
+    ReportAtLocation(
+        TranslateText("【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
+        TranslateText("正常動作は保証できませんのでご了承ください"));
   const auto known = ImportedCommonEventFiles.find(fileName);
   if (known != ImportedCommonEventFiles.end()) return known->second;
   // Files a script names stay inside the game folder.
   if (!IsSafeRelativePath(fileName, true)) {
-    ShowErrorOverlay(1, TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), fileName,
-                     Location());
+    ReportAtLocation(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+                     fileName);
     return -1;
   }
-  const int32_t first = gCommonEvents.Count();
-  const int32_t added = LoadCommonEventFile(fileName, first, gCommonEvents);
+  const int32_t first = CommonEventList.Count();
+  const int32_t added = LoadCommonEventFile(fileName, first, CommonEventList);
   if (added <= 0) return -1;
-  const size_t total = static_cast<size_t>(gCommonEvents.Count());
-  if (gVariables.commonSelfNumbers.size() < total)
-    gVariables.commonSelfNumbers.resize(total, std::vector<int32_t>(COMMON_SELF_CELLS, 0));
-  if (gVariables.commonSelfStrings.size() < total)
-    gVariables.commonSelfStrings.resize(total, std::vector<std::string>(COMMON_SELF_STRINGS));
+  const size_t total = static_cast<size_t>(CommonEventList.Count());
+  if (GameVariables.commonSelfNumbers.size() < total)
+    GameVariables.commonSelfNumbers.resize(total, std::vector<int32_t>(COMMON_SELF_CELLS, 0));
+  if (GameVariables.commonSelfStrings.size() < total)
+    GameVariables.commonSelfStrings.resize(total, std::vector<std::string>(COMMON_SELF_STRINGS));
   ImportedCommonEventFiles[fileName] = first;
-  for (int32_t i = first; i < gCommonEvents.Count(); ++i) {
-    const std::string& name = gCommonEvents[static_cast<size_t>(i)].name;
+  for (int32_t i = first; i < CommonEventList.Count(); ++i) {
+    const std::string& name = CommonEventList[static_cast<size_t>(i)].name;
     if (!name.empty()) CommonEventNameIndex[name] = i;
   }
   // The common events never move in their list, so every running command
@@ -363,9 +351,9 @@ bool ExecCallEventByName(Game_Interpreter& it) {
   } else {
     number = FindCommonEventByName(name);
   }
-  if (number < 0 || number >= gCommonEvents.Count()) return true;
+  if (number < 0 || number >= CommonEventList.Count()) return true;
   if (it.callDepth > CALL_DEPTH_LIMIT) {
-    ShowErrorOverlay(1, TranslateText("コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"), Location(), "");
+    ReportAtLocation(TranslateText("コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"));
     // Past the hard limit the call is refused, so a script that calls itself
     // by name without end stops growing.
     if (it.callDepth >= CALL_BY_NAME_DEPTH_LIMIT) {
@@ -382,7 +370,7 @@ bool ExecReserveEvent(Game_Interpreter& it) {
   if (target >= kCommonTarget) {
     // A reservation of a common event the list does not hold could never start.
     const int32_t number = target % kCommonTarget;
-    if (number < gCommonEvents.Count()) GameSystem.reservedCommonEvent = number;
+    if (number < CommonEventList.Count()) GameSystem.reservedCommonEvent = number;
     return true;
   }
   const int32_t pages = MapWorldEventPageCount(target);

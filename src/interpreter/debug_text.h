@@ -19,8 +19,6 @@ extern std::set<int32_t> WatchedPictures;
 // Appends one entry (UTF-8) to the debug log in the game's code page,
 // followed by "\r\n", and marks the log changed.
 void AppendDebugLogEntry(const std::string& utf8);
-// " -->[MapEv%d/ｺﾓﾝ%d/%d行]" for the error location.
-std::string DebugLocationSuffix();
 
 // Both watch sets emptied, the window closed (tests).
 void ResetDebugText();

@@ -1,7 +1,6 @@
 #include "interpreter/game_interpreter.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "gamedata/basic_data.h"
@@ -26,22 +25,6 @@ int& FrameStepCount = GameSystem.frameCommandCount;
 int& ReservedCommonEvent = GameSystem.reservedCommonEvent;
 
 namespace {
-
-std::string Format(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
-}
-
-std::string Location() {
-  std::string loc;
-  FormatErrorLocation(loc);
-  return loc;
-}
 
 // System variable 39: the result of the keyboard input.
 constexpr int32_t SYSVAR_KEYBOARD_INPUT_RESULT = 39;
@@ -123,7 +106,8 @@ Game_Interpreter::~Game_Interpreter() {
   UnregisterInterpreter(ref_);
 }
 
-void Game_Interpreter::CopyFields(const Game_Interpreter& o) {
+// The fields that copy alike whether the record is copied or moved.
+void Game_Interpreter::CopyPlainFields(const Game_Interpreter& o) {
   mainFlag = o.mainFlag;
   callDepth = o.callDepth;
   line = o.line;
@@ -134,73 +118,53 @@ void Game_Interpreter::CopyFields(const Game_Interpreter& o) {
   mapEventId = o.mapEventId;
   commonEventId = o.commonEventId;
   waitFrames = o.waitFrames;
-  callChain.clear();
-  for (const auto& child : o.callChain) {
-    callChain.push_back(std::make_unique<Game_Interpreter>(*child));
-    callChain.back()->parent = this;
-  }
   parent = o.parent;
   branchSlots = o.branchSlots;
-  ownCommands = o.ownCommands;
-  commandList = o.commandList == &o.ownCommands ? &ownCommands : o.commandList;
-  autoStartCommonEvents = o.autoStartCommonEvents;
-  loopIndents = o.loopIndents;
-  loopCounts = o.loopCounts;
   keyboardInputState = o.keyboardInputState;
   padInputState = o.padInputState;
   textEntry = o.textEntry;
   textEntryTarget = o.textEntryTarget;
-  textEntryText = o.textEntryText;
   cancelNotAllowed = o.cancelNotAllowed;
   specificKeyCode = o.specificKeyCode;
   downloadWait = o.downloadWait;
   waitedEvent = o.waitedEvent;
   interruptRequest = o.interruptRequest;
   parallelFlag = o.parallelFlag;
-  currentCommand = RepointCommand(o.currentCommand, o.ownCommands, ownCommands);
   returnDestination = o.returnDestination;
   returnSource = o.returnSource;
   scrollWait = o.scrollWait;
 }
 
+void Game_Interpreter::CopyFields(const Game_Interpreter& o) {
+  CopyPlainFields(o);
+  callChain.clear();
+  for (const auto& child : o.callChain) {
+    callChain.push_back(std::make_unique<Game_Interpreter>(*child));
+    callChain.back()->parent = this;
+  }
+  ownCommands = o.ownCommands;
+  commandList = o.commandList == &o.ownCommands ? &ownCommands : o.commandList;
+  autoStartCommonEvents = o.autoStartCommonEvents;
+  loopIndents = o.loopIndents;
+  loopCounts = o.loopCounts;
+  textEntryText = o.textEntryText;
+  currentCommand = RepointCommand(o.currentCommand, o.ownCommands, ownCommands);
+}
+
 void Game_Interpreter::MoveFields(Game_Interpreter&& o) {
   const bool ownList = o.commandList == &o.ownCommands;
-  mainFlag = o.mainFlag;
-  callDepth = o.callDepth;
-  line = o.line;
-  messageWait = o.messageWait;
-  moveWait = o.moveWait;
-  keyWait = o.keyWait;
-  mapId = o.mapId;
-  mapEventId = o.mapEventId;
-  commonEventId = o.commonEventId;
-  waitFrames = o.waitFrames;
+  CopyPlainFields(o);
   callChain = std::move(o.callChain);
   o.callChain.clear();
   for (auto& child : callChain) child->parent = this;
-  parent = o.parent;
-  branchSlots = o.branchSlots;
   // The moved vector keeps its elements in place, so the current command stays valid.
   ownCommands = std::move(o.ownCommands);
   commandList = ownList ? &ownCommands : o.commandList;
   autoStartCommonEvents = std::move(o.autoStartCommonEvents);
   loopIndents = std::move(o.loopIndents);
   loopCounts = std::move(o.loopCounts);
-  keyboardInputState = o.keyboardInputState;
-  padInputState = o.padInputState;
-  textEntry = o.textEntry;
-  textEntryTarget = o.textEntryTarget;
   textEntryText = std::move(o.textEntryText);
-  cancelNotAllowed = o.cancelNotAllowed;
-  specificKeyCode = o.specificKeyCode;
-  downloadWait = o.downloadWait;
-  waitedEvent = o.waitedEvent;
-  interruptRequest = o.interruptRequest;
-  parallelFlag = o.parallelFlag;
   currentCommand = o.currentCommand;
-  returnDestination = o.returnDestination;
-  returnSource = o.returnSource;
-  scrollWait = o.scrollWait;
   // The moved-from record is left idle; its text entry went with the move.
   o.commandList = nullptr;
   o.currentCommand = nullptr;
@@ -224,7 +188,7 @@ void Game_Interpreter::ReleaseChain() {
 void Game_Interpreter::CloseTextEntryAsCancel() {
   GameSystem.TextEntryOpen = 0;
   DeleteTextEntry(textEntry);
-  gVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, -1);
+  GameVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, -1);
   textEntry = 0;
   cancelNotAllowed = 0;
   SetString(textEntryTarget, textEntryText);
@@ -238,8 +202,8 @@ void Game_Interpreter::Start(bool isMain) {
   mainFlag = isMain ? 1 : 0;
   if (isMain) {
     autoStartCommonEvents.clear();
-    for (int32_t i = 0; i < gCommonEvents.Count(); ++i)
-      if ((gCommonEvents[static_cast<size_t>(i)].trigger & 0x0F) == 1) autoStartCommonEvents.push_back(i);
+    for (int32_t i = 0; i < CommonEventList.Count(); ++i)
+      if ((CommonEventList[static_cast<size_t>(i)].trigger & 0x0F) == 1) autoStartCommonEvents.push_back(i);
   }
   Clear();
 }
@@ -329,10 +293,11 @@ void InterpreterFrameStep::ReportEndlessLoop(Game_Interpreter& it) {
   const int k = std::max(1, FramesPerTick);
   std::string second;
   if (elapsedMs >= 17LL * k)
-    second = Format(TranslateText("1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
-                    static_cast<int>(std::min<int64_t>(elapsedMs, INT32_MAX)), 16 * k);
-  ShowErrorOverlay(1, TranslateText("1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"), second,
-                   Location());
+    second = FormatReportLine(
+        TranslateText("1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
+        static_cast<int>(std::min<int64_t>(elapsedMs, INT32_MAX)), 16 * k);
+  ReportAtLocation(TranslateText("1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"),
+                   second);
   it.waitFrames = 3;
   GameSystem.frameCommandCount = 0;
 }
@@ -358,7 +323,7 @@ bool InterpreterFrameStep::TextEntryStep(Game_Interpreter& it) {
     it.CloseTextEntryAsCancel();
     return true;
   }
-  gVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, 0);
+  GameVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, 0);
   std::string typed = TextEntryString(it.textEntry);
   DeleteTextEntry(it.textEntry);
   // Typed text never carries message codes: a backslash becomes the literal-backslash token.
@@ -433,10 +398,11 @@ TurnOutcome InterpreterFrameStep::Run(Game_Interpreter& it, bool resumed) {
     if (!it.RunCommands()) return TurnOutcome::kReturn;
     if (sys.gameState <= 0) return TurnOutcome::kReturn;
     if (DatabaseMissCount >= 1) {
-      ShowErrorOverlay(1,
-                       Format(TranslateText("Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
-                              it.mapEventId, it.commonEventId, it.line),
-                       "", "");
+      ShowErrorOverlay(
+          1,
+          FormatReportLine(TranslateText("Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
+                           it.mapEventId, it.commonEventId, it.line),
+          "", "");
       DatabaseMissCount = 0;
     }
     if (LoadedThisFrame) return TurnOutcome::kReturn;
@@ -477,8 +443,8 @@ void Game_Interpreter::StartNextEvent() {
     const int32_t number = reserved;
     reserved = -1;
     // A reservation of a common event the list does not hold cannot start.
-    if (number < gCommonEvents.Count())
-      SetupOwnCopy(gCommonEvents[static_cast<size_t>(number)].commands, mapEventId, number);
+    if (number < CommonEventList.Count())
+      SetupOwnCopy(CommonEventList[static_cast<size_t>(number)].commands, mapEventId, number);
     return;
   }
   EventCommandList page;
@@ -489,9 +455,9 @@ void Game_Interpreter::StartNextEvent() {
     return;
   }
   for (int32_t number : autoStartCommonEvents) {
-    if (number < 0 || number >= gCommonEvents.Count()) continue;
-    const Data_CommonEvent& ce = gCommonEvents[static_cast<size_t>(number)];
-    if (ce.IsConditionMet(gVariables)) {
+    if (number < 0 || number >= CommonEventList.Count()) continue;
+    const Data_CommonEvent& ce = CommonEventList[static_cast<size_t>(number)];
+    if (ce.IsConditionMet(GameVariables)) {
       SetupOwnCopy(ce.commands, -1, number);
       return;
     }
@@ -592,7 +558,7 @@ namespace {
 // The map whose self variables a this-map IDs addresses: the interpreter's
 // own map, unless a common event runs under a newer behaviour version.
 inline void SetMapContext(const Game_Interpreter& it) {
-  if (it.commonEventId == -1 || GameInfo.BehaviourVersion() < 317) gVariables.mapOverride = it.mapId;
+  if (it.commonEventId == -1 || GameInfo.BehaviourVersion() < 317) GameVariables.mapOverride = it.mapId;
 }
 
 // The same before a store call that takes the map context whatever the ID: the
@@ -602,7 +568,7 @@ inline void SetMapContextFor(const Game_Interpreter& it, int32_t absoluteId) {
   if (absoluteId >= VARID_MAP_SELF_BASE && absoluteId <= VARID_MAP_SELF_END)
     SetMapContext(it);
   else
-    gVariables.mapOverride = it.mapId;
+    GameVariables.mapOverride = it.mapId;
 }
 
 // this-map-event self variables, this-common-event self variables and this
@@ -622,7 +588,7 @@ inline int32_t* NormalVariableCell(int32_t id) {
   const uint32_t d = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARID_NORMAL_BASE);
   if (d > static_cast<uint32_t>(VARID_NORMAL_END - VARID_NORMAL_BASE)) return nullptr;
   const size_t array = d / VARID_RESERVE_STRIDE, index = d % VARID_RESERVE_STRIDE;
-  std::vector<std::vector<int32_t>>& arrays = gVariables.arrays;
+  std::vector<std::vector<int32_t>>& arrays = GameVariables.arrays;
   if (array >= arrays.size() || index >= arrays[array].size()) return nullptr;
   return &arrays[array][index];
 }
@@ -635,7 +601,7 @@ std::string FormatWatchTail() { return "\r\n    " + DebugLocationSuffix(); }
 
 void TraceWatchedNumber(int32_t id, int32_t value) {
   if (!DebugWindowOpen || WatchedVariables.find(id) == WatchedVariables.end()) return;
-  AppendDebugLogEntry(Format(TranslateText("# ValWatch=>  %d = %s"), id, std::to_string(value).c_str()) +
+  AppendDebugLogEntry(FormatReportLine(TranslateText("# ValWatch=>  %d = %s"), id, std::to_string(value).c_str()) +
                       FormatWatchTail());
 }
 
@@ -651,7 +617,7 @@ void TraceWatchedString(int32_t id, const std::string& text) {
 
 int32_t Game_Interpreter::GetVariableNumber(int32_t id) {
   if (int32_t* cell = NormalVariableCell(id)) {
-    gVariables.mapOverride = -1;
+    GameVariables.mapOverride = -1;
     return *cell;
   }
   if (InThisMapSelf(id))
@@ -661,7 +627,7 @@ int32_t Game_Interpreter::GetVariableNumber(int32_t id) {
   else if (InThisEventInfo(id))
     id = Rebase(id, 10, mapEventId, VARID_EVENT_INFO_BASE);
   SetMapContextFor(*this, id);
-  return gVariables.GetNumber(id);
+  return GameVariables.GetNumber(id);
 }
 
 std::string Game_Interpreter::GetString(int32_t id) {
@@ -670,14 +636,14 @@ std::string Game_Interpreter::GetString(int32_t id) {
   else if (InThisEventInfo(id))
     id = Rebase(id, 10, mapEventId, VARID_EVENT_INFO_BASE);
   SetMapContext(*this);
-  return gVariables.GetString(id);
+  return GameVariables.GetString(id);
 }
 
 bool Game_Interpreter::RebaseForWrite(int32_t id, int32_t& absoluteId) {
   if (InThisMapSelf(id)) {
     if (mapEventId < 0) {
-      ShowErrorOverlay(1, Format(TranslateText("マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"), id),
-                       Location(), "");
+      ReportAtLocation(FormatReportLine(
+          TranslateText("マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"), id));
       return false;
     }
     absoluteId = Rebase(id, 10, mapEventId, VARID_MAP_SELF_BASE);
@@ -693,7 +659,7 @@ bool Game_Interpreter::RebaseForWrite(int32_t id, int32_t& absoluteId) {
 
 void Game_Interpreter::SetNumber(int32_t id, int32_t value) {
   if (int32_t* cell = NormalVariableCell(id)) {
-    gVariables.mapOverride = -1;
+    GameVariables.mapOverride = -1;
     *cell = value;
     TraceWatchedNumber(id, value);
     return;
@@ -701,7 +667,7 @@ void Game_Interpreter::SetNumber(int32_t id, int32_t value) {
   int32_t absolute;
   if (!RebaseForWrite(id, absolute)) return;
   SetMapContextFor(*this, absolute);
-  gVariables.SetNumber(absolute, value);
+  GameVariables.SetNumber(absolute, value);
   TraceWatchedNumber(absolute, value);
 }
 
@@ -713,7 +679,7 @@ void Game_Interpreter::SetString(int32_t id, const std::string& text) {
   else if (InThisEventInfo(id))
     absolute = Rebase(id, 10, mapEventId, VARID_EVENT_INFO_BASE);
   SetMapContextFor(*this, absolute);
-  gVariables.SetString(absolute, text);
+  GameVariables.SetString(absolute, text);
   TraceWatchedString(absolute, text);
 }
 

@@ -277,6 +277,7 @@ class Game_Interpreter {
 
  private:
   friend struct InterpreterFrameStep;
+  void CopyPlainFields(const Game_Interpreter& other);
   void CopyFields(const Game_Interpreter& other);
   void MoveFields(Game_Interpreter&& other);
   void ReleaseChain();

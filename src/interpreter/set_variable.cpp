@@ -27,12 +27,6 @@ constexpr int32_t kMillionLimit = 999999;
 constexpr double kPi = 3.1415926535;
 const char* const kErrorText = "<<ERROR>>";
 
-std::string Location() {
-  std::string out;
-  FormatErrorLocation(out);
-  return out;
-}
-
 std::string WithNumber(const char* key, int64_t value) {
   std::string text = TranslateText(key);
   const size_t at = text.find("%d");
@@ -41,7 +35,7 @@ std::string WithNumber(const char* key, int64_t value) {
 }
 
 // An indirect-ID report: the filled message, the location and an empty line.
-void ReportIndirect(const char* key, int32_t value) { ShowErrorOverlay(1, WithNumber(key, value), Location(), ""); }
+void ReportIndirect(const char* key, int32_t value) { ReportAtLocation(WithNumber(key, value)); }
 
 // The standard decimal conversion: leading blanks, an optional sign, digits;
 // 0 when there are none. A number beyond the int32 range saturates.
@@ -169,8 +163,8 @@ bool AssignString(Game_Interpreter& in, int32_t target, int32_t options) {
   if (options & SETVAR_INDIRECT_1) first = in.GetNumber(first);
   if (options & SETVAR_INDIRECT_2) second = in.GetNumber(second);
   if (first != 0 && (IsNumberVariable(first) || (options & SETVAR_LITERAL_1))) {
-    ShowErrorOverlay(1, TranslateText("エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"),
-                     TranslateText("格納したい場合は、「右辺の左」にだけ、数値を格納して下さい"), Location());
+    ReportAtLocation(TranslateText("エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"),
+                     TranslateText("格納したい場合は、「右辺の左」にだけ、数値を格納して下さい"));
     return false;
   }
   std::string joined;

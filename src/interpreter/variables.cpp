@@ -1,7 +1,6 @@
 #include "interpreter/variables.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "gamedata/basic_data.h"
@@ -12,24 +11,9 @@
 #include "shell/error_overlay.h"
 
 VariableStoreLinks gVariableStoreLinks;
-Game_Variables gVariables(false);
+Game_Variables GameVariables(false);
 
 namespace {
-
-std::string Format(const char* fmt, ...) {
-  char buf[2048];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return buf;
-}
-
-std::string Location() {
-  std::string loc;
-  FormatErrorLocation(loc);
-  return loc;
-}
 
 const char* kErrorText = "<<ERROR>>";
 
@@ -47,26 +31,86 @@ void SplitDatabaseId(int32_t id, int32_t base, int32_t& type, int32_t& row, int3
 }
 
 void ReportRefusedOldCommonSelf() {
-  ShowErrorOverlay(1, TranslateText("読込先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数]です、読み込めません"), Location(), "");
+  ReportAtLocation(TranslateText("読込先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数]です、読み込めません"));
 }
 
 int32_t BehaviourVersion() { return GameInfo.BehaviourVersion(); }
 
-int32_t CommonEventCount() { return gCommonEvents.Count(); }
+int32_t CommonEventCount() { return CommonEventList.Count(); }
 
 // The database a cell ID addresses (the variable database: the override when
 // given) and the base of its range.
 Data_Database* DatabaseFor(int32_t id, Data_Database* variableDatabase, int32_t& base) {
   if (InRange(id, VARID_USER_DB_BASE, VARID_USER_DB_BASE + VARID_DB_SPAN - 1)) {
     base = VARID_USER_DB_BASE;
-    return &gUserDatabase;
+    return &UserDatabase;
   }
   if (InRange(id, VARID_VARIABLE_DB_BASE, VARID_VARIABLE_DB_BASE + VARID_DB_SPAN - 1)) {
     base = VARID_VARIABLE_DB_BASE;
-    return variableDatabase ? variableDatabase : &gVariableDatabase;
+    return variableDatabase ? variableDatabase : &VariableDatabase;
   }
   base = VARID_SYSTEM_DB_BASE;
-  return &gSystemDatabase;
+  return &SystemDatabase;
+}
+
+// A database cell that a variable ID addresses.
+struct DatabaseCell {
+  Data_Database* db;
+  int32_t base, type, row, item;
+};
+
+DatabaseCell ResolveDatabaseCell(int32_t id, Data_Database* variableDatabase) {
+  DatabaseCell c;
+  c.db = DatabaseFor(id, variableDatabase, c.base);
+  SplitDatabaseId(id, c.base, c.type, c.row, c.item);
+  return c;
+}
+
+// Games of older behaviour versions grow the variable database on reads.
+void GrowOnOlderRead(const DatabaseCell& c, const Data_Database* variableDatabase) {
+  if (c.base == VARID_VARIABLE_DB_BASE && !variableDatabase && BehaviourVersion() < 319 &&
+      c.type < c.db->GetTypeCount() && c.db->GetRecordCount(c.type) <= c.row)
+    c.db->ResizeType(c.type, c.row + 1);
+}
+
+// A write creates the rows up to the one written.
+void GrowForWrite(const DatabaseCell& c) {
+  if (c.type < c.db->GetTypeCount() && c.db->GetRecordCount(c.type) <= c.row) c.db->ResizeType(c.type, c.row + 1);
+}
+
+// A write the cell's kind refused: the text for the cell's database, the
+// location and the ID.
+void ReportRefusedCellWrite(const DatabaseCell& c, int32_t id, const char* userText, const char* variableText,
+                            const char* systemText) {
+  const char* text = c.base == VARID_USER_DB_BASE       ? userText
+                     : c.base == VARID_VARIABLE_DB_BASE ? variableText
+                                                        : systemText;
+  ShowErrorOverlay(1, TranslateText(text), ErrorLocation(), FormatLongReportLine(TranslateText("格納先 %d"), id));
+}
+
+// The normal or reserve array and the index a normal-variable ID names.
+void SplitNormalId(int32_t id, int32_t& array, int32_t& index) {
+  const int32_t d = id - VARID_NORMAL_BASE;
+  array = d / VARID_RESERVE_STRIDE;
+  index = d % VARID_RESERVE_STRIDE;
+}
+
+// The cell of `table[major][minor]`, null when either is past the end.
+template <typename Table>
+auto CellAt(Table& table, int32_t major, int32_t minor) -> decltype(&table[0][0]) {
+  if (major >= static_cast<int32_t>(table.size()) || minor >= static_cast<int32_t>(table[major].size())) return nullptr;
+  return &table[major][minor];
+}
+
+// Whether a character-info ID names a party member (or a map event), and which one.
+struct CharacterRef {
+  int32_t group;  // 1 party, 0 map event
+  int32_t who;
+};
+
+CharacterRef CharacterOf(int32_t id) {
+  const bool party = id >= VARID_PARTY_INFO_BASE;
+  return {party ? 1 : 0, (id - (party ? VARID_PARTY_INFO_BASE : VARID_EVENT_INFO_BASE)) / 10};
 }
 
 }  // namespace
@@ -87,9 +131,9 @@ void Game_Variables::Reset() {
   commonSelfStrings.assign(commons, std::vector<std::string>(COMMON_SELF_STRINGS));
   arrays.resize(VARIABLE_ARRAY_COUNT);
   // System types 14 to 23 size the normal and the nine reserve arrays.
-  if (gSystemDatabase.GetTypeCount() > 15) {
+  if (SystemDatabase.GetTypeCount() > 15) {
     for (int32_t i = 0; i < VARIABLE_ARRAY_COUNT; ++i) {
-      int32_t rows = gSystemDatabase.GetRecordCount(14 + i);
+      int32_t rows = SystemDatabase.GetRecordCount(14 + i);
       if (rows > 0) arrays[i].assign(static_cast<size_t>(rows), 0);
     }
   }
@@ -126,25 +170,23 @@ int32_t Game_Variables::GetNumber(int32_t id, Data_Database* variableDatabase) {
   if (id <= VARID_MAP_SELF_END) {
     const int32_t event = (id % 100000) / 10, cell = id % 10;
     if (map < 0 || map >= static_cast<int32_t>(mapSelf.size())) return 0;
-    const auto& events = mapSelf[map];
-    if (event >= static_cast<int32_t>(events.size()) || cell >= static_cast<int32_t>(events[event].size())) return 0;
-    return events[event][cell];
+    const int32_t* value = CellAt(mapSelf[map], event, cell);
+    return value ? *value : 0;
   }
   if (InRange(id, VARID_COMMON_SELF_BASE, VARID_COMMON_SELF_END)) {
     const int32_t common = (id % 1000000) / 100, cell = id % 100;
     if (cell >= COMMON_SELF_FIRST_STRING && cell < COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS) return 0;
-    if (common >= static_cast<int32_t>(commonSelfNumbers.size()) ||
-        cell >= static_cast<int32_t>(commonSelfNumbers[common].size()))
-      return 0;
-    return commonSelfNumbers[common][cell];
+    const int32_t* value = CellAt(commonSelfNumbers, common, cell);
+    return value ? *value : 0;
   }
   if (InRange(id, VARID_NORMAL_BASE, VARID_NORMAL_END)) {
-    const int32_t d = id - VARID_NORMAL_BASE, array = d / VARID_RESERVE_STRIDE, index = d % VARID_RESERVE_STRIDE;
-    if (array >= static_cast<int32_t>(arrays.size()) || index >= static_cast<int32_t>(arrays[array].size())) return 0;
-    return arrays[array][index];
+    int32_t array, index;
+    SplitNormalId(id, array, index);
+    const int32_t* value = CellAt(arrays, array, index);
+    return value ? *value : 0;
   }
   if (InRange(id, VARID_STRING_BASE, VARID_STRING_END)) {
-    ShowErrorOverlay(1, Format(TranslateText("「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), id), Location(), "");
+    ReportAtLocation(FormatLongReportLine(TranslateText("「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), id));
     return -1;
   }
   if (InRange(id, VARID_RANDOM_BASE, VARID_RANDOM_END)) {
@@ -154,23 +196,18 @@ int32_t Game_Variables::GetNumber(int32_t id, Data_Database* variableDatabase) {
   }
   if (InRange(id, VARID_SYSTEM_BASE, VARID_SYSTEM_END)) return ReadSystemVariable(id - VARID_SYSTEM_BASE);
   if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END)) {
-    const bool party = id >= VARID_PARTY_INFO_BASE;
-    const int32_t who = (id - (party ? VARID_PARTY_INFO_BASE : VARID_EVENT_INFO_BASE)) / 10, field = id % 10;
+    const CharacterRef who = CharacterOf(id);
+    const int32_t field = id % 10;
     int32_t value = 0;
     const bool exists = gVariableStoreLinks.readCharacterField &&
-                        gVariableStoreLinks.readCharacterField(party ? 1 : 0, who, field == 9 ? 0 : field, value);
-    if (!exists) return party ? -1 : 0;
+                        gVariableStoreLinks.readCharacterField(who.group, who.who, field == 9 ? 0 : field, value);
+    if (!exists) return who.group == 1 ? -1 : 0;
     return field == 9 ? 0 : value;
   }
   if (IsDatabaseId(id)) {
-    int32_t base, type, row, item;
-    Data_Database* db = DatabaseFor(id, variableDatabase, base);
-    SplitDatabaseId(id, base, type, row, item);
-    // Games of older behaviour versions grow the variable database on reads.
-    if (base == VARID_VARIABLE_DB_BASE && !variableDatabase && BehaviourVersion() < 319 && type < db->GetTypeCount() &&
-        db->GetRecordCount(type) <= row)
-      db->ResizeType(type, row + 1);
-    return db->GetNumber(type, row, item);
+    const DatabaseCell c = ResolveDatabaseCell(id, variableDatabase);
+    GrowOnOlderRead(c, variableDatabase);
+    return c.db->GetNumber(c.type, c.row, c.item);
   }
   return 0;
 }
@@ -191,28 +228,32 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Data_Database* variabl
   if (InRange(id, VARID_COMMON_SELF_BASE, VARID_COMMON_SELF_END)) {
     const int32_t common = (id % 1000000) / 100, cell = id % 100;
     if (cell >= COMMON_SELF_FIRST_STRING && cell < COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS) {
-      ShowErrorOverlay(1, TranslateText("整数をコモンセルフの文字列域に代入しようとしました"), Location(), std::to_string(id));
+      ShowErrorOverlay(1, TranslateText("整数をコモンセルフの文字列域に代入しようとしました"), ErrorLocation(),
+                       std::to_string(id));
       return;
     }
-    if (common < static_cast<int32_t>(commonSelfNumbers.size()) &&
-        cell < static_cast<int32_t>(commonSelfNumbers[common].size()))
-      commonSelfNumbers[common][cell] = value;
+    if (int32_t* cellValue = CellAt(commonSelfNumbers, common, cell)) *cellValue = value;
     return;
   }
   if (InRange(id, VARID_NORMAL_BASE, VARID_NORMAL_END)) {
-    const int32_t d = id - VARID_NORMAL_BASE, array = d / VARID_RESERVE_STRIDE, index = d % VARID_RESERVE_STRIDE;
-    if (array < static_cast<int32_t>(arrays.size()) && index < static_cast<int32_t>(arrays[array].size())) {
-      arrays[array][index] = value;
+    int32_t array, index;
+    SplitNormalId(id, array, index);
+    if (int32_t* cellValue = CellAt(arrays, array, index)) {
+      *cellValue = value;
       return;
     }
     // The arrays never grow here: their sizes are the game's settings.
     const std::string message =
         array == 0
-            ? Format(TranslateText("エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"),
-                     index + 1)
-            : Format(TranslateText("エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"),
-                     array, index + 1);
-    ShowErrorOverlay(1, Location(), message, std::to_string(id));
+            ? FormatLongReportLine(
+                  TranslateText(
+                      "エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"),
+                  index + 1)
+            : FormatLongReportLine(
+                  TranslateText(
+                      "エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"),
+                  array, index + 1);
+    ShowErrorOverlay(1, ErrorLocation(), message, std::to_string(id));
     return;
   }
   if (InRange(id, VARID_SYSTEM_BASE, VARID_SYSTEM_END)) {
@@ -220,31 +261,24 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Data_Database* variabl
     return;
   }
   if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END)) {
-    const bool party = id >= VARID_PARTY_INFO_BASE;
-    const int32_t who = (id - (party ? VARID_PARTY_INFO_BASE : VARID_EVENT_INFO_BASE)) / 10, field = id % 10;
+    const CharacterRef who = CharacterOf(id);
+    const int32_t field = id % 10;
     if (field <= 8 && gVariableStoreLinks.writeCharacterField)
-      gVariableStoreLinks.writeCharacterField(party ? 1 : 0, who, field, value);
+      gVariableStoreLinks.writeCharacterField(who.group, who.who, field, value);
     return;
   }
   if (IsDatabaseId(id)) {
-    int32_t base, type, row, item;
-    Data_Database* db = DatabaseFor(id, variableDatabase, base);
-    SplitDatabaseId(id, base, type, row, item);
-    // A write creates the rows up to the one written.
-    if (type < db->GetTypeCount() && db->GetRecordCount(type) <= row) db->ResizeType(type, row + 1);
-    if (!db->SetNumber(type, row, item, value)) {
-      const char* text = base == VARID_USER_DB_BASE
-                             ? "ユーザDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました"
-                         : base == VARID_VARIABLE_DB_BASE
-                             ? "可変DBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました"
-                             : "システムDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました";
-      ShowErrorOverlay(1, TranslateText(text), Location(), Format(TranslateText("格納先 %d"), id));
-    }
+    const DatabaseCell c = ResolveDatabaseCell(id, variableDatabase);
+    GrowForWrite(c);
+    if (!c.db->SetNumber(c.type, c.row, c.item, value))
+      ReportRefusedCellWrite(c, id, "ユーザDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました",
+                             "可変DBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました",
+                             "システムDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました");
     return;
   }
   if (id >= VARID_VARIABLE_DB_BASE + VARID_DB_SPAN && !IsDatabaseId(id)) {
-    ShowErrorOverlay(1, Format(TranslateText("格納先 %d 代入値 %d  変数処理:エラー、代入できません"), id, value), Location(),
-                     "");
+    ReportAtLocation(
+        FormatLongReportLine(TranslateText("格納先 %d 代入値 %d  変数処理:エラー、代入できません"), id, value));
   }
 }
 
@@ -258,10 +292,8 @@ std::string Game_Variables::GetString(int32_t id, Data_Database* variableDatabas
     const int32_t common = (id % 1000000) / 100, cell = id % 100;
     if (cell < COMMON_SELF_FIRST_STRING || cell >= COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS) return kErrorText;
     const int32_t slot = cell - COMMON_SELF_FIRST_STRING;
-    if (common >= static_cast<int32_t>(commonSelfStrings.size()) ||
-        slot >= static_cast<int32_t>(commonSelfStrings[common].size()))
-      return std::string();
-    return commonSelfStrings[common][slot];
+    const std::string* value = CellAt(commonSelfStrings, common, slot);
+    return value ? *value : std::string();
   }
   if (InRange(id, VARID_STRING_BASE, VARID_STRING_END)) {
     const size_t index = static_cast<size_t>(id - VARID_STRING_BASE);
@@ -269,19 +301,14 @@ std::string Game_Variables::GetString(int32_t id, Data_Database* variableDatabas
   }
   if (InRange(id, VARID_SYSTEM_STRING_BASE, VARID_SYSTEM_STRING_END)) return ReadSystemString(id % 100000);
   if (IsDatabaseId(id)) {
-    int32_t base, type, row, item;
-    Data_Database* db = DatabaseFor(id, variableDatabase, base);
-    SplitDatabaseId(id, base, type, row, item);
-    if (base == VARID_VARIABLE_DB_BASE && !variableDatabase && BehaviourVersion() < 319 && type < db->GetTypeCount() &&
-        db->GetRecordCount(type) <= row)
-      db->ResizeType(type, row + 1);
-    return db->GetString(type, row, item);
+    const DatabaseCell c = ResolveDatabaseCell(id, variableDatabase);
+    GrowOnOlderRead(c, variableDatabase);
+    return c.db->GetString(c.type, c.row, c.item);
   }
   if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END) && id % 10 == 9) {
-    const bool party = id >= VARID_PARTY_INFO_BASE;
-    const int32_t who = (id - (party ? VARID_PARTY_INFO_BASE : VARID_EVENT_INFO_BASE)) / 10;
+    const CharacterRef who = CharacterOf(id);
     std::string name;
-    if (gVariableStoreLinks.readCharacterGraphic && gVariableStoreLinks.readCharacterGraphic(party ? 1 : 0, who, name))
+    if (gVariableStoreLinks.readCharacterGraphic && gVariableStoreLinks.readCharacterGraphic(who.group, who.who, name))
       return name;
     return kErrorText;
   }
@@ -291,15 +318,14 @@ std::string Game_Variables::GetString(int32_t id, Data_Database* variableDatabas
 void Game_Variables::SetString(int32_t id, const std::string& text, Data_Database* variableDatabase) {
   mapOverride = -1;
   if (InRange(id, VARID_OLD_COMMON_SELF, VARID_OLD_COMMON_SELF_END)) {
-    ShowErrorOverlay(1, TranslateText("格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"), Location(),
-                     "");
+    ReportAtLocation(TranslateText("格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"));
     return;
   }
   if (InRange(id, VARID_COMMON_SELF_BASE, VARID_COMMON_SELF_END)) {
     const int32_t common = (id % 1000000) / 100, cell = id % 100;
     if (cell < COMMON_SELF_FIRST_STRING || cell >= COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS) {
-      ShowErrorOverlay(1, TranslateText("文字列をコモンセルフの整数域に代入しようとしました"), Location(),
-                       Format(TranslateText("格納先 %d"), id));
+      ShowErrorOverlay(1, TranslateText("文字列をコモンセルフの整数域に代入しようとしました"), ErrorLocation(),
+                       FormatLongReportLine(TranslateText("格納先 %d"), id));
       return;
     }
     const int32_t slot = cell - COMMON_SELF_FIRST_STRING;
@@ -320,33 +346,24 @@ void Game_Variables::SetString(int32_t id, const std::string& text, Data_Databas
     return;
   }
   if (IsDatabaseId(id)) {
-    int32_t base, type, row, item;
-    Data_Database* db = DatabaseFor(id, variableDatabase, base);
-    SplitDatabaseId(id, base, type, row, item);
-    if (type < db->GetTypeCount() && db->GetRecordCount(type) <= row) db->ResizeType(type, row + 1);
-    if (!db->SetString(type, row, item, text)) {
-      const char* message = base == VARID_USER_DB_BASE
-                                ? "ユーザDBの「変数」を格納すべき場所に「文字列」を代入しようとしました"
-                            : base == VARID_VARIABLE_DB_BASE
-                                ? "可変DBの「変数」を格納すべき場所に「文字列」を代入しようとしました"
-                                : "システムDBの「変数」を格納すべき場所に「文字列」を代入しようとしました";
-      ShowErrorOverlay(1, TranslateText(message), Location(), Format(TranslateText("格納先 %d"), id));
-    }
+    const DatabaseCell c = ResolveDatabaseCell(id, variableDatabase);
+    GrowForWrite(c);
+    if (!c.db->SetString(c.type, c.row, c.item, text))
+      ReportRefusedCellWrite(c, id, "ユーザDBの「変数」を格納すべき場所に「文字列」を代入しようとしました",
+                             "可変DBの「変数」を格納すべき場所に「文字列」を代入しようとしました",
+                             "システムDBの「変数」を格納すべき場所に「文字列」を代入しようとしました");
     return;
   }
   if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END)) {
     if (id % 10 == 9 && gVariableStoreLinks.writeCharacterGraphic) {
-      const bool party = id >= VARID_PARTY_INFO_BASE;
-      const int32_t who = (id - (party ? VARID_PARTY_INFO_BASE : VARID_EVENT_INFO_BASE)) / 10;
-      gVariableStoreLinks.writeCharacterGraphic(party ? 1 : 0, who, text);
+      const CharacterRef who = CharacterOf(id);
+      gVariableStoreLinks.writeCharacterGraphic(who.group, who.who, text);
     }
     return;
   }
-  ShowErrorOverlay(
-      1,
-      Format(TranslateText("格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"), id,
-             text.c_str()),
-      Location(), "");
+  ReportAtLocation(FormatLongReportLine(
+      TranslateText("格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),
+      id, text.c_str()));
 }
 
 bool IsNumberVariable(int32_t id) {
@@ -356,20 +373,17 @@ bool IsNumberVariable(int32_t id) {
   if (InRange(id, VARID_EVENT_INFO_BASE, VARID_THIS_EVENT_INFO + 9999) && id % 10 == 9) return false;
   if (InRange(id, VARID_SYSTEM_STRING_BASE, VARID_SYSTEM_STRING_END)) return false;
   if (IsDatabaseId(id)) {
-    int32_t base = 0, type, row, item;
-    Data_Database* db = DatabaseFor(id, nullptr, base);
-    SplitDatabaseId(id, base, type, row, item);
-    return db->GetItemKind(type, item) == 1;
+    const DatabaseCell c = ResolveDatabaseCell(id, nullptr);
+    return c.db->GetItemKind(c.type, c.item) == 1;
   }
   return true;
 }
 
 int32_t* Game_Variables::GetCellPointer(int32_t id, int32_t commonEvent) {
   if (InRange(id, VARID_NORMAL_BASE, VARID_NORMAL_END)) {
-    const int32_t d = id - VARID_NORMAL_BASE, array = d / VARID_RESERVE_STRIDE, index = d % VARID_RESERVE_STRIDE;
-    if (array < static_cast<int32_t>(arrays.size()) && index < static_cast<int32_t>(arrays[array].size()))
-      return &arrays[array][index];
-    return nullptr;
+    int32_t array, index;
+    SplitNormalId(id, array, index);
+    return CellAt(arrays, array, index);
   }
   int32_t common = -1, cell = -1;
   if (InRange(id, VARID_THIS_COMMON_SELF, VARID_THIS_COMMON_SELF + 99)) {
@@ -382,16 +396,11 @@ int32_t* Game_Variables::GetCellPointer(int32_t id, int32_t commonEvent) {
   if (cell >= 0) {
     if (common < 0 || (cell >= COMMON_SELF_FIRST_STRING && cell < COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS))
       return nullptr;
-    if (common < static_cast<int32_t>(commonSelfNumbers.size()) &&
-        cell < static_cast<int32_t>(commonSelfNumbers[common].size()))
-      return &commonSelfNumbers[common][cell];
-    return nullptr;
+    return CellAt(commonSelfNumbers, common, cell);
   }
   if (IsDatabaseId(id)) {
-    int32_t base, type, row, item;
-    Data_Database* db = DatabaseFor(id, nullptr, base);
-    SplitDatabaseId(id, base, type, row, item);
-    return db->GetNumberCell(type, row, item);
+    const DatabaseCell c = ResolveDatabaseCell(id, nullptr);
+    return c.db->GetNumberCell(c.type, c.row, c.item);
   }
   return nullptr;
 }

@@ -80,7 +80,7 @@ class Game_Variables {
 };
 
 // The live store.
-extern Game_Variables gVariables;
+extern Game_Variables GameVariables;
 
 // True when the ID names a number, false when it names a string.
 bool IsNumberVariable(int32_t id);

@@ -11,6 +11,7 @@
 #include "interpreter/variable_ids.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
+#include "platform/font/utf8.h"
 #include "presentation/text_tokens.h"
 #include "shell/error_overlay.h"
 
@@ -69,13 +70,8 @@ bool IsValueKind(int32_t kind) {
 
 // Bytes of the UTF-8 character whose lead byte is `c` (at least 1).
 size_t Utf8Length(unsigned char c) {
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) return 2;
-  if ((c & 0xF0) == 0xE0) return 3;
-  if ((c & 0xF8) == 0xF0) return 4;
-  if ((c & 0xFC) == 0xF8) return 5;
-  if ((c & 0xFE) == 0xFC) return 6;
-  return 1;  // a continuation byte or 0xFE/0xFF: step over it alone
+  const int n = font::LeadByteLength(c);
+  return n > 0 ? static_cast<size_t>(n) : 1;  // a continuation byte or 0xFE/0xFF: step over it alone
 }
 
 // ---------------------------------------------------------------------------
@@ -106,12 +102,6 @@ int32_t ReadDecimal(std::string_view text, size_t pos) {
 // int32 range for absurd numbers; they wrap as 32-bit arithmetic would, so
 // the ID names some variable the store checks like any other.
 int32_t MakeId(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-
-std::string Location() {
-  std::string location;
-  FormatErrorLocation(location);
-  return location;
-}
 
 std::string FormatInt(const char* format, int32_t n) {
   char buffer[512];
@@ -169,7 +159,7 @@ NumberEscape ReadNumberEscape(const std::string& text, size_t p, int32_t kind) {
   NumberEscape e;
   const size_t close = text.find(']', p);
   if (close == std::string::npos) {
-    ShowErrorOverlay(1, MissingBracketMessage(kind), Location(), "");
+    ReportAtLocation(MissingBracketMessage(kind));
     e.end = p + 2;
   } else {
     e.end = close + 1;
@@ -187,8 +177,8 @@ int DisplayToken(int32_t kind, int32_t n, int& value) {
   switch (kind) {
     case 101:
       if (n > 9999)
-        ShowErrorOverlay(1, TranslateText("エラー：\\cの[]内は9999以下までしか受け付けません"),
-                         FormatInt(TranslateText("指定色 > %d"), n), Location());
+        ReportAtLocation(TranslateText("エラー：\\cの[]内は9999以下までしか受け付けません"),
+                         FormatInt(TranslateText("指定色 > %d"), n));
       value = std::clamp(n, 0, 9999);
       return TEXT_CODE_COLOR;
     case 102:
@@ -209,7 +199,7 @@ int DisplayToken(int32_t kind, int32_t n, int& value) {
     }
     case 107:
       if ((n < -100 || n > 100) && gTextCodeLinks.testPlay && gTextCodeLinks.testPlay())
-        ShowErrorOverlay(1, TranslateText("エラー：\\-の数値が-100～100の範囲を超えています"), std::to_string(n), Location());
+        ReportAtLocation(TranslateText("エラー：\\-の数値が-100～100の範囲を超えています"), std::to_string(n));
       value = std::clamp(n, -100, 100) + TEXT_TOKEN_NARROW_OFFSET;
       return TEXT_CODE_NARROW;
     case 114:
@@ -308,7 +298,7 @@ bool ExpandValue(std::string& text, size_t p, int32_t kind, const ExpandContext&
     const size_t close = text.find(']', p);
     if (close == std::string::npos) {
       // Left as typed.
-      ShowErrorOverlay(1, MissingBracketMessage(kind), Location(), "");
+      ReportAtLocation(MissingBracketMessage(kind));
       return false;
     }
     // Fields are separated by the first two colons inside the brackets.
@@ -319,15 +309,15 @@ bool ExpandValue(std::string& text, size_t p, int32_t kind, const ExpandContext&
     const int32_t t = ReadDecimal(text, p + 5);
     const int64_t base = kind == TEXT_SCAN_USER_DB ? 1000 : kind == TEXT_SCAN_VARIABLE_DB ? 1100 : 1300;
     Data_Database& db =
-        kind == TEXT_SCAN_USER_DB ? gUserDatabase : kind == TEXT_SCAN_VARIABLE_DB ? gVariableDatabase : gSystemDatabase;
+        kind == TEXT_SCAN_USER_DB ? UserDatabase : kind == TEXT_SCAN_VARIABLE_DB ? VariableDatabase : SystemDatabase;
     std::string value;
     bool again = false;
     if (hasSecond) {
       const int32_t d = ReadDecimal(text, first + 1), f = ReadDecimal(text, second + 1);
       const int32_t id = MakeId((base + t) * 1000000 + static_cast<int64_t>(d) * 100 + f);
-      value = gVariables.GetString(id, nullptr);
+      value = GameVariables.GetString(id, nullptr);
       if (value == "<<ERROR>>") {
-        value = std::to_string(gVariables.GetNumber(id, nullptr));
+        value = std::to_string(GameVariables.GetNumber(id, nullptr));
       } else {
         again = true;
       }
@@ -346,20 +336,20 @@ bool ExpandValue(std::string& text, size_t p, int32_t kind, const ExpandContext&
   std::string value;
   if (kind >= TEXT_SCAN_VARIABLE && kind <= 19) {
     const int64_t array = kind - TEXT_SCAN_VARIABLE;
-    value = std::to_string(gVariables.GetNumber(MakeId(VARID_NORMAL_BASE + array * VARID_RESERVE_STRIDE + n), nullptr));
+    value = std::to_string(GameVariables.GetNumber(MakeId(VARID_NORMAL_BASE + array * VARID_RESERVE_STRIDE + n), nullptr));
   } else if (kind == TEXT_SCAN_STRING) {
-    value = gVariables.GetString(MakeId(VARID_STRING_BASE + n), nullptr);
+    value = GameVariables.GetString(MakeId(VARID_STRING_BASE + n), nullptr);
   } else if (kind == TEXT_SCAN_SELF) {
     const int32_t id = MakeId(VARID_MAP_SELF_BASE + static_cast<int64_t>(c.mapEventId) * 10 + n);
-    gVariables.mapOverride = c.mapId;
-    value = std::to_string(gVariables.GetNumber(id, nullptr));
+    GameVariables.mapOverride = c.mapId;
+    value = std::to_string(GameVariables.GetNumber(id, nullptr));
   } else if (kind == TEXT_SCAN_COMMON_SELF) {
     const int32_t id = MakeId(VARID_COMMON_SELF_BASE + static_cast<int64_t>(c.commonEventId) * 100 + n);
-    value = n >= 5 && n <= 9 ? gVariables.GetString(id, nullptr) : std::to_string(gVariables.GetNumber(id, nullptr));
+    value = n >= 5 && n <= 9 ? GameVariables.GetString(id, nullptr) : std::to_string(GameVariables.GetNumber(id, nullptr));
   } else if (kind == TEXT_SCAN_SYSTEM) {
-    value = FormatIntRotating(gVariables.GetNumber(MakeId(VARID_SYSTEM_BASE + n), nullptr));
+    value = FormatIntRotating(GameVariables.GetNumber(MakeId(VARID_SYSTEM_BASE + n), nullptr));
   } else if (kind == TEXT_SCAN_SYSTEM_STRING) {
-    value = gVariables.GetString(MakeId(VARID_SYSTEM_STRING_BASE + n), nullptr);
+    value = GameVariables.GetString(MakeId(VARID_SYSTEM_STRING_BASE + n), nullptr);
   } else if (kind == TEXT_SCAN_PICTURE) {
     value = PictureTextForTextCodes(e.n);
   }
@@ -473,7 +463,7 @@ std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t common
       } else {
         value = ReadDecimal(std::string_view(text).substr(1, lf - 1), 0);
       }
-      gVariables.SetNumber(VARID_SYSTEM_BASE + 0, value, nullptr);
+      GameVariables.SetNumber(VARID_SYSTEM_BASE + 0, value, nullptr);
       text.erase(0, lf + 1);
     }
   }

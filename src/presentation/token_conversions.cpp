@@ -55,6 +55,33 @@ const char* PlainEscapeText(int code) {
 
 bool IsMarker(char c) { return c == TEXT_TOKEN_MARKER; }
 
+void CopyByte(char c, std::string& out) { out += c; }
+
+// Rewrites `text` walking it token by token: each plain byte goes through
+// `onByte(c, out)`, each whole token through `onToken(view, at, span, out)`.
+// Stepping over whole tokens keeps a closing 0x01 and the byte after it from
+// being taken for a token, and ends on any input.
+template <typename OnToken, typename OnByte = decltype(&CopyByte)>
+std::string RewriteTokens(const std::string& text, OnToken onToken, OnByte onByte = &CopyByte) {
+  std::string out;
+  out.reserve(text.size());
+  const std::string_view view(text);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!IsMarker(text[i])) {
+      onByte(text[i++], out);
+      continue;
+    }
+    const size_t span = TextTokenSpan(view, i);
+    onToken(view, i, span, out);
+    i += span;
+  }
+  return out;
+}
+
+// A token copied as it is.
+void KeepToken(std::string_view view, size_t at, size_t span, std::string& out) { out.append(view.substr(at, span)); }
+
 }  // namespace
 
 std::string UpgradeOldTextTokens(std::string text) {
@@ -77,77 +104,37 @@ std::string UpgradeOldTextTokens(std::string text) {
 
 // One walk from the front, token by token. Replacement texts never contain a
 // marker, so handling the tokens in text order gives the same text as
-// searching again from the front after each replacement; stepping over whole
-// tokens keeps a closing 0x01 and the byte after it from being taken for a
-// token, and ends on any input.
+// searching again from the front after each replacement.
 std::string TokensToEscapeText(std::string text) {
   if (text.find(TEXT_TOKEN_MARKER) == std::string::npos) return text;
-  std::string out;
-  out.reserve(text.size());
-  const std::string_view view(text);
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!IsMarker(text[i])) {
-      out += text[i++];
-      continue;
-    }
-    const size_t span = TextTokenSpan(view, i);
-    const int lengthByte = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : -1;
+  return RewriteTokens(text, [](std::string_view view, size_t at, size_t span, std::string& out) {
+    const int lengthByte = at + 1 < view.size() ? static_cast<unsigned char>(view[at + 1]) : -1;
     if (lengthByte == 2 && span == 3) {
-      if (const char* escape = PlainEscapeText(TextTokenCode(view, i))) {
+      if (const char* escape = PlainEscapeText(TextTokenCode(view, at))) {
         out += escape;
-        i += 3;
-        continue;
+        return;
       }
     } else if (lengthByte == 5) {
-      i += span;  // removed
-      continue;
+      return;  // removed
     }
-    out.append(view.substr(i, span));  // kept as it is
-    i += span;
-  }
-  return out;
+    KeepToken(view, at, span, out);
+  });
 }
 
 std::string TokensToEditText(std::string text) {
   text = TokensToEscapeText(std::move(text));
-  std::string out;
-  out.reserve(text.size());
-  const std::string_view view(text);
-  size_t i = 0;
-  while (i < text.size()) {
-    if (IsMarker(text[i])) {
-      const size_t span = TextTokenSpan(view, i);
-      out.append(view.substr(i, span));
-      i += span;
-    } else if (text[i] == '\n') {
-      out += "\\n";
-      ++i;
-    } else {
-      out += text[i++];
-    }
-  }
-  return out;
+  return RewriteTokens(text, &KeepToken, [](char c, std::string& out) {
+    if (c == '\n') out += "\\n";
+    else out += c;
+  });
 }
 
 std::string RestoreLiteralBackslashes(std::string text) {
   if (text.find(TEXT_TOKEN_MARKER) == std::string::npos) return text;
-  std::string out;
-  out.reserve(text.size());
-  const std::string_view view(text);
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!IsMarker(text[i])) {
-      out += text[i++];
-      continue;
-    }
-    const size_t span = TextTokenSpan(view, i);
-    if (span == 3 && static_cast<unsigned char>(text[i + 1]) == 2 && TextTokenCode(view, i) == TEXT_CODE_BACKSLASH) {
+  return RewriteTokens(text, [](std::string_view view, size_t at, size_t span, std::string& out) {
+    if (span == 3 && static_cast<unsigned char>(view[at + 1]) == 2 && TextTokenCode(view, at) == TEXT_CODE_BACKSLASH)
       out += '\\';
-    } else {
-      out.append(view.substr(i, span));
-    }
-    i += span;
-  }
-  return out;
+    else
+      KeepToken(view, at, span, out);
+  });
 }

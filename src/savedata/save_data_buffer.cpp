@@ -5,7 +5,7 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/text_codec.h"
 
-SaveDataBuffer gSaveDataBuffer;
+SaveDataBuffer SaveDataCursor;
 SaveTextHooks gSaveTextHooks;
 
 void SaveDataBuffer::BeginMeasure() {

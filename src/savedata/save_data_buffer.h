@@ -71,7 +71,7 @@ struct SaveDataBuffer {
 };
 
 // The one cursor of the program: only one save file is written or read at a time.
-extern SaveDataBuffer gSaveDataBuffer;
+extern SaveDataBuffer SaveDataCursor;
 
 // The rewrite of the older two-byte token form of texts in saves older than
 // version 125; installed by the text-code side. Unset, texts stay as stored.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 #include "gamedata/basic_data.h"
 #include "gamedata/file_helpers.h"
@@ -29,12 +30,10 @@ bool g_loaderPhase = false;
 int g_autoAcknowledge = -1;
 bool g_inReport = false;
 
-std::string Format(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
+template <size_t Capacity>
+std::string FormatInto(const char* format, va_list args) {
+  char buffer[Capacity];
   const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
   if (n < 0) return {};
   return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
 }
@@ -68,11 +67,7 @@ void AppendDebugLog(const std::string& l1, const std::string& l2, const std::str
   Game_ErrorContext& c = GameErrorContext;
   c.debugLog += ToGameCodePage(l1) + "\r\n" + ToGameCodePage(l2) + "\r\n" + ToGameCodePage(l3);
   c.lastErrorText = l1 + "\n" + l2 + "\n" + l3;
-  std::string suffix = " -->[";
-  if (c.mapEventId != -1) suffix += Format("MapEv%d/", c.mapEventId);
-  if (c.commonEventId != -1) suffix += Format(TranslateText("ｺﾓﾝ%d/"), c.commonEventId);
-  suffix += Format(TranslateText("%d行]"), c.line);
-  c.debugLog += ToGameCodePage(suffix) + "\r\n";
+  c.debugLog += ToGameCodePage(DebugLocationSuffix()) + "\r\n";
   // The debug window shows the end of the log; it refreshes here once it exists.
 }
 
@@ -212,9 +207,9 @@ void FormatErrorLocation(std::string& out) {
     place.commonEventId = GameErrorContext.commonEventId;
     place.line = GameErrorContext.line;
   }
-  if (place.mapEventId != -1) out += Format(TranslateText("マップEv %d "), place.mapEventId);
-  if (place.commonEventId != -1) out += Format(TranslateText("コモンEv %d "), place.commonEventId);
-  out += Format(TranslateText("行 %d 】"), place.line);
+  if (place.mapEventId != -1) out += FormatReportLine(TranslateText("マップEv %d "), place.mapEventId);
+  if (place.commonEventId != -1) out += FormatReportLine(TranslateText("コモンEv %d "), place.commonEventId);
+  out += FormatReportLine(TranslateText("行 %d 】"), place.line);
   if (running && hooks.caller && hooks.caller(*running)) {
     std::string chain;
     FormatCallChain(chain, running, true);
@@ -228,6 +223,43 @@ void FormatErrorLocation(std::string& out) {
     }
     out += "       <=[ " + flat + " ]";
   }
+}
+
+std::string ErrorLocation() {
+  std::string location;
+  FormatErrorLocation(location);
+  return location;
+}
+
+void ReportAtLocation(std::string line1) { ShowErrorOverlay(1, std::move(line1), ErrorLocation(), ""); }
+
+void ReportAtLocation(std::string line1, std::string line2) {
+  ShowErrorOverlay(1, std::move(line1), std::move(line2), ErrorLocation());
+}
+
+std::string DebugLocationSuffix() {
+  const Game_ErrorContext& c = GameErrorContext;
+  std::string s = " -->[";
+  if (c.mapEventId != -1) s += FormatReportLine("MapEv%d/", c.mapEventId);
+  if (c.commonEventId != -1) s += FormatReportLine(TranslateText("ｺﾓﾝ%d/"), c.commonEventId);
+  s += FormatReportLine(TranslateText("%d行]"), c.line);
+  return s;
+}
+
+std::string FormatReportLine(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string line = FormatInto<1024>(format, args);
+  va_end(args);
+  return line;
+}
+
+std::string FormatLongReportLine(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string line = FormatInto<2048>(format, args);
+  va_end(args);
+  return line;
 }
 
 void FormatCallChain(std::string& out, const Game_Interpreter* interpreter, bool upward) {

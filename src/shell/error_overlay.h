@@ -29,9 +29,26 @@ void ShowErrorOverlay(int flushSaves, std::string line1, std::string line2, std:
 // The location of the running command: "処理地点:【" with the map event, the
 // common event, the line and, for a called interpreter, the call chain.
 void FormatErrorLocation(std::string& out);
+// The same, returned.
+std::string ErrorLocation();
 // The chain of calls through `interpreter`: upward to the outermost caller
 // (" <- " between items) or downward from it to the innermost call (" -> ").
 void FormatCallChain(std::string& out, const Game_Interpreter* interpreter, bool upward);
+
+// Reports `line1` with the location of the running command as its second line
+// (and an empty third), or `line1` and `line2` with the location as the third;
+// pending save files are written first.
+void ReportAtLocation(std::string line1);
+void ReportAtLocation(std::string line1, std::string line2);
+
+// " -->[MapEv%d/ｺﾓﾝ%d/%d行]": the location of the error context, as the debug
+// log ends its entries.
+std::string DebugLocationSuffix();
+
+// A printf-style line of a report or of the debug log, cut to 1023 bytes.
+std::string FormatReportLine(const char* format, ...);
+// The same for lines that carry texts of the game, cut to 2047 bytes.
+std::string FormatLongReportLine(const char* format, ...);
 
 // The font of the overlay's text.
 void SetErrorFont();

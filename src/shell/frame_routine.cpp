@@ -37,6 +37,21 @@ void UpdateInterpreters() {
   UpdateCommonEventRunners();
 }
 
+// The scripts of the frame; false when they ended it early.
+bool RunScripts() {
+  UpdateInterpreters();
+  if (!FrameMustEnd()) return true;
+  Reached(FrameStep::FrameEndedEarly);
+  return false;
+}
+
+void ScrollMapViewAndPollDownload() {
+  Reached(FrameStep::MapViewScroll);
+  pending::UpdateMapViewScroll();
+  Reached(FrameStep::DownloadPoll);
+  pending::PollDownload();
+}
+
 }  // namespace
 
 void SetFrameStepObserver(std::function<void(FrameStep)> observer) { g_observer = std::move(observer); }
@@ -44,7 +59,7 @@ void SetFrameStepObserver(std::function<void(FrameStep)> observer) { g_observer 
 void Game_Scene::CompleteReset() {
   Reached(FrameStep::CompleteReset);
   GameSystem.TextEntryOpen = 0;
-  gVariables.WriteSystemVariable(39, -1);  // no keyboard input result
+  GameVariables.WriteSystemVariable(39, -1);  // no keyboard input result
   choiceWindow.Close();
   pending::ClearGraphicCache();
   pending::ResetMapView();
@@ -58,11 +73,11 @@ void Game_Scene::CompleteReset() {
 
   // The variable database reaches the other two again, and the common events
   // are read afresh (a load may have come from another version of the game).
-  gVariableDatabase.links[0] = &gSystemDatabase;
-  gVariableDatabase.links[1] = &gUserDatabase;
-  gVariableDatabase.links[2] = &gVariableDatabase;
-  gCommonEvents.EnsureOne();
-  LoadCommonEventData(gCommonEvents, "BasicData/CommonEvent.dat");
+  VariableDatabase.links[0] = &SystemDatabase;
+  VariableDatabase.links[1] = &UserDatabase;
+  VariableDatabase.links[2] = &VariableDatabase;
+  CommonEventList.EnsureOne();
+  LoadCommonEventData(CommonEventList, "BasicData/CommonEvent.dat");
   pending::CompileCommonEvents();
 
   if (GameSystem.reloadTileLayers) pending::ReloadTileLayers();
@@ -104,40 +119,29 @@ bool Game_Scene::UpdateGameState() {
     pending::UpdateMap(false);
     Reached(FrameStep::PlayerMovement);
     pending::UpdatePlayer(false, true);
-    Reached(FrameStep::MapViewScroll);
-    pending::UpdateMapViewScroll();
-    Reached(FrameStep::DownloadPoll);
-    pending::PollDownload();
-    UpdateInterpreters();
-    if (FrameMustEnd()) {
-      Reached(FrameStep::FrameEndedEarly);
-      return false;
-    }
+    ScrollMapViewAndPollDownload();
+    if (!RunScripts()) return false;
     Reached(FrameStep::PlayerInput);
     pending::UpdatePlayer(true, false);
     if (GameSystem.transferPending) PerformTransfer();
-    Reached(FrameStep::Windows);
-    choiceWindow.Update();
-    messageWindow.Update();
-    Reached(FrameStep::PicturesSoundSystemTone);
-    pending::UpdatePictures();
-    GameSound.Update();
-    GameSystem.Update();
-    pending::UpdateScreenTone();
+    UpdateWindowsAndEffects();
     return true;
   }
   // Games made for the older order move the player after the scripts and
   // scroll the map view last.
   Reached(FrameStep::MapUpdate);
   pending::UpdateMap(false);
-  UpdateInterpreters();
-  if (FrameMustEnd()) {
-    Reached(FrameStep::FrameEndedEarly);
-    return false;
-  }
+  if (!RunScripts()) return false;
   Reached(FrameStep::PlayerWhole);
   pending::UpdatePlayer(true, true);
   if (GameSystem.transferPending) PerformTransfer();
+  UpdateWindowsAndEffects();
+  ScrollMapViewAndPollDownload();
+  return true;
+}
+
+// The windows, then pictures, sound, the system and the screen tone.
+void Game_Scene::UpdateWindowsAndEffects() {
   Reached(FrameStep::Windows);
   choiceWindow.Update();
   messageWindow.Update();
@@ -146,11 +150,6 @@ bool Game_Scene::UpdateGameState() {
   GameSound.Update();
   GameSystem.Update();
   pending::UpdateScreenTone();
-  Reached(FrameStep::MapViewScroll);
-  pending::UpdateMapViewScroll();
-  Reached(FrameStep::DownloadPoll);
-  pending::PollDownload();
-  return true;
 }
 
 void Game_Scene::DrawLayers() {

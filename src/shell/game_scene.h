@@ -45,6 +45,7 @@ class Game_Scene {
   // Parts of UpdateAndDrawFrame.
   void CompleteReset();
   bool UpdateGameState();  // false: the frame ends after the interpreters
+  void UpdateWindowsAndEffects();
   void DrawLayers();
 
   void RunNothing() {}

@@ -109,7 +109,7 @@ void Game_System::LoadTransitionImage(int source, int duration, int flag) {
     return;
   }
   if (source >= 0) {
-    transitionImageFile = BasePath + gSystemDatabase.GetString(11, source, 0);
+    transitionImageFile = BasePath + SystemDatabase.GetString(11, source, 0);
     transitionImage = LoadTransitionMaskImage(transitionImageFile.c_str());
     transitionKind = 0;
   } else {
@@ -180,7 +180,7 @@ void Game_System::ConfineCursor(int mode) {
 
 void Game_System::StoreSoundListSizes() {
   for (int t = 0; t < 3; ++t) {
-    soundListSizes[t] = gSystemDatabase.GetRecordCount(t + 1) - 10;
+    soundListSizes[t] = SystemDatabase.GetRecordCount(t + 1) - 10;
     soundListCounters[t] = 0;
   }
 }

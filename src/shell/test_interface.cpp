@@ -102,7 +102,7 @@ std::string FormatVariableDump(const Game_Variables& store) {
 
 bool WriteRequestedVariableDump(std::string* error) {
   if (g_variableDumpPath.empty()) return true;
-  const std::string text = FormatVariableDump(gVariables);
+  const std::string text = FormatVariableDump(GameVariables);
   // Written beside the target and renamed over it, so a reader never sees half a dump.
   const std::string temporary = g_variableDumpPath + ".tmp";
   std::FILE* f = std::fopen(temporary.c_str(), "wb");

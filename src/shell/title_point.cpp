@@ -56,10 +56,10 @@ int DoubledCoordinate(int32_t tiles) {
 }
 
 void LinkDatabases() {
-  for (Data_Database* db : {&gSystemDatabase, &gUserDatabase, &gVariableDatabase}) {
-    db->links[0] = &gSystemDatabase;
-    db->links[1] = &gUserDatabase;
-    db->links[2] = &gVariableDatabase;
+  for (Data_Database* db : {&SystemDatabase, &UserDatabase, &VariableDatabase}) {
+    db->links[0] = &SystemDatabase;
+    db->links[1] = &UserDatabase;
+    db->links[2] = &VariableDatabase;
   }
 }
 
@@ -96,9 +96,9 @@ bool EnterTitlePoint(Game_Scene& scene) {
 
   // The common events, read afresh, and their names.
   ClearCommonEventNameMaps();
-  gCommonEvents = Data_CommonEventList();
+  CommonEventList = Data_CommonEventList();
   Gauge(33);
-  if (!LoadCommonEventData(gCommonEvents, "BasicData/CommonEvent.dat")) {
+  if (!LoadCommonEventData(CommonEventList, "BasicData/CommonEvent.dat")) {
     // A file of an unknown version fails without a message of its own.
     std::fprintf(stderr, "vesk-game: %sBasicData/CommonEvent.dat cannot be read; the game ends\n", DataFolder.c_str());
     return false;
@@ -148,23 +148,23 @@ bool EnterTitlePoint(Game_Scene& scene) {
   Gauge(71);
 
   // The variable database starts from its file; every change scripts made is gone.
-  gVariableDatabase = Data_Database();
-  gVariableDatabase.kind = DB_KIND_VARIABLE;
-  gVariableDatabase.Load("BasicData/CDataBase");
+  VariableDatabase = Data_Database();
+  VariableDatabase.kind = DB_KIND_VARIABLE;
+  VariableDatabase.Load("BasicData/CDataBase");
 
-  gVariables = Game_Variables();
+  GameVariables = Game_Variables();
   GameScreen = Game_Screen();
   ResetMainInterpreter();
   pending::ResetMapAndPlayer();
   pending::ResetPictureList();
   ResetInputState();
-  gVariables.screen = &GameScreen;
+  GameVariables.screen = &GameScreen;
   LinkVariableStoreToShell();
   InstallInterpreterHooks();
   RegisterSetVariableCommands();
   Gauge(77);
 
-  for (int32_t index = 1; index <= 4; ++index) gVariables.WriteSystemVariable(index, -1);
+  for (int32_t index = 1; index <= 4; ++index) GameVariables.WriteSystemVariable(index, -1);
   pending::ApplyPlayerSettingsFromBasicData();
   SetFrameRateMode(GameIniSettings.FrameSkip);
   Gauge(80);
@@ -174,9 +174,9 @@ bool EnterTitlePoint(Game_Scene& scene) {
   // Running, with the first frame going to the start position.
   GameSystem.gameState = 1;
   GameSystem.transferPending = 0;
-  GameSystem.transferTarget[0] = gSystemDatabase.GetNumber(7, 0, 0);
-  GameSystem.transferTarget[1] = DoubledCoordinate(gSystemDatabase.GetNumber(7, 0, 1));
-  GameSystem.transferTarget[2] = DoubledCoordinate(gSystemDatabase.GetNumber(7, 0, 2));
+  GameSystem.transferTarget[0] = SystemDatabase.GetNumber(7, 0, 0);
+  GameSystem.transferTarget[1] = DoubledCoordinate(SystemDatabase.GetNumber(7, 0, 1));
+  GameSystem.transferTarget[2] = DoubledCoordinate(SystemDatabase.GetNumber(7, 0, 2));
 
   GameSystem.RecreateTransitionScreens();
   pending::LoadTileSetData();

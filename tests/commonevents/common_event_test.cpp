@@ -12,33 +12,12 @@
 #include "interpreter/variables.h"
 #include "messages/messages.h"
 #include "savedata/save_data_buffer.h"
+#include "support/byte_builder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using nlohmann::json;
-
-struct Bytes {
-  std::vector<uint8_t> b;
-  Bytes& i32(int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(u >> (8 * i)));
-    return *this;
-  }
-  Bytes& u8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  Bytes& str(const std::string& s) {
-    i32(static_cast<int32_t>(s.size()) + 1);
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-    return *this;
-  }
-  Bytes& raw(const std::vector<uint8_t>& x) {
-    b.insert(b.end(), x.begin(), x.end());
-    return *this;
-  }
-};
 
 // ---- event commands and move routes ----
 
@@ -362,8 +341,8 @@ TEST_F(CommonEventTest, EmptyByteListHasNoString) {
 }
 
 TEST_F(CommonEventTest, ConditionTestAndSelfVariableRebase) {
-  gVariables = Game_Variables(false);
-  gVariables.arrays.assign(10, std::vector<int32_t>(10, 0));
+  GameVariables = Game_Variables(false);
+  GameVariables.arrays.assign(10, std::vector<int32_t>(10, 0));
   struct Case {
     uint8_t trigger;
     int32_t variable, value;
@@ -379,39 +358,30 @@ TEST_F(CommonEventTest, ConditionTestAndSelfVariableRebase) {
     ce.trigger = c.trigger;
     ce.conditionVariable = 2000003;
     ce.conditionValue = c.value;
-    gVariables.arrays[0][3] = c.variable;
-    EXPECT_EQ(ce.IsConditionMet(gVariables), c.met);
+    GameVariables.arrays[0][3] = c.variable;
+    EXPECT_EQ(ce.IsConditionMet(GameVariables), c.met);
   }
   // 1,600,003 on common event 4 reads 15,000,403 (cells 5..9 hold strings).
-  gVariables.commonSelfNumbers.assign(5, std::vector<int32_t>(100, 0));
-  gVariables.commonSelfNumbers[4][3] = 9;
+  GameVariables.commonSelfNumbers.assign(5, std::vector<int32_t>(100, 0));
+  GameVariables.commonSelfNumbers[4][3] = 9;
   Data_CommonEvent ce;
   ce.id = 4;
   ce.trigger = 0x22;
   ce.conditionVariable = 1600003;
   ce.conditionValue = 9;
-  EXPECT_TRUE(ce.IsConditionMet(gVariables));
-  gVariables = Game_Variables(false);
+  EXPECT_TRUE(ce.IsConditionMet(GameVariables));
+  GameVariables = Game_Variables(false);
 }
 
 class CommonEventFileTest : public CommonEventTest {
  protected:
-  void SetUp() override {
-    CommonEventTest::SetUp();
-    dir = std::filesystem::temp_directory_path() /
-          ("vesk_ce_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    CommonEventTest::TearDown();
-  }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string p = (dir / name).string();
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WriteFileBytes(p, bytes);
     return p;
   }
-  std::filesystem::path dir;
+  TempFolder temp_;
+  const std::filesystem::path dir = temp_.path();
 };
 
 json ThreeEvents() {

@@ -14,6 +14,7 @@
 #include "gamedata/data_reports.h"
 #include "gamedata/database.h"
 #include "gamedata/stable_list.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -93,24 +94,19 @@ class StableStorageFileTest : public ::testing::Test {
   void SetUp() override {
     SetDataMessageBoxHandler([](const std::string&, const std::string&, int) { return 1; });
     SetDataExitHandler([](int) {});
-    dir = std::filesystem::temp_directory_path() /
-          ("vesk_storage_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
   }
   void TearDown() override {
-    std::filesystem::remove_all(dir);
     SetDataMessageBoxHandler(nullptr);
     SetDataExitHandler(nullptr);
     ResetDatabases();
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string p = (dir / name).string();
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WriteFileBytes(p, bytes);
     return p;
   }
-  std::filesystem::path dir;
+  TempFolder temp_;
+  const std::filesystem::path dir = temp_.path();
 };
 
 gamebuild::CommonEventFileSpec Events(const std::string& tag, int count) {

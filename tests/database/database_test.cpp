@@ -11,35 +11,12 @@
 #include "gamedata/database.h"
 #include "gamedata/record_reader.h"
 #include "messages/messages.h"
+#include "support/byte_builder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using nlohmann::json;
-
-std::vector<uint8_t> I32(int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  return {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
-          static_cast<uint8_t>(u >> 24)};
-}
-
-struct Bytes {
-  std::vector<uint8_t> b;
-  Bytes& i32(int32_t v) {
-    auto x = I32(v);
-    b.insert(b.end(), x.begin(), x.end());
-    return *this;
-  }
-  Bytes& u8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  Bytes& str(const std::string& s) {
-    i32(static_cast<int32_t>(s.size()) + 1);
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-    return *this;
-  }
-};
 
 std::string Fmt(const char* key, int a = 0, int b = 0) {
   char buf[512];
@@ -263,8 +240,8 @@ TEST_F(DatabaseTest, CountsAndKinds) {
 
 TEST_F(DatabaseTest, RecordNamesInEveryNamingMode) {
   BuildDatabaseNameIndex();  // links the globals to each other
-  Data_Database& user = gUserDatabase;
-  Data_Database& sys = gSystemDatabase;
+  Data_Database& user = UserDatabase;
+  Data_Database& sys = SystemDatabase;
   user.kind = DB_KIND_USER;
   sys.kind = DB_KIND_SYSTEM;
   user.types.resize(8);
@@ -308,7 +285,7 @@ TEST_F(DatabaseTest, RecordNamesInEveryNamingMode) {
 }
 
 TEST_F(DatabaseTest, NameIndexKeepsTheLowestNumberAndShifts) {
-  gUserDatabase = SmallDatabase(DB_KIND_USER);
+  UserDatabase = SmallDatabase(DB_KIND_USER);
   BuildDatabaseNameIndex();
   EXPECT_EQ(FindDatabaseTypeByName(2, "Things"), 0);
   EXPECT_EQ(FindDatabaseRecordByName(2, 0, "A"), 0);
@@ -324,7 +301,7 @@ TEST_F(DatabaseTest, NameIndexKeepsTheLowestNumberAndShifts) {
   db.definitions.resize(1);
   db.ResizeType(0, 10);
   for (int i = 0; i < 10; ++i) db.definitions[0].dataNames[i] = "r" + std::to_string(i);
-  gVariableDatabase = db;
+  VariableDatabase = db;
   BuildDatabaseNameIndex();
   ShiftRecordNameIndex(0, 0, 3, -2);
   EXPECT_EQ(FindDatabaseRecordByName(0, 0, "r2"), 2);
@@ -396,25 +373,14 @@ TEST_F(DatabaseTest, RebuildAndEnsureTypes) {
 
 class DatabaseFileTest : public DatabaseTest {
  protected:
-  void SetUp() override {
-    DatabaseTest::SetUp();
-    dir = std::filesystem::temp_directory_path() /
-          ("vesk_db_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    DatabaseTest::TearDown();
-  }
   std::string Write(const std::string& name, const gamebuild::DatabaseFiles& files) {
     std::string base = (dir / name).string();
-    std::ofstream(base + ".dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(files.dat.data()), static_cast<std::streamsize>(files.dat.size()));
-    std::ofstream(base + ".project", std::ios::binary)
-        .write(reinterpret_cast<const char*>(files.project.data()), static_cast<std::streamsize>(files.project.size()));
+    WriteFileBytes(base + ".dat", files.dat);
+    WriteFileBytes(base + ".project", files.project);
     return base;
   }
-  std::filesystem::path dir;
+  TempFolder temp_;
+  const std::filesystem::path dir = temp_.path();
 };
 
 json SampleDescription() {
@@ -546,23 +512,23 @@ TEST_F(DatabaseFileTest, DefaultGameDatabasesStartAGame) {
     }
   }
   ASSERT_TRUE(LoadDatabasesFrom((dir / "Data").string() + "/", false));
-  EXPECT_GE(gSystemDatabase.GetTypeCount(), 16);
-  EXPECT_EQ(gSystemDatabase.GetRecordCount(14), 100);
-  EXPECT_EQ(gSystemDatabase.GetRecordCount(23), 10);
+  EXPECT_GE(SystemDatabase.GetTypeCount(), 16);
+  EXPECT_EQ(SystemDatabase.GetRecordCount(14), 100);
+  EXPECT_EQ(SystemDatabase.GetRecordCount(23), 10);
   // The sound lists carry ten spare rows with the item defaults.
-  EXPECT_EQ(gSystemDatabase.GetRecordCount(1), 10);
-  EXPECT_EQ(gSystemDatabase.GetNumber(1, 9, 1), 100);
+  EXPECT_EQ(SystemDatabase.GetRecordCount(1), 10);
+  EXPECT_EQ(SystemDatabase.GetNumber(1, 9, 1), 100);
   // The start position.
-  EXPECT_EQ(gSystemDatabase.GetNumber(7, 0, 0), 0);
-  EXPECT_EQ(gSystemDatabase.GetString(0, 0, 0), "MapData/Map000.mps");
-  EXPECT_EQ(VariableDatabaseLayout.size(), static_cast<size_t>(gVariableDatabase.GetTypeCount()));
-  EXPECT_EQ(gVariableDatabase.kind, DB_KIND_VARIABLE);
-  EXPECT_EQ(gUserDatabase.kind, DB_KIND_USER);
+  EXPECT_EQ(SystemDatabase.GetNumber(7, 0, 0), 0);
+  EXPECT_EQ(SystemDatabase.GetString(0, 0, 0), "MapData/Map000.mps");
+  EXPECT_EQ(VariableDatabaseLayout.size(), static_cast<size_t>(VariableDatabase.GetTypeCount()));
+  EXPECT_EQ(VariableDatabase.kind, DB_KIND_VARIABLE);
+  EXPECT_EQ(UserDatabase.kind, DB_KIND_USER);
 
   // With the stop flag the variable database keeps what scripts changed.
-  gVariableDatabase.SetString(0, 0, 0, "changed");
+  VariableDatabase.SetString(0, 0, 0, "changed");
   ASSERT_TRUE(LoadDatabasesFrom((dir / "Data").string() + "/", true));
-  EXPECT_EQ(gVariableDatabase.GetString(0, 0, 0), "changed");
+  EXPECT_EQ(VariableDatabase.GetString(0, 0, 0), "changed");
 }
 
 }  // namespace

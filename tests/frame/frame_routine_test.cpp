@@ -28,7 +28,7 @@ using nlohmann::json;
 using script::SetVariable;
 
 // A variable database of one type: number items HP (default 50) and MP, three rows.
-json VariableDatabase() {
+json VariableDatabaseFile() {
   return json{{"path", "Data/BasicData/CDataBase"},
               {"format", "database"},
               {"types", json::array({json{{"name", "Stats"},
@@ -137,7 +137,7 @@ TEST_F(FrameRoutine, ReturnToTitleMidScriptResetsTheGameAndStartsItAgain) {
       SetVariable(2000002, 1),  // never reached
   });
   json description = script::Game({script});
-  description["files"].push_back(VariableDatabase());
+  description["files"].push_back(VariableDatabaseFile());
   HeadlessGame game(description);
   ASSERT_TRUE(game.Start());
   EXPECT_EQ(game.TitlePoints(), 1);
@@ -145,7 +145,7 @@ TEST_F(FrameRoutine, ReturnToTitleMidScriptResetsTheGameAndStartsItAgain) {
   std::vector<int32_t> seenAtReset;
   SetFrameStepObserver([&](FrameStep s) {
     if (s == FrameStep::CompleteReset)
-      seenAtReset.push_back(gVariables.GetNumber(2000001) + gVariables.GetNumber(1100000000));
+      seenAtReset.push_back(GameVariables.GetNumber(2000001) + GameVariables.GetNumber(1100000000));
   });
   game.RunFrames(1);
   EXPECT_EQ(GameSystem.gameState, 0);
@@ -175,24 +175,24 @@ TEST_F(FrameRoutine, TitlePointPutsEveryGameStateRecordBack) {
   EXPECT_TRUE(MainInterpreter().IsRunning());
   GameSystem.reservedCommonEvent = 0;
   GameScreen.frameCounter = 1234;
-  gVariables.SetString(3000001, "left over");
-  gUserDatabase.SetString(0, 0, 0, "edited");
+  GameVariables.SetString(3000001, "left over");
+  UserDatabase.SetString(0, 0, 0, "edited");
   CommonEventNameIndex["stale"] = 7;
 
   GameSystem.gameState = 0;  // as the return-to-title command or F12 leave it
   std::vector<int32_t> atReset;
   SetFrameStepObserver([&](FrameStep s) {
     if (s == FrameStep::CompleteReset) {
-      atReset = {gVariables.GetNumber(2000001), GameScreen.frameCounter, GameSystem.reservedCommonEvent,
+      atReset = {GameVariables.GetNumber(2000001), GameScreen.frameCounter, GameSystem.reservedCommonEvent,
                  MainInterpreter().IsRunning() ? 1 : 0};
     }
   });
   game.RunFrames(1);
   EXPECT_EQ(game.TitlePoints(), 2);
   EXPECT_EQ(atReset, (std::vector<int32_t>{0, 0, -1, 0}));
-  EXPECT_EQ(gVariables.GetString(3000001), "");
+  EXPECT_EQ(GameVariables.GetString(3000001), "");
   // The second title point reads the user database again.
-  EXPECT_NE(gUserDatabase.GetString(0, 0, 0), "edited");
+  EXPECT_NE(UserDatabase.GetString(0, 0, 0), "edited");
   EXPECT_EQ(CommonEventNameIndex.count("stale"), 0u);
   EXPECT_EQ(GameSystem.gameState, 1);
   EXPECT_EQ(game.Number(2000001), 3);  // the script started again
@@ -205,14 +205,14 @@ TEST_F(FrameRoutine, OnlyTheFirstTitlePointOutsideTestPlayKeepsTheDatabasesStart
     ASSERT_TRUE(game.Start(commandLine));
     EXPECT_EQ(FindCommonEventByName("Named"), 0);
     // A run's first title point, as after start-up.
-    gUserDatabase.SetString(0, 0, 0, "edited");
+    UserDatabase.SetString(0, 0, 0, "edited");
     game.scene().firstDatabasePass = 1;
     ASSERT_TRUE(EnterTitlePoint(game.scene()));
-    EXPECT_EQ(gUserDatabase.GetString(0, 0, 0) == "edited", std::string(commandLine).empty());
+    EXPECT_EQ(UserDatabase.GetString(0, 0, 0) == "edited", std::string(commandLine).empty());
     // Every later one reads them again.
-    gUserDatabase.SetString(0, 0, 0, "edited");
+    UserDatabase.SetString(0, 0, 0, "edited");
     ASSERT_TRUE(EnterTitlePoint(game.scene()));
-    EXPECT_NE(gUserDatabase.GetString(0, 0, 0), "edited");
+    EXPECT_NE(UserDatabase.GetString(0, 0, 0), "edited");
   }
 }
 

@@ -15,13 +15,6 @@ namespace {
 using nlohmann::json;
 using script::SetVariable;
 
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(VariableDump, ListsNonZeroNumbersAndNonEmptyStringsInIdOrderEscaped) {
   Game_Variables store(false);
   store.arrays.assign(10, std::vector<int32_t>(5, 0));
@@ -49,7 +42,7 @@ TEST(VariableDump, TheSampleGameCountsBranchesLoopsAndEndsCleanly) {
   // (The parity of the last counted number, 10, is 0 and so not listed.)
   const std::map<int64_t, std::string> expected = {
       {2000000, "11"}, {2000001, "30"}, {2000002, "5"}, {2000004, "6"}, {2000099, "1"}};
-  EXPECT_EQ(r.variables, expected) << ReadFile(game.path() / "vardump.txt");
+  EXPECT_EQ(r.variables, expected) << ReadFileText(game.path() / "vardump.txt");
   // The build made the same game for scripts/play.sh.
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(VESK_BINARY_DIR) / "samples/game/Data/BasicData/Game.dat"));
 }

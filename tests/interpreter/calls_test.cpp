@@ -16,10 +16,10 @@ int32_t Block(int n, int m, int literalBits, bool wantReturn) {
 TEST_F(Calls, ArgumentsAndReturnValues) {
   // Common event 1 adds its two number arguments into self cell 2, its return cell.
   Common(1, {Set(kSelf + 2, kSelf + 0), Add(kSelf + 2, kSelf + 1)});
-  gCommonEvents[1].returnCell = 2;
+  CommonEventList[1].returnCell = 2;
   // Common event 2 returns its first string argument (string cell 5).
   Common(2, {});
-  gCommonEvents[2].returnCell = 5;
+  CommonEventList[2].returnCell = 5;
   // The caller: 7 + v5 into v9, then copies v9 to v8 (the value is there
   // before the next command); a literal and a variable string argument.
   Common(0, {
@@ -28,27 +28,27 @@ TEST_F(Calls, ArgumentsAndReturnValues) {
                 Cmd(CMD_CALL_EVENT, {500002, Block(0, 2, 0b01, true), 0, S + 4, S + 3}, 0, {"", "lit\\v[5]"}),
             });
   Start(0);
-  gVariables.SetNumber(V + 5, 30);
-  gVariables.SetString(S + 4, "from a variable");
+  GameVariables.SetNumber(V + 5, 30);
+  GameVariables.SetString(S + 4, "from a variable");
   Frame();
   EXPECT_EQ(Var(9), 37);
   EXPECT_EQ(Var(8), 37);
   EXPECT_EQ(Str(3), "lit30");  // a literal argument has its codes expanded in the caller
-  EXPECT_EQ(gVariables.GetNumber(VARID_COMMON_SELF_BASE + 100 + 0), 7);  // arguments stay in the self cells
-  EXPECT_EQ(gVariables.GetString(VARID_COMMON_SELF_BASE + 200 + 6), "from a variable");
+  EXPECT_EQ(GameVariables.GetNumber(VARID_COMMON_SELF_BASE + 100 + 0), 7);  // arguments stay in the self cells
+  EXPECT_EQ(GameVariables.GetString(VARID_COMMON_SELF_BASE + 200 + 6), "from a variable");
   EXPECT_TRUE(Idle());
 }
 
 TEST_F(Calls, ReturnValueIntoTheCallersOwnSelfCellAndNoneWhenNotWanted) {
   Common(1, {Set(kSelf + 0, 11)});
-  gCommonEvents[1].returnCell = 0;
+  CommonEventList[1].returnCell = 0;
   Common(0, {
                 Cmd(CMD_CALL_EVENT, {500001, Block(0, 0, 0, true), kSelf + 4}),
                 Cmd(CMD_CALL_EVENT, {500001, Block(0, 0, 0, false), V + 1}),
             });
   Start(0);
   Frame();
-  EXPECT_EQ(gVariables.GetNumber(VARID_COMMON_SELF_BASE + 4), 11);  // rebased to common event 0
+  EXPECT_EQ(GameVariables.GetNumber(VARID_COMMON_SELF_BASE + 4), 11);  // rebased to common event 0
   EXPECT_EQ(Var(1), 0);
 }
 
@@ -104,7 +104,7 @@ TEST_F(Calls, ByNameWithExpandedNamesAndUnknownNames) {
                 Set(V + 2, 1),
             });
   Start(0);
-  gVariables.SetNumber(V + 5, 7);
+  GameVariables.SetNumber(V + 5, 7);
   EXPECT_EQ(FramesReporting(1), "");
   EXPECT_EQ(Var(1), 1);
   EXPECT_EQ(Var(2), 1);

@@ -51,7 +51,7 @@ TEST_F(ControlFlow, CountedLoops) {
                   Set(V + 1, 7),
               });
     Start(0);
-    gVariables.SetNumber(V + 5, c.count);
+    GameVariables.SetNumber(V + 5, c.count);
     Frame();
     EXPECT_EQ(Var(0), c.passes);
     EXPECT_EQ(Var(1), 7);
@@ -106,7 +106,7 @@ TEST_F(ControlFlow, NumberComparisons) {
                   Cmd(CMD_BRANCH_END, {}, 0),
               });
     Start(0);
-    gVariables.SetNumber(V + 0, c.left);
+    GameVariables.SetNumber(V + 0, c.left);
     Frame();
     EXPECT_EQ(Var(1), c.holds ? 1 : 2);
   }
@@ -128,15 +128,15 @@ TEST_F(ControlFlow, ConditionPicksTheFirstHoldingComparisonAndOnlyTheFirstMatchi
                 Cmd(CMD_BRANCH_END, {}, 0),
             });
   Start(0);
-  gVariables.SetNumber(V + 0, 5);
+  GameVariables.SetNumber(V + 0, 5);
   Frame();
   EXPECT_EQ(Var(1), 20);
   // The right side read through a variable (flag bit 4 clear).
   Common(0, {Cmd(CMD_CONDITION_NUMBER, {1, V + 0, V + 2, 2}, 0), Cmd(CMD_CASE, {1}, 0), Set(V + 3, 1, 1),
              Cmd(CMD_BRANCH_END, {}, 0)});
   Start(0);
-  gVariables.SetNumber(V + 0, 9);
-  gVariables.SetNumber(V + 2, 9);
+  GameVariables.SetNumber(V + 0, 9);
+  GameVariables.SetNumber(V + 2, 9);
   Frame();
   EXPECT_EQ(Var(3), 1);
 }
@@ -165,8 +165,8 @@ TEST_F(ControlFlow, StringComparisons) {
       Common(0, {cond, Cmd(CMD_CASE, {1}, 0), Set(V + 1, 1, 1), Cmd(CMD_CASE_ALT, {0}, 0), Set(V + 1, 2, 1),
                  Cmd(CMD_BRANCH_END, {}, 0)});
       Start(0);
-      gVariables.SetString(S + 0, c.left);
-      gVariables.SetString(S + 1, c.right);
+      GameVariables.SetString(S + 0, c.left);
+      GameVariables.SetString(S + 1, c.right);
       Frame();
       EXPECT_EQ(Var(1), c.holds ? 1 : 2) << (viaVariable ? "right side from a variable" : "literal right side");
     }
@@ -196,8 +196,8 @@ TEST_F(ControlFlow, NestedBranchesOnNumbersAndStrings) {
   } cases[] = {{6, "abc", 1}, {6, "abd", 2}, {5, "abc", 3}};
   for (const auto& c : cases) {
     Start(0);
-    gVariables.SetNumber(V + 0, c.v0);
-    gVariables.SetString(S + 0, c.s0);
+    GameVariables.SetNumber(V + 0, c.v0);
+    GameVariables.SetString(S + 0, c.s0);
     Frame();
     EXPECT_EQ(Var(1), c.v1);
     EXPECT_EQ(Var(2), 1);
@@ -227,7 +227,7 @@ TEST_F(ControlFlow, LabelsForwardBackwardAndWithTextCodes) {
                 Add(V + 3, 1),
             });
   Start(0);
-  gVariables.SetNumber(V + 5, 7);
+  GameVariables.SetNumber(V + 5, 7);
   Frame();
   EXPECT_EQ(Var(0), 11);
   EXPECT_EQ(Var(1), 5);
@@ -319,8 +319,8 @@ TEST_F(ControlFlow, TheNextScriptStartsInTheSameFrame) {
   Common(1, {Set(V + 0, 1)});
   // An auto-start common event runs while v1 = 0 (trigger: start kind 1, comparison 2 "=").
   Common(2, {Add(V + 2, 1), Set(V + 1, 1)}, 0x21);
-  gCommonEvents[2].conditionVariable = V + 1;
-  gCommonEvents[2].conditionValue = 0;
+  CommonEventList[2].conditionVariable = V + 1;
+  CommonEventList[2].conditionValue = 0;
   Start(0);
   Frame();
   EXPECT_EQ(Var(0), 1);
@@ -338,14 +338,14 @@ TEST_F(ControlFlow, TheNextScriptStartsInTheSameFrame) {
 TEST_F(ControlFlow, ParallelCommonEventsRestartEachFrame) {
   Common(0, {Add(V + 0, 1)}, 0x03);  // always
   Common(1, {Add(V + 1, 1)}, 0x22);  // while v2 = 5
-  gCommonEvents[1].conditionVariable = V + 2;
-  gCommonEvents[1].conditionValue = 5;
+  CommonEventList[1].conditionVariable = V + 2;
+  CommonEventList[1].conditionValue = 5;
   Begin();
   ASSERT_EQ(CommonEventRunners.size(), 2u);
   Frames(4);
   EXPECT_EQ(Var(0), 4);
   EXPECT_EQ(Var(1), 0);
-  gVariables.SetNumber(V + 2, 5);
+  GameVariables.SetNumber(V + 2, 5);
   // The main interpreter, idle, serves the page refresh before the runners
   // update, so the runner gains its interpreter and runs in the same frame.
   Frames(3);
@@ -376,7 +376,7 @@ TEST_F(ControlFlow, InterruptEndsTheMainScriptWithItsCallChain) {
   // the caller goes on after the call.
   Common(3, {Cmd(CMD_CALL_EVENT, {500004}), Set(V + 2, 1)});
   Common(4, {Cmd(CMD_INTERRUPT_EVENT), Set(V + 3, 1)});
-  gCommonEvents[2].trigger = 0x20;
+  CommonEventList[2].trigger = 0x20;
   CommonEventRunners.clear();
   Start(3);
   Frame();

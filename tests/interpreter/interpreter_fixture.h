@@ -91,11 +91,11 @@ class InterpreterTest : public ::testing::Test {
     ResetGameInfo();
     MessageLanguage = 1;
     ResetDatabases();
-    gSystemDatabase.kind = DB_KIND_SYSTEM;
-    gSystemDatabase.EnsureTypeCount(24);
-    for (int t = 14; t <= 23; ++t) gSystemDatabase.ResizeType(t, 0);
-    gSystemDatabase.ResizeType(14, 100);
-    gCommonEvents = Data_CommonEventList();
+    SystemDatabase.kind = DB_KIND_SYSTEM;
+    SystemDatabase.EnsureTypeCount(24);
+    for (int t = 14; t <= 23; ++t) SystemDatabase.ResizeType(t, 0);
+    SystemDatabase.ResizeType(14, 100);
+    CommonEventList = Data_CommonEventList();
     gVariableStoreLinks = VariableStoreLinks();
     ResetInterpreterState();
     RegisterCommandHandler(CMD_SET_VARIABLE, &FakeSetVariable);
@@ -105,22 +105,22 @@ class InterpreterTest : public ::testing::Test {
   void TearDown() override {
     ResetInterpreterState();
     CommonEventRunners.clear();
-    gCommonEvents = Data_CommonEventList();
-    gVariables = Game_Variables(false);
+    CommonEventList = Data_CommonEventList();
+    GameVariables = Game_Variables(false);
     ResetKit();
   }
 
   // Common event `n` runs `commands` (an end-of-list command is appended).
   void Common(int n, EventCommandList commands, uint8_t trigger = 0x20, const std::string& name = "") {
-    if (gCommonEvents.Count() <= n) gCommonEvents.Resize(n + 1);
+    if (CommonEventList.Count() <= n) CommonEventList.Resize(n + 1);
     commands.push_back(Cmd(CMD_END_OF_LIST));
-    gCommonEvents[static_cast<size_t>(n)].commands = std::move(commands);
-    gCommonEvents[static_cast<size_t>(n)].trigger = trigger;
-    gCommonEvents[static_cast<size_t>(n)].name = name;
+    CommonEventList[static_cast<size_t>(n)].commands = std::move(commands);
+    CommonEventList[static_cast<size_t>(n)].trigger = trigger;
+    CommonEventList[static_cast<size_t>(n)].name = name;
   }
   // Fresh variables sized for the common events, the name index, the main interpreter started.
   void Begin() {
-    gVariables = Game_Variables();
+    GameVariables = Game_Variables();
     BuildCommonEventNameIndex();
     MainInterpreter().Start(true);
     BuildCommonEventRunners();
@@ -146,8 +146,8 @@ class InterpreterTest : public ::testing::Test {
     Frames(n);
     return testing::internal::GetCapturedStderr();
   }
-  static int32_t Var(int i) { return gVariables.GetNumber(V + i); }
-  static std::string Str(int i) { return gVariables.GetString(S + i); }
+  static int32_t Var(int i) { return GameVariables.GetNumber(V + i); }
+  static std::string Str(int i) { return GameVariables.GetString(S + i); }
   static bool Idle() { return !MainInterpreter().IsRunning(); }
 };
 

@@ -133,8 +133,8 @@ TEST_F(Limits, EveryCodeWithoutArgumentsOrStringsNeverCrashes) {
 
 TEST_F(Limits, MalformedListsAndJumpVectors) {
   // A list without an end marker stops at its end.
-  gCommonEvents.Resize(1);
-  gCommonEvents[0].commands = {Set(V + 0, 1)};
+  CommonEventList.Resize(1);
+  CommonEventList[0].commands = {Set(V + 0, 1)};
   Start(0);
   Frame();
   EXPECT_EQ(Var(0), 1);
@@ -176,7 +176,7 @@ TEST_F(Limits, RebasingOfThisEventIdsAndTheRefusedWrite) {
              Set(V + 1, kThisCommon(3))});
   Start(2);
   const std::string err = FramesReporting(1);
-  EXPECT_EQ(gVariables.GetNumber(VARID_COMMON_SELF_BASE + 203), 5);
+  EXPECT_EQ(GameVariables.GetNumber(VARID_COMMON_SELF_BASE + 203), 5);
   EXPECT_NE(err.find(Format("マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d",
                             VARID_THIS_EVENT_SELF + 4)),
             std::string::npos)
@@ -209,7 +209,7 @@ TEST_F(Limits, WatchTraceAndDebugTexts) {
             });
   DebugWindowOpen = true;
   Start(0);
-  gVariables.SetNumber(V + 6, 12);
+  GameVariables.SetNumber(V + 6, 12);
   Frame();
   const std::string& log = GameErrorContext.debugLog;
   EXPECT_EQ(Count(log, "2000005 = 42"), 1u) << log;
@@ -247,14 +247,14 @@ TEST_F(Limits, AGameBuiltByTheBuilderRunsAndImportsACommonFile) {
     {"path": "extra.common", "format": "common_file", "utf8": true, "events": [
       {"name": "imported", "commands": [[121, [2000001, 1, 1]]]}]}]})");
   gamebuild::BuildGame(description, game.str());
-  ASSERT_TRUE(LoadCommonEventDataFromPath(gCommonEvents, (game.path() / "BasicData/CommonEvent.dat").string()));
+  ASSERT_TRUE(LoadCommonEventDataFromPath(CommonEventList, (game.path() / "BasicData/CommonEvent.dat").string()));
   Start(0);
   Frame();
   EXPECT_EQ(Var(0), 12);
   EXPECT_EQ(Var(1), 2);  // imported once, called twice
-  EXPECT_EQ(gCommonEvents.Count(), 3);
+  EXPECT_EQ(CommonEventList.Count(), 3);
   EXPECT_EQ(FindCommonEventByName("imported"), 2);
-  EXPECT_EQ(gVariables.commonSelfNumbers.size(), 3u);
+  EXPECT_EQ(GameVariables.commonSelfNumbers.size(), 3u);
   // A parallel interpreter may not import; a path out of the game folder is refused.
   Game_Interpreter parallel;
   parallel.Start(false);
@@ -269,7 +269,7 @@ TEST_F(Limits, AGameBuiltByTheBuilderRunsAndImportsACommonFile) {
   EXPECT_NE(err.find(TranslateText("【エラー】並列イベント中では.commonファイルの読み込みはできません。")), std::string::npos);
   EXPECT_NE(err.find(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)")),
             std::string::npos);
-  EXPECT_EQ(gCommonEvents.Count(), 3);
+  EXPECT_EQ(CommonEventList.Count(), 3);
 }
 
 }  // namespace

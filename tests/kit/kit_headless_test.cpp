@@ -7,18 +7,11 @@
 #include <string>
 
 #include "platform/kit.h"
+#include "support/headless_kit.h"
 
 namespace {
 
-class HeadlessKit : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetKit();
-    SelectKitBackend(KitBackend::Headless);
-    ASSERT_EQ(InitKit(), 0);
-  }
-  void TearDown() override { ResetKit(); }
-};
+class HeadlessKit : public HeadlessKitTest {};
 
 TEST_F(HeadlessKit, ClockMovesOnlyOnWaitsAndMicrosecondReads) {
   const int64_t start = VirtualClockMicroseconds();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kit.h"
+#include "support/headless_kit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -21,15 +22,7 @@ TEST(KitKeys, SdlNamesGiveTheOriginalKeyCodes) {
   EXPECT_EQ(KitKeyCodeFromName(""), 0);
 }
 
-class ScriptedInput : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetKit();
-    SelectKitBackend(KitBackend::Headless);
-    ASSERT_EQ(InitKit(), 0);
-  }
-  void TearDown() override { ResetKit(); }
-};
+class ScriptedInput : public HeadlessKitTest {};
 
 TEST_F(ScriptedInput, EventsApplyAtTheirFrameAndHoldUntilReleased) {
   std::string error;

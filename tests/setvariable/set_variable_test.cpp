@@ -56,8 +56,8 @@ class SetVariable : public ::testing::Test {
     in.currentCommand = &command_;
     return code == 121 ? ExecSetVariable(in) : ExecSetVariablePlus(in);
   }
-  int32_t Get(int32_t id) { return gVariables.GetNumber(id); }
-  void Put(int32_t id, int32_t v) { gVariables.SetNumber(id, v); }
+  int32_t Get(int32_t id) { return GameVariables.GetNumber(id); }
+  void Put(int32_t id, int32_t v) { GameVariables.SetNumber(id, v); }
   std::string LastError() { return GameErrorContext.lastErrorText; }
 
   std::unique_ptr<HeadlessGame> game_;
@@ -148,8 +148,8 @@ TEST_F(SetVariable, OperandsFromVariablesStringsAndIndirectIds) {
   Put(2000020, 2000021);
   Put(2000021, 9);
   Put(2000022, 1500000);
-  gVariables.SetString(S0, "  -12abc");
-  gVariables.SetString(S0 + 1, "99999999999");  // beyond int32: saturates
+  GameVariables.SetString(S0, "  -12abc");
+  GameVariables.SetString(S0 + 1, "99999999999");  // beyond int32: saturates
 
   // A variable operand, a literal below 1,000,000 and a string converted.
   Run(121, {V10, 2000021, 5, 0});
@@ -211,11 +211,11 @@ TEST_F(SetVariable, RunsOfTargetsSkipStringsAndStopAtAReport) {
   EXPECT_EQ(Get(2000013), 10);
 
   // Common self cells 4..6 of common event 0: cells 5 and 6 hold strings.
-  gVariables.SetString(15000005, "keep");
+  GameVariables.SetString(15000005, "keep");
   Put(15000004, 1);
   Run(121, {15000004, 1, 0, (1 << 16) | (1 << 8), 2});
   EXPECT_EQ(Get(15000004), 2);
-  EXPECT_EQ(gVariables.GetString(15000005), "keep");
+  EXPECT_EQ(GameVariables.GetString(15000005), "keep");
 
   // A run with indirect targets ends at the first refused pointer.
   Put(2000020, 2000040);
@@ -229,27 +229,27 @@ TEST_F(SetVariable, RunsOfTargetsSkipStringsAndStopAtAReport) {
 }
 
 TEST_F(SetVariable, StringTargetsJoinTexts) {
-  gVariables.SetString(S0, "A");
-  gVariables.SetString(S0 + 1, "B");
+  GameVariables.SetString(S0, "A");
+  GameVariables.SetString(S0 + 1, "B");
   Run(121, {S0 + 2, S0, S0 + 1, 0});
-  EXPECT_EQ(gVariables.GetString(S0 + 2), "AB");
+  EXPECT_EQ(GameVariables.GetString(S0 + 2), "AB");
   Run(121, {S0 + 2, S0, S0 + 1, 1 << 8});
-  EXPECT_EQ(gVariables.GetString(S0 + 2), "ABAB");
+  EXPECT_EQ(GameVariables.GetString(S0 + 2), "ABAB");
   // Only the + calculation joins the second operand.
   Run(121, {S0 + 2, S0, S0 + 1, 1 << 12});
-  EXPECT_EQ(gVariables.GetString(S0 + 2), "A");
+  EXPECT_EQ(GameVariables.GetString(S0 + 2), "A");
   // Indirect operands name the string variables.
   Put(2000050, S0 + 1);
   Run(121, {S0 + 3, 2000050, 0, 1 << 5});
-  EXPECT_EQ(gVariables.GetString(S0 + 3), "B");
+  EXPECT_EQ(GameVariables.GetString(S0 + 3), "B");
   // A number into a string target is refused with a report.
   GameErrorContext.lastErrorText.clear();
   Run(121, {S0 + 3, 5, 0, 0});
-  EXPECT_EQ(gVariables.GetString(S0 + 3), "B");
+  EXPECT_EQ(GameVariables.GetString(S0 + 3), "B");
   EXPECT_FALSE(LastError().empty());
   // An empty first operand clears the target.
   Run(121, {S0 + 3, 0, 0, 0});
-  EXPECT_EQ(gVariables.GetString(S0 + 3), "");
+  EXPECT_EQ(GameVariables.GetString(S0 + 3), "");
 }
 
 TEST_F(SetVariable, VariableDatabaseTargetTakesItsCellFromArguments) {

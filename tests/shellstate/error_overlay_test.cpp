@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string ReadWhole(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class ErrorOverlay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,7 +23,7 @@ class ErrorOverlay : public ::testing::Test {
   }
   void TearDown() override { FreshShellState(); }
 
-  std::string Log() const { return ReadWhole(game_.path() / "Game_ErrorLog.txt"); }
+  std::string Log() const { return ReadFileText(game_.path() / "Game_ErrorLog.txt"); }
   bool LogExists() const { return std::filesystem::exists(game_.path() / "Game_ErrorLog.txt"); }
 
   // Runs a report with standard error captured.

@@ -14,21 +14,11 @@
 #include "shell/game_system.h"
 #include "shell/interpreter_link.h"
 #include "shell/startup.h"
+#include "support/game_harness.h"
 
 inline void FreshShellState() {
-  ResetKit();
-  SelectKitBackend(KitBackend::Headless);
-  ResetKitDrawing();
-  ResetStartupGlobals();
-  GameSystem = Game_System();
-  GameScreen = Game_Screen();
-  ResetInputState();
-  ResetGameIniSettings();
-  ResetErrorOverlay();
-  ResetGameRandom();
+  ResetShellGlobals();
   ResetInterpreterRegistry();
   SetInterpreterHooks(InterpreterHooks{});
-  ResetGameInfo();
-  ResetGamePathCache();
   MessageLanguage = 1;
 }

@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string ReadWhole(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class GameIni : public ::testing::Test {
  protected:
   void SetUp() override { FreshShellState(); }
@@ -159,7 +152,7 @@ TEST_F(GameIni, ReadAndRewriteInTheGameFolder) {
   EXPECT_EQ(GameIniSettings.F12_Reset, 0);
 
   ASSERT_TRUE(WriteGameIni(0, 2));
-  const std::string written = ReadWhole(game.path() / "Game.ini");
+  const std::string written = ReadFileText(game.path() / "Game.ini");
   EXPECT_EQ(written, FormatGameIniText(0, 2, GameIniSettings));
   EXPECT_NE(written.find("\r\nWindowModeFlag=0\r\n"), std::string::npos);
   EXPECT_NE(written.find("\r\nFrameSkip=2\r\n"), std::string::npos);
@@ -182,7 +175,7 @@ TEST_F(GameIni, AFileNamedInAnotherLetterCaseIsReadAndRewrittenInPlace) {
   ReadGameIni(nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(GameIniSettings.FrameSkip, 2);
   ASSERT_TRUE(WriteGameIni(0, 1));
-  EXPECT_NE(ReadWhole(game.path() / "game.INI").find("\r\nFrameSkip=1\r\n"), std::string::npos);
+  EXPECT_NE(ReadFileText(game.path() / "game.INI").find("\r\nFrameSkip=1\r\n"), std::string::npos);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(game.path()), std::filesystem::directory_iterator()), 1);
 }
 
@@ -192,7 +185,7 @@ TEST_F(GameIni, SoftwareModeMinusOneIsTakenFromTheFile) {
   game.Write("Game.ini", "SoftModeFlag=1\r\n");
   GameIniSettings.SoftModeFlag = -1;
   ASSERT_TRUE(WriteGameIni(0, 0));
-  EXPECT_NE(ReadWhole(game.path() / "Game.ini").find("\r\nSoftModeFlag=1\r\n"), std::string::npos);
+  EXPECT_NE(ReadFileText(game.path() / "Game.ini").find("\r\nSoftModeFlag=1\r\n"), std::string::npos);
 }
 
 TEST_F(GameIni, FailedWriteKeepsTheOldFileAndSaysSo) {
@@ -207,7 +200,7 @@ TEST_F(GameIni, FailedWriteKeepsTheOldFileAndSaysSo) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Could not write Game.ini."), std::string::npos) << err;
   EXPECT_NE(err.find("Write Error"), std::string::npos) << err;
-  EXPECT_EQ(ReadWhole(game.path() / "Game.ini"), old);
+  EXPECT_EQ(ReadFileText(game.path() / "Game.ini"), old);
 
   // A game folder that does not exist fails the same way.
   ExeFolder = game.str() + "/missing/";

@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string ReadWhole(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The builder's default game with the settings a missing "Game.dat" leaves:
 // MIDI asked for, messages in English.
 void BuildDefaultGame(const TempFolder& game) {
@@ -54,7 +47,7 @@ TEST(GameRunSettings, GameIniIsReadAndRewrittenAtExit) {
   // No failed-start notice: the start flag was 0.
   EXPECT_EQ(r.output.find("A failed start-up was detected"), std::string::npos) << r.output;
 
-  const std::string ini = ReadWhole(game.path() / "Game.ini");
+  const std::string ini = ReadFileText(game.path() / "Game.ini");
   EXPECT_EQ(ini.rfind("[DEFAULT]\r\nStart=0\r\nSoftModeFlag=0\r\nWindowModeFlag=1\r\nSEandBGM=2  # ", 0), 0u) << ini;
   // The frame-rate mode of the settings was in force and is written back.
   EXPECT_NE(ini.find("\r\nFrameSkip=2\r\nProxy=NO\r\nProxyPort=8080\r\nScreenShotFlag=0\r\nF12_Reset=0\r\n"),
@@ -74,7 +67,7 @@ TEST(GameRunSettings, AStartThatDidNotFinishIsReported) {
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("A failed start-up was detected last time."), std::string::npos) << r.output;
   // The start finished this time; the window mode was forced to windowed.
-  const std::string ini = ReadWhole(game.path() / "Game.ini");
+  const std::string ini = ReadFileText(game.path() / "Game.ini");
   EXPECT_NE(ini.find("Start=0\r\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("WindowModeFlag=1\r\n"), std::string::npos) << ini;
 }
@@ -84,7 +77,7 @@ TEST(GameRunSettings, WithoutGameIniTheDefaultsAreWritten) {
   BuildDefaultGame(game);
   const ProcessResult r = RunHeadless(game, 3);
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  const std::string ini = ReadWhole(game.path() / "Game.ini");
+  const std::string ini = ReadFileText(game.path() / "Game.ini");
   EXPECT_NE(ini.find("\r\nWindowModeFlag=1\r\nSEandBGM=3  # "), std::string::npos) << ini;
   EXPECT_NE(ini.find("\r\nFrameSkip=0\r\nProxy=\r\nProxyPort=\r\nScreenShotFlag=1\r\nF12_Reset=1\r\n"),
             std::string::npos)
@@ -129,7 +122,7 @@ TEST(GameRunSettings, ADamagedGameDatIsLoggedShownAndTheRunGoesOn) {
   const std::string message = "Game.dat";
   EXPECT_NE(r.output.find("error: "), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("[message box]"), std::string::npos) << r.output;
-  const std::string log = ReadWhole(game.path() / "Game_ErrorLog.txt");
+  const std::string log = ReadFileText(game.path() / "Game_ErrorLog.txt");
   EXPECT_EQ(log.find("from the previous run"), std::string::npos) << log;
   EXPECT_NE(log.find(message), std::string::npos) << log;
   EXPECT_NE(log.find("\r\n--------------------\r\n"), std::string::npos) << log;

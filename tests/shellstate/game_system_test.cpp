@@ -320,7 +320,7 @@ TEST_F(GameSystemTest, StoppingCommandsAndSoundLists) {
   EXPECT_EQ(GameSystem.commandsStopped, 1);
   GameSystem.soundListCounters[1] = 4;
   GameSystem.StoreSoundListSizes();
-  EXPECT_EQ(GameSystem.soundListSizes[0], gSystemDatabase.GetRecordCount(1) - 10);
+  EXPECT_EQ(GameSystem.soundListSizes[0], SystemDatabase.GetRecordCount(1) - 10);
   EXPECT_EQ(GameSystem.soundListCounters[1], 0);
 }
 

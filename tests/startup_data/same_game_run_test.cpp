@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadWhole(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A game whose loading screen shows a background and a half-filled gauge.
 void BuildLoadingGame(const fs::path& folder, bool withImages) {
   gamebuild::BuildGame(
@@ -86,7 +81,7 @@ TEST(SameGameRun, LooseFilesAndArchivesGiveTheSameScreenshot) {
     ASSERT_TRUE(ReadPngSize(folders[i] / "shot.png", &w, &h)) << r.output;
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
-    shots[i] = ReadWhole(folders[i] / "shot.png");
+    shots[i] = ReadFileText(folders[i] / "shot.png");
   }
   EXPECT_EQ(shots[1], shots[0]) << "one archive beside the game";
   EXPECT_EQ(shots[2], shots[0]) << "one archive per subfolder";

@@ -77,7 +77,7 @@ void BuildGameFolder(const nlohmann::json& description, const std::filesystem::p
   gamebuild::BuildGame(description, folder.string());
 }
 
-void ResetGameGlobals() {
+void ResetShellGlobals() {
   ResetKit();
   SelectKitBackend(KitBackend::Headless);
   ResetKitDrawing();
@@ -90,11 +90,15 @@ void ResetGameGlobals() {
   ResetGameRandom();
   ResetGameInfo();
   ResetGamePathCache();
+}
+
+void ResetGameGlobals() {
+  ResetShellGlobals();
   ResetDatabases();
-  gCommonEvents = Data_CommonEventList();
+  CommonEventList = Data_CommonEventList();
   ClearCommonEventNameMaps();
   CommonEventRunners.clear();
-  gVariables = Game_Variables(false);
+  GameVariables = Game_Variables(false);
   gVariableStoreLinks = VariableStoreLinks{};
   ResetInterpreterState();
   ResetMapWorldLink();
@@ -158,8 +162,8 @@ int HeadlessGame::RunFrames(int n) {
   return ran;
 }
 
-int32_t HeadlessGame::Number(int32_t id) const { return gVariables.GetNumber(id); }
-std::string HeadlessGame::String(int32_t id) const { return gVariables.GetString(id); }
+int32_t HeadlessGame::Number(int32_t id) const { return GameVariables.GetNumber(id); }
+std::string HeadlessGame::String(int32_t id) const { return GameVariables.GetString(id); }
 
 bool ReadVariableDump(const std::filesystem::path& file, std::map<int64_t, std::string>& out) {
   std::ifstream in(file, std::ios::binary);

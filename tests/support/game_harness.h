@@ -77,6 +77,11 @@ class HeadlessGame {
 // Builds the description into the folder (with the builder's defaults).
 void BuildGameFolder(const nlohmann::json& description, const std::filesystem::path& folder);
 
+// Puts the kit, the start-up globals, the system, screen, input, settings,
+// error overlay, random and game information back to their program-load
+// state, with the headless kit chosen.
+void ResetShellGlobals();
+
 // Puts every global the game touches back to its program-load state, with the
 // headless kit chosen.
 void ResetGameGlobals();

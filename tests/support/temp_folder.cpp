@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 TempFolder::TempFolder() {
@@ -21,6 +22,17 @@ std::filesystem::path TempFolder::Write(const std::string& relative, const std::
   std::ofstream out(file, std::ios::binary);
   out << content;
   return file;
+}
+
+void WriteFileBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+  if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 ScopedCurrentFolder::ScopedCurrentFolder(const std::filesystem::path& folder)

@@ -2,8 +2,10 @@
 // contents when the object goes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class TempFolder {
  public:
@@ -20,6 +22,11 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// Writes `bytes` as the whole file, creating its parent folders.
+void WriteFileBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileText(const std::filesystem::path& file);
 
 // Restores the current folder on destruction.
 class ScopedCurrentFolder {

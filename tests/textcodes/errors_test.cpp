@@ -52,8 +52,8 @@ class TextCodeErrorsTest : public TextCodesTest {
  protected:
   void SetUp() override {
     TextCodesTest::SetUp();
-    gVariables.arrays[0][1] = 4;
-    gVariables.strings[2] = "S";
+    GameVariables.arrays[0][1] = 4;
+    GameVariables.strings[2] = "S";
     gFakeSystem.numbers[2] = 12;
     gFakeSystem.strings[2] = "T";
   }

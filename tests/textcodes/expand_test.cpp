@@ -133,7 +133,7 @@ TEST_F(TextCodesTest, NoArgumentByteIsNulMarkerOrCarriageReturn) {
 }
 
 TEST_F(TextCodesTest, DoubledUnknownAndIncompleteBackslashes) {
-  gVariables.arrays[0][1] = 77;
+  GameVariables.arrays[0][1] = 77;
   EXPECT_EQ(Expand("\\\\v[1]"), "\x01\x02\x01" "v[1]");  // no variable read
   EXPECT_EQ(Expand("\\q"), "\x01\x02\x01" "q");
   EXPECT_EQ(Expand("\\C[2]"), "\x01\x02\x01" "C[2]");
@@ -158,19 +158,19 @@ TEST_F(TextCodesTest, InstantEndBeforeAnAlignmentLetterKeepsTheLetters) {
 }
 
 TEST_F(TextCodesTest, ValueEscapesReadTheVariableStore) {
-  gVariables.arrays[0][3] = 42;
-  gVariables.arrays[0][4] = -9;
-  gVariables.arrays[2][4] = 24;
-  gVariables.arrays[9][1] = 91;
-  gVariables.strings[1] = "hello";
-  gVariables.commonSelfNumbers[kCommonEvent][1] = 31;
-  gVariables.commonSelfStrings[kCommonEvent][1] = "cs6";
+  GameVariables.arrays[0][3] = 42;
+  GameVariables.arrays[0][4] = -9;
+  GameVariables.arrays[2][4] = 24;
+  GameVariables.arrays[9][1] = 91;
+  GameVariables.strings[1] = "hello";
+  GameVariables.commonSelfNumbers[kCommonEvent][1] = 31;
+  GameVariables.commonSelfStrings[kCommonEvent][1] = "cs6";
   gFakeSystem.numbers[10] = -1234;
   gFakeSystem.strings[3] = "sys3";
-  gVariables.mapOverride = kMap;
-  gVariables.SetNumber(VARID_MAP_SELF_BASE + kMapEvent * 10 + 2, 52);
-  gVariables.mapOverride = 7;  // another map holds another value
-  gVariables.SetNumber(VARID_MAP_SELF_BASE + kMapEvent * 10 + 2, 72);
+  GameVariables.mapOverride = kMap;
+  GameVariables.SetNumber(VARID_MAP_SELF_BASE + kMapEvent * 10 + 2, 52);
+  GameVariables.mapOverride = 7;  // another map holds another value
+  GameVariables.SetNumber(VARID_MAP_SELF_BASE + kMapEvent * 10 + 2, 72);
 
   EXPECT_EQ(Expand("\\v[3]"), "42");
   EXPECT_EQ(Expand("\\v[4]"), "-9");
@@ -178,7 +178,7 @@ TEST_F(TextCodesTest, ValueEscapesReadTheVariableStore) {
   EXPECT_EQ(Expand("<\\s[1]>"), "<hello>");
   EXPECT_EQ(Expand("\\self[2]"), "52");
   EXPECT_EQ(ExpandTextCodes("\\self[2]", kMapEvent, kCommonEvent, 7, false), "72");
-  EXPECT_EQ(gVariables.mapOverride, -1);
+  EXPECT_EQ(GameVariables.mapOverride, -1);
   EXPECT_EQ(Expand("\\cself[1]/\\cself[6]"), "31/cs6");
   EXPECT_EQ(Expand("\\sys[10]"), "-1234");
   EXPECT_EQ(Expand("\\sysS[3]"), "sys3");
@@ -201,11 +201,11 @@ TEST_F(TextCodesTest, DatabaseEscapesByForm) {
 }
 
 TEST_F(TextCodesTest, NestedEscapesAreExpandedInnerFirst) {
-  gVariables.arrays[0][3] = 7;
-  gVariables.arrays[0][7] = 99;
-  gVariables.arrays[0][2] = 3;
-  gVariables.arrays[0][1] = 1;
-  gVariables.strings[1] = "one";
+  GameVariables.arrays[0][3] = 7;
+  GameVariables.arrays[0][7] = 99;
+  GameVariables.arrays[0][2] = 3;
+  GameVariables.arrays[0][1] = 1;
+  GameVariables.strings[1] = "one";
   EXPECT_EQ(Expand("\\v[\\v[3]]"), "99");
   EXPECT_EQ(Expand("\\v[\\v[\\v[2]]]"), "99");
   EXPECT_EQ(Expand("\\s[\\v[1]]"), "one");
@@ -216,7 +216,7 @@ TEST_F(TextCodesTest, NestedEscapesAreExpandedInnerFirst) {
 }
 
 TEST_F(TextCodesTest, InsertedEscapesWaitForTheSecondPass) {
-  gVariables.strings[1] = "\\c[2]";
+  GameVariables.strings[1] = "\\c[2]";
   EXPECT_EQ(Expand("\\s[1]"), "\\c[2]");
   // A database string cell or a record name in the same text runs a second
   // pass over everything.
@@ -227,7 +227,7 @@ TEST_F(TextCodesTest, InsertedEscapesWaitForTheSecondPass) {
   EXPECT_EQ(Expand("\\s[1]\\udb[0]"), "\\c[2]UserType");
   EXPECT_EQ(Expand("\\s[1]\\udb[0:1:0]"), "\\c[2]101");
   // Never more than two passes, even when each pass brings a new cell.
-  gUserDatabase.types[0].rows[0].strings[0] = "\\udb[0:0:1]";
+  UserDatabase.types[0].rows[0].strings[0] = "\\udb[0:0:1]";
   EXPECT_EQ(Expand("\\udb[0:0:1]"), "\\udb[0:0:1]");
 }
 
@@ -241,7 +241,7 @@ TEST_F(TextCodesTest, PictureTextsComeFromThePictureList) {
 }
 
 TEST_F(TextCodesTest, ValuesOnlyExpandsOnlyValues) {
-  gVariables.arrays[0][1] = 5;
+  GameVariables.arrays[0][1] = 5;
   EXPECT_EQ(Expand("\\c[2]\\v[1]\r\n", true), "\\c[2]5\r\n");
   EXPECT_EQ(Expand("<L>\\E\\q\\\\v[1]\\s[0]x", true), "<L>\\E\\q\\\\v[1]x");
   EXPECT_EQ(Expand("\\udb[0:1:1]/\\sys[0]", true), "utext1/0");
@@ -272,7 +272,7 @@ TEST_F(TextCodesTest, FirstLineSetsTheFaceNumber) {
 }
 
 TEST_F(TextCodesTest, WrapPutsPrefixAndSuffixAroundTheCallersTextOnly) {
-  gVariables.arrays[0][1] = 8;
+  GameVariables.arrays[0][1] = 8;
   const std::string prefix = "@9\n\\E", suffix = "\\v[1]";
   EXPECT_EQ(ExpandTextCodes("@4\nmid", kMapEvent, kCommonEvent, kMap, false, true, &prefix, &suffix, true),
             "@9\n\x01\x02\x05" "mid8");
@@ -304,7 +304,7 @@ TEST_F(TextCodesTest, ScanFindsKindsAndPositionsInTextOrder) {
 }
 
 TEST_F(TextCodesTest, DamagedTokensNeverHideTheEndOrLoop) {
-  gVariables.arrays[0][1] = 6;
+  GameVariables.arrays[0][1] = 6;
   // A length byte that points past the end swallows the rest, nothing more.
   EXPECT_EQ(Expand(std::string("x\x01\x7f\\v[1]")), std::string("x\x01\x7f\\v[1]"));
   // A length byte below 1 (0, -1, -128) makes the marker a single byte.
@@ -318,7 +318,7 @@ TEST_F(TextCodesTest, DamagedTokensNeverHideTheEndOrLoop) {
 }
 
 TEST_F(TextCodesTest, OffTheGameThreadNothingIsTouched) {
-  gVariables.arrays[0][1] = 6;
+  GameVariables.arrays[0][1] = 6;
   std::string out;
   std::thread worker([&] {
     out = ExpandTextCodes("@1\n\\v[1]\\self[0]\\c[2]", kMapEvent, kCommonEvent, kMap, false, false, nullptr, nullptr,
@@ -327,7 +327,7 @@ TEST_F(TextCodesTest, OffTheGameThreadNothingIsTouched) {
   worker.join();
   EXPECT_EQ(out, "@1\n\\v[1]\\self[0]\\c[2]");
   EXPECT_TRUE(gFakeSystem.writes.empty());
-  EXPECT_EQ(gVariables.mapOverride, -1);
+  EXPECT_EQ(GameVariables.mapOverride, -1);
   // The game thread still expands.
   EXPECT_EQ(Expand("\\v[1]"), "6");
 }

@@ -103,21 +103,21 @@ class TextCodesTest : public testing::Test {
     };
 
     ResetDatabases();
-    FillDatabase(gUserDatabase, "UserType", "urow", 100, "utext");
-    FillDatabase(gVariableDatabase, "VarType", "crow", 200, "ctext");
-    FillDatabase(gSystemDatabase, "SysType", "srow", 300, "stext");
+    FillDatabase(UserDatabase, "UserType", "urow", 100, "utext");
+    FillDatabase(VariableDatabase, "VarType", "crow", 200, "ctext");
+    FillDatabase(SystemDatabase, "SysType", "srow", 300, "stext");
 
-    gVariables = Game_Variables(false);
-    gVariables.arrays.assign(VARIABLE_ARRAY_COUNT, std::vector<int32_t>(100, 0));
-    gVariables.strings.assign(10, std::string());
-    gVariables.commonSelfNumbers.assign(10, std::vector<int32_t>(COMMON_SELF_CELLS, 0));
-    gVariables.commonSelfStrings.assign(10, std::vector<std::string>(COMMON_SELF_STRINGS));
+    GameVariables = Game_Variables(false);
+    GameVariables.arrays.assign(VARIABLE_ARRAY_COUNT, std::vector<int32_t>(100, 0));
+    GameVariables.strings.assign(10, std::string());
+    GameVariables.commonSelfNumbers.assign(10, std::vector<int32_t>(COMMON_SELF_CELLS, 0));
+    GameVariables.commonSelfStrings.assign(10, std::vector<std::string>(COMMON_SELF_STRINGS));
   }
 
   void TearDown() override {
     ResetTextCodeLinks();
     gVariableStoreLinks = VariableStoreLinks{};
-    gVariables = Game_Variables(false);
+    GameVariables = Game_Variables(false);
     ResetDatabases();
     MessageLanguage = 1;
   }

@@ -48,26 +48,26 @@ class VariablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetDatabases();
-    gCommonEvents = Data_CommonEventList();
-    gCommonEvents.Resize(3);
+    CommonEventList = Data_CommonEventList();
+    CommonEventList.Resize(3);
     gVariableStoreLinks = VariableStoreLinks();
     gVariableStoreLinks.currentMapId = [] { return g_currentMap; };
     gVariableStoreLinks.random = FakeRandom;
     g_currentMap = 1;
     // System types 14..23 size the variable arrays: 5 normal variables, 3 in reserve array 9.
-    gSystemDatabase.kind = DB_KIND_SYSTEM;
-    gSystemDatabase.EnsureTypeCount(24);
-    for (int t = 14; t <= 23; ++t) gSystemDatabase.ResizeType(t, 0);
-    gSystemDatabase.ResizeType(14, 5);
-    gSystemDatabase.ResizeType(23, 3);
-    gUserDatabase = OneTypeDatabase(DB_KIND_USER, 2);
-    gVariableDatabase = OneTypeDatabase(DB_KIND_VARIABLE, 2);
+    SystemDatabase.kind = DB_KIND_SYSTEM;
+    SystemDatabase.EnsureTypeCount(24);
+    for (int t = 14; t <= 23; ++t) SystemDatabase.ResizeType(t, 0);
+    SystemDatabase.ResizeType(14, 5);
+    SystemDatabase.ResizeType(23, 3);
+    UserDatabase = OneTypeDatabase(DB_KIND_USER, 2);
+    VariableDatabase = OneTypeDatabase(DB_KIND_VARIABLE, 2);
     v = Game_Variables();
   }
   void TearDown() override {
     gVariableStoreLinks = VariableStoreLinks();
     ResetDatabases();
-    gCommonEvents = Data_CommonEventList();
+    CommonEventList = Data_CommonEventList();
   }
   Game_Variables v{false};
 };
@@ -81,7 +81,7 @@ TEST_F(VariablesTest, ResetSizesTheArraysFromTheSystemDatabase) {
   EXPECT_EQ(v.commonSelfNumbers[2].size(), 100u);
   EXPECT_EQ(v.commonSelfStrings[2].size(), 5u);
   // With 15 or fewer system types every array stays empty.
-  gSystemDatabase.EnsureTypeCount(15);
+  SystemDatabase.EnsureTypeCount(15);
   Game_Variables few;
   for (const auto& a : few.arrays) EXPECT_TRUE(a.empty());
 }
@@ -100,9 +100,9 @@ TEST_F(VariablesTest, EveryIdRangeFirstLastAndOnePastTheEnd) {
   v.strings = {"s0", "s1"};
   v.commonSelfNumbers[2][99] = 299;
   v.commonSelfStrings[2][4] = "c2s9";
-  gUserDatabase.SetNumber(0, 1, 0, 1001);
-  gVariableDatabase.SetString(0, 1, 1, "var");
-  gSystemDatabase.types[14].itemCodes = {1000};
+  UserDatabase.SetNumber(0, 1, 0, 1001);
+  VariableDatabase.SetString(0, 1, 1, "var");
+  SystemDatabase.types[14].itemCodes = {1000};
   const IdCase cases[] = {
       {-5, -5, false, "<<ERROR>>", false},
       {999999, 999999, false, "<<ERROR>>", false},
@@ -238,15 +238,15 @@ TEST_F(VariablesTest, MapSelfVariablesAndTheOneShotOverride) {
 
 TEST_F(VariablesTest, DatabaseWritesCreateRows) {
   v.SetNumber(1000000500, 9);  // user database type 0, row 5
-  EXPECT_EQ(gUserDatabase.GetRecordCount(0), 6);
+  EXPECT_EQ(UserDatabase.GetRecordCount(0), 6);
   EXPECT_EQ(v.GetNumber(1000000500), 9);
   v.SetString(1100000701, "seven");
-  EXPECT_EQ(gVariableDatabase.GetRecordCount(0), 8);
+  EXPECT_EQ(VariableDatabase.GetRecordCount(0), 8);
   // A store working on another variable database leaves the live one alone.
   Data_Database other = OneTypeDatabase(DB_KIND_VARIABLE, 1);
   v.SetNumber(1100000000, 4, &other);
   EXPECT_EQ(other.GetNumber(0, 0, 0), 4);
-  EXPECT_EQ(gVariableDatabase.GetNumber(0, 0, 0), 0);
+  EXPECT_EQ(VariableDatabase.GetNumber(0, 0, 0), 0);
 }
 
 TEST_F(VariablesTest, NumberOrStringAndCellPointers) {
@@ -266,7 +266,7 @@ TEST_F(VariablesTest, NumberOrStringAndCellPointers) {
   EXPECT_EQ(v.GetCellPointer(1600003, -1), nullptr);
   EXPECT_EQ(v.GetCellPointer(1600006, 1), nullptr);
   EXPECT_EQ(v.GetCellPointer(15000203, 0), &v.commonSelfNumbers[2][3]);
-  EXPECT_EQ(v.GetCellPointer(1000000100, 0), gUserDatabase.GetNumberCell(0, 1, 0));
+  EXPECT_EQ(v.GetCellPointer(1000000100, 0), UserDatabase.GetNumberCell(0, 1, 0));
   EXPECT_EQ(v.GetCellPointer(1000000101, 0), nullptr);
   EXPECT_EQ(v.GetCellPointer(3000000, 0), nullptr);
 }

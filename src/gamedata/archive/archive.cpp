@@ -13,6 +13,7 @@
 #include "gamedata/archive/archive_cipher.h"
 #include "gamedata/archive/archive_codec.h"
 #include "gamedata/archive/archive_text.h"
+#include "gamedata/local_time.h"
 
 namespace {
 
@@ -109,15 +110,7 @@ void FileTimeToLocal(uint64_t fileTime, int* out) {
   std::fill(out, out + 6, 0);
   if (fileTime == 0) return;
   int64_t seconds = int64_t(fileTime / 10000000ull) - 11644473600ll;
-  time_t t = time_t(seconds);
-  struct tm tmv;
-  if (!localtime_r(&t, &tmv)) return;
-  out[0] = tmv.tm_year + 1900;
-  out[1] = tmv.tm_mon + 1;
-  out[2] = tmv.tm_mday;
-  out[3] = tmv.tm_hour;
-  out[4] = tmv.tm_min;
-  out[5] = tmv.tm_sec;
+  FillLocalTime(time_t(seconds), out);
 }
 
 // A grow-only buffer that does not keep more than a few MiB between uses.
@@ -241,35 +234,52 @@ bool Archive::DecodeHeadBlock(std::vector<uint8_t> raw) {
   return true;
 }
 
+// Opens a regular file that starts with a valid header: its descriptor and
+// size, or -1 with nothing left open.
+int Archive::OpenWithHeader(const char* path, uint64_t* fileSize) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  uint8_t head[ARCHIVE_HEADER_SIZE];
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) >= ARCHIVE_HEADER_SIZE &&
+      ReadAt(fd, head, ARCHIVE_HEADER_SIZE, 0) && LoadHeader(head, sizeof(head))) {
+    *fileSize = uint64_t(st.st_size);
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+// Where the header block lies in a source of `sourceSize` bytes: exactly the
+// block when it is stored raw, else everything from its offset to the end.
+bool Archive::HeadBlockExtent(uint64_t sourceSize, uint64_t* at, uint64_t* length) const {
+  *at = header_.headBlockOffset;
+  *length = 0;
+  if (*at > sourceSize) return false;
+  if (header_.flags & ARCHIVE_FLAG_RAW_HEADER) {
+    *length = header_.headBlockSize;
+    return FitsWithin(*at, *length, sourceSize);
+  }
+  *length = sourceSize - *at;
+  return true;
+}
+
 int Archive::OpenFromFile(const char* path, const char* keyText) {
   if (open_ || !path) return -1;
   OpenCommon(keyText);
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  uint64_t fileSize = 0;
+  const int fd = OpenWithHeader(path, &fileSize);
   if (fd < 0) {
     ResetRecord();
     return -1;
   }
-  struct stat st;
-  uint8_t head[ARCHIVE_HEADER_SIZE];
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) >= ARCHIVE_HEADER_SIZE &&
-            ReadAt(fd, head, ARCHIVE_HEADER_SIZE, 0) && LoadHeader(head, sizeof(head));
+  uint64_t at, length;
+  bool ok = HeadBlockExtent(fileSize, &at, &length);
   if (ok) {
-    const uint64_t fileSize = uint64_t(st.st_size);
-    const uint64_t at = header_.headBlockOffset;
-    uint64_t length = 0;
-    if (at > fileSize) ok = false;
-    else if (header_.flags & ARCHIVE_FLAG_RAW_HEADER) {
-      length = header_.headBlockSize;
-      ok = FitsWithin(at, length, fileSize);
-    } else {
-      length = fileSize - at;
-    }
-    if (ok) {
-      std::vector<uint8_t> raw(length);
-      ok = ReadAt(fd, raw.data(), length, at) && DecodeHeadBlock(std::move(raw));
-    }
-    sourceSize_ = fileSize;
+    std::vector<uint8_t> raw(length);
+    ok = ReadAt(fd, raw.data(), length, at) && DecodeHeadBlock(std::move(raw));
   }
+  sourceSize_ = fileSize;
   if (!ok) {
     ::close(fd);
     ResetRecord();
@@ -286,24 +296,20 @@ int Archive::OpenIntoMemory(const char* path, const char* keyText, int backgroun
   // completes before the call returns.
   if (open_ || !path) return -1;
   OpenCommon(keyText);
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  uint64_t fileSize = 0;
+  const int fd = OpenWithHeader(path, &fileSize);
   if (fd < 0) {
     ResetRecord();
     return -1;
   }
-  struct stat st;
-  uint8_t head[ARCHIVE_HEADER_SIZE];
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) >= ARCHIVE_HEADER_SIZE &&
-            ReadAt(fd, head, ARCHIVE_HEADER_SIZE, 0) && LoadHeader(head, sizeof(head));
+  bool ok = true;
   std::vector<uint8_t> image;
-  if (ok) {
-    try {
-      image.resize(size_t(st.st_size));
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-    ok = ok && ReadAt(fd, image.data(), image.size(), 0);
+  try {
+    image.resize(size_t(fileSize));
+  } catch (const std::bad_alloc&) {
+    ok = false;
   }
+  ok = ok && ReadAt(fd, image.data(), image.size(), 0);
   ::close(fd);
   if (!ok) {
     ResetRecord();
@@ -311,16 +317,8 @@ int Archive::OpenIntoMemory(const char* path, const char* keyText, int backgroun
   }
   image_ = std::move(image);
   sourceSize_ = image_.size();
-  const uint64_t at = header_.headBlockOffset;
-  uint64_t length = 0;
-  if (at > sourceSize_) ok = false;
-  else if (header_.flags & ARCHIVE_FLAG_RAW_HEADER) {
-    length = header_.headBlockSize;
-    ok = FitsWithin(at, length, sourceSize_);
-  } else {
-    length = sourceSize_ - at;
-  }
-  ok = ok && DecodeHeadBlock(std::vector<uint8_t>(image_.begin() + ptrdiff_t(at), image_.begin() + ptrdiff_t(at + length)));
+  uint64_t at, length;
+  ok = HeadBlockExtent(sourceSize_, &at, &length) && DecodeHeadBlock(std::vector<uint8_t>(image_.begin() + ptrdiff_t(at), image_.begin() + ptrdiff_t(at + length)));
   if (!ok) {
     ResetRecord();
     return -1;
@@ -347,18 +345,9 @@ int Archive::OpenFromMemory(void* image, size_t size, int copy, int keepEncipher
   }
   sourceSize_ = size;
   keepEnciphered_ = keepEnciphered != 0;
-  const uint64_t at = header_.headBlockOffset;
-  uint64_t length = 0;
-  bool ok = true;
-  if (at > sourceSize_) ok = false;
-  else if (header_.flags & ARCHIVE_FLAG_RAW_HEADER) {
-    length = header_.headBlockSize;
-    ok = FitsWithin(at, length, sourceSize_);
-  } else {
-    length = sourceSize_ - at;
-  }
+  uint64_t at, length;
   const uint8_t* src = SourceImage();
-  ok = ok && DecodeHeadBlock(std::vector<uint8_t>(src + at, src + at + length));
+  const bool ok = HeadBlockExtent(sourceSize_, &at, &length) && DecodeHeadBlock(std::vector<uint8_t>(src + at, src + at + length));
   if (!ok) {
     borrowed_ = nullptr;
     ResetRecord();
@@ -417,10 +406,16 @@ void Archive::DecipherImage() {
 
 // ---- tables -------------------------------------------------------------------
 
+// The `size` bytes at `offset` in the table at `base` of the header block;
+// null when they do not lie wholly inside the block.
+const uint8_t* Archive::TableEntry(uint64_t base, uint64_t offset, uint64_t size) const {
+  if (base > block_.size() || !FitsWithin(offset, size, block_.size() - base)) return nullptr;
+  return block_.data() + base + offset;
+}
+
 bool Archive::FileEntryAt(uint64_t offset, ArchiveFileEntry* e) const {
-  const uint64_t base = header_.fileTableOffset;
-  if (base > block_.size() || !FitsWithin(offset, ARCHIVE_FILE_ENTRY_SIZE, block_.size() - base)) return false;
-  const uint8_t* p = block_.data() + base + offset;
+  const uint8_t* p = TableEntry(header_.fileTableOffset, offset, ARCHIVE_FILE_ENTRY_SIZE);
+  if (!p) return false;
   e->nameOffset = Get64(p);
   e->attributes = Get64(p + 8);
   e->creationTime = Get64(p + 16);
@@ -434,9 +429,8 @@ bool Archive::FileEntryAt(uint64_t offset, ArchiveFileEntry* e) const {
 }
 
 bool Archive::DirEntryAt(uint64_t offset, ArchiveDirEntry* d) const {
-  const uint64_t base = header_.dirTableOffset;
-  if (base > block_.size() || !FitsWithin(offset, ARCHIVE_DIR_ENTRY_SIZE, block_.size() - base)) return false;
-  const uint8_t* p = block_.data() + base + offset;
+  const uint8_t* p = TableEntry(header_.dirTableOffset, offset, ARCHIVE_DIR_ENTRY_SIZE);
+  if (!p) return false;
   d->fileEntryOffset = Get64(p);
   d->parentDirOffset = Get64(p + 8);
   d->entryCount = Get64(p + 16);

@@ -98,6 +98,9 @@ class Archive {
   };
 
   int OpenCommon(const char* keyText);
+  int OpenWithHeader(const char* path, uint64_t* fileSize);
+  bool HeadBlockExtent(uint64_t sourceSize, uint64_t* at, uint64_t* length) const;
+  const uint8_t* TableEntry(uint64_t base, uint64_t offset, uint64_t size) const;
   bool LoadHeader(const uint8_t* bytes, size_t length);
   bool DecodeHeadBlock(std::vector<uint8_t> raw);
   void DecipherImage();   // applies every file's key to the image (both ways)

@@ -78,6 +78,13 @@ struct Located {
   std::vector<std::string> parts;     // below base, as given
 };
 
+// The whole path of `at` in upper case: the key the archive slots are kept by.
+std::string UpperPath(const Located& at) {
+  std::vector<std::string> upper;
+  for (const auto& p : at.parts) upper.push_back(UpperAscii(p));
+  return JoinFrom(UpperAscii(at.base), upper, 0, upper.size());
+}
+
 class ArchivePathLayer {
  public:
   std::recursive_mutex lock;
@@ -330,9 +337,7 @@ int PreloadArchive(const char* path, int background) {
   std::lock_guard<std::recursive_mutex> g(l.lock);
   Located at = l.Locate(path);
   if (at.parts.empty()) return -1;
-  std::vector<std::string> upper;
-  for (const auto& p : at.parts) upper.push_back(UpperAscii(p));
-  const std::string upperPath = JoinFrom(UpperAscii(at.base), upper, 0, upper.size());
+  const std::string upperPath = UpperPath(at);
   return l.OpenSlot(upperPath, at.base, at.parts, -1, true) >= 0 ? 0 : -1;
 }
 
@@ -341,9 +346,7 @@ int ReleasePreloadedArchive(const char* path) {
   ArchivePathLayer& l = Layer();
   std::lock_guard<std::recursive_mutex> g(l.lock);
   Located at = l.Locate(path);
-  std::vector<std::string> upper;
-  for (const auto& p : at.parts) upper.push_back(UpperAscii(p));
-  const std::string upperPath = JoinFrom(UpperAscii(at.base), upper, 0, upper.size());
+  const std::string upperPath = UpperPath(at);
   for (int i = 0; i < ARCHIVE_SLOT_LIMIT; ++i) {
     if (l.slots[size_t(i)].archive && l.slots[size_t(i)].upperPath == upperPath) {
       l.DropReference(i);
@@ -440,9 +443,7 @@ bool IsArchiveHeldInMemory(const char* path) {
   ArchivePathLayer& l = Layer();
   std::lock_guard<std::recursive_mutex> g(l.lock);
   Located at = l.Locate(path);
-  std::vector<std::string> upper;
-  for (const auto& p : at.parts) upper.push_back(UpperAscii(p));
-  const std::string upperPath = JoinFrom(UpperAscii(at.base), upper, 0, upper.size());
+  const std::string upperPath = UpperPath(at);
   for (const auto& s : l.slots)
     if (s.archive && s.upperPath == upperPath) return s.inMemory;
   return false;

@@ -114,17 +114,6 @@ int LoadInto(const std::vector<uint8_t>& bytes, int reloadHandle) {
   return 0;
 }
 
-// Clips (x1, y1)-(x2, y2) to a surface; false when nothing is left.
-bool ClipRect(const KitSurface& s, int& x1, int& y1, int& x2, int& y2) {
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  x1 = std::max(x1, 0);
-  y1 = std::max(y1, 0);
-  x2 = std::min(x2, s.width);
-  y2 = std::min(y2, s.height);
-  return x1 < x2 && y1 < y2;
-}
-
 void CopyRect(const KitSurface& from, int x1, int y1, int x2, int y2, KitSurface& to) {
   const int w = std::min(x2 - x1, to.width), h = std::min(y2 - y1, to.height);
   for (int y = 0; y < h; ++y) {
@@ -311,3 +300,14 @@ int CreateImageFromSoftImage(int soft) {
 int DeleteSoftImage(int soft) { return Softs().live.erase(soft) ? 0 : -1; }
 void DeleteAllSoftImages() { Softs().live.clear(); }
 void ResetSoftImages() { Softs() = SoftTable{}; }
+
+// Clips (x1, y1)-(x2, y2) to a surface; false when nothing is left.
+bool ClipRect(const KitSurface& s, int& x1, int& y1, int& x2, int& y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, s.width);
+  y2 = std::min(y2, s.height);
+  return x1 < x2 && y1 < y2;
+}

@@ -16,6 +16,9 @@ inline uint8_t Luminance(uint32_t p) {
   return static_cast<uint8_t>((((p >> 16) & 0xFFu) * 299 + ((p >> 8) & 0xFFu) * 587 + (p & 0xFFu) * 114 + 500) / 1000);
 }
 
+// Orders and clips (x1, y1)-(x2, y2) to a surface; false when nothing is left.
+bool ClipRect(const KitSurface& s, int& x1, int& y1, int& x2, int& y2);
+
 bool IsRenderTarget(int handle);
 void ResetImageTable();
 void ResetMaskImages();

@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "platform/image/image_table.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
 
@@ -15,13 +16,7 @@ namespace {
 
 // The rectangle (x1, y1)-(x2, y2) of s copied out, clipped; empty when nothing is left.
 KitSurface CutOut(const KitSurface& s, int x1, int y1, int x2, int y2) {
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  x1 = std::max(x1, 0);
-  y1 = std::max(y1, 0);
-  x2 = std::min(x2, s.width);
-  y2 = std::min(y2, s.height);
-  if (x1 >= x2 || y1 >= y2) return KitSurface{};
+  if (!ClipRect(s, x1, y1, x2, y2)) return KitSurface{};
   KitSurface out = MakeSurface(x2 - x1, y2 - y1, s.hasAlpha);
   if (out.Empty()) return out;
   for (int y = 0; y < out.height; ++y) std::copy_n(s.Row(y1 + y) + x1, out.width, out.Row(y));

@@ -11,43 +11,24 @@ using nlohmann::json;
 namespace gamebuild {
 namespace {
 
-void Keys(const json& object, std::initializer_list<const char*> allowed, const std::string& where) {
-  if (!object.is_object()) throw BuildError(where + ": expected an object");
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    bool known = false;
-    for (const char* k : allowed) known = known || it.key() == k;
-    if (!known) throw BuildError(where + ": unknown key \"" + it.key() + "\"");
-  }
-}
-
-int64_t Int(const json& v, int64_t lo, int64_t hi, const std::string& what) {
-  if (!v.is_number_integer()) throw BuildError(what + ": expected an integer");
-  const int64_t x = v.get<int64_t>();
-  if (x < lo || x > hi) throw BuildError(what + ": " + std::to_string(x) + " is outside the allowed range");
-  return x;
-}
-
-std::string Text(const json& v, const std::string& what) {
-  if (!v.is_string()) throw BuildError(what + ": expected a text");
-  return v.get<std::string>();
-}
-
 MoveRouteSpec ParseRoute(const json& r) {
-  Keys(r, {"move_type", "animation_speed", "move_speed", "frequency", "options", "flags", "commands"}, "route");
+  CheckKeys(r, {"move_type", "animation_speed", "move_speed", "frequency", "options", "flags", "commands"}, "route");
   MoveRouteSpec route;
-  route.moveType = static_cast<uint8_t>(Int(r.value("move_type", json(0)), 0, 255, "route.move_type"));
-  route.animationSpeed = static_cast<uint8_t>(Int(r.value("animation_speed", json(3)), 0, 255, "route.animation_speed"));
-  route.moveSpeed = static_cast<uint8_t>(Int(r.value("move_speed", json(3)), 0, 255, "route.move_speed"));
-  route.frequency = static_cast<uint8_t>(Int(r.value("frequency", json(3)), 0, 255, "route.frequency"));
-  route.options = static_cast<uint8_t>(Int(r.value("options", json(3)), 0, 255, "route.options"));
-  route.flags = static_cast<uint8_t>(Int(r.value("flags", json(2)), 0, 255, "route.flags"));
+  route.moveType = static_cast<uint8_t>(CheckedInt(r.value("move_type", json(0)), 0, 255, "route.move_type"));
+  route.animationSpeed =
+      static_cast<uint8_t>(CheckedInt(r.value("animation_speed", json(3)), 0, 255, "route.animation_speed"));
+  route.moveSpeed = static_cast<uint8_t>(CheckedInt(r.value("move_speed", json(3)), 0, 255, "route.move_speed"));
+  route.frequency = static_cast<uint8_t>(CheckedInt(r.value("frequency", json(3)), 0, 255, "route.frequency"));
+  route.options = static_cast<uint8_t>(CheckedInt(r.value("options", json(3)), 0, 255, "route.options"));
+  route.flags = static_cast<uint8_t>(CheckedInt(r.value("flags", json(2)), 0, 255, "route.flags"));
   for (const auto& c : r.value("commands", json::array())) {
     if (!c.is_array() || c.empty() || c.size() > 3) throw BuildError("route command: expected [code, [args], \"text\"]");
     MoveCommandSpec mc;
-    mc.code = static_cast<uint8_t>(Int(c[0], 0, 255, "route command code"));
+    mc.code = static_cast<uint8_t>(CheckedInt(c[0], 0, 255, "route command code"));
     if (c.size() > 1)
-      for (const auto& a : c[1]) mc.args.push_back(static_cast<int32_t>(Int(a, INT32_MIN, INT32_MAX, "route command argument")));
-    if (c.size() > 2) mc.text = Text(c[2], "route command text");
+      for (const auto& a : c[1])
+        mc.args.push_back(static_cast<int32_t>(CheckedInt(a, INT32_MIN, INT32_MAX, "route command argument")));
+    if (c.size() > 2) mc.text = CheckedText(c[2], "route command text");
     if (mc.args.size() > 255) throw BuildError("route command: at most 255 arguments");
     if (mc.text.size() > 254) throw BuildError("route command: a text of at most 254 bytes");
     route.commands.push_back(std::move(mc));
@@ -90,17 +71,18 @@ std::vector<uint8_t> RawFile(const std::string& path) {
 CommandSpec ParseCommand(const json& c) {
   if (!c.is_array() || c.empty() || c.size() > 3) throw BuildError("command: expected [code, [args], {options}]");
   CommandSpec cmd;
-  cmd.args = {static_cast<int32_t>(Int(c[0], INT32_MIN, INT32_MAX, "command code"))};
+  cmd.args = {static_cast<int32_t>(CheckedInt(c[0], INT32_MIN, INT32_MAX, "command code"))};
   if (c.size() > 1) {
     if (!c[1].is_array()) throw BuildError("command: the arguments are a list");
-    for (const auto& a : c[1]) cmd.args.push_back(static_cast<int32_t>(Int(a, INT32_MIN, INT32_MAX, "command argument")));
+    for (const auto& a : c[1])
+      cmd.args.push_back(static_cast<int32_t>(CheckedInt(a, INT32_MIN, INT32_MAX, "command argument")));
   }
   if (cmd.args.size() > 127) throw BuildError("command: at most 126 arguments after the code");
   if (c.size() > 2) {
     const json& o = c[2];
-    Keys(o, {"indent", "strings", "route"}, "command options");
-    cmd.indent = static_cast<uint8_t>(Int(o.value("indent", json(0)), 0, 255, "command indent"));
-    for (const auto& s : o.value("strings", json::array())) cmd.strings.push_back(Text(s, "command string"));
+    CheckKeys(o, {"indent", "strings", "route"}, "command options");
+    cmd.indent = static_cast<uint8_t>(CheckedInt(o.value("indent", json(0)), 0, 255, "command indent"));
+    for (const auto& s : o.value("strings", json::array())) cmd.strings.push_back(CheckedText(s, "command string"));
     if (cmd.strings.size() > 127) throw BuildError("command: at most 127 strings");
     if (o.contains("route") && !o["route"].is_null()) cmd.route = ParseRoute(o["route"]);
   }
@@ -119,33 +101,36 @@ json CommandToJson(int32_t code, const std::vector<int32_t>& args, int indent, c
 }
 
 CommonEventSpec ParseCommonEvent(const json& e) {
-  Keys(e, {"name", "trigger", "condition_variable", "condition_value", "commands", "terminate", "byte_list",
-           "byte_list_text", "sections", "return_cell"},
-       "common event");
+  CheckKeys(e,
+            {"name", "trigger", "condition_variable", "condition_value", "commands", "terminate", "byte_list",
+             "byte_list_text", "sections", "return_cell"},
+            "common event");
   CommonEventSpec ce;
-  ce.name = e.contains("name") ? Text(e["name"], "common event name") : std::string();
-  ce.trigger = static_cast<uint8_t>(Int(e.value("trigger", json(0x20)), 0, 255, "trigger"));
-  ce.conditionVariable = static_cast<int32_t>(Int(e.value("condition_variable", json(2000000)), INT32_MIN, INT32_MAX,
-                                                  "condition_variable"));
-  ce.conditionValue = static_cast<int32_t>(Int(e.value("condition_value", json(0)), INT32_MIN, INT32_MAX, "condition_value"));
+  ce.name = e.contains("name") ? CheckedText(e["name"], "common event name") : std::string();
+  ce.trigger = static_cast<uint8_t>(CheckedInt(e.value("trigger", json(0x20)), 0, 255, "trigger"));
+  ce.conditionVariable = static_cast<int32_t>(
+      CheckedInt(e.value("condition_variable", json(2000000)), INT32_MIN, INT32_MAX, "condition_variable"));
+  ce.conditionValue =
+      static_cast<int32_t>(CheckedInt(e.value("condition_value", json(0)), INT32_MIN, INT32_MAX, "condition_value"));
   for (const auto& c : e.value("commands", json::array())) ce.commands.push_back(ParseCommand(c));
   ce.terminate = e.value("terminate", true);
   if (e.contains("byte_list")) {
     ce.byteList.clear();
-    for (const auto& b : e["byte_list"]) ce.byteList.push_back(static_cast<uint8_t>(Int(b, 0, 255, "byte_list")));
+    for (const auto& b : e["byte_list"])
+      ce.byteList.push_back(static_cast<uint8_t>(CheckedInt(b, 0, 255, "byte_list")));
   }
-  ce.byteListText = e.contains("byte_list_text") ? Text(e["byte_list_text"], "byte_list_text") : std::string();
-  ce.sections = static_cast<int>(Int(e.value("sections", json(5)), 1, 5, "sections"));
-  ce.returnCell = static_cast<int32_t>(Int(e.value("return_cell", json(-1)), -1, 99, "return_cell"));
+  ce.byteListText = e.contains("byte_list_text") ? CheckedText(e["byte_list_text"], "byte_list_text") : std::string();
+  ce.sections = static_cast<int>(CheckedInt(e.value("sections", json(5)), 1, 5, "sections"));
+  ce.returnCell = static_cast<int32_t>(CheckedInt(e.value("return_cell", json(-1)), -1, 99, "return_cell"));
   if (ce.returnCell != -1 && ce.sections < 5) throw BuildError("common event: a return cell needs all five sections");
   return ce;
 }
 
 CommonEventFileSpec ParseCommonEventFile(const json& d) {
-  Keys(d, {"path", "format", "version", "trailing", "envelope", "events"}, "common_event");
+  CheckKeys(d, {"path", "format", "version", "trailing", "envelope", "events"}, "common_event");
   CommonEventFileSpec spec;
-  spec.version = static_cast<uint8_t>(Int(d.value("version", json(0x90)), 0, 255, "version"));
-  spec.trailing = static_cast<uint8_t>(Int(d.value("trailing", json(0x90)), 0, 255, "trailing"));
+  spec.version = static_cast<uint8_t>(CheckedInt(d.value("version", json(0x90)), 0, 255, "version"));
+  spec.trailing = static_cast<uint8_t>(CheckedInt(d.value("trailing", json(0x90)), 0, 255, "trailing"));
   spec.envelope = ParseEnvelope(d.value("envelope", json()), DataFileKind::CommonEvent);
   for (const auto& e : d.value("events", json::array())) spec.events.push_back(ParseCommonEvent(e));
   return spec;

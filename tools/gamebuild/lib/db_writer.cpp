@@ -21,28 +21,19 @@ void ByteWriter::String(const std::string& text) {
   bytes.push_back(0);
 }
 
-namespace {
-
-void Keys(const json& object, std::initializer_list<const char*> allowed, const std::string& where) {
-  if (!object.is_object()) throw BuildError(where + ": expected an object");
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    bool known = false;
-    for (const char* k : allowed) known = known || it.key() == k;
-    if (!known) throw BuildError(where + ": unknown key \"" + it.key() + "\"");
-  }
-}
-
-int64_t Int(const json& v, int64_t lo, int64_t hi, const std::string& what) {
+int64_t CheckedInt(const json& v, int64_t lo, int64_t hi, const std::string& what) {
   if (!v.is_number_integer()) throw BuildError(what + ": expected an integer");
   const int64_t x = v.get<int64_t>();
   if (x < lo || x > hi) throw BuildError(what + ": " + std::to_string(x) + " is outside the allowed range");
   return x;
 }
 
-std::string Text(const json& v, const std::string& what) {
+std::string CheckedText(const json& v, const std::string& what) {
   if (!v.is_string()) throw BuildError(what + ": expected a text");
   return v.get<std::string>();
 }
+
+namespace {
 
 uint8_t VersionByte(const json& v, const std::string& what) {
   if (v.is_string()) {
@@ -52,7 +43,7 @@ uint8_t VersionByte(const json& v, const std::string& what) {
     if (s == "C2") return 0xC2;
     throw BuildError(what + ": \"" + s + "\" is not C0, C1 or C2");
   }
-  return static_cast<uint8_t>(Int(v, 0, 255, what));
+  return static_cast<uint8_t>(CheckedInt(v, 0, 255, what));
 }
 
 int32_t NumberCount(const DbTypeSpec& t) {
@@ -67,17 +58,18 @@ int32_t StringCount(const DbTypeSpec& t) {
 }
 
 DbTypeSpec ParseType(const json& d, const std::string& where) {
-  Keys(d, {"name", "memo", "naming_mode", "layout", "marker", "items", "rows", "row_count", "settings"}, where);
+  CheckKeys(d, {"name", "memo", "naming_mode", "layout", "marker", "items", "rows", "row_count", "settings"}, where);
   DbTypeSpec t;
-  t.name = d.contains("name") ? Text(d["name"], where + ".name") : std::string();
-  t.memo = d.contains("memo") ? Text(d["memo"], where + ".memo") : std::string();
-  t.namingMode = static_cast<int32_t>(Int(d.value("naming_mode", json(0)), INT32_MIN, INT32_MAX, where + ".naming_mode"));
+  t.name = d.contains("name") ? CheckedText(d["name"], where + ".name") : std::string();
+  t.memo = d.contains("memo") ? CheckedText(d["memo"], where + ".memo") : std::string();
+  t.namingMode =
+      static_cast<int32_t>(CheckedInt(d.value("naming_mode", json(0)), INT32_MIN, INT32_MAX, where + ".naming_mode"));
   const std::string layout = d.value("layout", std::string("marker_mode"));
   if (layout == "count") t.layout = DbTypeLayout::Count;
   else if (layout == "marker") t.layout = DbTypeLayout::Marker;
   else if (layout == "marker_mode") t.layout = DbTypeLayout::MarkerMode;
   else throw BuildError(where + ".layout: \"" + layout + "\" is not count, marker or marker_mode");
-  t.marker = static_cast<int32_t>(Int(d.value("marker", json(-2)), INT32_MIN, -2, where + ".marker"));
+  t.marker = static_cast<int32_t>(CheckedInt(d.value("marker", json(-2)), INT32_MIN, -2, where + ".marker"));
   if (t.layout == DbTypeLayout::Count && t.namingMode != 0)
     throw BuildError(where + ": the count layout stores no naming mode");
   if (t.layout == DbTypeLayout::Marker && t.namingMode != 0)
@@ -86,24 +78,25 @@ DbTypeSpec ParseType(const json& d, const std::string& where) {
     const json& s = d["settings"];
     if (!s.is_array() || s.size() > 100) throw BuildError(where + ".settings: expected up to 100 bytes");
     t.settings.clear();
-    for (const auto& b : s) t.settings.push_back(static_cast<uint8_t>(Int(b, 0, 255, where + ".settings")));
+    for (const auto& b : s) t.settings.push_back(static_cast<uint8_t>(CheckedInt(b, 0, 255, where + ".settings")));
   }
   const json items = d.value("items", json::array());
   for (size_t i = 0; i < items.size(); ++i) {
     const std::string w = where + ".items[" + std::to_string(i) + "]";
     const json& it = items[i];
-    Keys(it, {"name", "kind", "default", "text", "options", "option_values"}, w);
+    CheckKeys(it, {"name", "kind", "default", "text", "options", "option_values"}, w);
     DbItemSpec item;
-    item.name = it.contains("name") ? Text(it["name"], w + ".name") : std::string();
+    item.name = it.contains("name") ? CheckedText(it["name"], w + ".name") : std::string();
     const std::string kind = it.value("kind", std::string("number"));
     if (kind == "number") item.kind = 1;
     else if (kind == "string") item.kind = 2;
     else throw BuildError(w + ".kind: \"" + kind + "\" is not number or string");
-    item.defaultValue = static_cast<int32_t>(Int(it.value("default", json(0)), INT32_MIN, INT32_MAX, w + ".default"));
-    item.text = it.contains("text") ? Text(it["text"], w + ".text") : std::string();
-    for (const auto& o : it.value("options", json::array())) item.optionTexts.push_back(Text(o, w + ".options"));
+    item.defaultValue =
+        static_cast<int32_t>(CheckedInt(it.value("default", json(0)), INT32_MIN, INT32_MAX, w + ".default"));
+    item.text = it.contains("text") ? CheckedText(it["text"], w + ".text") : std::string();
+    for (const auto& o : it.value("options", json::array())) item.optionTexts.push_back(CheckedText(o, w + ".options"));
     for (const auto& o : it.value("option_values", json::array()))
-      item.optionValues.push_back(static_cast<int32_t>(Int(o, INT32_MIN, INT32_MAX, w + ".option_values")));
+      item.optionValues.push_back(static_cast<int32_t>(CheckedInt(o, INT32_MIN, INT32_MAX, w + ".option_values")));
     t.items.push_back(std::move(item));
   }
   if (t.items.size() > 999) throw BuildError(where + ": a type has at most 999 items of a kind");
@@ -111,23 +104,25 @@ DbTypeSpec ParseType(const json& d, const std::string& where) {
   for (size_t r = 0; r < rows.size(); ++r) {
     const std::string w = where + ".rows[" + std::to_string(r) + "]";
     const json& row = rows[r];
-    Keys(row, {"name", "values"}, w);
-    DbRowSpec spec = DefaultRow(t, row.contains("name") ? Text(row["name"], w + ".name") : std::string());
+    CheckKeys(row, {"name", "values"}, w);
+    DbRowSpec spec = DefaultRow(t, row.contains("name") ? CheckedText(row["name"], w + ".name") : std::string());
     const json values = row.value("values", json::array());
     if (values.size() > t.items.size()) throw BuildError(w + ".values: more values than items");
     int32_t n = 0, s = 0;
     for (size_t i = 0; i < t.items.size(); ++i) {
       const bool number = t.items[i].kind == 1;
       if (i < values.size()) {
-        if (number) spec.numbers[n] = static_cast<int32_t>(Int(values[i], INT32_MIN, INT32_MAX, w + ".values"));
-        else spec.strings[s] = Text(values[i], w + ".values");
+        if (number)
+          spec.numbers[n] = static_cast<int32_t>(CheckedInt(values[i], INT32_MIN, INT32_MAX, w + ".values"));
+        else
+          spec.strings[s] = CheckedText(values[i], w + ".values");
       }
       number ? ++n : ++s;
     }
     t.rows.push_back(std::move(spec));
   }
   if (d.contains("row_count")) {
-    const int64_t count = Int(d["row_count"], 0, 1000000, where + ".row_count");
+    const int64_t count = CheckedInt(d["row_count"], 0, 1000000, where + ".row_count");
     if (count < static_cast<int64_t>(t.rows.size())) throw BuildError(where + ".row_count: fewer than the rows given");
     while (static_cast<int64_t>(t.rows.size()) < count) t.rows.push_back(DefaultRow(t));
   }
@@ -147,7 +142,7 @@ DbRowSpec DefaultRow(const DbTypeSpec& type, const std::string& name) {
 }
 
 DatabaseSpec ParseDatabase(const json& d) {
-  Keys(d, {"path", "format", "version", "trailing", "envelope", "types"}, "database");
+  CheckKeys(d, {"path", "format", "version", "trailing", "envelope", "types"}, "database");
   DatabaseSpec spec;
   if (d.contains("version")) spec.version = VersionByte(d["version"], "database.version");
   if (d.contains("trailing")) spec.trailing = VersionByte(d["trailing"], "database.trailing");
@@ -303,11 +298,12 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> BuildDataFilesEntry(co
   } else if (format == "common_event") {
     out.emplace_back(path, BuildCommonEventDat(ParseCommonEventFile(file)));
   } else if (format == "common_file") {
-    Keys(file, {"path", "format", "utf8", "code_page", "events"}, "common_file");
+    CheckKeys(file, {"path", "format", "utf8", "code_page", "events"}, "common_file");
     std::vector<CommonEventSpec> events;
     for (const auto& e : file.value("events", json::array())) events.push_back(ParseCommonEvent(e));
-    out.emplace_back(path, BuildCommonFile(events, file.value("utf8", true),
-                                           static_cast<int>(Int(file.value("code_page", json(932)), 0, 65535, "code_page"))));
+    out.emplace_back(
+        path, BuildCommonFile(events, file.value("utf8", true),
+                              static_cast<int>(CheckedInt(file.value("code_page", json(932)), 0, 65535, "code_page"))));
   }
   return out;
 }

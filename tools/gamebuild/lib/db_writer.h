@@ -14,6 +14,10 @@
 
 namespace gamebuild {
 
+// An integer within lo..hi, and a text; errors name `what`.
+int64_t CheckedInt(const nlohmann::json& v, int64_t lo, int64_t hi, const std::string& what);
+std::string CheckedText(const nlohmann::json& v, const std::string& what);
+
 // Little-endian byte writer of the database and common-event formats.
 struct ByteWriter {
   std::vector<uint8_t> bytes;

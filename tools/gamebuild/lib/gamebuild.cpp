@@ -16,6 +16,16 @@
 using nlohmann::json;
 
 namespace gamebuild {
+
+void CheckKeys(const json& object, std::initializer_list<const char*> allowed, const std::string& where) {
+  if (!object.is_object()) throw BuildError(where + ": expected an object");
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    bool known = false;
+    for (const char* k : allowed) known = known || it.key() == k;
+    if (!known) throw BuildError(where + ": unknown key \"" + it.key() + "\"");
+  }
+}
+
 namespace {
 
 // ---- little-endian writer -----------------------------------------------------------
@@ -67,15 +77,6 @@ const char* KindName(DataFileKind kind) {
     case DataFileKind::Save: return "save";
   }
   return "?";
-}
-
-void CheckKeys(const json& object, std::initializer_list<const char*> allowed, const std::string& where) {
-  if (!object.is_object()) throw BuildError(where + ": expected an object");
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    bool known = false;
-    for (const char* k : allowed) known = known || it.key() == k;
-    if (!known) throw BuildError(where + ": unknown key \"" + it.key() + "\"");
-  }
 }
 
 int64_t IntIn(const json& v, int64_t lo, int64_t hi, const std::string& what) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ namespace gamebuild {
 struct BuildError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// `object` must be an object holding none but the `allowed` keys.
+void CheckKeys(const nlohmann::json& object, std::initializer_list<const char*> allowed, const std::string& where);
 
 // How a data file is wrapped.
 struct EnvelopeSpec {
