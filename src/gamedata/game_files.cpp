@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <unordered_map>
 
 #include "gamedata/local_time.h"
+#include "platform/kit_core.h"
 
 namespace {
 
@@ -408,7 +410,11 @@ const StreamTable& CurrentStreamTable() {
 
 void InitFileLayer() {
   std::lock_guard<std::mutex> lock(g_handleMutex);
+  if (g_fileLayerReady) return;
+  // The platform log only writes in test play.
+  AppendKitLog("ファイルアクセス処理の初期化...");
   g_fileLayerReady = true;
+  AppendKitLog("成功\n");
 }
 
 void ShutDownFileLayer() {
@@ -418,7 +424,17 @@ void ShutDownFileLayer() {
     open.swap(g_handles);
     g_fileLayerReady = false;
   }
-  for (auto& [h, rec] : open) rec.table->close(rec.stream);
+  // Files still open at shutdown are listed in the platform log, then closed.
+  for (auto& [h, rec] : open) {
+    const int64_t position = rec.table->tell(rec.stream);
+    int64_t size = position;
+    if (rec.table->seek(rec.stream, 0, 2) == 0) size = rec.table->tell(rec.stream);
+    char line[128];
+    std::snprintf(line, sizeof line, "Handle:0x%08x Type:Normal    FileSize:%lld CurrentPos:%lld\n",
+                  static_cast<unsigned>(h), static_cast<long long>(size), static_cast<long long>(position));
+    AppendKitLog(line);
+    rec.table->close(rec.stream);
+  }
 }
 
 FileHandle OpenGameFile(const std::string& path, int background) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <vector>
 
 #include "gamedata/game_files.h"
+#include "platform/kit_core.h"
 #include "temp_folder.h"
 
 namespace {
@@ -184,3 +188,32 @@ TEST_F(GameFilesTest, ArchiveTableTakesOverWhenSwitchedOn) {
 }
 
 }  // namespace
+
+// In test play the platform log records the file layer's start once and every
+// file still open when it shuts down.
+TEST(GameFilesLog, StartOnceAndOpenFilesAtShutDown) {
+  TempFolder dir;
+  WriteBytes(dir / "ten.bin", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  ShutDownFileLayer();
+  EnableKitLog(1);
+  InitFileLayer();
+  InitFileLayer();
+  FileHandle h = OpenGameFile("ten.bin");
+  ASSERT_NE(h, 0);
+  uint8_t buf[4];
+  EXPECT_EQ(ReadGameFile(buf, 4, h), 4);
+  ShutDownFileLayer();
+  EnableKitLog(0);
+  std::filesystem::current_path(old);
+
+  char expected[160];
+  std::snprintf(expected, sizeof expected,
+                "ファイルアクセス処理の初期化...成功\nHandle:0x%08x Type:Normal    FileSize:10 CurrentPos:4\n",
+                static_cast<unsigned>(h));
+  std::ifstream log(dir / "Log.txt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, expected);
+  EXPECT_EQ(ReadGameFile(buf, 1, h), -1);  // the handle is gone
+}
