@@ -345,7 +345,7 @@ class TextCells {
     Cell& c = Cells()[i];
     if (text.size() <= c.length) {
       // The old place holds it; text may lie inside this block.
-      std::memmove(block_ + c.offset, text.data(), text.size());
+      std::char_traits<char>::move(block_ + c.offset, text.data(), text.size());
       c.length = static_cast<uint32_t>(text.size());
       return;
     }
@@ -463,10 +463,22 @@ class TextCells {
     clear();
     Own(block, n, BlockBytes(n, characters));
   }
+  // A compact copy of o's cells (this is empty).
   void CopyFrom(const TextCells& o) {
-    std::vector<std::string_view> texts(o.count_);
-    for (size_t k = 0; k < o.count_; ++k) texts[k] = o.Get(k);
-    Build(texts.data(), texts.size());
+    if (o.count_ == 0) return;
+    size_t characters = 0;
+    for (size_t k = 0; k < o.count_; ++k) characters += o.Cells()[k].length;
+    const size_t bytes = BlockBytes(o.count_, characters);
+    char* block = NewBlock(bytes);
+    Cell* cells = reinterpret_cast<Cell*>(block);
+    size_t at = o.count_ * sizeof(Cell);
+    for (size_t k = 0; k < o.count_; ++k) {
+      const std::string_view t = o.Get(k);
+      cells[k] = {static_cast<uint32_t>(at), static_cast<uint32_t>(t.size())};
+      std::char_traits<char>::copy(block + at, t.data(), t.size());
+      at += t.size();
+    }
+    Own(block, o.count_, bytes);
   }
   // This is empty; takes o's cells and leaves o empty.
   void TakeFrom(TextCells& o) {
