@@ -16,10 +16,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <ostream>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -261,4 +265,236 @@ class CellVector {
     unsigned char bytes[N == 0 ? 1 : N * sizeof(T)];
   };
   [[no_unique_address]] std::conditional_t<N == 0, Empty, InlineBytes> inline_;
+};
+
+// The text cells of a database row, kept compactly: one block holds a table of
+// (offset, length) pairs followed by the characters of all cells. A loader may
+// lend the block (see Borrow), as for CellVector; a write that does not fit the
+// old text builds a fresh block of the row's own, so no reference into a text
+// survives a write. Texts come out as std::string (or a view until the next
+// write); the cells have value semantics.
+class TextCells {
+ public:
+  struct Cell {
+    uint32_t offset;  // from the start of the block
+    uint32_t length;
+  };
+
+  // Write access to one cell: reads as a text, assignments replace it.
+  class Ref {
+   public:
+    Ref(TextCells& cells, size_t i) : cells_(&cells), i_(i) {}
+    Ref(const Ref&) = default;
+    Ref& operator=(std::string_view text) {
+      cells_->Set(i_, text);
+      return *this;
+    }
+    Ref& operator=(const std::string& text) { return *this = std::string_view(text); }
+    Ref& operator=(const char* text) { return *this = std::string_view(text); }
+    Ref& operator=(const Ref& o) { return *this = o.View(); }
+    std::string_view View() const { return cells_->Get(i_); }
+    operator std::string_view() const { return View(); }
+    operator std::string() const { return std::string(View()); }
+    size_t size() const { return View().size(); }
+    bool empty() const { return View().empty(); }
+    void clear() { cells_->Set(i_, std::string_view()); }
+    friend bool operator==(const Ref& a, std::string_view b) { return a.View() == b; }
+    friend std::ostream& operator<<(std::ostream& os, const Ref& r) { return os << r.View(); }
+
+   private:
+    TextCells* cells_;
+    size_t i_;
+  };
+
+  TextCells() noexcept = default;
+  explicit TextCells(size_t n) { resize(n); }
+  TextCells(std::initializer_list<std::string> init) { Build(init.begin(), init.size()); }
+  TextCells(const TextCells& o) { CopyFrom(o); }
+  TextCells(TextCells&& o) noexcept { TakeFrom(o); }
+  ~TextCells() { FreeHeap(); }
+  TextCells& operator=(const TextCells& o) {
+    if (this != &o) {
+      TextCells copy(o);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  TextCells& operator=(TextCells&& o) noexcept {
+    if (this != &o) {
+      clear();
+      TakeFrom(o);
+    }
+    return *this;
+  }
+  TextCells& operator=(std::initializer_list<std::string> init) {
+    TextCells fresh(init);
+    return *this = std::move(fresh);
+  }
+
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  std::string_view Get(size_t i) const {
+    const Cell& c = Cells()[i];
+    return std::string_view(block_ + c.offset, c.length);
+  }
+  std::string_view operator[](size_t i) const { return Get(i); }
+  Ref operator[](size_t i) { return Ref(*this, i); }
+
+  // Replaces the text of cell i (i < size()).
+  void Set(size_t i, std::string_view text) {
+    Cell& c = Cells()[i];
+    if (text.size() <= c.length) {
+      // The old place holds it; text may lie inside this block.
+      std::char_traits<char>::move(block_ + c.offset, text.data(), text.size());
+      c.length = static_cast<uint32_t>(text.size());
+      return;
+    }
+    Rebuild(count_, i, text);
+  }
+  // n cells: the first ones kept, new ones empty.
+  void resize(size_t n) {
+    if (n == count_) return;
+    if (n < count_ && n > 0) {
+      count_ = static_cast<uint32_t>(n);  // the table's tail and texts are left unused
+      return;
+    }
+    Rebuild(n, n, std::string_view());
+  }
+  // n cells holding `text`.
+  void assign(size_t n, const std::string& text) {
+    std::vector<std::string> texts(n, text);
+    Build(texts.data(), n);
+  }
+  void clear() {
+    FreeHeap();
+    block_ = nullptr;
+    count_ = 0;
+    bytes_ = 0;
+  }
+
+  // The bytes a block for texts of `characters` bytes in n cells takes.
+  static size_t BlockBytes(size_t n, size_t characters) { return n * sizeof(Cell) + characters; }
+  // Takes a block the caller filled (table of n cells, then the texts) in memory
+  // the caller keeps alive for as long as these cells may hold it; it is
+  // never freed here.
+  void Borrow(char* block, size_t n, size_t bytes) {
+    clear();
+    block_ = block;
+    count_ = static_cast<uint32_t>(n);
+    bytes_ = static_cast<uint32_t>(bytes);
+  }
+  bool IsBorrowed() const { return block_ && !(bytes_ & kHeapBit); }
+  // Fills a block of BlockBytes(n, sum of lengths) bytes at `block` (aligned
+  // for Cell) with the texts.
+  template <class Text>
+  static void FillBlock(char* block, const Text* texts, size_t n) {
+    Cell* cells = reinterpret_cast<Cell*>(block);
+    size_t at = n * sizeof(Cell);
+    for (size_t k = 0; k < n; ++k) {
+      const std::string_view t(texts[k]);
+      cells[k] = {static_cast<uint32_t>(at), static_cast<uint32_t>(t.size())};
+      std::char_traits<char>::copy(block + at, t.data(), t.size());
+      at += t.size();
+    }
+  }
+  // Replaces all cells with n texts, in a block of its own.
+  template <class Text>
+  void Build(const Text* texts, size_t n) {
+    size_t characters = 0;
+    for (size_t k = 0; k < n; ++k) characters += std::string_view(texts[k]).size();
+    char* block = n > 0 ? NewBlock(BlockBytes(n, characters)) : nullptr;
+    if (block) FillBlock(block, texts, n);
+    clear();
+    Own(block, n, BlockBytes(n, characters));
+  }
+
+  std::vector<std::string> ToVector() const {
+    std::vector<std::string> out;
+    out.reserve(count_);
+    for (size_t k = 0; k < count_; ++k) out.emplace_back(Get(k));
+    return out;
+  }
+  friend bool operator==(const TextCells& a, const TextCells& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+      if (a.Get(k) != b.Get(k)) return false;
+    return true;
+  }
+  friend bool operator==(const TextCells& a, const std::vector<std::string>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+      if (a.Get(k) != b[k]) return false;
+    return true;
+  }
+  friend std::ostream& operator<<(std::ostream& os, const TextCells& t) {
+    os << '{';
+    for (size_t k = 0; k < t.size(); ++k) os << (k ? ", \"" : "\"") << t.Get(k) << '"';
+    return os << '}';
+  }
+
+ private:
+  static constexpr uint32_t kHeapBit = 0x80000000u;
+
+  Cell* Cells() const { return reinterpret_cast<Cell*>(block_); }
+  static char* NewBlock(size_t bytes) {
+    return static_cast<char*>(::operator new(bytes, std::align_val_t(alignof(Cell))));
+  }
+  void FreeHeap() {
+    if (bytes_ & kHeapBit) ::operator delete(static_cast<void*>(block_), std::align_val_t(alignof(Cell)));
+    bytes_ &= ~kHeapBit;
+  }
+  void Own(char* block, size_t n, size_t bytes) {
+    block_ = block;
+    count_ = static_cast<uint32_t>(n);
+    bytes_ = block ? static_cast<uint32_t>(bytes) | kHeapBit : 0;
+  }
+  // A block of its own with n cells: the old texts where they exist (cell
+  // `replaced` holding `text` instead), the others empty.
+  void Rebuild(size_t n, size_t replaced, std::string_view text) {
+    std::vector<std::string_view> texts(n);
+    for (size_t k = 0; k < n && k < count_; ++k) texts[k] = Get(k);
+    if (replaced < n) texts[replaced] = text;
+    // The texts are views into the old block (or the caller's), which stays
+    // alive until Build has copied them.
+    size_t characters = 0;
+    for (const auto& t : texts) characters += t.size();
+    char* block = n > 0 ? NewBlock(BlockBytes(n, characters)) : nullptr;
+    if (block) FillBlock(block, texts.data(), n);
+    clear();
+    Own(block, n, BlockBytes(n, characters));
+  }
+  // A compact copy of o's cells (this is empty).
+  void CopyFrom(const TextCells& o) {
+    if (o.count_ == 0) return;
+    size_t characters = 0;
+    for (size_t k = 0; k < o.count_; ++k) characters += o.Cells()[k].length;
+    const size_t bytes = BlockBytes(o.count_, characters);
+    char* block = NewBlock(bytes);
+    Cell* cells = reinterpret_cast<Cell*>(block);
+    size_t at = o.count_ * sizeof(Cell);
+    for (size_t k = 0; k < o.count_; ++k) {
+      const std::string_view t = o.Get(k);
+      cells[k] = {static_cast<uint32_t>(at), static_cast<uint32_t>(t.size())};
+      std::char_traits<char>::copy(block + at, t.data(), t.size());
+      at += t.size();
+    }
+    Own(block, o.count_, bytes);
+  }
+  // This is empty; takes o's cells and leaves o empty.
+  void TakeFrom(TextCells& o) {
+    if (o.bytes_ & kHeapBit) {
+      Own(o.block_, o.count_, o.bytes_ & ~kHeapBit);
+      o.block_ = nullptr;
+      o.count_ = 0;
+      o.bytes_ = 0;
+      return;
+    }
+    // Borrowed memory stays with its lender: the texts are copied.
+    CopyFrom(o);
+    o.clear();
+  }
+
+  char* block_ = nullptr;
+  uint32_t count_ = 0;
+  uint32_t bytes_ = 0;  // size of the block; the top bit: the block is this object's own
 };

@@ -30,7 +30,7 @@ constexpr uint8_t DB_FORMAT_C2 = 0xC2;
 struct Data_DatabaseRecord {
   // The cells of a row read from a file lie in the chunks of its type's row list.
   CellVector<int32_t> numbers;
-  CellVector<std::string> strings{std::string()};
+  TextCells strings{std::string()};
 
   Data_DatabaseRecord() = default;
   // A row with empty lists, for readers that fill every field at once.

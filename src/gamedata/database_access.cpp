@@ -135,8 +135,9 @@ std::string Data_Database::GetString(int32_t t, int32_t r, int32_t i, std::strin
   const auto& strings = type.rows[r].strings;
   size_t slot = static_cast<size_t>(code % 1000);
   if (slot >= strings.size()) return kErrorText;
-  if (copy) *copy = strings[slot];
-  return strings[slot];
+  std::string text(strings[slot]);
+  if (copy) *copy = text;
+  return text;
 }
 
 bool Data_Database::SetNumber(int32_t t, int32_t r, int32_t i, int32_t value) {
@@ -188,7 +189,7 @@ std::string Data_Database::GetRecordName(int32_t t, int32_t r, int32_t depth) co
     // The first string of the row; a name slot without a row is empty.
     if (t >= static_cast<int32_t>(types.size()) || r >= static_cast<int32_t>(types[t].rows.size())) return std::string();
     const auto& strings = types[t].rows[r].strings;
-    return strings.empty() ? std::string() : strings[0];
+    return strings.empty() ? std::string() : std::string(strings[0]);
   }
   if (mode == 2) {
     int32_t s = 1;
@@ -245,7 +246,7 @@ void Data_Database::InitRecord(int32_t t, int32_t r) {
   if (!ok || r >= static_cast<int32_t>(types[t].rows.size())) return;
   Data_DatabaseRecord& row = types[t].rows[r];
   std::fill(row.numbers.begin(), row.numbers.end(), 0);
-  for (auto& s : row.strings) s.clear();
+  row.strings.assign(row.strings.size(), std::string());
   if (t < static_cast<int32_t>(definitions.size())) {
     const auto& defaults = definitions[t].itemDefaults;
     for (int32_t i = 0; i < static_cast<int32_t>(defaults.size()) && i < GetItemCount(t); ++i)

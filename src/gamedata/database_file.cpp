@@ -1,7 +1,10 @@
 // Reading the database files: ".dat" type data with rows and ".project" type
 // definitions.
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "gamedata/database.h"
 #include "gamedata/record_reader.h"
@@ -30,10 +33,11 @@ bool Data_DatabaseRecord::Read(RecordReader& r, int32_t numberCount, int32_t str
   numbers.resize(static_cast<size_t>(numberCount));
   if (!r.I32s(numbers.data(), numbers.size())) return false;
   if (!r.CheckCount(stringCount, 4)) return false;
-  strings.resize(static_cast<size_t>(stringCount));
-  for (auto& s : strings)
-    if (!r.String(s)) return false;
-  return true;
+  std::vector<std::string> texts(static_cast<size_t>(stringCount));
+  bool ok = true;
+  for (size_t k = 0; k < texts.size() && ok; ++k) ok = r.String(texts[k]);
+  strings.Build(texts.data(), texts.size());
+  return ok;
 }
 
 bool Data_DatabaseType::Read(RecordReader& r) {
@@ -58,17 +62,21 @@ bool Data_DatabaseType::Read(RecordReader& r) {
   if (!r.Count(rowCount, rowBytes)) return false;
   rows.clear();
   // The rows and their cells go into the row list's chunks, sized once from
-  // the checked count: the numbers of all rows in one block, their strings in
-  // another, so that freeing the rows (which visits the strings only) reads
-  // no memory it does not need.
+  // the checked count: the numbers of all rows in one block, then each row's
+  // texts in one block of their own (a table of cells and the characters).
   const size_t numbers = static_cast<size_t>(numberCount);
   const size_t strings = static_cast<size_t>(stringCount);
   const size_t count = static_cast<size_t>(rowCount);
   rows.reserve(count);
   ChunkArena& arena = rows.CellArena();
-  arena.Reserve(count * (numbers * sizeof(int32_t) + strings * sizeof(std::string)) + alignof(std::string));
+  // Texts are mostly short: 16 bytes each are reserved (more simply grows the arena).
+  arena.Reserve(count * (numbers * sizeof(int32_t) + TextCells::BlockBytes(strings, strings * 16)) +
+                alignof(TextCells::Cell) + 16);
   int32_t* numberCells = numbers > 0 ? arena.AllocateArray<int32_t>(count * numbers) : nullptr;
-  std::string* stringCells = strings > 0 ? arena.AllocateArray<std::string>(count * strings) : nullptr;
+  // The texts of one row: views into the file's bytes, or converted copies.
+  const bool converts = r.ConvertsText();
+  std::vector<std::string_view> views(strings);
+  std::vector<std::string> converted(converts ? strings : 0);
   for (size_t i = 0; i < count; ++i) {
     Data_DatabaseRecord& row = rows.emplace_back(Data_DatabaseRecord::Unfilled{});
     if (numbers > 0) {
@@ -78,15 +86,38 @@ bool Data_DatabaseType::Read(RecordReader& r) {
       row.numbers.SetSizeOfFilled(numbers);
     }
     if (strings > 0) {
-      std::string* cells = stringCells + i * strings;
-      row.strings.Borrow(cells, strings);
+      size_t characters = 0;
       for (size_t k = 0; k < strings; ++k) {
-        if (!r.StringAt(cells + k)) {
-          row.strings.AdoptConstructed(k);
-          return false;
+        if (converts) {
+          if (!r.String(converted[k])) return false;
+          views[k] = converted[k];
+        } else {
+          const char* p;
+          size_t len;
+          if (!r.StoredText(p, len)) return false;
+          views[k] = std::string_view(p, len);
         }
+        characters += views[k].size();
       }
-      row.strings.AdoptConstructed(strings);
+      const size_t bytes = TextCells::BlockBytes(strings, characters);
+      // Short texts straight from the file are copied as whole 16-byte
+      // blocks (a fixed-size copy, no call): the arena leaves room after the
+      // block, and the next text or allocation overwrites the excess.
+      constexpr size_t kWhole = 16;
+      char* block = static_cast<char*>(arena.AllocateWithSlack(bytes, alignof(TextCells::Cell), kWhole));
+      auto* cells = reinterpret_cast<TextCells::Cell*>(block);
+      size_t at = strings * sizeof(TextCells::Cell);
+      const char* end = reinterpret_cast<const char*>(r.data + r.size);
+      for (size_t k = 0; k < strings; ++k) {
+        const std::string_view t = views[k];
+        cells[k] = {static_cast<uint32_t>(at), static_cast<uint32_t>(t.size())};
+        if (!converts && t.size() <= kWhole && static_cast<size_t>(end - t.data()) >= kWhole)
+          std::memcpy(block + at, t.data(), kWhole);
+        else if (!t.empty())
+          std::memcpy(block + at, t.data(), t.size());
+        at += t.size();
+      }
+      row.strings.Borrow(block, strings, bytes);
     }
   }
   return true;

@@ -31,6 +31,9 @@ struct RecordReader {
   RecordReader(const uint8_t* d, size_t n, size_t start = 0, bool isUtf8 = true)
       : data(d), size(n), pos(start), utf8(isUtf8) {}
 
+  // Stored texts become UTF-8 only through `convert` (else they are kept as stored).
+  bool ConvertsText() const { return !utf8 && convert; }
+
   size_t Remaining() const { return pos <= size ? size - pos : 0; }
 
   bool Need(size_t n) {
@@ -166,7 +169,9 @@ struct RecordReader {
     if (!Need(static_cast<size_t>(n))) return false;
     p = reinterpret_cast<const char*>(data + pos);
     pos += static_cast<size_t>(n);
-    len = TextLength(p, static_cast<size_t>(n));
+    len = static_cast<size_t>(n) <= 16 && size - (pos - static_cast<size_t>(n)) >= 16
+              ? ShortTextLength(p, static_cast<size_t>(n))
+              : TextLength(p, static_cast<size_t>(n));
     return true;
   }
 
@@ -200,6 +205,23 @@ struct RecordReader {
     std::memcpy(d + n - k, tail, k);
   }
 
+  // TextLength for n <= 16 where 16 bytes can be read at p: both words are
+  // searched at once, without a loop or a byte-wise tail.
+  static size_t ShortTextLength(const char* p, size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+      uint64_t a, b;
+      std::memcpy(&a, p, 8);
+      std::memcpy(&b, p + 8, 8);
+      // The lowest marked byte of a word is its first zero byte (marks above it may be false).
+      const uint64_t za = (a - 0x0101010101010101ull) & ~a & 0x8080808080808080ull;
+      const uint64_t zb = (b - 0x0101010101010101ull) & ~b & 0x8080808080808080ull;
+      const size_t first = za ? static_cast<size_t>(std::countr_zero(za) >> 3)
+                              : zb ? 8 + static_cast<size_t>(std::countr_zero(zb) >> 3) : 16;
+      return first < n ? first : n;
+    } else {
+      return TextLength(p, n);
+    }
+  }
   // The bytes before the first NUL of p[0, n). Stored texts are mostly short,
   // so they are searched a word at a time here rather than through a call.
   static size_t TextLength(const char* p, size_t n) {

@@ -71,6 +71,20 @@ class ChunkArena {
     left_ -= bytes + pad;
     return p;
   }
+  // The same, leaving at least `slack` bytes after the memory in its chunk: the
+  // caller may write garbage there (whole words past the end of a copy) until
+  // its next allocation.
+  void* AllocateWithSlack(size_t bytes, size_t align, size_t slack) {
+    size_t pad = Padding(align);
+    if (bytes + pad + slack > left_) {
+      AddChunk(bytes + slack + align);
+      pad = Padding(align);
+    }
+    char* p = next_ + pad;
+    next_ = p + bytes;
+    left_ -= bytes + pad;
+    return p;
+  }
   // Makes the next `bytes` come from one chunk (a hint for a known count that
   // has been checked against the data that holds it).
   void Reserve(size_t bytes) {

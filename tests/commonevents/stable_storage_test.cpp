@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db_writer.h"
@@ -65,6 +66,51 @@ TEST(CellVector, InlineArgumentsAndEdits) {
   EXPECT_TRUE(small.empty());
   taken = v;
   EXPECT_EQ(taken, v);
+  taken = {};
+  EXPECT_TRUE(taken.empty());
+}
+
+TEST(TextCells, LentBlockWritesCopiesAndResizes) {
+  ChunkArena arena;
+  const std::vector<std::string_view> texts = {"short", "", kLong};
+  const size_t bytes = TextCells::BlockBytes(3, 5 + kLong.size());
+  auto lend = [&](TextCells& cells) {
+    char* block = static_cast<char*>(arena.Allocate(bytes, alignof(TextCells::Cell)));
+    TextCells::FillBlock(block, texts.data(), texts.size());
+    cells.Borrow(block, 3, bytes);
+  };
+  TextCells cells;
+  lend(cells);
+  EXPECT_TRUE(cells.IsBorrowed());
+  EXPECT_EQ(cells, (std::vector<std::string>{"short", "", kLong}));
+
+  TextCells copy = cells;  // deep
+  EXPECT_FALSE(copy.IsBorrowed());
+  TextCells moved = std::move(copy);
+
+  // A shorter text stays in place; a longer one moves the row to a block of its own.
+  cells[0] = "s";
+  EXPECT_TRUE(cells.IsBorrowed());
+  cells[1] = kLong + "!";
+  EXPECT_FALSE(cells.IsBorrowed());
+  // Texts taken from the cells themselves, growing and shrinking.
+  cells[0] = cells.Get(2);
+  cells[2] = cells.Get(2).substr(2, 4);
+  cells[1] = cells[1];
+  EXPECT_EQ(cells, (std::vector<std::string>{kLong, kLong + "!", "text"}));
+
+  TextCells lent;
+  lend(lent);
+  lent.resize(1);
+  EXPECT_EQ(lent, (std::vector<std::string>{"short"}));
+  lent.resize(3);
+  lent[2].clear();
+  EXPECT_EQ(lent, (std::vector<std::string>{"short", "", ""}));
+  TextCells taken = std::move(moved);
+  arena.Release();  // nothing above points into the freed chunk
+  EXPECT_EQ(taken, (std::vector<std::string>{"short", "", kLong}));
+  EXPECT_EQ(lent[0], "short");
+  EXPECT_EQ(std::string(cells[1]), kLong + "!");
   taken = {};
   EXPECT_TRUE(taken.empty());
 }
