@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,24 @@ struct Game {
   int64_t bytes = 0;
 };
 
+// The games are written below one temporary folder, removed when the program ends.
+struct TempRoot {
+  fs::path path = fs::temp_directory_path() / ("vesk_bench_load_" + std::to_string(::getpid()));
+  ~TempRoot() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+const fs::path& TempFolder() {
+  static TempRoot root;
+  return root.path;
+}
+
 const Game& BuiltGame(bool plain) {
   static Game games[2];
   Game& g = games[plain ? 0 : 1];
   if (!g.files.empty()) return g;
-  g.dataFolder = fs::temp_directory_path() / ("vesk_bench_load_" + std::to_string(::getpid())) / (plain ? "plain" : "scrambled") / "Data";
+  g.dataFolder = TempFolder() / (plain ? "plain" : "scrambled") / "Data";
   const gamebuild::DatabaseFiles db = gamebuild::BuildDatabaseFiles(LargeDatabase(plain));
   for (const char* name : {"SysDataBase", "DataBase", "CDataBase"}) {
     for (const char* ext : {".dat", ".project"}) {
@@ -145,6 +159,23 @@ void Load(benchmark::State& state, bool plain) {
   state.counters["first_load_ms"] = firstMs;
 }
 
+// The two halves of a load on their own: the three databases, and the common
+// events read over the list of the previous round (as a game loads them again).
+void LoadDatabasesOnly(benchmark::State& state) {
+  const Game& g = BuiltGame(true);
+  const std::string folder = g.dataFolder.string() + "/";
+  for (auto _ : state)
+    if (!LoadDatabasesFrom(folder, false)) state.SkipWithError("load failed");
+}
+
+void LoadCommonEventsOnly(benchmark::State& state) {
+  const Game& g = BuiltGame(true);
+  const std::string path = g.dataFolder.string() + "/BasicData/CommonEvent.dat";
+  Data_CommonEventList list;
+  for (auto _ : state)
+    if (!LoadCommonEventDataFromPath(list, path)) state.SkipWithError("load failed");
+}
+
 void LoadWithNameIndex(benchmark::State& state) {
   const Game& g = BuiltGame(true);
   LoadDatabasesFrom(g.dataFolder.string() + "/", false);
@@ -155,6 +186,8 @@ BENCHMARK_CAPTURE(PlainReadAndCopy, utf8_plain, true)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(Load, utf8_plain, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PlainReadAndCopy, codepage_scrambled, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Load, codepage_scrambled, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadDatabasesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadCommonEventsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadWithNameIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "gamedata/event_command.h"
 #include "gamedata/record_reader.h"
+#include "gamedata/stable_list.h"
 #include "interpreter/variables.h"
 #include "savedata/save_data_buffer.h"
 
@@ -13,6 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<Data_EventCommand> list;
   RecordReader r(data, size);
   ReadCommandList(r, list);
+  // The same bytes as a list whose commands lie in an arena.
+  {
+    ChunkArena arena;
+    CellVector<Data_EventCommand> lent;
+    RecordReader ra(data, size);
+    ReadCommandList(ra, lent, &arena);
+  }
 
   const int32_t n = static_cast<int32_t>(size > 0x7FFFFFFF ? 0x7FFFFFFF : size);
   SaveDataBuffer route;

@@ -27,6 +27,69 @@ bool ReadStrings(RecordReader& r, std::vector<std::string>& out, int32_t n) {
   return true;
 }
 
+// Short texts straight from the file are copied as whole blocks of this size
+// (a fixed-size copy, no call): the arena leaves room after the row's block,
+// and the next text or allocation overwrites the excess.
+constexpr size_t kWholeText = 16;
+
+// The n texts of a row as stored, into one block of the arena lent to `out`
+// (a table of cells, then the characters).
+bool ReadStoredTexts(RecordReader& r, ChunkArena& arena, TextCells& out, size_t n) {
+  // First the stored lengths are checked and added up: they bound the
+  // characters, which end at each text's first NUL.
+  size_t at = r.pos, stored = 0;
+  if (r.failed || at > r.size) return r.Fail();
+  for (size_t k = 0; k < n; ++k) {
+    if (r.size - at < 4) return r.Fail();
+    const uint32_t len = RecordReader::LoadU32(r.data + at);
+    if (len > r.size - at - 4) return r.Fail();
+    at += 4 + len;
+    stored += len;
+  }
+  const size_t most = TextCells::BlockBytes(n, stored);
+  char* block = static_cast<char*>(arena.AllocateWithSlack(most, alignof(TextCells::Cell), kWholeText));
+  auto* cells = reinterpret_cast<TextCells::Cell*>(block);
+  const char* src = reinterpret_cast<const char*>(r.data + r.pos);
+  const char* const end = reinterpret_cast<const char*>(r.data + r.size);
+  size_t used = n * sizeof(TextCells::Cell);
+  for (size_t k = 0; k < n; ++k) {
+    const uint32_t len = RecordReader::LoadU32(reinterpret_cast<const uint8_t*>(src));
+    src += 4;
+    size_t chars;
+    if (len <= kWholeText && static_cast<size_t>(end - src) >= kWholeText) {
+      chars = RecordReader::ShortTextLength(src, len);
+      std::memcpy(block + used, src, kWholeText);
+    } else {
+      chars = RecordReader::TextLength(src, len);
+      if (chars > 0) std::memcpy(block + used, src, chars);
+    }
+    cells[k] = {static_cast<uint32_t>(used), static_cast<uint32_t>(chars)};
+    used += chars;
+    src += len;
+  }
+  r.pos = at;
+  arena.ShrinkLast(block, most, used);
+  out.Borrow(block, n, used);
+  return true;
+}
+
+// The same for texts converted from the game's code page.
+bool ReadConvertedTexts(RecordReader& r, ChunkArena& arena, TextCells& out, std::vector<std::string>& converted,
+                        std::vector<std::string_view>& views) {
+  const size_t n = converted.size();
+  size_t characters = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (!r.String(converted[k])) return false;
+    views[k] = converted[k];
+    characters += views[k].size();
+  }
+  const size_t bytes = TextCells::BlockBytes(n, characters);
+  char* block = static_cast<char*>(arena.Allocate(bytes, alignof(TextCells::Cell)));
+  TextCells::FillBlock(block, views.data(), n);
+  out.Borrow(block, n, bytes);
+  return true;
+}
+
 }  // namespace
 
 bool Data_DatabaseRecord::Read(RecordReader& r, int32_t numberCount, int32_t stringCount) {
@@ -73,9 +136,9 @@ bool Data_DatabaseType::Read(RecordReader& r) {
   arena.Reserve(count * (numbers * sizeof(int32_t) + TextCells::BlockBytes(strings, strings * 16)) +
                 alignof(TextCells::Cell) + 16);
   int32_t* numberCells = numbers > 0 ? arena.AllocateArray<int32_t>(count * numbers) : nullptr;
-  // The texts of one row: views into the file's bytes, or converted copies.
+  // The converted texts of one row, before they are copied into its block.
   const bool converts = r.ConvertsText();
-  std::vector<std::string_view> views(strings);
+  std::vector<std::string_view> views(converts ? strings : 0);
   std::vector<std::string> converted(converts ? strings : 0);
   for (size_t i = 0; i < count; ++i) {
     Data_DatabaseRecord& row = rows.emplace_back(Data_DatabaseRecord::Unfilled{});
@@ -86,38 +149,11 @@ bool Data_DatabaseType::Read(RecordReader& r) {
       row.numbers.SetSizeOfFilled(numbers);
     }
     if (strings > 0) {
-      size_t characters = 0;
-      for (size_t k = 0; k < strings; ++k) {
-        if (converts) {
-          if (!r.String(converted[k])) return false;
-          views[k] = converted[k];
-        } else {
-          const char* p;
-          size_t len;
-          if (!r.StoredText(p, len)) return false;
-          views[k] = std::string_view(p, len);
-        }
-        characters += views[k].size();
+      if (converts) {
+        if (!ReadConvertedTexts(r, arena, row.strings, converted, views)) return false;
+      } else if (!ReadStoredTexts(r, arena, row.strings, strings)) {
+        return false;
       }
-      const size_t bytes = TextCells::BlockBytes(strings, characters);
-      // Short texts straight from the file are copied as whole 16-byte
-      // blocks (a fixed-size copy, no call): the arena leaves room after the
-      // block, and the next text or allocation overwrites the excess.
-      constexpr size_t kWhole = 16;
-      char* block = static_cast<char*>(arena.AllocateWithSlack(bytes, alignof(TextCells::Cell), kWhole));
-      auto* cells = reinterpret_cast<TextCells::Cell*>(block);
-      size_t at = strings * sizeof(TextCells::Cell);
-      const char* end = reinterpret_cast<const char*>(r.data + r.size);
-      for (size_t k = 0; k < strings; ++k) {
-        const std::string_view t = views[k];
-        cells[k] = {static_cast<uint32_t>(at), static_cast<uint32_t>(t.size())};
-        if (!converts && t.size() <= kWhole && static_cast<size_t>(end - t.data()) >= kWhole)
-          std::memcpy(block + at, t.data(), kWhole);
-        else if (!t.empty())
-          std::memcpy(block + at, t.data(), t.size());
-        at += t.size();
-      }
-      row.strings.Borrow(block, strings, bytes);
     }
   }
   return true;

@@ -1,6 +1,7 @@
 #include "gamedata/event_command.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "gamedata/record_reader.h"
@@ -106,7 +107,74 @@ bool Data_MoveRoute::WriteSave(SaveDataBuffer& b) const {
   return true;
 }
 
+const Data_EventCommandExtras kNoCommandExtras;
+
+Data_EventCommandExtras& Data_EventCommand::ExtrasIn(ChunkArena* arena) {
+  if (!arena) return MutableExtras();
+  extras_ = ::new (arena->AllocateArray<Data_EventCommandExtras>(1)) Data_EventCommandExtras();
+  extrasOwned_ = false;
+  return *extras_;
+}
+
+void Data_EventCommand::CopyExtras(const Data_EventCommand& o) {
+  if (!o.extras_) return;
+  extras_ = new Data_EventCommandExtras(*o.extras_);
+  extrasOwned_ = true;
+}
+
+void Data_EventCommand::TakeExtras(Data_EventCommand& o) {
+  if (!o.extras_) return;
+  if (o.extrasOwned_) {
+    extras_ = o.extras_;
+    extrasOwned_ = true;
+    o.extras_ = nullptr;
+    o.extrasOwned_ = false;
+    return;
+  }
+  // Lent memory stays with its lender: the lists move into extras of our own.
+  extras_ = new Data_EventCommandExtras(std::move(*o.extras_));
+  extrasOwned_ = true;
+  o.DropExtras();
+}
+
+void Data_EventCommand::DropExtras() {
+  if (!extras_) return;
+  if (extrasOwned_) delete extras_;
+  else extras_->~Data_EventCommandExtras();
+  extras_ = nullptr;
+  extrasOwned_ = false;
+}
+
+namespace {
+
+// The bytes a command of at most CMD_INLINE_ARGS arguments, no strings and no
+// move route can take: argument count, the arguments, indent, string count,
+// route flag.
+constexpr size_t kPlainCommandBytes = 1 + CMD_INLINE_ARGS * 4 + 3;
+
+}  // namespace
+
 bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
+  // Most commands have a few arguments and nothing else. When such a command
+  // lies well inside the data it is taken in one step: all inline argument
+  // slots are copied at once and the count decides how many are real.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!r.failed && r.Remaining() >= kPlainCommandBytes && args.capacity() >= CMD_INLINE_ARGS) {
+      const uint8_t* p = r.data + r.pos;
+      const size_t argc = p[0];
+      const uint8_t* tail = p + 1 + argc * 4;
+      if (argc >= 1 && argc <= CMD_INLINE_ARGS && tail[1] == 0 && static_cast<int8_t>(tail[2]) < 1) {
+        args.clear();
+        std::memcpy(args.data(), p + 1, CMD_INLINE_ARGS * 4);
+        args.SetSizeOfFilled(argc);
+        indent = tail[0];
+        DropExtras();
+        r.pos += 4 + argc * 4;
+        return true;
+      }
+    }
+  }
+
   int8_t argc, strc, routeFlag;
   if (!r.I8(argc)) return false;
   if (argc < 0) {
@@ -123,34 +191,36 @@ bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
   // A command stored without arguments has no code; it is held as code 0 so
   // that every command has one.
   if (args.empty()) args.push_back(0);
+  DropExtras();
   if (!r.U8(indent) || !r.I8(strc)) return false;
   if (strc < 0 || !r.CheckCount(strc, 4)) {
     r.failed = true;
     return false;
   }
-  if (arena && strc > 0) {
-    strings.clear();
-    std::string* cells = arena->AllocateArray<std::string>(static_cast<size_t>(strc));
-    strings.Borrow(cells, static_cast<size_t>(strc));
-    for (int8_t k = 0; k < strc; ++k) {
-      if (!r.StringAt(cells + k)) return false;
-      strings.AdoptConstructed(static_cast<size_t>(k) + 1);
+  if (strc > 0) {
+    CellVector<std::string>& strings = ExtrasIn(arena).strings;
+    if (arena) {
+      std::string* cells = arena->AllocateArray<std::string>(static_cast<size_t>(strc));
+      strings.Borrow(cells, static_cast<size_t>(strc));
+      for (int8_t k = 0; k < strc; ++k) {
+        if (!r.StringAt(cells + k)) return false;
+        strings.AdoptConstructed(static_cast<size_t>(k) + 1);
+      }
+    } else {
+      strings.resize(static_cast<size_t>(strc));
+      for (auto& s : strings)
+        if (!r.String(s)) return false;
     }
-  } else {
-    strings.resize(static_cast<size_t>(strc));
-    for (auto& s : strings)
-      if (!r.String(s)) return false;
   }
   if (!r.I8(routeFlag)) return false;
   if (routeFlag >= 1) {
-    if (arena && moveRoute.empty()) moveRoute.Borrow(arena->AllocateArray<Data_MoveRoute>(1), 1);
-    moveRoute.resize(1);
-    if (!moveRoute[0].Read(r, arena)) {
+    CellVector<Data_MoveRoute>& route = (extras_ ? *extras_ : ExtrasIn(arena)).moveRoute;
+    if (arena) route.Borrow(arena->AllocateArray<Data_MoveRoute>(1), 1);
+    route.resize(1);
+    if (!route[0].Read(r, arena)) {
       r.failed = true;
       return false;
     }
-  } else {
-    moveRoute.clear();
   }
   return true;
 }

@@ -57,26 +57,90 @@ struct Data_MoveRoute {
 // Most commands have few arguments; those are kept inside the command.
 constexpr size_t CMD_INLINE_ARGS = 6;
 
-struct Data_EventCommand {
-  CellVector<int32_t, CMD_INLINE_ARGS> args{0};  // args[0] is the command code
-  uint8_t indent = 0;
+// What only some commands carry besides their arguments: the string arguments,
+// the move route and the compiled form. Kept apart from the command so that a
+// script is a run of small records.
+struct Data_EventCommandExtras {
   CellVector<std::string> strings;
-  CellVector<Data_MoveRoute> moveRoute;   // zero or one route
+  CellVector<Data_MoveRoute> moveRoute;  // zero or one route
   // Filled by the common-event compilation; empty in every command read.
   CellVector<int32_t> jumpTargets;
   CellVector<int32_t*> resolvedCells;
+};
+
+// The lists of a command that carries none of them.
+extern const Data_EventCommandExtras kNoCommandExtras;
+
+struct Data_EventCommand {
+  CellVector<int32_t, CMD_INLINE_ARGS> args{0};  // args[0] is the command code
+  uint8_t indent = 0;
 
   Data_EventCommand() = default;
   // A command with empty lists, for readers that fill every field at once.
   struct Unfilled {};
   explicit Data_EventCommand(Unfilled) : args() {}
+  Data_EventCommand(const Data_EventCommand& o) : args(o.args), indent(o.indent) { CopyExtras(o); }
+  Data_EventCommand(Data_EventCommand&& o) noexcept : args(std::move(o.args)), indent(o.indent) { TakeExtras(o); }
+  Data_EventCommand& operator=(const Data_EventCommand& o) {
+    if (this != &o) {
+      Data_EventCommand copy(o);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  Data_EventCommand& operator=(Data_EventCommand&& o) noexcept {
+    if (this != &o) {
+      args = std::move(o.args);
+      indent = o.indent;
+      DropExtras();
+      TakeExtras(o);
+    }
+    return *this;
+  }
+  ~Data_EventCommand() {
+    if (extras_) DropExtras();
+  }
 
   int32_t Code() const { return args.empty() ? 0 : args[0]; }
 
+  // The string arguments, the move route (zero or one), and the compiled form:
+  // empty lists when the command has none.
+  const CellVector<std::string>& Strings() const { return Extras().strings; }
+  const CellVector<Data_MoveRoute>& MoveRoute() const { return Extras().moveRoute; }
+  const CellVector<int32_t>& JumpTargets() const { return Extras().jumpTargets; }
+  const CellVector<int32_t*>& ResolvedCells() const { return Extras().resolvedCells; }
+  // The same lists for writing.
+  CellVector<std::string>& MutableStrings() { return MutableExtras().strings; }
+  CellVector<Data_MoveRoute>& MutableMoveRoute() { return MutableExtras().moveRoute; }
+  CellVector<int32_t>& MutableJumpTargets() { return MutableExtras().jumpTargets; }
+  CellVector<int32_t*>& MutableResolvedCells() { return MutableExtras().resolvedCells; }
+  bool HasExtras() const { return extras_ != nullptr; }
+
   // One command from a data file. False only when the data is damaged (it runs
-  // past the end, holds a negative count or an oversized move route). The
-  // strings go into `arena` when given (see ReadCommandList).
+  // past the end, holds a negative count or an oversized move route). Its
+  // strings and move route go into `arena` when given (see ReadCommandList).
   bool Read(RecordReader& r, ChunkArena* arena = nullptr);
+
+ private:
+  const Data_EventCommandExtras& Extras() const { return extras_ ? *extras_ : kNoCommandExtras; }
+  Data_EventCommandExtras& MutableExtras() {
+    if (!extras_) {
+      extras_ = new Data_EventCommandExtras();
+      extrasOwned_ = true;
+    }
+    return *extras_;
+  }
+  // Extras in memory lent by `arena` (the command has none yet).
+  Data_EventCommandExtras& ExtrasIn(ChunkArena* arena);
+  void CopyExtras(const Data_EventCommand& o);
+  // Takes o's extras (this has none); o is left without.
+  void TakeExtras(Data_EventCommand& o);
+  void DropExtras();
+
+  // Extras in memory lent by a list are destroyed here but not freed; moving
+  // from such a command moves the lists into extras of its own.
+  bool extrasOwned_ = false;
+  Data_EventCommandExtras* extras_ = nullptr;
 };
 
 // A command list as the readers store it (it ends with code -1).

@@ -29,7 +29,7 @@ struct RecordReader {
 
   RecordReader() = default;
   RecordReader(const uint8_t* d, size_t n, size_t start = 0, bool isUtf8 = true)
-      : data(d), size(n), pos(start), utf8(isUtf8) {}
+      : data(d), size(n), pos(start <= n ? start : n), utf8(isUtf8), failed(start > n) {}
 
   // Stored texts become UTF-8 only through `convert` (else they are kept as stored).
   bool ConvertsText() const { return !utf8 && convert; }
@@ -106,6 +106,10 @@ struct RecordReader {
     const char* p;
     size_t len;
     if (!StoredText(p, len)) return false;
+    if (len == 0) {
+      out.clear();
+      return true;
+    }
     if (ShortCopyFits(p, len)) {
       // Replaced by a fresh object; making a short text cannot throw.
       out.~basic_string();
@@ -160,19 +164,29 @@ struct RecordReader {
 
   // The stored bytes of a text up to its first NUL, unconverted.
   bool StoredText(const char*& p, size_t& len) {
-    int32_t n;
-    if (!I32(n)) return false;
-    if (n < 0) {
-      failed = true;
-      return false;
-    }
-    if (!Need(static_cast<size_t>(n))) return false;
-    p = reinterpret_cast<const char*>(data + pos);
-    pos += static_cast<size_t>(n);
-    len = static_cast<size_t>(n) <= 16 && size - (pos - static_cast<size_t>(n)) >= 16
-              ? ShortTextLength(p, static_cast<size_t>(n))
-              : TextLength(p, static_cast<size_t>(n));
+    const size_t rest = Remaining();
+    if (failed || rest < 4) return Fail();
+    const uint32_t n = LoadU32(data + pos);
+    // A negative length reads as more than any data holds.
+    if (n > rest - 4) return Fail();
+    p = reinterpret_cast<const char*>(data + pos + 4);
+    pos += 4 + n;
+    len = n <= 16 && rest - 4 >= 16 ? ShortTextLength(p, n) : TextLength(p, n);
     return true;
+  }
+  bool Fail() {
+    failed = true;
+    return false;
+  }
+  static uint32_t LoadU32(const uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    } else {
+      return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+             (static_cast<uint32_t>(p[3]) << 24);
+    }
   }
 
   // memcpy for the short lists records mostly hold (a command's arguments, a

@@ -90,7 +90,7 @@ bool ExecLoopEnd(Game_Interpreter& it) {
 // ---- case markers ----
 
 bool ExecCase(Game_Interpreter& it) {
-  const auto& jv = it.Command().jumpTargets;
+  const auto& jv = it.Command().JumpTargets();
   if (jv.size() >= 2 && jv[0] == 2) {
     it.line = jv[1] - 1;
     return true;
@@ -190,7 +190,7 @@ bool ExecMoveRoute(Game_Interpreter& it) {
   Game_Character* character = it.FindCharacter(it.Arg(1));
   if (!character) return true;
   const Data_EventCommand& c = it.Command();
-  const Data_MoveRoute route = c.moveRoute.empty() ? Data_MoveRoute{} : c.moveRoute.front();
+  const Data_MoveRoute route = c.MoveRoute().empty() ? Data_MoveRoute{} : c.MoveRoute().front();
   if (route.routeFlags & 4) it.waitedEvent = it.Arg(1);
   MapWorldStartForcedRoute(character, GameInfo.BehaviourVersion() >= 230 ? it.ResolveMoveRoute(route) : route);
   return true;
@@ -390,7 +390,7 @@ struct LoopOp {
 
 bool ExecJumpToLabel(Game_Interpreter& it) {
   const Data_EventCommand& cmd = it.Command();
-  const auto& jv = cmd.jumpTargets;
+  const auto& jv = cmd.JumpTargets();
   if (!jv.empty()) {
     if (jv.size() < 2) return true;
     const int32_t ops = jv.size() >= 3 ? jv[2] : 0;
@@ -408,7 +408,7 @@ bool ExecJumpToLabel(Game_Interpreter& it) {
   const EventCommandList& list = *it.commandList;
   const int32_t jumpLine = it.line;
   auto matches = [&](const Data_EventCommand& c) {
-    return c.Code() == CMD_LABEL && !c.strings.empty() && it.ExpandText(c.strings[0]) == label;
+    return c.Code() == CMD_LABEL && !c.Strings().empty() && it.ExpandText(c.Strings()[0]) == label;
   };
   // The loops open at the scanned position; each entry is the op that re-enters it.
   std::vector<LoopOp> open;

@@ -715,7 +715,7 @@ Data_MoveRoute Game_Interpreter::ResolveMoveRoute(const Data_MoveRoute& route) {
 
 const std::string& Game_Interpreter::StringArg(int i) const {
   static const std::string kEmpty;
-  const auto& s = currentCommand->strings;
+  const auto& s = currentCommand->Strings();
   return i >= 0 && static_cast<size_t>(i) < s.size() ? s[static_cast<size_t>(i)] : kEmpty;
 }
 

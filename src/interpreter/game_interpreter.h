@@ -224,7 +224,7 @@ class Game_Interpreter {
   }
   // Argument i resolved through GetNumber.
   int32_t ResolvedArg(int i) { return GetNumber(Arg(i)); }
-  int32_t StringArgCount() const { return static_cast<int32_t>(currentCommand->strings.size()); }
+  int32_t StringArgCount() const { return static_cast<int32_t>(currentCommand->Strings().size()); }
   // String i as stored; empty when the command has fewer.
   const std::string& StringArg(int i) const;
   // Text codes expanded in this interpreter's context (map id, map event, common event).

@@ -133,20 +133,23 @@ void CompiledAssign(int op, int32_t& t, int32_t d, int32_t angleX, int32_t angle
 
 // True when the command carried a compiled form and it ran.
 bool RunCompiledForm(const Data_EventCommand& c) {
-  if (c.jumpTargets.empty()) return false;
-  const int form = c.jumpTargets[0];
-  if (form == 1 && c.jumpTargets.size() >= 3 && c.resolvedCells.size() >= 3) {
-    int32_t* target = c.resolvedCells[0];
-    if (!target || !c.resolvedCells[1] || !c.resolvedCells[2]) return true;
-    const int32_t a = *c.resolvedCells[1], b = *c.resolvedCells[2];
-    CompiledAssign(c.jumpTargets[1], *target, CompiledRightSide(c.jumpTargets[2], a, b), a, b);
+  if (!c.HasExtras()) return false;
+  const auto& jumps = c.JumpTargets();
+  const auto& cells = c.ResolvedCells();
+  if (jumps.empty()) return false;
+  const int form = jumps[0];
+  if (form == 1 && jumps.size() >= 3 && cells.size() >= 3) {
+    int32_t* target = cells[0];
+    if (!target || !cells[1] || !cells[2]) return true;
+    const int32_t a = *cells[1], b = *cells[2];
+    CompiledAssign(jumps[1], *target, CompiledRightSide(jumps[2], a, b), a, b);
     return true;
   }
-  if (form == 2 && c.jumpTargets.size() >= 2 && c.resolvedCells.size() >= 2) {
-    int32_t* target = c.resolvedCells[0];
-    if (!target || !c.resolvedCells[1]) return true;
-    const int32_t s = *c.resolvedCells[1];
-    CompiledAssign(c.jumpTargets[1], *target, s, s, 0);
+  if (form == 2 && jumps.size() >= 2 && cells.size() >= 2) {
+    int32_t* target = cells[0];
+    if (!target || !cells[1]) return true;
+    const int32_t s = *cells[1];
+    CompiledAssign(jumps[1], *target, s, s, 0);
     return true;
   }
   return false;

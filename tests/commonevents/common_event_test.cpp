@@ -36,9 +36,9 @@ TEST(EventCommand, HandAssembledCommandWithMoveRoute) {
   EXPECT_EQ(r.pos, in.b.size());
   EXPECT_EQ(c.args, (std::vector<int32_t>{201, -7}));
   EXPECT_EQ(c.indent, 3);
-  EXPECT_EQ(c.strings, (std::vector<std::string>{"hello"}));
-  ASSERT_EQ(c.moveRoute.size(), 1u);
-  const Data_MoveRoute& route = c.moveRoute[0];
+  EXPECT_EQ(c.Strings(), (std::vector<std::string>{"hello"}));
+  ASSERT_EQ(c.MoveRoute().size(), 1u);
+  const Data_MoveRoute& route = c.MoveRoute()[0];
   EXPECT_EQ(route.animationSpeed, 4);
   EXPECT_EQ(route.moveSpeed, 5);
   EXPECT_EQ(route.frequency, 6);
@@ -69,8 +69,84 @@ TEST(EventCommand, RouteFlagByteIsSigned) {
     RecordReader r(bytes.data(), bytes.size());
     Data_EventCommand c;
     ASSERT_TRUE(c.Read(r));
-    EXPECT_EQ(c.moveRoute.size(), (flag >= 1 && flag < 128) ? 1u : 0u);
+    EXPECT_EQ(c.MoveRoute().size(), (flag >= 1 && flag < 128) ? 1u : 0u);
     EXPECT_EQ(r.pos, bytes.size());
+  }
+}
+
+// Commands of every shape read the same whether they end the data or have
+// room after them (where the common short forms take a quicker way), and
+// when a list places them in an arena.
+TEST(EventCommand, ShapesReadAlikeWithAndWithoutRoomAfterThem) {
+  struct Shape {
+    int argc;
+    uint8_t indent;
+    std::vector<std::string> strings;
+    uint8_t routeFlag;
+  };
+  const std::vector<Shape> shapes = {
+      {0, 0, {}, 0},    {1, 2, {}, 0},        {5, 1, {}, 0},    {6, 255, {}, 0},  {7, 3, {}, 0},
+      {6, 0, {}, 0x80}, {6, 0, {}, 1},        {2, 0, {"x"}, 0}, {6, 4, {"", "a long text past the short form"}, 0},
+      {1, 0, {}, 0xFF}, {3, 9, {"r"}, 2},
+  };
+  auto encode = [](Bytes& b, const Shape& s, int salt) {
+    b.u8(static_cast<uint8_t>(s.argc));
+    for (int i = 0; i < s.argc; ++i) b.i32(salt * 100 + i - 3);
+    b.u8(s.indent).u8(static_cast<uint8_t>(s.strings.size()));
+    for (const auto& t : s.strings) b.str(t);
+    b.u8(s.routeFlag);
+    if (s.routeFlag >= 1 && s.routeFlag < 128) b.u8(3).u8(4).u8(5).u8(1).u8(3).u8(2).i32(1).u8(7).u8(0).u8(1).u8(0);
+  };
+  auto check = [](const Data_EventCommand& c, const Shape& s, int salt) {
+    std::vector<int32_t> args;
+    for (int i = 0; i < s.argc; ++i) args.push_back(salt * 100 + i - 3);
+    if (args.empty()) args.push_back(0);
+    EXPECT_EQ(c.args, args);
+    EXPECT_EQ(c.indent, s.indent);
+    EXPECT_EQ(c.Strings(), s.strings);
+    ASSERT_EQ(c.MoveRoute().size(), s.routeFlag >= 1 && s.routeFlag < 128 ? 1u : 0u);
+    if (!c.MoveRoute().empty()) {
+      EXPECT_EQ(c.MoveRoute()[0].commands[0].code, 7);
+    }
+    EXPECT_TRUE(c.JumpTargets().empty());
+  };
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(i);
+    for (size_t padding : {0, 64}) {
+      Bytes in;
+      encode(in, shapes[i], static_cast<int>(i));
+      const size_t stored = in.b.size();
+      in.b.resize(stored + padding, 0xEE);
+      RecordReader r(in.b.data(), in.b.size());
+      // Read over a command that held other lists before.
+      Data_EventCommand c;
+      c.MutableStrings() = {"old"};
+      c.MutableJumpTargets() = {1, 2};
+      ASSERT_TRUE(c.Read(r));
+      EXPECT_EQ(r.pos, stored);
+      check(c, shapes[i], static_cast<int>(i));
+    }
+  }
+  // All of them as one list read into an arena, then copied out of it.
+  Bytes list;
+  list.i32(static_cast<int32_t>(shapes.size() + 1));
+  for (size_t i = 0; i < shapes.size(); ++i) encode(list, shapes[i], static_cast<int>(i));
+  list.u8(1).i32(0).u8(0).u8(0).u8(0);
+  std::vector<Data_EventCommand> copies;
+  {
+    ChunkArena arena;
+    CellVector<Data_EventCommand> commands;
+    RecordReader r(list.b.data(), list.b.size());
+    ASSERT_TRUE(ReadCommandList(r, commands, &arena));
+    EXPECT_EQ(r.pos, list.b.size());
+    ASSERT_EQ(commands.size(), shapes.size() + 1);
+    for (size_t i = 0; i < shapes.size(); ++i) copies.push_back(commands[i]);
+    Data_EventCommand moved = std::move(commands[1]);
+    EXPECT_EQ(moved.indent, 2);
+  }
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(i);
+    check(copies[i], shapes[i], static_cast<int>(i));
   }
 }
 
@@ -414,11 +490,11 @@ TEST_F(CommonEventFileTest, RoundTripInEveryForm) {
       EXPECT_EQ(list[2].conditionVariable, 1600001);
       ASSERT_EQ(list[0].commands.size(), 3u);
       EXPECT_EQ(list[0].commands[0].args, (std::vector<int32_t>{101, 1, 2}));
-      EXPECT_EQ(list[0].commands[0].strings, (std::vector<std::string>{"hi"}));
+      EXPECT_EQ(list[0].commands[0].Strings(), (std::vector<std::string>{"hi"}));
       EXPECT_EQ(list[0].commands[1].indent, 1);
-      ASSERT_EQ(list[0].commands[1].moveRoute.size(), 1u);
-      EXPECT_EQ(list[0].commands[1].moveRoute[0].moveType, 2);
-      EXPECT_EQ(list[0].commands[1].moveRoute[0].commands[0].text, "t");
+      ASSERT_EQ(list[0].commands[1].MoveRoute().size(), 1u);
+      EXPECT_EQ(list[0].commands[1].MoveRoute()[0].moveType, 2);
+      EXPECT_EQ(list[0].commands[1].MoveRoute()[0].commands[0].text, "t");
       EXPECT_EQ(list[0].commands[2].Code(), CMD_END_OF_LIST);
     }
   }

@@ -191,23 +191,23 @@ TEST_F(StableStorageFileTest, ReloadingCommonEventsKeepsRecordsAndFreesOldComman
   EXPECT_FALSE(LoadCommonEventDataFromPath(list, Write("b.dat", damaged)));
   ASSERT_EQ(list.Count(), 4);
   EXPECT_EQ(&list[2], third);
-  EXPECT_EQ(list[1].commands[0].strings[0], "B " + kLong);
+  EXPECT_EQ(list[1].commands[0].Strings()[0], "B " + kLong);
   EXPECT_EQ(list[3].name, "A3");
-  EXPECT_EQ(list[3].commands[1].strings[0], "A " + kLong);
+  EXPECT_EQ(list[3].commands[1].Strings()[0], "A " + kLong);
   EXPECT_EQ(list[3].commands[1].args, (std::vector<int32_t>{101, 3, 1, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(list[3].commands[1].moveRoute[0].commands.size(), 2u);
+  EXPECT_EQ(list[3].commands[1].MoveRoute()[0].commands.size(), 2u);
 
   // Loaded again and again, the list keeps only what it holds.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(LoadCommonEventDataFromPath(list, Write("b.dat", good)));
   EXPECT_EQ(&list[2], third);
   EXPECT_EQ(third->name, "B2");
-  EXPECT_EQ(third->commands[2].strings[0], "B " + kLong);
+  EXPECT_EQ(third->commands[2].Strings()[0], "B " + kLong);
   Data_CommonEventList copy = list;
   third->AddBlankCommand();  // the commands leave the list's chunks
   EXPECT_EQ(third->commands.size(), 5u);
-  EXPECT_EQ(third->commands[3].strings[0], "B " + kLong);
+  EXPECT_EQ(third->commands[3].Strings()[0], "B " + kLong);
   list = Data_CommonEventList();
-  EXPECT_EQ(copy[2].commands[1].moveRoute[0].commands.size(), 2u);
+  EXPECT_EQ(copy[2].commands[1].MoveRoute()[0].commands.size(), 2u);
 }
 
 TEST_F(StableStorageFileTest, DatabaseRowsKeepTheirCellsThroughEditsAndReloads) {

@@ -100,6 +100,50 @@ TEST_F(DatabaseTest, TypeDataWithMarkerAndNamingMode) {
   EXPECT_EQ(t3.namingMode, 0);
 }
 
+// Row texts of every length read the same at the very end of the data and with
+// room after them (where short texts are copied as whole blocks).
+TEST_F(DatabaseTest, RowTextsOfEveryLengthWithAndWithoutRoomAfterThem) {
+  const std::string texts[] = {"", "a", std::string(15, 'b'), std::string(16, 'c'), std::string(17, 'd'),
+                               std::string(40, 'e')};
+  for (size_t padding : {0, 40}) {
+    SCOPED_TRACE(padding);
+    Bytes in;
+    in.i32(4).i32(1000).i32(2000).i32(2001).i32(2002).i32(6);  // a number and three texts, six rows
+    for (int row = 0; row < 6; ++row) {
+      in.i32(row);
+      in.str(texts[row]).str(texts[(row + 1) % 6]);
+      // Stored lengths that are not the text's: an inner NUL ends it, a length of 0 holds none.
+      if (row % 2 == 0) in.i32(6).raw({'a', 'b', 0, 'c', 'd', 0});
+      else in.i32(0);
+    }
+    const size_t stored = in.b.size();
+    in.b.resize(stored + padding, 'Z');
+    RecordReader r(in.b.data(), in.b.size());
+    Data_DatabaseType t;
+    ASSERT_TRUE(t.Read(r));
+    EXPECT_EQ(r.pos, stored);
+    ASSERT_EQ(t.rows.size(), 6u);
+    for (int row = 0; row < 6; ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(t.rows[row].numbers, (std::vector<int32_t>{row}));
+      EXPECT_EQ(t.rows[row].strings,
+                (std::vector<std::string>{texts[row], texts[(row + 1) % 6], row % 2 == 0 ? "ab" : ""}));
+    }
+    // Writing a longer text into a row read from the file leaves its neighbours as they were.
+    t.rows[2].strings[0] = std::string(30, 'q');
+    EXPECT_EQ(t.rows[2].strings[1], texts[3]);
+    EXPECT_EQ(t.rows[3].strings[0], texts[3]);
+  }
+  // A negative length and a length past the end fail the read.
+  for (int32_t bad : {-1, 100}) {
+    Bytes in;
+    in.i32(1).i32(2000).i32(2).str("fine").i32(bad).u8('x').u8(0);
+    RecordReader r(in.b.data(), in.b.size());
+    Data_DatabaseType t;
+    EXPECT_FALSE(t.Read(r));
+  }
+}
+
 TEST_F(DatabaseTest, DamagedTypeDataStaysInsideTheBuffer) {
   // A row count far beyond what the bytes can hold, and a truncated string.
   Bytes huge;

@@ -275,9 +275,9 @@ TEST_F(ControlFlow, CompiledJumpTargetsAreFollowed) {
   // A label jump with a pre-computed target applies its loop operations; a
   // case marker reached by falling out of the previous body always jumps.
   Data_EventCommand jump = Cmd(CMD_JUMP_TO_LABEL, {}, 0, {"ignored"});
-  jump.jumpTargets = {0, 2, 1, 0, 2};  // label at line 2; one op: enter a loop at indent 0 with count 2
+  jump.MutableJumpTargets() = {0, 2, 1, 0, 2};  // label at line 2; one op: enter a loop at indent 0 with count 2
   Data_EventCommand alwaysJump = Cmd(CMD_CASE, {1}, 0);
-  alwaysJump.jumpTargets = {2, 7};  // line 7 runs next
+  alwaysJump.MutableJumpTargets() = {2, 7};  // line 7 runs next
   Common(0, {
                 jump,                          // 0
                 Set(V + 0, 1),                 // 1 skipped

@@ -52,7 +52,7 @@ inline Data_EventCommand Cmd(int32_t code, std::initializer_list<int32_t> args =
   c.args.assign(1, code);
   for (int32_t a : args) c.args.push_back(a);
   c.indent = static_cast<uint8_t>(static_cast<int8_t>(indent));
-  for (std::string& s : strings) c.strings.push_back(std::move(s));
+  for (std::string& s : strings) c.MutableStrings().push_back(std::move(s));
   return c;
 }
 

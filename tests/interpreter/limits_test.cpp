@@ -141,9 +141,9 @@ TEST_F(Limits, MalformedListsAndJumpVectors) {
   EXPECT_TRUE(Idle());
   // Jump vectors too short for what they announce; a negative indent; loop ends without loops.
   Data_EventCommand jump = Cmd(CMD_JUMP_TO_LABEL);
-  jump.jumpTargets = {0, 1, 1000000};
+  jump.MutableJumpTargets() = {0, 1, 1000000};
   Data_EventCommand marker = Cmd(CMD_CASE, {1});
-  marker.jumpTargets = {5};
+  marker.MutableJumpTargets() = {5};
   Common(0, {jump, marker, If(V + 0, 2, 1, -1), Cmd(CMD_CASE, {1}, -1), Cmd(CMD_LOOP_END, {}, -1),
              Cmd(CMD_CONTINUE_LOOP), Cmd(CMD_BREAK_LOOP), Set(V + 1, 1)});
   Start(0);

@@ -304,13 +304,13 @@ TEST_F(SetVariable, CompiledFormsWrapAndGuardDivision) {
   int32_t target = 0, op1 = INT_MAX, op2 = 1;
   command_ = Data_EventCommand();
   command_.args = {121, 0, 0, 0, 0};
-  command_.jumpTargets = {1, 0, 0};  // calculating form: T = op1 + op2
-  command_.resolvedCells = {&target, &op1, &op2};
+  command_.MutableJumpTargets() = {1, 0, 0};  // calculating form: T = op1 + op2
+  command_.MutableResolvedCells() = {&target, &op1, &op2};
   MainInterpreter().currentCommand = &command_;
   ExecSetVariable(MainInterpreter());
   EXPECT_EQ(target, INT_MIN);  // 32-bit wrap, no saturation
 
-  command_.jumpTargets = {1, 0, 3};  // T = op1 / op2
+  command_.MutableJumpTargets() = {1, 0, 3};  // T = op1 / op2
   op1 = INT_MIN;
   op2 = -1;
   ExecSetVariable(MainInterpreter());
@@ -319,13 +319,13 @@ TEST_F(SetVariable, CompiledFormsWrapAndGuardDivision) {
   ExecSetVariable(MainInterpreter());
   EXPECT_EQ(target, INT_MIN);  // ÷ 0 gives op1
 
-  command_.jumpTargets = {2, 4};  // plain form: T /= S
-  command_.resolvedCells = {&target, &op2};
+  command_.MutableJumpTargets() = {2, 4};  // plain form: T /= S
+  command_.MutableResolvedCells() = {&target, &op2};
   target = 9;
   op2 = 0;
   ExecSetVariable(MainInterpreter());
   EXPECT_EQ(target, 9);
-  command_.jumpTargets = {2, 5};  // T mod= 0
+  command_.MutableJumpTargets() = {2, 5};  // T mod= 0
   ExecSetVariable(MainInterpreter());
   EXPECT_EQ(target, 0);
 }

@@ -48,8 +48,8 @@ json EventToJson(const Data_CommonEvent& e) {
   json commands = json::array();
   for (const auto& c : e.commands) {
     std::vector<int32_t> rest(c.args.begin() + (c.args.empty() ? 0 : 1), c.args.end());
-    commands.push_back(CommandToJson(c.Code(), rest, c.indent, c.strings.ToVector(),
-                                     c.moveRoute.empty() ? json() : RouteToJson(c.moveRoute[0])));
+    commands.push_back(CommandToJson(c.Code(), rest, c.indent, c.Strings().ToVector(),
+                                     c.MoveRoute().empty() ? json() : RouteToJson(c.MoveRoute()[0])));
   }
   return {{"id", e.id},
           {"name", e.name},
