@@ -54,6 +54,7 @@ bool Data_CommonEvent::Read(RecordReader& r, ChunkArena* arena) {
   section2Numbers.assign(5, 0);
 
   uint8_t start, marker;
+  r.PrefetchAhead();
   if (!r.U8(start) || start == 0) return false;
   if (!r.I32(id) || !r.U8(trigger) || !r.I32(conditionVariable) || !r.I32(conditionValue) || !r.U8(keptByte1) ||
       !r.U8(keptByte2) || !r.String(name))

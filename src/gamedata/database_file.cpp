@@ -19,6 +19,7 @@ bool ReadStrings(RecordReader& r, std::vector<std::string>& out, int32_t n) {
   out.clear();
   out.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
+    r.PrefetchAhead();
     if (!r.AppendString(out)) {
       out.resize(static_cast<size_t>(n));
       return false;
@@ -141,6 +142,7 @@ bool Data_DatabaseType::Read(RecordReader& r) {
   std::vector<std::string_view> views(converts ? strings : 0);
   std::vector<std::string> converted(converts ? strings : 0);
   for (size_t i = 0; i < count; ++i) {
+    r.PrefetchAhead();
     Data_DatabaseRecord& row = rows.emplace_back(Data_DatabaseRecord::Unfilled{});
     if (numbers > 0) {
       int32_t* cells = numberCells + i * numbers;

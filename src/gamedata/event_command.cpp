@@ -230,6 +230,7 @@ namespace {
 template <class List>
 bool ReadCommandsInto(RecordReader& r, List& list, int32_t n, ChunkArena* arena) {
   for (int32_t i = 0; i < n; ++i) {
+    r.PrefetchAhead();
     list.emplace_back(Data_EventCommand::Unfilled{});
     if (!list.back().Read(r, arena)) return false;
   }

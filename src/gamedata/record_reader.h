@@ -7,11 +7,16 @@
 // against the bytes that remain before anything is sized from them.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct RecordReader {
   const uint8_t* data = nullptr;
@@ -19,6 +24,7 @@ struct RecordReader {
   size_t pos = 0;
   // Texts up to this length live inside a std::string object.
   static constexpr size_t kShortText = 15;
+  static constexpr size_t kPrefetchDistance = 4096;
 
   bool utf8 = true;     // false: strings are in the game's code page
   bool failed = false;  // sticky: set by the first read that did not fit
@@ -30,6 +36,16 @@ struct RecordReader {
   RecordReader() = default;
   RecordReader(const uint8_t* d, size_t n, size_t start = 0, bool isUtf8 = true)
       : data(d), size(n), pos(start <= n ? start : n), utf8(isUtf8), failed(start > n) {}
+
+  // Brings the bytes ahead of the position into the cache. The readers go
+  // through a file's bytes once, in order, a record at a time; the processor's
+  // own prefetcher stops at every 4 KiB page and leaves them waiting on
+  // memory. Readers call this once per record.
+  void PrefetchAhead() {
+    if (prefetched_ < pos) prefetched_ = pos;
+    const size_t until = std::min(pos + kPrefetchDistance, size);
+    for (; prefetched_ < until; prefetched_ += 64) __builtin_prefetch(data + prefetched_);
+  }
 
   // Stored texts become UTF-8 only through `convert` (else they are kept as stored).
   bool ConvertsText() const { return !utf8 && convert; }
@@ -65,11 +81,7 @@ struct RecordReader {
   }
   // n little-endian int32 values into out.
   bool I32s(int32_t* out, size_t n) {
-    if (n > Remaining() / 4) {
-      failed = true;
-      return false;
-    }
-    if (!Need(n * 4)) return false;
+    if (failed || n > Remaining() / 4) return Fail();
     const uint8_t* p = data + pos;
     if constexpr (std::endian::native == std::endian::little) {
       CopyBytes(out, p, n * 4);
@@ -222,6 +234,12 @@ struct RecordReader {
   // TextLength for n <= 16 where 16 bytes can be read at p: both words are
   // searched at once, without a loop or a byte-wise tail.
   static size_t ShortTextLength(const char* p, size_t n) {
+#if defined(__SSE2__)
+    // One compare of all 16 bytes; a mark at n caps the result.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    return static_cast<size_t>(std::countr_zero(zeros | (1u << n)));
+#else
     if constexpr (std::endian::native == std::endian::little) {
       uint64_t a, b;
       std::memcpy(&a, p, 8);
@@ -235,6 +253,7 @@ struct RecordReader {
     } else {
       return TextLength(p, n);
     }
+#endif
   }
   // The bytes before the first NUL of p[0, n). Stored texts are mostly short,
   // so they are searched a word at a time here rather than through a call.
@@ -255,6 +274,8 @@ struct RecordReader {
   }
 
  private:
+  size_t prefetched_ = 0;  // bytes before this offset have been asked for
+
   void FinishText(std::string& text) const {
     if (utf8 || !convert || text.empty()) return;
     if (asciiKept) {

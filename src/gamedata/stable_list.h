@@ -197,7 +197,8 @@ class StableList {
   T& push_back(T value) { return emplace_back(std::move(value)); }
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    items_.reserve(items_.size() + 1);
+    // Room first, so that the element is never left out of the order.
+    if (items_.size() == items_.capacity()) items_.reserve(std::max<size_t>(8, items_.size() * 2));
     T* p = ::new (NewSlot()) T(std::forward<Args>(args)...);
     items_.push_back(p);
     return *p;
