@@ -33,44 +33,52 @@ bool ReadStrings(RecordReader& r, std::vector<std::string>& out, int32_t n) {
 // and the next text or allocation overwrites the excess.
 constexpr size_t kWholeText = 16;
 
+// Where each stored text of a row starts in the file and how many
+// characters it has, kept between the two passes over the row's texts.
+struct StoredTextSpans {
+  std::vector<size_t> starts;
+  std::vector<uint32_t> lengths;
+  explicit StoredTextSpans(size_t n) : starts(n), lengths(n) {}
+};
+
 // The n texts of a row as stored, into one block of the arena lent to `out`
 // (a table of cells, then the characters).
-bool ReadStoredTexts(RecordReader& r, ChunkArena& arena, TextCells& out, size_t n) {
-  // First the stored lengths are checked and added up: they bound the
-  // characters, which end at each text's first NUL.
-  size_t at = r.pos, stored = 0;
+bool ReadStoredTexts(RecordReader& r, ChunkArena& arena, TextCells& out, StoredTextSpans& spans) {
+  const size_t n = spans.starts.size();
+  // First every stored length is checked and each text measured up to its
+  // first NUL, straight from the file, so that the copies below do not wait
+  // on one another.
+  size_t at = r.pos, characters = 0;
   if (r.failed || at > r.size) return r.Fail();
   for (size_t k = 0; k < n; ++k) {
     if (r.size - at < 4) return r.Fail();
-    const uint32_t len = RecordReader::LoadU32(r.data + at);
-    if (len > r.size - at - 4) return r.Fail();
-    at += 4 + len;
-    stored += len;
+    const uint32_t stored = RecordReader::LoadU32(r.data + at);
+    if (stored > r.size - at - 4) return r.Fail();
+    const char* text = reinterpret_cast<const char*>(r.data + at + 4);
+    const size_t length = stored <= kWholeText && r.size - at - 4 >= kWholeText
+                              ? RecordReader::ShortTextLength(text, stored)
+                              : RecordReader::TextLength(text, stored);
+    spans.starts[k] = at + 4;
+    spans.lengths[k] = static_cast<uint32_t>(length);
+    characters += length;
+    at += 4 + stored;
   }
-  const size_t most = TextCells::BlockBytes(n, stored);
-  char* block = static_cast<char*>(arena.AllocateWithSlack(most, alignof(TextCells::Cell), kWholeText));
+  const size_t bytes = TextCells::BlockBytes(n, characters);
+  char* block = static_cast<char*>(arena.AllocateWithSlack(bytes, alignof(TextCells::Cell), kWholeText));
   auto* cells = reinterpret_cast<TextCells::Cell*>(block);
-  const char* src = reinterpret_cast<const char*>(r.data + r.pos);
-  const char* const end = reinterpret_cast<const char*>(r.data + r.size);
   size_t used = n * sizeof(TextCells::Cell);
   for (size_t k = 0; k < n; ++k) {
-    const uint32_t len = RecordReader::LoadU32(reinterpret_cast<const uint8_t*>(src));
-    src += 4;
-    size_t chars;
-    if (len <= kWholeText && static_cast<size_t>(end - src) >= kWholeText) {
-      chars = RecordReader::ShortTextLength(src, len);
-      std::memcpy(block + used, src, kWholeText);
-    } else {
-      chars = RecordReader::TextLength(src, len);
-      if (chars > 0) std::memcpy(block + used, src, chars);
-    }
-    cells[k] = {static_cast<uint32_t>(used), static_cast<uint32_t>(chars)};
-    used += chars;
-    src += len;
+    const size_t length = spans.lengths[k];
+    const uint8_t* text = r.data + spans.starts[k];
+    if (length <= kWholeText && r.size - spans.starts[k] >= kWholeText)
+      std::memcpy(block + used, text, kWholeText);
+    else if (length > 0)
+      std::memcpy(block + used, text, length);
+    cells[k] = {static_cast<uint32_t>(used), static_cast<uint32_t>(length)};
+    used += length;
   }
   r.pos = at;
-  arena.ShrinkLast(block, most, used);
-  out.Borrow(block, n, used);
+  out.Borrow(block, n, bytes);
   return true;
 }
 
@@ -141,6 +149,7 @@ bool Data_DatabaseType::Read(RecordReader& r) {
   const bool converts = r.ConvertsText();
   std::vector<std::string_view> views(converts ? strings : 0);
   std::vector<std::string> converted(converts ? strings : 0);
+  StoredTextSpans spans(converts ? 0 : strings);
   for (size_t i = 0; i < count; ++i) {
     r.PrefetchAhead();
     Data_DatabaseRecord& row = rows.emplace_back(Data_DatabaseRecord::Unfilled{});
@@ -153,7 +162,7 @@ bool Data_DatabaseType::Read(RecordReader& r) {
     if (strings > 0) {
       if (converts) {
         if (!ReadConvertedTexts(r, arena, row.strings, converted, views)) return false;
-      } else if (!ReadStoredTexts(r, arena, row.strings, strings)) {
+      } else if (!ReadStoredTexts(r, arena, row.strings, spans)) {
         return false;
       }
     }

@@ -168,7 +168,7 @@ bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
         std::memcpy(args.data(), p + 1, CMD_INLINE_ARGS * 4);
         args.SetSizeOfFilled(argc);
         indent = tail[0];
-        DropExtras();
+        if (extras_) DropExtras();
         r.pos += 4 + argc * 4;
         return true;
       }
@@ -191,7 +191,7 @@ bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
   // A command stored without arguments has no code; it is held as code 0 so
   // that every command has one.
   if (args.empty()) args.push_back(0);
-  DropExtras();
+  if (extras_) DropExtras();
   if (!r.U8(indent) || !r.I8(strc)) return false;
   if (strc < 0 || !r.CheckCount(strc, 4)) {
     r.failed = true;

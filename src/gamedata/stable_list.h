@@ -85,13 +85,6 @@ class ChunkArena {
     left_ -= bytes + pad;
     return p;
   }
-  // Cuts the last allocation, p of `bytes`, to `kept` bytes (kept <= bytes);
-  // the rest serves the next allocation.
-  void ShrinkLast(void* p, size_t bytes, size_t kept) {
-    if (static_cast<char*>(p) + bytes != next_) return;
-    next_ = static_cast<char*>(p) + kept;
-    left_ += bytes - kept;
-  }
   // Makes the next `bytes` come from one chunk (a hint for a known count that
   // has been checked against the data that holds it).
   void Reserve(size_t bytes) {
