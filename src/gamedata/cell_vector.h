@@ -267,12 +267,12 @@ class CellVector {
   [[no_unique_address]] std::conditional_t<N == 0, Empty, InlineBytes> inline_;
 };
 
-// The text cells of a database row, kept compactly: one block holds a table of
+// The text cells of a database row (and other lists of texts), kept compactly: one block holds a table of
 // (offset, length) pairs followed by the characters of all cells. A loader may
 // lend the block (see Borrow), as for CellVector; a write that does not fit the
 // old text builds a fresh block of the row's own, so no reference into a text
 // survives a write. Texts come out as std::string (or a view until the next
-// write); the cells have value semantics.
+// write); the cells have value semantics. Cells that are all empty need no block.
 class TextCells {
  public:
   struct Cell {
@@ -334,6 +334,7 @@ class TextCells {
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   std::string_view Get(size_t i) const {
+    if (!block_) return std::string_view();
     const Cell& c = Cells()[i];
     return std::string_view(block_ + c.offset, c.length);
   }
@@ -342,6 +343,10 @@ class TextCells {
 
   // Replaces the text of cell i (i < size()).
   void Set(size_t i, std::string_view text) {
+    if (!block_) {
+      if (!text.empty()) Rebuild(count_, i, text);
+      return;
+    }
     Cell& c = Cells()[i];
     if (text.size() <= c.length) {
       // The old place holds it; text may lie inside this block.
@@ -354,6 +359,10 @@ class TextCells {
   // n cells: the first ones kept, new ones empty.
   void resize(size_t n) {
     if (n == count_) return;
+    if (!block_) {
+      count_ = static_cast<uint32_t>(n);  // still all empty
+      return;
+    }
     if (n < count_ && n > 0) {
       count_ = static_cast<uint32_t>(n);  // the table's tail and texts are left unused
       return;
@@ -402,6 +411,11 @@ class TextCells {
   void Build(const Text* texts, size_t n) {
     size_t characters = 0;
     for (size_t k = 0; k < n; ++k) characters += std::string_view(texts[k]).size();
+    if (characters == 0) {
+      clear();
+      count_ = static_cast<uint32_t>(n);
+      return;
+    }
     char* block = n > 0 ? NewBlock(BlockBytes(n, characters)) : nullptr;
     if (block) FillBlock(block, texts, n);
     clear();
@@ -465,7 +479,10 @@ class TextCells {
   }
   // A compact copy of o's cells (this is empty).
   void CopyFrom(const TextCells& o) {
-    if (o.count_ == 0) return;
+    if (!o.block_) {
+      count_ = o.count_;
+      return;
+    }
     size_t characters = 0;
     for (size_t k = 0; k < o.count_; ++k) characters += o.Cells()[k].length;
     const size_t bytes = BlockBytes(o.count_, characters);

@@ -35,6 +35,34 @@ bool ReadGrownStrings(RecordReader& r, std::vector<std::string>& list) {
   return true;
 }
 
+// Reads c texts over the first c of compact text cells (grown to c when
+// shorter, never shrunk); the others are kept.
+bool ReadTextsOver(RecordReader& r, TextCells& list, size_t c) {
+  const size_t n = std::max(list.size(), c);
+  std::vector<std::string_view> texts(n);
+  std::vector<std::string> converted(r.ConvertsText() ? c : 0);
+  for (size_t k = 0; k < n; ++k) {
+    if (k >= c) {
+      texts[k] = list.Get(k);  // the old block lives until Build has copied it
+    } else if (!converted.empty()) {
+      if (!r.String(converted[k])) return false;
+      texts[k] = converted[k];
+    } else {
+      const char* p;
+      size_t len;
+      if (!r.StoredText(p, len)) return false;
+      texts[k] = std::string_view(p, len);
+    }
+  }
+  list.Build(texts.data(), n);
+  return true;
+}
+
+bool ReadGrownStrings(RecordReader& r, TextCells& list) {
+  int32_t c;
+  return r.Count(c, 4) && ReadTextsOver(r, list, static_cast<size_t>(c));
+}
+
 bool ReadGrownNumbers(RecordReader& r, std::vector<int32_t>& list) {
   int32_t c;
   if (!r.Count(c, 4)) return false;
@@ -47,7 +75,7 @@ bool ReadGrownNumbers(RecordReader& r, std::vector<int32_t>& list) {
 void Data_CommonEvent::AddBlankCommand() { commands.insert_at(0, Data_EventCommand()); }
 
 bool Data_CommonEvent::Read(RecordReader& r, ChunkArena* arena) {
-  section2Strings.assign(11, std::string());
+  section2Strings = TextCells(11);
   section2Bytes.assign(10, 0);
   section2StringLists.assign(10, {});
   section2NumberLists.assign(10, {});
@@ -97,9 +125,7 @@ bool Data_CommonEvent::Read(RecordReader& r, ChunkArena* arena) {
 
   // Section 3.
   if (!r.I32(section3Number)) return false;
-  section3Strings.resize(100);
-  for (auto& s : section3Strings)
-    if (!r.String(s)) return false;
+  if (!ReadTextsOver(r, section3Strings, 100)) return false;
   if (!r.U8(marker) || marker == 0) return false;
   if (marker == 0x90) return true;
   if (marker != 0x91) {

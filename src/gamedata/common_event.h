@@ -35,13 +35,13 @@ struct Data_CommonEvent {
   uint8_t keptByte2 = 0;
   std::vector<uint8_t> byteList{0};
   std::string byteListText;
-  std::vector<std::string> section2Strings = std::vector<std::string>(11);
+  TextCells section2Strings = TextCells(11);
   std::vector<uint8_t> section2Bytes = std::vector<uint8_t>(10, 0);
   std::vector<std::vector<std::string>> section2StringLists = std::vector<std::vector<std::string>>(10);
   std::vector<std::vector<int32_t>> section2NumberLists = std::vector<std::vector<int32_t>>(10);
   std::vector<int32_t> section2Numbers = std::vector<int32_t>(5, 0);
   int32_t section3Number = 0;
-  std::vector<std::string> section3Strings = std::vector<std::string>(100);
+  TextCells section3Strings = TextCells(100);
   std::string section4Text;
   std::string section5Text;
 

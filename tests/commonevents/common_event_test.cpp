@@ -406,6 +406,50 @@ TEST_F(CommonEventTest, MarkersAndTheVersionMessage) {
   EXPECT_EQ(c5.returnCell, 3);
 }
 
+// Read over an earlier record: the section-2 lists start again from their
+// minimum sizes, grown lists keep what lies past the new count, and sections a
+// record does not reach keep what they held.
+TEST_F(CommonEventTest, SectionListsReadOverAnEarlierRecord) {
+  Bytes full = RecordHead("first");
+  full.u8(0x90).i32(13);
+  for (int i = 0; i < 13; ++i) full.str("two" + std::to_string(i));
+  full.i32(0).i32(0).i32(0).i32(0).u8(0x90).i32(7);
+  for (int i = 0; i < 100; ++i) full.str(i % 10 == 0 ? "three" + std::to_string(i) : "");
+  full.u8(0x90);
+  Data_CommonEvent ce;
+  RecordReader r(full.b.data(), full.b.size());
+  ASSERT_TRUE(ce.Read(r));
+  ASSERT_EQ(ce.section2Strings.size(), 13u);
+  EXPECT_EQ(ce.section2Strings[12], "two12");
+  EXPECT_EQ(ce.section3Strings[90], "three90");
+
+  // Section 2 with two strings, then the record ends at marker 2.
+  Bytes shorter = RecordHead("second");
+  shorter.u8(0x8F).i32(2).str("a").str("b").i32(0).i32(0).i32(0).i32(0).u8(0x8F);
+  RecordReader r2(shorter.b.data(), shorter.b.size());
+  ASSERT_TRUE(ce.Read(r2));
+  EXPECT_EQ(ce.section2Strings, (std::vector<std::string>{"a", "b", "", "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(ce.section3Number, 7);
+  EXPECT_EQ(ce.section3Strings.size(), 100u);
+  EXPECT_EQ(ce.section3Strings[50], "three50");
+  EXPECT_EQ(ce.section3Strings[51], "");
+
+  // A copy holds the same texts.
+  const Data_CommonEvent copy = ce;
+  EXPECT_EQ(copy.section3Strings[90], "three90");
+  EXPECT_EQ(copy.section2Strings.Get(1), "b");
+
+  // Texts of the game's code page pass through the conversion.
+  RecordReader converting(full.b.data(), full.b.size(), 0, false);
+  converting.convert = [](const std::string& text) { return "c:" + text; };
+  Data_CommonEvent cp;
+  ASSERT_TRUE(cp.Read(converting));
+  EXPECT_EQ(cp.name, "c:first");
+  EXPECT_EQ(cp.section2Strings[12], "c:two12");
+  EXPECT_EQ(cp.section3Strings[90], "c:three90");
+  EXPECT_EQ(cp.section3Strings[91], "");
+}
+
 TEST_F(CommonEventTest, EmptyByteListHasNoString) {
   Bytes in = RecordHead("x", 0);
   in.u8(0x8E);

@@ -115,6 +115,30 @@ TEST(TextCells, LentBlockWritesCopiesAndResizes) {
   EXPECT_TRUE(taken.empty());
 }
 
+// Cells that are all empty hold no block until a text is written.
+TEST(TextCells, AllEmptyCellsWithoutABlock) {
+  TextCells empty(4);
+  EXPECT_EQ(empty, (std::vector<std::string>(4)));
+  TextCells copy = empty;
+  copy[2] = "";  // an empty text changes nothing
+  EXPECT_EQ(copy, (std::vector<std::string>(4)));
+  copy[2] = "two";
+  EXPECT_EQ(copy, (std::vector<std::string>{"", "", "two", ""}));
+  EXPECT_EQ(empty, (std::vector<std::string>(4)));
+  empty.resize(6);
+  empty.resize(2);
+  EXPECT_EQ(empty, (std::vector<std::string>(2)));
+  const std::vector<std::string> blanks(3);
+  TextCells built;
+  built.Build(blanks.data(), blanks.size());
+  EXPECT_EQ(built, blanks);
+  built[0] = kLong;
+  built.resize(5);
+  EXPECT_EQ(built, (std::vector<std::string>{kLong, "", "", "", ""}));
+  TextCells moved = std::move(copy);
+  EXPECT_EQ(moved.Get(2), "two");
+}
+
 TEST(StableList, AddressesSurviveEditsMovesAndSlotReuse) {
   StableList<std::string> list(3);
   list[1] = kLong;
