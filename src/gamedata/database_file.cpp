@@ -82,14 +82,22 @@ bool ReadStoredTexts(RecordReader& r, ChunkArena& arena, TextCells& out, StoredT
   return true;
 }
 
-// The same for texts converted from the game's code page.
+// The same for texts of the game's code page, converted where they must be.
 bool ReadConvertedTexts(RecordReader& r, ChunkArena& arena, TextCells& out, std::vector<std::string>& converted,
                         std::vector<std::string_view>& views) {
   const size_t n = converted.size();
   size_t characters = 0;
   for (size_t k = 0; k < n; ++k) {
-    if (!r.String(converted[k])) return false;
-    views[k] = converted[k];
+    r.PrefetchAhead();
+    const char* p;
+    size_t len;
+    if (!r.StoredText(p, len)) return false;
+    views[k] = std::string_view(p, len);
+    // Texts the conversion keeps are taken from the file as they stand.
+    if (!r.KeepsAsStored(views[k])) {
+      converted[k] = r.convert(std::string(views[k]));
+      views[k] = converted[k];
+    }
     characters += views[k].size();
   }
   const size_t bytes = TextCells::BlockBytes(n, characters);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,6 +46,15 @@ struct RecordReader {
     if (prefetched_ < pos) prefetched_ = pos;
     const size_t until = std::min(pos + kPrefetchDistance, size);
     for (; prefetched_ < until; prefetched_ += 64) __builtin_prefetch(data + prefetched_);
+  }
+
+  // Whether a stored text stays as it is (else `convert` makes it UTF-8).
+  bool KeepsAsStored(std::string_view text) const {
+    if (utf8 || !convert || text.empty()) return true;
+    if (!asciiKept) return false;
+    unsigned char any = 0;
+    for (char c : text) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
   }
 
   // Stored texts become UTF-8 only through `convert` (else they are kept as stored).
@@ -277,12 +287,6 @@ struct RecordReader {
   size_t prefetched_ = 0;  // bytes before this offset have been asked for
 
   void FinishText(std::string& text) const {
-    if (utf8 || !convert || text.empty()) return;
-    if (asciiKept) {
-      unsigned char any = 0;
-      for (char c : text) any |= static_cast<unsigned char>(c);
-      if (any < 0x80) return;
-    }
-    text = convert(text);
+    if (!KeepsAsStored(text)) text = convert(text);
   }
 };

@@ -16,3 +16,8 @@ uint8_t SumBytes8(const uint8_t* data, size_t start, size_t end);
 // True when seedCount >= 1 and every seed is 0: the envelope then neither
 // scrambles nor checks.
 bool AllSeedsZero(int seedCount, const uint8_t* seeds);
+
+// Whether the scrambler uses the processor's vector unit (AVX2, where there is
+// one). Both ways give the same bytes; tests compare them.
+bool ScrambleVectorsEnabled();
+void SetScrambleVectorsEnabled(bool on);

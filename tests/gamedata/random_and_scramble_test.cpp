@@ -58,3 +58,51 @@ TEST(Scramble, TwiceRestoresAndZeroSeedsLeaveBytesAlone) {
   const uint8_t big[3] = {200, 200, 200};
   EXPECT_EQ(SumBytes8(big, 0, 3), static_cast<uint8_t>(600 & 0xFF));
 }
+
+// The scrambler against the sequence applied one byte at a time, with and
+// without the vector unit, over every short length and offset and a long run.
+TEST(Scramble, MatchesTheSequenceByteByByteInEveryForm) {
+  auto reference = [](std::vector<uint8_t> b, size_t start, size_t end, const uint8_t* seeds) {
+    const size_t strides[3] = {1, 2, 5};
+    for (int pass = 0; pass < 3; ++pass) {
+      RuntimeRandom random(seeds[pass]);
+      for (size_t i = start; i < end; i += strides[pass]) b[i] ^= static_cast<uint8_t>((random.Next() >> 12) & 7);
+    }
+    return b;
+  };
+  const uint8_t seeds[3] = {17, 42, 99};
+  std::vector<uint8_t> source(100003);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
+  const bool vectors = ScrambleVectorsEnabled();
+  for (bool on : {false, true}) {
+    SetScrambleVectorsEnabled(on);
+    for (size_t start : {0, 1, 3, 10}) {
+      for (size_t length = 0; length < 200; ++length) {
+        std::vector<uint8_t> bytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(start + length + 40));
+        const std::vector<uint8_t> expected = reference(bytes, start, start + length, seeds);
+        ScrambleBytes(bytes.data(), start, start + length, 3, seeds);
+        ASSERT_EQ(bytes, expected) << "vectors " << on << " start " << start << " length " << length;
+      }
+    }
+    std::vector<uint8_t> big = source;
+    ScrambleBytes(big.data(), 10, big.size(), 3, seeds);
+    ASSERT_EQ(big, reference(source, 10, source.size(), seeds)) << "vectors " << on;
+    // Lengths about the size of the blocks the passes take in turn.
+    for (size_t length = 65536 - 35; length < 65536 + 35; length += 7) {
+      std::vector<uint8_t> bytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(length + 13));
+      const std::vector<uint8_t> expected = reference(bytes, 3, 3 + length, seeds);
+      ScrambleBytes(bytes.data(), 3, 3 + length, 3, seeds);
+      ASSERT_EQ(bytes, expected) << "vectors " << on << " length " << length;
+    }
+  }
+  SetScrambleVectorsEnabled(vectors);
+
+  // The body checksum over long and odd ranges.
+  for (size_t start : {0, 5}) {
+    for (size_t end : {start, start + 15, start + 16, start + 17, size_t(4099), source.size()}) {
+      uint8_t expected = 0;
+      for (size_t i = start; i < end; ++i) expected = static_cast<uint8_t>(expected + source[i]);
+      EXPECT_EQ(SumBytes8(source.data(), start, end), expected) << start << " " << end;
+    }
+  }
+}
