@@ -80,16 +80,21 @@ void FillStates(uint32_t (&states)[64]) {
   for (size_t k = 1; k < 64; ++k) states[k] = states[k - 1] * kMul + kAdd;
 }
 
-// XORs 32 bytes at `at` with the keys of eight lanes of states for 32 steps
-// in order: word i of the key vector holds the keys of steps 4i to 4i + 3
-// (v0 to v3 hold the states of steps 4i, 4i + 1, 4i + 2 and 4i + 3).
-AVX2 inline void XorKeys32(uint8_t* at, __m256i v0, __m256i v1, __m256i v2, __m256i v3) {
-  const __m256i key =
-      _mm256_or_si256(_mm256_or_si256(KeysOf(v0), _mm256_slli_epi32(KeysOf(v1), 8)),
-                      _mm256_or_si256(_mm256_slli_epi32(KeysOf(v2), 16), _mm256_slli_epi32(KeysOf(v3), 24)));
+// The keys of 32 steps in order, from chains v0 to v3 that hold the states of
+// steps 4i, 4i + 1, 4i + 2 and 4i + 3 in lane i: word i holds the keys of
+// steps 4i to 4i + 3.
+AVX2 inline __m256i KeysInOrder(__m256i v0, __m256i v1, __m256i v2, __m256i v3) {
+  return _mm256_or_si256(_mm256_or_si256(KeysOf(v0), _mm256_slli_epi32(KeysOf(v1), 8)),
+                         _mm256_or_si256(_mm256_slli_epi32(KeysOf(v2), 16), _mm256_slli_epi32(KeysOf(v3), 24)));
+}
+
+AVX2 inline void Xor32(uint8_t* at, __m256i key) {
   __m256i* p = reinterpret_cast<__m256i*>(at);
   _mm256_storeu_si256(p, _mm256_xor_si256(_mm256_loadu_si256(p), key));
 }
+
+// The state in lane 0 of a chain.
+AVX2 inline uint32_t FirstState(__m256i v) { return static_cast<uint32_t>(_mm256_cvtsi256_si32(v)); }
 
 // Stride 1: steps [step, steps), 64 steps and bytes at a time; states holds
 // the states of the 64 steps from `step`. Eight chains of states advance side
@@ -100,13 +105,11 @@ AVX2 size_t ScrambleBytesAvx2(uint8_t* p, size_t step, size_t steps, uint32_t (&
   __m256i v[8];
   for (size_t j = 0; j < 8; ++j) v[j] = LaneStates(states + (j / 4) * 32, 4, j % 4);
   for (; step + 64 <= steps; step += 64) {
-    XorKeys32(p + step, v[0], v[1], v[2], v[3]);
-    XorKeys32(p + step + 32, v[4], v[5], v[6], v[7]);
+    Xor32(p + step, KeysInOrder(v[0], v[1], v[2], v[3]));
+    Xor32(p + step + 32, KeysInOrder(v[4], v[5], v[6], v[7]));
     for (auto& chain : v) chain = Advance(chain, jump);
   }
-  alignas(32) uint32_t lanes[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v[0]);
-  states[0] = lanes[0];
+  states[0] = FirstState(v[0]);
   return step;
 }
 
@@ -119,15 +122,12 @@ AVX2 size_t ScrambleEvenBytesAvx2(uint8_t* p, size_t step, size_t limit, uint32_
   for (size_t j = 0; j < 4; ++j) v[j] = LaneStates(states + (j / 2) * 16, 2, j % 2);
   for (; step * 2 + 64 <= limit; step += 32) {
     for (size_t half = 0; half < 2; ++half) {
-      const __m256i key = _mm256_or_si256(KeysOf(v[2 * half]), _mm256_slli_epi32(KeysOf(v[2 * half + 1]), 16));
-      __m256i* at = reinterpret_cast<__m256i*>(p + step * 2 + half * 32);
-      _mm256_storeu_si256(at, _mm256_xor_si256(_mm256_loadu_si256(at), key));
+      Xor32(p + step * 2 + half * 32,
+            _mm256_or_si256(KeysOf(v[2 * half]), _mm256_slli_epi32(KeysOf(v[2 * half + 1]), 16)));
     }
     for (auto& chain : v) chain = Advance(chain, jump);
   }
-  alignas(32) uint32_t lanes[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v[0]);
-  states[0] = lanes[0];
+  states[0] = FirstState(v[0]);
   return step;
 }
 
@@ -148,9 +148,7 @@ AVX2 size_t ScrambleFifthBytesAvx2(uint8_t* p, size_t step, size_t limit, uint32
     spread[b] = _mm256_load_si256(reinterpret_cast<const __m256i*>(pattern));
   }
   for (; step * 5 + 160 <= limit; step += 32) {
-    const __m256i keys =
-        _mm256_or_si256(_mm256_or_si256(KeysOf(v[0]), _mm256_slli_epi32(KeysOf(v[1]), 8)),
-                        _mm256_or_si256(_mm256_slli_epi32(KeysOf(v[2]), 16), _mm256_slli_epi32(KeysOf(v[3]), 24)));
+    const __m256i keys = KeysInOrder(v[0], v[1], v[2], v[3]);
     uint8_t* base = p + step * 5;
     for (int b = 0; b < 5; ++b) {
       const __m256i piece = _mm256_shuffle_epi8(keys, spread[b]);
@@ -161,9 +159,7 @@ AVX2 size_t ScrambleFifthBytesAvx2(uint8_t* p, size_t step, size_t limit, uint32
     }
     for (auto& chain : v) chain = Advance(chain, jump);
   }
-  alignas(32) uint32_t lanes[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v[0]);
-  states[0] = lanes[0];
+  states[0] = FirstState(v[0]);
   return step;
 }
 
