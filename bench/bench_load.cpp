@@ -6,6 +6,7 @@
 // the plain UTF-8 form and in the scrambled code-page form.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -117,20 +118,27 @@ const Game& BuiltGame(bool plain) {
   return g;
 }
 
+// Reads every file of the game whole and copies its bytes once.
+void ReadAndCopyAll(const Game& g, std::vector<char>& copy) {
+  for (const auto& f : g.files) {
+    std::ifstream in(f, std::ios::binary);
+    std::vector<char> bytes(fs::file_size(f));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    copy.resize(bytes.size());
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+
 void PlainReadAndCopy(benchmark::State& state, bool plain) {
   const Game& g = BuiltGame(plain);
   std::vector<char> copy;
-  for (auto _ : state) {
-    for (const auto& f : g.files) {
-      std::ifstream in(f, std::ios::binary);
-      std::vector<char> bytes(fs::file_size(f));
-      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      copy.resize(bytes.size());
-      std::memcpy(copy.data(), bytes.data(), bytes.size());
-      benchmark::DoNotOptimize(copy.data());
-    }
-  }
+  for (auto _ : state) ReadAndCopyAll(g, copy);
   state.SetBytesProcessed(state.iterations() * g.bytes);
+}
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
 bool LoadOnce(const std::string& folder) {
@@ -150,13 +158,25 @@ void Load(benchmark::State& state, bool plain) {
   ResetDatabases();
   const auto start = std::chrono::steady_clock::now();
   if (!LoadOnce(folder)) state.SkipWithError("load failed");
-  const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double firstMs = Milliseconds(start);
+  // The plain read of the same files, timed here too, so that the ratio of
+  // the two comes from one stretch of the machine's time (the best of a few).
+  std::vector<char> copy;
+  double plainMs = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    const auto read = std::chrono::steady_clock::now();
+    ReadAndCopyAll(g, copy);
+    plainMs = std::min(plainMs, Milliseconds(read));
+  }
+  const auto loop = std::chrono::steady_clock::now();
   for (auto _ : state) {
     if (!LoadOnce(folder)) state.SkipWithError("load failed");
   }
+  const double loadMs = Milliseconds(loop) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.SetBytesProcessed(state.iterations() * g.bytes);
   state.counters["MB"] = static_cast<double>(g.bytes) / 1e6;
   state.counters["first_load_ms"] = firstMs;
+  state.counters["x_plain_read"] = loadMs / plainMs;
 }
 
 // The two halves of a load on their own: the three databases, and the common
