@@ -8,6 +8,7 @@
 #endif
 
 #include "gamedata/runtime_random.h"
+#include "platform/cpu_features.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VESK_SCRAMBLE_AVX2 1
@@ -46,11 +47,6 @@ uint32_t ScrambleTail(uint8_t* p, size_t step, size_t steps, size_t stride, uint
 }
 
 #ifdef VESK_SCRAMBLE_AVX2
-
-bool CpuHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
 
 bool& VectorsFlag() {
   static bool on = CpuHasAvx2();

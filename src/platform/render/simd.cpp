@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/cpu_features.h"
+
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(VESK_RENDER_NO_SIMD)
 #define VESK_RENDER_AVX2 1
 #include <immintrin.h>
@@ -26,11 +28,6 @@ namespace render_simd {
 
 #ifdef VESK_RENDER_AVX2
 namespace {
-
-bool CpuHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
 
 bool& EnabledFlag() {
   static bool on = CpuHasAvx2();
