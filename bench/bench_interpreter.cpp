@@ -19,8 +19,8 @@
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "platform/kit.h"
-#include "shell/game_system.h"
-#include "shell/interpreter_link.h"
+#include "shellstate/game_system.h"
+#include "shellstate/interpreter_link.h"
 #include "shell/startup.h"
 
 namespace {

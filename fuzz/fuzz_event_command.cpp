@@ -8,7 +8,7 @@
 #include "gamedata/record_reader.h"
 #include "gamedata/stable_list.h"
 #include "interpreter/variables.h"
-#include "savedata/save_data_buffer.h"
+#include "gamedata/save_data_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<Data_EventCommand> list;

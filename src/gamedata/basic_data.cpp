@@ -8,7 +8,7 @@
 #include "gamedata/text_codec.h"
 #include "messages/messages.h"
 #include "platform/kit_core.h"
-#include "shell/error_overlay.h"
+#include "gamedata/error_report.h"
 
 Data_GameInfo GameInfo;
 int LanguageIndex = 1;

@@ -7,7 +7,6 @@
 #include "gamedata/data_reports.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/text_codec.h"
-#include "interpreter/variables.h"
 #include "messages/messages.h"
 #include "platform/kit_core.h"
 
@@ -148,11 +147,11 @@ bool Data_CommonEvent::Read(RecordReader& r, ChunkArena* arena) {
   return true;
 }
 
-bool Data_CommonEvent::IsConditionMet(Game_Variables& variables) const {
+bool Data_CommonEvent::IsConditionMet(int32_t (*readNumber)(int32_t id)) const {
   int32_t v = conditionVariable;
   if (v >= VARID_THIS_COMMON_SELF && v <= VARID_THIS_COMMON_SELF + 99999)
     v = static_cast<int32_t>(static_cast<int64_t>(VARID_COMMON_SELF_BASE) + static_cast<int64_t>(id) * 100 + v % 100);
-  const int32_t a = variables.GetNumber(v);
+  const int32_t a = readNumber(v);
   const int32_t b = conditionValue;
   switch (trigger >> 4) {
     case 0:

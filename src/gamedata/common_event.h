@@ -8,10 +8,9 @@
 
 #include "gamedata/event_command.h"
 #include "gamedata/stable_list.h"
-#include "interpreter/variable_ids.h"
+#include "gamedata/variable_ids.h"
 
 struct RecordReader;
-class Game_Variables;
 
 // Magic numbers of single ".common" files.
 constexpr int32_t COMMON_FILE_MAGIC_LOCALE = 0x030C386C;
@@ -52,8 +51,9 @@ struct Data_CommonEvent {
   // commands go into `arena` when given (the chunks of the list that holds
   // this record).
   bool Read(RecordReader& r, ChunkArena* arena = nullptr);
-  // The start test against the variable store.
-  bool IsConditionMet(Game_Variables& variables) const;
+  // The start test: `readNumber` reads a numeric variable by ID (the variable
+  // store lies above game data).
+  bool IsConditionMet(int32_t (*readNumber)(int32_t id)) const;
 };
 
 // All common events; the common event numbered n is element n. Elements never

@@ -6,23 +6,14 @@
 #include "gamedata/data_file.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/game_files.h"
+#include "gamedata/startup_values.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/text_codec.h"
 #include "messages/messages.h"
 #include "platform/kit_core.h"
 
-extern std::string DataFolder __attribute__((weak));
-
-namespace {
-
-const std::string& LoaderDataFolder() { return DataFolder; }
-
-std::string ConvertGameText(const std::string& text) { return ConvertLocaleToUtf8(CurrentLocaleName(), text); }
-
-}  // namespace
-
 bool LoadCommonEventData(Data_CommonEventList& list, const std::string& fileName) {
-  return LoadCommonEventDataFromPath(list, LoaderDataFolder() + fileName);
+  return LoadCommonEventDataFromPath(list, DataFolder + fileName);
 }
 
 bool LoadCommonEventDataFromPath(Data_CommonEventList& list, const std::string& path) {

@@ -13,7 +13,7 @@
 #include "gamedata/scramble.h"
 #include "gamedata/text_codec.h"
 #include "messages/messages.h"
-#include "shell/error_overlay.h"
+#include "gamedata/error_report.h"
 
 DataFileCursor DataCursor;
 
@@ -247,3 +247,5 @@ void CloseDataFile() {
   if (DataCursor.buffer.capacity() <= kSpareBufferLimit) g_spareBuffer.swap(DataCursor.buffer);
   DataCursor.Reset();
 }
+
+std::string ConvertGameText(const std::string& text) { return ConvertLocaleToUtf8(CurrentLocaleName(), text); }

@@ -46,6 +46,9 @@ bool ScrambleDataFile(uint8_t* buffer, size_t start, size_t end, int seedCount, 
 // new path, empty when every try failed.
 std::string MoveDamagedFileAside(const std::string& path);
 
+// A text of a data file that is not marked UTF-8, from the game's code page to UTF-8.
+std::string ConvertGameText(const std::string& text);
+
 // The read cursor over one whole loaded data file. Reads never leave the
 // buffer: a read past the end gives 0 (or an empty text), leaves the position
 // at the end and sets `overrun`, which the readers treat as a damaged file.

@@ -6,7 +6,7 @@
 
 #include "gamedata/database.h"
 #include "messages/messages.h"
-#include "shell/error_overlay.h"
+#include "gamedata/error_report.h"
 
 Data_Database SystemDatabase;
 Data_Database UserDatabase;

@@ -8,20 +8,14 @@
 #include "gamedata/data_reports.h"
 #include "gamedata/database.h"
 #include "gamedata/game_files.h"
+#include "gamedata/startup_values.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/runtime_random.h"
 #include "gamedata/text_codec.h"
 #include "messages/messages.h"
 #include "platform/kit_core.h"
 
-// The data folder chosen at start-up (owned by the shell).
-extern std::string DataFolder;
-
 namespace {
-
-const std::string& LoaderDataFolder() { return DataFolder; }
-
-std::string ConvertGameText(const std::string& text) { return ConvertLocaleToUtf8(CurrentLocaleName(), text); }
 
 RecordReader ReaderOverCursor() {
   RecordReader r(DataCursor.buffer.data(), DataCursor.buffer.size(), static_cast<size_t>(DataCursor.position),
@@ -68,7 +62,7 @@ void UnscrambleProjectFile(std::vector<uint8_t>& bytes, int8_t keyByte) {
   for (auto& b : bytes) b ^= static_cast<uint8_t>(random.Next() & 0xFF);
 }
 
-bool Data_Database::Load(const std::string& name) { return LoadFrom(LoaderDataFolder(), name); }
+bool Data_Database::Load(const std::string& name) { return LoadFrom(DataFolder, name); }
 
 bool Data_Database::LoadFrom(const std::string& folder, const std::string& name, Data_Database* replaced) {
   const std::string datPath = folder + name + ".dat";
@@ -144,7 +138,7 @@ bool Data_Database::LoadFrom(const std::string& folder, const std::string& name,
   return true;
 }
 
-bool LoadDatabases(bool stopAfterUser) { return LoadDatabasesFrom(LoaderDataFolder(), stopAfterUser); }
+bool LoadDatabases(bool stopAfterUser) { return LoadDatabasesFrom(DataFolder, stopAfterUser); }
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "gamedata/record_reader.h"
 #include "gamedata/stable_list.h"
-#include "savedata/save_data_buffer.h"
+#include "gamedata/save_data_buffer.h"
 
 namespace {
 

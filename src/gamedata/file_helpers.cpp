@@ -14,7 +14,7 @@
 #include "gamedata/text_codec.h"
 #include "messages/messages.h"
 #include "platform/kit_core.h"
-#include "shell/error_overlay.h"
+#include "gamedata/error_report.h"
 
 namespace fs = std::filesystem;
 

@@ -146,8 +146,6 @@ Tables& T() {
   if (!t.table) {
     BuildFresh(t);
     gCommandTable = t.table.get();
-    InstallControlFlowHandlers();
-    InstallConditionHandlers();
   }
   return t;
 }
@@ -215,7 +213,5 @@ void ResetCommandHandlers() {
   Tables& t = T();
   BuildFresh(t);
   gCommandTable = t.table.get();
-  InstallControlFlowHandlers();
-  InstallConditionHandlers();
   ReportedNotBuilt().clear();
 }

@@ -29,7 +29,3 @@ inline const CommandEntry& LookupCommand(int32_t code) {
   if (code == CMD_END_OF_LIST) return kEndOfListEntry;
   return LookupCompiledCommand(code);
 }
-
-// The handlers this subsystem builds, installed into a fresh table.
-void InstallControlFlowHandlers();
-void InstallConditionHandlers();

@@ -2,7 +2,7 @@
 
 #include "gamedata/common_event.h"
 #include "interpreter/variables.h"
-#include "shell/game_system.h"
+#include "shellstate/game_system.h"
 
 std::vector<Game_CommonEventRunner> CommonEventRunners;
 
@@ -79,4 +79,8 @@ void UpdateCommonEventRunners() {
     if (LoadedThisFrame || GameSystem.resetInProgress || GameSystem.gameState == -1) return;
     CommonEventRunners[i].Update();
   }
+}
+
+void Game_CommonEventRunner::Draw() {
+  for (Game_Interpreter& it : interpreter) it.DrawStringInput();
 }

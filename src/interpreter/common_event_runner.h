@@ -21,6 +21,8 @@ struct Game_CommonEventRunner {
   void Refresh();
   // Restarts an idle interpreter's script, then runs its frame step.
   void Update();
+  // Draws the string-input box of its interpreter's open text entry.
+  void Draw();
 };
 
 // The runner list (the current map will hold it once the map world exists).

@@ -10,24 +10,51 @@
 #include "interpreter/common_event_names.h"
 #include "interpreter/common_event_runner.h"
 #include "interpreter/debug_text.h"
-#include "interpreter/map_world_link.h"
+#include "interpreter/world_hooks.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
-#include "presentation/message_windows.h"
-#include "presentation/text_codes.h"
-#include "shell/error_overlay.h"
-#include "shell/game_system.h"
-#include "shell/startup.h"
+#include "platform/kit_text_entry.h"
+#include "gamedata/error_report.h"
+#include "shellstate/game_system.h"
+#include "gamedata/startup_values.h"
 
 uint8_t LoadedThisFrame = 0;
-int& FrameStepCount = GameSystem.frameCommandCount;
-int& ReservedCommonEvent = GameSystem.reservedCommonEvent;
 
 namespace {
 
-// System variable 39: the result of the keyboard input.
-constexpr int32_t SYSVAR_KEYBOARD_INPUT_RESULT = 39;
+// The map world and the windows through the hooks start-up installs; until
+// then there is no map, no character and nothing to wait for.
+namespace World {
+const InterpreterWorldHooks& H() { return GetInterpreterWorldHooks(); }
+int32_t CurrentMapId() { return H().currentMapId ? H().currentMapId() : -1; }
+bool EventExists(int32_t id) { return H().eventExists && H().eventExists(id); }
+Game_Character* FindEvent(int32_t id) { return H().findEvent ? H().findEvent(id) : nullptr; }
+Game_Character* FindPartyMember(int32_t index) { return H().findPartyMember ? H().findPartyMember(index) : nullptr; }
+int32_t CharacterId(const Game_Character* c) { return H().characterId ? H().characterId(c) : -1000; }
+bool ForcedRouteActive(const Game_Character* c) { return H().forcedRouteActive && H().forcedRouteActive(c); }
+bool AnyForcedRouteActive() { return H().anyForcedRouteActive && H().anyForcedRouteActive(); }
+void StopAllForcedRoutes() {
+  if (H().stopAllForcedRoutes) H().stopAllForcedRoutes();
+}
+bool IsScrolling() { return H().isScrolling && H().isScrolling(); }
+void RequestPageRefresh() {
+  if (H().requestPageRefresh) H().requestPageRefresh();
+}
+bool PageRefreshRequested() { return H().pageRefreshRequested && H().pageRefreshRequested(); }
+void RefreshEvents() {
+  if (H().refreshEvents) H().refreshEvents();
+}
+void RestoreDirectionAfterEvent(int32_t id) {
+  if (H().restoreDirectionAfterEvent) H().restoreDirectionAfterEvent(id);
+}
+int32_t TakeStartingEvent(EventCommandList& commands) {
+  return H().takeStartingEvent ? H().takeStartingEvent(commands) : -1;
+}
+void CloseWindows() {
+  if (H().closeWindows) H().closeWindows();
+}
+}  // namespace World
 
 // Every script stops for the rest of the frame: the frame command count was
 // put at its cap (the flag keeps it so even if something lowers the count),
@@ -42,12 +69,6 @@ void WriteErrorLocation(const Game_Interpreter& it) {
   GameErrorContext.commonEventId = it.commonEventId;
   GameErrorContext.line = it.line;
 }
-
-// The platform's string-input entries. The platform has none yet, so an
-// entry that is somehow open counts as cancelled.
-int TextEntryState(int32_t /*handle*/) { return 2; }
-std::string TextEntryString(int32_t /*handle*/) { return {}; }
-void DeleteTextEntry(int32_t /*handle*/) {}
 
 // Where a copied or moved record's pointers into its own command copy must point.
 const Data_EventCommand* RepointCommand(const Data_EventCommand* command, const EventCommandList& from,
@@ -226,7 +247,7 @@ void Game_Interpreter::Clear() {
 void Game_Interpreter::Setup(const EventCommandList* commands, int32_t newMapEventId,
                              int32_t newCommonEventId) {
   Clear();
-  mapId = MapWorldCurrentMapId();
+  mapId = World::CurrentMapId();
   mapEventId = newMapEventId;
   commonEventId = newCommonEventId;
   commandList = commands;
@@ -244,8 +265,8 @@ void Game_Interpreter::EndEvent() {
   line = -1;
   loopIndents.clear();
   if (GameSystem.resetInProgress) return;
-  if (mainFlag && callDepth == 0 && mapEventId >= 0 && MapWorldEventExists(mapEventId)) {
-    MapWorldRestoreDirectionAfterEvent(mapEventId);
+  if (mainFlag && callDepth == 0 && mapEventId >= 0 && World::EventExists(mapEventId)) {
+    World::RestoreDirectionAfterEvent(mapEventId);
     mapEventId = -1;
   }
 }
@@ -365,15 +386,15 @@ TurnOutcome InterpreterFrameStep::Run(Game_Interpreter& it, bool resumed) {
     if (sys.transitionRunning && (sys.transitionWait || sys.twoStageTransition)) return TurnOutcome::kReturn;
     if (it.waitedEvent != WAITED_EVENT_NONE) {
       Game_Character* c = it.FindCharacter(it.waitedEvent);
-      if (c && MapWorldForcedRouteActive(c)) return TurnOutcome::kReturn;
+      if (c && World::ForcedRouteActive(c)) return TurnOutcome::kReturn;
       it.waitedEvent = WAITED_EVENT_NONE;
     }
     if (it.moveWait) {
-      if (MapWorldAnyForcedRouteActive()) return TurnOutcome::kReturn;
+      if (World::AnyForcedRouteActive()) return TurnOutcome::kReturn;
       it.moveWait = 0;
     }
     if (it.scrollWait) {
-      if (MapWorldIsScrolling()) return TurnOutcome::kReturn;
+      if (World::IsScrolling()) return TurnOutcome::kReturn;
       it.scrollWait = 0;
     }
     if (it.keyWait) {
@@ -386,14 +407,14 @@ TurnOutcome InterpreterFrameStep::Run(Game_Interpreter& it, bool resumed) {
       it.waitFrames -= std::max(1, FramesPerTick);
       return TurnOutcome::kReturn;
     }
-    if (sys.transferPending && sys.transferTarget[0] != MapWorldCurrentMapId()) return TurnOutcome::kReturn;
+    if (sys.transferPending && sys.transferTarget[0] != World::CurrentMapId()) return TurnOutcome::kReturn;
     if (sys.gameState == 0) return TurnOutcome::kReturn;
     if (!it.IsRunning()) {
       if (it.mainFlag && it.callDepth == 0) it.StartNextEvent();
       if (!it.IsRunning()) return TurnOutcome::kReturn;
     }
     WriteErrorLocation(it);
-    MapWorldRequestPageRefresh();
+    World::RequestPageRefresh();
     sys.runningInterpreter = it.Ref();
     if (!it.RunCommands()) return TurnOutcome::kReturn;
     if (sys.gameState <= 0) return TurnOutcome::kReturn;
@@ -416,8 +437,7 @@ void Game_Interpreter::TakeInterrupt() {
   if (textEntry != 0) CloseTextEntryAsCancel();
   downloadWait = 0;
   if (messageWait) {
-    if (ActiveMessageWindow) ActiveMessageWindow->Close();
-    if (ActiveChoiceWindow) ActiveChoiceWindow->Close();
+    World::CloseWindows();
     // The windows release their waiter; without them the wait ends here.
     messageWait = 0;
     const int depth = currentCommand ? static_cast<int8_t>(currentCommand->indent) : 0;
@@ -427,7 +447,7 @@ void Game_Interpreter::TakeInterrupt() {
   if (sys.transitionRunning && (sys.transitionWait || sys.twoStageTransition)) sys.ResetTransition();
   waitedEvent = WAITED_EVENT_NONE;
   if (moveWait) {
-    MapWorldStopAllForcedRoutes();
+    World::StopAllForcedRoutes();
     moveWait = 0;
   }
   scrollWait = 0;
@@ -437,7 +457,7 @@ void Game_Interpreter::TakeInterrupt() {
 }
 
 void Game_Interpreter::StartNextEvent() {
-  if (MapWorldPageRefreshRequested()) MapWorldRefreshEvents();
+  if (World::PageRefreshRequested()) World::RefreshEvents();
   int& reserved = GameSystem.reservedCommonEvent;
   if (reserved >= 0) {
     const int32_t number = reserved;
@@ -448,7 +468,7 @@ void Game_Interpreter::StartNextEvent() {
     return;
   }
   EventCommandList page;
-  const int32_t event = MapWorldTakeStartingEvent(page);
+  const int32_t event = World::TakeStartingEvent(page);
   if (event >= 0) {
     ownCommands = std::move(page);
     Setup(&ownCommands, event, -1);
@@ -457,7 +477,7 @@ void Game_Interpreter::StartNextEvent() {
   for (int32_t number : autoStartCommonEvents) {
     if (number < 0 || number >= CommonEventList.Count()) continue;
     const Data_CommonEvent& ce = CommonEventList[static_cast<size_t>(number)];
-    if (ce.IsConditionMet(GameVariables)) {
+    if (ce.IsConditionMet(ReadVariableNumber)) {
       SetupOwnCopy(ce.commands, -1, number);
       return;
     }
@@ -687,17 +707,17 @@ void Game_Interpreter::SetString(int32_t id, const std::string& text) {
 
 Game_Character* Game_Interpreter::FindCharacter(int32_t argument) {
   const int32_t id = GetNumber(argument);
-  if (id == -1) return mapEventId == -1 ? nullptr : MapWorldFindEvent(mapEventId);
-  if (id == -2) return MapWorldFindPartyMember(0);
-  if (id <= -3 && id >= -7) return MapWorldFindPartyMember(-2 - id);
-  if (id >= 0) return MapWorldFindEvent(id);
+  if (id == -1) return mapEventId == -1 ? nullptr : World::FindEvent(mapEventId);
+  if (id == -2) return World::FindPartyMember(0);
+  if (id <= -3 && id >= -7) return World::FindPartyMember(-2 - id);
+  if (id >= 0) return World::FindEvent(id);
   return nullptr;
 }
 
 Data_MoveRoute Game_Interpreter::ResolveMoveRoute(const Data_MoveRoute& route) {
   const int32_t savedMapEventId = mapEventId;
   Game_Character* target = currentCommand ? FindCharacter(Arg(1)) : nullptr;
-  if (target) mapEventId = MapWorldCharacterId(target);
+  if (target) mapEventId = World::CharacterId(target);
   Data_MoveRoute resolved = route;
   for (Data_MoveCommand& mc : resolved.commands) {
     const bool twice = mc.code == 28 || mc.code == 55;
@@ -719,9 +739,6 @@ const std::string& Game_Interpreter::StringArg(int i) const {
   return i >= 0 && static_cast<size_t>(i) < s.size() ? s[static_cast<size_t>(i)] : kEmpty;
 }
 
-std::string Game_Interpreter::ExpandText(const std::string& text, bool valuesOnly) {
-  return ExpandTextCodes(text, mapEventId, commonEventId, mapId, valuesOnly);
-}
 
 int32_t Game_Interpreter::GetBranchSlot(int depth) const {
   return depth >= 0 && depth < INTERPRETER_BRANCH_SLOTS ? branchSlots[static_cast<size_t>(depth)] : 0;
@@ -769,6 +786,5 @@ void ResetInterpreterState() {
   LoadedThisFrame = 0;
   ResetDebugText();
   ClearCommonEventNameMaps();
-  ResetMapWorldLink();
   InstallInterpreterHooks();
 }

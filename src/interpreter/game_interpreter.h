@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "gamedata/event_command.h"
-#include "shell/interpreter_link.h"
+#include "shellstate/interpreter_link.h"
 
 class Game_Character;
 struct Data_MoveRoute;
@@ -157,7 +157,8 @@ bool ExecNotBuiltYet(Game_Interpreter& interpreter);
 // Every code of the table (first code of each range) whose handler is the
 // not-built path, ascending.
 std::vector<int32_t> CommandCodesNotBuilt();
-// The table with only this subsystem's built-in handlers (tests).
+// A fresh table: every code on the not-built path until the handlers are
+// registered again (RegisterAllCommandHandlers, with the handlers).
 void ResetCommandHandlers();
 
 // ---- the interpreter record ------------------------------------------------------------------
@@ -188,6 +189,8 @@ class Game_Interpreter {
   void Update();
   // Picks the main interpreter's next script.
   void StartNextEvent();
+  // Draws the input box of an open string-input entry.
+  void DrawStringInput();
   // The dispatcher: one pass over the commands.
   bool RunCommands();
   void EndEvent();
@@ -291,10 +294,6 @@ class Game_Interpreter {
 // Set by the load-game command when a load replaced the game state in this
 // frame; the frame routine clears it when it completes the reset.
 extern uint8_t LoadedThisFrame;
-// Steps counted since the frame began (the frame command count of the system state).
-extern int& FrameStepCount;
-// The common event to start next on the main interpreter, -1 none (system state).
-extern int& ReservedCommonEvent;
 // The interpreter whose commands are running, or null.
 Game_Interpreter* CurrentInterpreter();
 // The per-frame step cap.

@@ -7,8 +7,8 @@
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "messages/messages.h"
-#include "savedata/save_data_buffer.h"
-#include "shell/error_overlay.h"
+#include "gamedata/save_data_buffer.h"
+#include "gamedata/error_report.h"
 
 VariableStoreLinks gVariableStoreLinks;
 Game_Variables GameVariables(false);
@@ -547,3 +547,5 @@ bool Game_Variables::ReadSave(SaveDataBuffer& b, bool live) {
   }
   return true;
 }
+
+int32_t ReadVariableNumber(int32_t id) { return GameVariables.GetNumber(id); }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/variable_ids.h"
+#include "gamedata/variable_ids.h"
 
 struct Data_Database;
 struct Game_Screen;
@@ -81,6 +81,9 @@ class Game_Variables {
 
 // The live store.
 extern Game_Variables GameVariables;
+
+// A numeric variable of the live store, for readers that take a function.
+int32_t ReadVariableNumber(int32_t id);
 
 // True when the ID names a number, false when it names a string.
 bool IsNumberVariable(int32_t id);

@@ -16,6 +16,8 @@
 // cannot be read. Passing an empty function restores the plain file reader.
 using KitFileReader = std::function<bool(const std::string& path, std::vector<uint8_t>* bytes)>;
 void SetImageFileReader(KitFileReader reader);
+// True while a reader other than the plain file reader is set.
+bool ImageFileReaderSet();
 bool ReadFileWithKitReader(const std::string& path, std::vector<uint8_t>* bytes);
 
 // Largest width or height accepted from a file, and largest pixel count.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "shellstate/game_input.h"
+
 struct Game_Screen {
   // Speed factor (first field): 1.0, 0.5 or 0.25 by the frame-rate mode.
   float speedFactor = 1.0f;
@@ -12,22 +14,26 @@ struct Game_Screen {
   int32_t playTimeSeconds = 0;
   int32_t playTimeMilliseconds = 0;  // into the current second
   int32_t measuredFps = 0;
-  // Key repeat in frames: the first repeat after keyRepeatFirst, then every keyRepeatNext.
-  int32_t keyRepeatFirst = 16;
-  int32_t keyRepeatNext = 5;
-  // Key configuration: keyboard codes (platform key code + 100; Z, X, C) and
-  // pad button masks (buttons 1, 2, 3) of decide, cancel and sub.
-  int32_t decideKey = 144, cancelKey = 145, subKey = 146;
-  int32_t decidePadButton = 0x10, cancelPadButton = 0x20, subPadButton = 0x40;
-  uint8_t povAsDirection = 1;    // the pad's POV moves the player
-  uint8_t stickAsDirection = 1;  // the pad's stick moves the player
-  uint8_t mousePointerShown = 1; // 0: the cursor hides over the game screen
+  // Key repeat, key configuration and cursor visibility (read by the input
+  // state every frame).
+  Game_InputSettings inputSettings;
   int32_t defaultFontSize = 0;   // the default font size in force; 0 while none was set
   uint8_t mapDrawingOn = 1;      // 0: the frame draws the captured map instead of the map view
 
   // Sets the message metrics for the screen size; called once at start-up
   // after the screen mode is chosen.
   void Initialize();
+  // Advances tone, flash and effect counters by the frames per tick, once per frame.
+  void UpdateTone();
+  // The screen tone: the darkening pass (0, 0, 0) before the map view and the
+  // additive passes (1, 0, 0) and (0, 1, 0) after it; `reset` sets the draw
+  // brightness back to full. `brightness`, when given, receives the three values set.
+  void ApplyTone(int additive, int second, int reset, int* brightness = nullptr);
+  // Screen effects: stage 0 before the frame's drawing, 1 after the map layer, 2 at the end.
+  void ApplyEffects(int stage);
+  void DrawFlash();
+  // 1 when the capture of `kind` (1: the map screenshot) was taken anew this frame.
+  int CaptureScreenImage(int kind);
   float GetSpeedFactor() const { return speedFactor; }
   void CopyFrom(const Game_Screen& other) { *this = other; }
 };

@@ -8,12 +8,12 @@
 
 #include "gamedata/database.h"
 #include "gamedata/text_helpers.h"
-#include "interpreter/variable_ids.h"
+#include "gamedata/variable_ids.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
 #include "platform/font/utf8.h"
 #include "presentation/text_tokens.h"
-#include "shell/error_overlay.h"
+#include "gamedata/error_report.h"
 
 TextCodeLinks gTextCodeLinks;
 

@@ -1,7 +1,6 @@
 #include "shell/error_overlay.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <utility>
 
@@ -12,13 +11,11 @@
 #include "platform/kit.h"
 #include "platform/kit_font.h"
 #include "presentation/game_screen.h"
-#include "savedata/pending_saves.h"
-#include "shell/game_input.h"
-#include "shell/game_system.h"
-#include "shell/interpreter_link.h"
+#include "savedata/save_store.h"
 #include "shell/startup.h"
-
-Game_ErrorContext GameErrorContext;
+#include "shellstate/game_input.h"
+#include "shellstate/game_system.h"
+#include "shellstate/interpreter_link.h"
 
 namespace {
 
@@ -29,14 +26,6 @@ constexpr int kMaxChainItems = 10000;
 bool g_loaderPhase = false;
 int g_autoAcknowledge = -1;
 bool g_inReport = false;
-
-template <size_t Capacity>
-std::string FormatInto(const char* format, va_list args) {
-  char buffer[Capacity];
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  if (n < 0) return {};
-  return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
-}
 
 // Reports name files by their path inside the game folder.
 void StripGameFolder(std::string& l1, std::string& l2, std::string& l3) {
@@ -159,7 +148,7 @@ void ShowLoaderReport(const std::string& l1, const std::string& l2, const std::s
 
 }  // namespace
 
-void ShowErrorOverlay(int flushSaves, std::string l1, std::string l2, std::string l3) {
+void RunErrorOverlay(int flushSaves, std::string l1, std::string l2, std::string l3) {
   // Errors met while a report is on screen are not reported again.
   if (g_inReport) return;
   Game_System& sys = GameSystem;
@@ -194,7 +183,7 @@ void ShowErrorOverlay(int flushSaves, std::string l1, std::string l2, std::strin
   if (!goOn) EndProgramFromReport();
 }
 
-void FormatErrorLocation(std::string& out) {
+void FormatRunningLocation(std::string& out) {
   out = TranslateText("処理地点:【");
   const InterpreterHooks& hooks = GetInterpreterHooks();
   const Game_Interpreter* running = ResolveInterpreter(GameSystem.runningInterpreter);
@@ -223,43 +212,6 @@ void FormatErrorLocation(std::string& out) {
     }
     out += "       <=[ " + flat + " ]";
   }
-}
-
-std::string ErrorLocation() {
-  std::string location;
-  FormatErrorLocation(location);
-  return location;
-}
-
-void ReportAtLocation(std::string line1) { ShowErrorOverlay(1, std::move(line1), ErrorLocation(), ""); }
-
-void ReportAtLocation(std::string line1, std::string line2) {
-  ShowErrorOverlay(1, std::move(line1), std::move(line2), ErrorLocation());
-}
-
-std::string DebugLocationSuffix() {
-  const Game_ErrorContext& c = GameErrorContext;
-  std::string s = " -->[";
-  if (c.mapEventId != -1) s += FormatReportLine("MapEv%d/", c.mapEventId);
-  if (c.commonEventId != -1) s += FormatReportLine(TranslateText("ｺﾓﾝ%d/"), c.commonEventId);
-  s += FormatReportLine(TranslateText("%d行]"), c.line);
-  return s;
-}
-
-std::string FormatReportLine(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string line = FormatInto<1024>(format, args);
-  va_end(args);
-  return line;
-}
-
-std::string FormatLongReportLine(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string line = FormatInto<2048>(format, args);
-  va_end(args);
-  return line;
 }
 
 void FormatCallChain(std::string& out, const Game_Interpreter* interpreter, bool upward) {
@@ -306,7 +258,6 @@ void SetLoaderReportPhase(bool on) { g_loaderPhase = on; }
 void SetErrorOverlayAutoAcknowledge(int mode) { g_autoAcknowledge = mode; }
 
 void ResetErrorOverlay() {
-  GameErrorContext = Game_ErrorContext{};
   g_loaderPhase = false;
   g_autoAcknowledge = -1;
   g_inReport = false;

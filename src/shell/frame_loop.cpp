@@ -5,11 +5,12 @@
 
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
-#include "shell/game_ini.h"
-#include "shell/game_input.h"
+#include "shellstate/game_ini.h"
+#include "shellstate/game_input.h"
 #include "shell/game_scene.h"
-#include "shell/game_system.h"
-#include "shell/replay_link.h"
+#include "shellstate/game_system.h"
+#include "shell/system_keys.h"
+#include "shellstate/game_replay.h"
 #include "shell/startup.h"
 #include "sound/game_sound.h"
 
@@ -48,8 +49,10 @@ Game_Scene::~Game_Scene() {
 void Game_Scene::Start() {
   messageWindow.LoadGraphics();
   choiceWindow.LoadGraphics();
-  // The mask layer is created here (CreateMaskLayer, EnableMaskLayer(0)) once
-  // the renderer offers masks.
+  // The screen mask's layer, made anew for each play; pictures switch it on
+  // when they draw through it.
+  CreateMaskLayer();
+  EnableMaskLayer(0);
 }
 
 void Game_Scene::RunScene() {
@@ -143,8 +146,9 @@ void Game_Scene::RunFrameLoop() {
     lastFrameStartUs = GetTickMicroseconds();
     if (drawnFlag) PresentFrame();
     GameInput.Sample();
-    if (ReplayIsPlaying() && ReplayStopRequested()) {
-      ReplayEndPlayback();
+    if (GameReplay.playing && GameReplay.stopRequested) {
+      GameReplay.playing = 0;
+      GameReplay.stopRequested = 0;
       GameSystem.gameState = 0;
       messageWindow.Close();
       choiceWindow.Close();
@@ -161,7 +165,7 @@ void Game_Scene::RunFrameLoop() {
       UpdateAndDrawFrame();
 
     if (GameSystem.gameState == -1) return;
-    // The system keys (HandleSystemKeys) are handled here once they exist.
+    HandleSystemKeys();
     CountFrame(1);
 
     if (GameSystem.gameState != 1) {
@@ -175,9 +179,9 @@ void Game_Scene::RunFrameLoop() {
     // A playing replay runs faster while the player holds decide (and sub),
     // and a held cancel stops it.
     frameInterval = normalFrameInterval;
-    if (ReplayIsPlaying()) {
+    if (GameReplay.playing) {
       if (GameInput.decideHeld) frameInterval = GameInput.subHeld ? 1 : 5;
-      if (GameInput.cancelHeld) ReplayRequestStop();
+      if (GameInput.cancelHeld) GameReplay.stopRequested = 1;
     }
   }
 }

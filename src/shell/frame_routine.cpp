@@ -9,15 +9,22 @@
 #include "gamedata/database.h"
 #include "interpreter/common_event_runner.h"
 #include "interpreter/game_interpreter.h"
-#include "interpreter/map_world_link.h"
 #include "interpreter/variables.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
-#include "savedata/pending_saves.h"
+#include "savedata/save_store.h"
 #include "shell/game_scene.h"
-#include "shell/game_system.h"
-#include "shell/pending_parts.h"
+#include "shellstate/game_system.h"
 #include "sound/game_sound.h"
+#include "gamedata/not_built.h"
+#include "interpreter/common_event_compile.h"
+#include "mapworld/game_map.h"
+#include "mapworld/game_player.h"
+#include "presentation/graphic_cache.h"
+#include "presentation/picture_list.h"
+#include "shell/window_title.h"
+#include "shell/system_keys.h"
+#include "shellstate/game_download.h"
 
 namespace {
 
@@ -45,11 +52,22 @@ bool RunScripts() {
   return false;
 }
 
-void ScrollMapViewAndPollDownload() {
+// The current music and background sound start again after a reset (they
+// come back from the screen record once sound is built).
+void RestartScreenAudio() { NoteNotBuilt("sound", "the music restart after a reset"); }
+
+// The string-input boxes of the main interpreter and of every parallel
+// common-event runner.
+void DrawStringInputBoxes() {
+  MainInterpreter().DrawStringInput();
+  for (Game_CommonEventRunner& runner : CommonEventRunners) runner.Draw();
+}
+
+void ScrollMapViewAndPollDownload(Game_MapView& mapView) {
   Reached(FrameStep::MapViewScroll);
-  pending::UpdateMapViewScroll();
+  mapView.UpdateScroll();
   Reached(FrameStep::DownloadPoll);
-  pending::PollDownload();
+  PollDownload();
 }
 
 }  // namespace
@@ -59,17 +77,17 @@ void SetFrameStepObserver(std::function<void(FrameStep)> observer) { g_observer 
 void Game_Scene::CompleteReset() {
   Reached(FrameStep::CompleteReset);
   GameSystem.TextEntryOpen = 0;
-  GameVariables.WriteSystemVariable(39, -1);  // no keyboard input result
+  GameVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, -1);
   choiceWindow.Close();
-  pending::ClearGraphicCache();
-  pending::ResetMapView();
+  ClearGraphicCache();
+  mapView.Reset();
   choiceWindow.LoadGraphics();
   messageWindow.Close();
   messageWindow.LoadGraphics();
 
   GameSystem.resetInProgress = 0;
   LoadedThisFrame = 0;
-  pending::RestartScreenAudio();
+  RestartScreenAudio();
 
   // The variable database reaches the other two again, and the common events
   // are read afresh (a load may have come from another version of the game).
@@ -78,11 +96,11 @@ void Game_Scene::CompleteReset() {
   VariableDatabase.links[2] = &VariableDatabase;
   CommonEventList.EnsureOne();
   LoadCommonEventData(CommonEventList, "BasicData/CommonEvent.dat");
-  pending::CompileCommonEvents();
+  CompileCommonEvents();
 
-  if (GameSystem.reloadTileLayers) pending::ReloadTileLayers();
+  if (GameSystem.reloadTileLayers) GameMap.ReloadTileLayers(GameMap.mapId);
   MainInterpreter().Start(true);
-  pending::UpdateMap(true);
+  GameMap.Update();
 
   if (GameSystem.screenClearRequest != 0) {
     SetDrawTarget(KIT_BACK_SCREEN);
@@ -97,32 +115,34 @@ void Game_Scene::PerformTransfer() {
   GameSystem.transferPending = 0;
   const int target = GameSystem.transferTarget[0];
   bool mapChanged = false;
-  if (target != pending::Map.mapId) {
+  if (target != GameMap.mapId) {
     GameSound.UnloadSounds(false);
-    pending::SetUpMap(target);
+    GameMap.Setup(target);
     if (GameSystem.gameState == -1) return;
+    GameMap.PlayMapAudio();
     mapChanged = true;
   }
-  // The player is placed at the target and the map updated once here when the
-  // map world exists.
-  MapWorldRequestPageRefresh();
-  pending::UpdateMap(false);
+  GamePlayer.MoveToAndCenter(GameSystem.transferTarget[1], GameSystem.transferTarget[2]);
+  GamePlayer.ResetAnimation();
+  GameMap.refreshRequest = 1;
+  GameMap.Update();
   if (mapChanged) {
-    pending::ClearGraphicCache();
-    pending::ResetMapView();
+    ClearGraphicCache();
+    mapView.Reset();
   }
+  GamePlayer.GatherFollowers();
 }
 
 bool Game_Scene::UpdateGameState() {
   if (GameInfo.BehaviourVersion() >= FRAME_ORDER_NEW_VERSION) {
     Reached(FrameStep::MapUpdate);
-    pending::UpdateMap(false);
+    GameMap.Update();
     Reached(FrameStep::PlayerMovement);
-    pending::UpdatePlayer(false, true);
-    ScrollMapViewAndPollDownload();
+    GamePlayer.Update(false, true);
+    ScrollMapViewAndPollDownload(mapView);
     if (!RunScripts()) return false;
     Reached(FrameStep::PlayerInput);
-    pending::UpdatePlayer(true, false);
+    GamePlayer.Update(true, false);
     if (GameSystem.transferPending) PerformTransfer();
     UpdateWindowsAndEffects();
     return true;
@@ -130,13 +150,13 @@ bool Game_Scene::UpdateGameState() {
   // Games made for the older order move the player after the scripts and
   // scroll the map view last.
   Reached(FrameStep::MapUpdate);
-  pending::UpdateMap(false);
+  GameMap.Update();
   if (!RunScripts()) return false;
   Reached(FrameStep::PlayerWhole);
-  pending::UpdatePlayer(true, true);
+  GamePlayer.Update(true, true);
   if (GameSystem.transferPending) PerformTransfer();
   UpdateWindowsAndEffects();
-  ScrollMapViewAndPollDownload();
+  ScrollMapViewAndPollDownload(mapView);
   return true;
 }
 
@@ -146,10 +166,10 @@ void Game_Scene::UpdateWindowsAndEffects() {
   choiceWindow.Update();
   messageWindow.Update();
   Reached(FrameStep::PicturesSoundSystemTone);
-  pending::UpdatePictures();
+  UpdatePictures();
   GameSound.Update();
   GameSystem.Update();
-  pending::UpdateScreenTone();
+  GameScreen.UpdateTone();
 }
 
 void Game_Scene::DrawLayers() {
@@ -157,58 +177,60 @@ void Game_Scene::DrawLayers() {
   drawnFlag = 1;
   const int64_t start = GetTickMicroseconds();
   SetDrawTarget(KIT_BACK_SCREEN);
-  pending::ApplyScreenEffects(0);
+  GameScreen.ApplyEffects(0);
   ClearDrawScreen();
   frameAccumulator = 0.0f;
   SetSamplingMode(0);
   if (GameSystem.twoStageTransition) {
     GameSystem.DrawTransition();
   } else {
-    pending::ApplyScreenTone(0, 0, 0);
-    pending::DrawMapView();
-    pending::ApplyScreenTone(1, 0, 0);
-    pending::ApplyScreenTone(0, 1, 0);
+    GameScreen.ApplyTone(0, 0, 0);
+    mapView.Draw();
+    GameScreen.ApplyTone(1, 0, 0);
+    GameScreen.ApplyTone(0, 1, 0);
     SetSamplingMode(GameInfo.Byte(GIB_ImageSmoothing));
     // A 1 x 1 additive black box: no visible change, but the renderer's
     // batch of the map layer ends here.
     SetDrawBlend(2, 255);
     DrawRectangle(0, 0, 1, 1, 0xFF000000u, 1);
     SetDrawBlend(0, 0);
-    pending::ApplyScreenEffects(1);
-    pending::DrawPictureLayer(0);
+    GameScreen.ApplyEffects(1);
+    if (GameScreen.CaptureScreenImage(1) == 1) ForgetPictureFile("<MAP_SCREENSHOT>");
+    DrawPictureLayer(0);
     SetDrawBrightness(255, 255, 255);
     messageWindow.Draw();
     choiceWindow.Draw();
-    pending::DrawPictureLayer(1);
+    DrawPictureLayer(1);
     SetSamplingMode(0);
-    pending::DrawFlash();
+    GameScreen.DrawFlash();
     GameSystem.DrawTransition();
-    pending::DrawStringInputBoxes();
+    DrawStringInputBoxes();
   }
-  pending::UpdateTitleAndFpsText();
-  pending::ApplyScreenEffects(2);
-  pending::RefreshDebugWindow();
+  UpdateTitleAndFpsText();
+  GameScreen.ApplyEffects(2);
+  RefreshDebugWindow();
   GameSystem.spriteReload = 0;
   GameSystem.drawDuration = GetTickMicroseconds() - start;
 }
 
 void Game_Scene::UpdateAndDrawFrame() {
   // The first frame after a title point goes to the start position.
-  if (pending::Map.mapId == -1) PerformTransfer();
+  if (GameMap.mapId == -1) PerformTransfer();
   if (GameSystem.gameState == -1) return;
   if (GameSystem.resetInProgress) CompleteReset();
   GameScreen.frameCounter = (GameScreen.frameCounter + 1) % 10000000;
   if (GameSystem.tilesetRefresh) {
     GameSystem.tilesetRefresh = 0;
-    pending::RefreshTileset();
+    mapView.tileMap.RefreshTileset();
   }
   if (!UpdateGameState()) return;
 
   Reached(FrameStep::SaveFlush);
   FlushPendingSaveFiles();
   GameSystem.frameStartRing[0] = GetTickMicroseconds() - GameSystem.frameStartRing[0];
-  pending::SetMapViewDisplayPosition();
-  if (GameSystem.spriteReload) pending::ReloadEventSprites();
+  mapView.displayX = GameMap.displayX / 4;
+  mapView.displayY = GameMap.displayY / 4;
+  if (GameSystem.spriteReload) mapView.ReloadEventSprites();
 
   drawnFlag = 0;
   if (!drawFlag || GameSystem.screenFrozen) return;

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "mapworld/game_map_view.h"
 #include "presentation/message_windows.h"
 
 class Game_Scene {
  public:
   Game_Scene();   // publishes the windows in ActiveMessageWindow / ActiveChoiceWindow
-  ~Game_Scene();  // destroys the choice window, then the message window (reverse order of the members)
+  ~Game_Scene();  // destroys the choice window, the message window, then the map view (reverse order of the members)
   Game_Scene(const Game_Scene&) = delete;
   Game_Scene& operator=(const Game_Scene&) = delete;
 
@@ -20,7 +21,7 @@ class Game_Scene {
   void UpdateAndDrawFrame();  // one frame of the game
   void PerformTransfer();     // carries out the pending map transfer
 
-  // The map view comes first here once the map world exists.
+  Game_MapView mapView;
   Game_MessageWindow messageWindow;
   Game_ChoiceWindow choiceWindow;
   uint8_t drawFlag = 0;            // this frame is to be drawn

@@ -1,4 +1,4 @@
-// Start-up and exit. Steps that need a later subsystem say so where they belong.
+// Start-up and exit, in the order the runtime has always taken them.
 #include "shell/startup.h"
 
 #include <unistd.h>
@@ -16,56 +16,20 @@
 #include "gamedata/game_files.h"
 #include "messages/messages.h"
 #include "presentation/game_screen.h"
-#include "savedata/pending_saves.h"
+#include "savedata/save_store.h"
 #include "shell/error_overlay.h"
-#include "shell/game_ini.h"
+#include "shellstate/game_ini.h"
 #include "shell/data_probe.h"
-#include "shell/game_system.h"
+#include "platform/kit_font.h"
+#include "shellstate/game_download.h"
+#include "shell/window_title.h"
+#include "shell/system_keys.h"
+#include "shell/game_wiring.h"
+#include "shell/game_reset.h"
+#include "shellstate/game_system.h"
 #include "shell/loading_screen.h"
 #include "shell/test_interface.h"
 #include "sound/game_sound.h"
-
-std::string CommandLineText;
-int TestPlayMode = 0;
-std::string DataFolder = "Data/";
-std::string ExeFolder;
-std::string BasePath;
-std::string ArchiveExtension = ".vesk";
-int TestPlayDebugFlags = 0;
-int ChipSize = 32;
-int WindowScale = 1;
-int ScreenPixelWidth = 640;
-int ScreenPixelHeight = 480;
-int FramesPerTick = 1;
-int MidiAvailable = 0;
-int MainWindowMaximised = 0;
-KitRect StartMonitorRect;
-std::string StartClipboardText;
-std::vector<std::string> PreloadedArchives;
-std::vector<std::string> PrivateFontFiles;
-int ResetHistory = 0;
-
-void ResetStartupGlobals() {
-  CommandLineText.clear();
-  TestPlayMode = 0;
-  DataFolder = "Data/";
-  ExeFolder.clear();
-  BasePath.clear();
-  ArchiveExtension = ".vesk";
-  TestPlayDebugFlags = 0;
-  ChipSize = 32;
-  WindowScale = 1;
-  ScreenPixelWidth = 640;
-  ScreenPixelHeight = 480;
-  FramesPerTick = 1;
-  MidiAvailable = 0;
-  MainWindowMaximised = 0;
-  StartMonitorRect = KitRect{};
-  StartClipboardText.clear();
-  PreloadedArchives.clear();
-  PrivateFontFiles.clear();
-  ResetHistory = 0;
-}
 
 namespace {
 
@@ -93,7 +57,7 @@ void Scrub(std::string& text) {
   text.clear();
 }
 
-// Steps 10-12: archive lookup on, a pending download moved into place, the
+// Archive lookup on, a pending download moved into place, the
 // key file, the game data found, and the archive settings handed over.
 // False after the failure was shown.
 bool FindGameData() {
@@ -113,15 +77,10 @@ bool FindGameData() {
   SetArchiveKeyText(probe.keyText.c_str());
   SetArchivePriority(0);
   Scrub(probe.keyText);
-  // The platform's image loaders read game files like everything else: from
-  // the archives first, then from loose files.
-  SetImageFileReader([](const std::string& path, std::vector<uint8_t>* bytes) {
-    return ReadWholeGameFile(path, *bytes);
-  });
   return true;
 }
 
-// Step 25: the font files of the game folder and then of the data folder,
+// The font files of the game folder and then of the data folder,
 // for this process only.
 void RegisterGameFonts() {
   PrivateFontFiles.clear();
@@ -129,7 +88,7 @@ void RegisterGameFonts() {
     for (std::string& path : AddPrivateFontFolder(folder)) PrivateFontFiles.push_back(std::move(path));
 }
 
-// Step 26: archives small enough are read into memory while memory allows.
+// Archives small enough are read into memory while memory allows.
 void PreloadArchives() {
   PreloadedArchives.clear();
   const uint64_t budget = ComputePreloadBudget(GetAvailablePhysicalMemory());
@@ -159,59 +118,52 @@ bool RunMainLoop(Game_Scene& scene) {
   }
 }
 
-int RunGame(const std::string& commandLine) {
-  LoaderReports loaderReports;
-  // Steps 1-2: the command line.
-  ParseCommandLine(commandLine);
+namespace {
 
-  // Step 3: the kit's log only in test play; every narrow string is UTF-8.
+// The command line, the kit's log (test play only), text encoding and the
+// message language from the system locale.
+void ReadCommandLineAndLanguage(const std::string& commandLine) {
+  ParseCommandLine(commandLine);
   EnableKitLog(TestPlayMode == 1);
   SetKitTextEncoding(65001);
-
-  // Step 4: message language from the system locale.
   MessageLanguage = 1;
   if (GetSystemLanguageName() == "Japanese") MessageLanguage = 0;
+}
 
-  // Step 5.
-  const int desktopDepth = GetDesktopColourDepth();
-
-  Log("Main 初期化開始\n");
-
-  // Step 7: platform settings before it starts.
-  SetInputBackend(1);
-  SetWindowIconId(100);
-  SetHardwareRendering(1);
-
-  // Step 8: the game folder is the folder the program was started in.
+// The game folder is the folder the program was started in; false when it
+// cannot be found out.
+bool SettleGameFolder() {
   ExeFolder = CurrentFolder();
   if (ExeFolder.empty()) {
     std::fprintf(stderr, "vesk-game: cannot determine the current folder\n");
-    return -1;
+    return false;
   }
   BasePath = ExeFolder + DataFolder;
   // The previous run's error log goes before anything is read, so that the
   // reports of this start-up stay in it.
   DeleteErrorLog();
+  // Like every game file, the switch file is found whatever the letter case.
+  if (TestPlayMode == 1 && access(ResolveGamePath(ExeFolder + "Game_PosErrorStop.txt").c_str(), F_OK) == 0)
+    TestPlayDebugFlags |= 1;
+  return true;
+}
 
-  // Step 9.
-  if (TestPlayMode == 1 && access((ExeFolder + "Game_PosErrorStop.txt").c_str(), F_OK) == 0) TestPlayDebugFlags |= 1;
-
-  // Steps 10-12: the game data, loose or in archives.
-  if (!FindGameData()) return -1;
-
-  // Step 13: the basic data. A failed read leaves the defaults in place.
+// The basic data (a failed read leaves the defaults in place) and what the
+// start takes from it at once.
+void ReadBasicData() {
   LoadGameInfo(ExeFolder + DataFolder + "BasicData/Game.dat", true);
-  const Data_GameInfo& basic = GameInfo;
-
-  // Step 14. (The older volume curve of behaviour versions 210 and below is
-  // chosen here once the sound manager offers it.)
+  // (The older volume curve of behaviour versions 210 and below is chosen
+  // here once the sound manager offers it.)
   SetRunWhileInactive(1);
   MidiAvailable = 1;
   for (int i : {GIB_Raised15, GIB_Raised16})
     if (GameInfo.bytes[i] < 4) GameInfo.bytes[i] = 4;
   Log("ゲーム基本情報ファイル読み込み完了\n");
+}
 
-  // Step 15: screen mode.
+// Screen size, scale, chip size and frames per tick from the basic data.
+void ChooseScreenMode(int desktopDepth) {
+  const Data_GameInfo& basic = GameInfo;
   const int colourDepth = desktopDepth == 16 ? 16 : 32;
   const int chip = basic.ChipSize();
   ChipSize = (chip == 48 || chip == 40 || chip == 32 || chip == 16) ? chip : 32;
@@ -232,13 +184,15 @@ int RunGame(const std::string& commandLine) {
   FramesPerTick = 60 / (frameRate < 1 ? 1 : frameRate);
   if (FramesPerTick < 1) FramesPerTick = 1;
   GameScreen.Initialize();
+}
 
-  // Step 16: "Game.ini".
+// "Game.ini", the display and the window mode, with the messages about a
+// 24-bit desktop and a start that did not finish last time.
+void ApplySettingsFile(int desktopDepth) {
   Game_IniSettings& ini = GameIniSettings;
   int startFlag = 0;
   ReadGameIni(&startFlag, nullptr, nullptr, nullptr, nullptr);
 
-  // Step 17.
   if (desktopDepth == 24 && ini.WindowModeFlag == 1) {
     ini.WindowModeFlag = 0;
     const std::string caption = TranslateText("画面モード調整");
@@ -247,7 +201,6 @@ int RunGame(const std::string& commandLine) {
         caption.c_str(), KIT_MB_OK);
   }
 
-  // Step 18: display.
   CountDisplays();
   if (ini.Display_Number >= 1) {
     SelectDisplay(ini.Display_Number - 1);
@@ -255,12 +208,9 @@ int RunGame(const std::string& commandLine) {
     SelectDisplay(-1);
     GetDisplayRect(GetDisplayUnderMouse(), &StartMonitorRect);
   }
-
-  // Step 19.
   ChangeWindowMode(ini.WindowModeFlag == 1);
   if (ini.Old_DirectX_Use == 1) SelectDirect3DVersion(1);
 
-  // Step 20: the previous start did not finish.
   if (startFlag == 1) {
     ini.WindowModeFlag = 1;
     ChangeWindowMode(1);
@@ -270,92 +220,116 @@ int RunGame(const std::string& commandLine) {
         caption.c_str(), KIT_MB_OK);
   }
 
-  // Step 21. Outside software mode the start flag is set now, so that a start
-  // that dies while the platform starts is noticed next time.
+  // Outside software mode the start flag is set now, so that a start that
+  // dies while the platform starts is noticed next time.
   if (ini.SoftModeFlag == 1) {
     SetHardwareRendering(0);
     AllowDirect3D11(0);
   } else {
     WriteGameIni(1, 0);
   }
+}
 
-  // Step 22. (The starting form of the window title is set here once the
-  // window title exists.)
+// The window and the platform; false (reported) when the platform cannot start.
+bool StartPlatform() {
   SetWindowStyleKind(7);
+  UpdateWindowTitle(-1);
   SetWindowScale(1.0, -1.0);
-
-  // Step 23: start the platform.
   if (InitKit() == -1) {
     const std::string caption = TranslateText("エラー");
     ShowKitMessageBox(
         TranslateText("起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"),
         caption.c_str(), KIT_MB_OK);
     WriteGameIni(0, 0);
-    return -1;
+    return false;
   }
-
-  // Step 24: the loading screen fades in.
+  UpdateWindowTitle(0);
   DrawLoadingScreen(LOADING_SCREEN_LOAD);
   for (int step = -100; step <= 0; step += 10) {
     DrawLoadingScreen(step);
     WaitMs(16);
   }
+  return true;
+}
 
-  // Steps 25-26.
+// The debug window on "Use_Debug_Window" (windowed mode only).
+void OpenDebugWindowWhenAsked() {
+  const std::vector<std::string> tokens = SplitCommandLine(CommandLineText);
+  for (size_t i = 0; i < tokens.size() && i < 40 && !tokens[i].empty(); ++i)
+    if (tokens[i] == "Use_Debug_Window" && GameIniSettings.WindowModeFlag != 0) OpenDebugWindow();
+}
+
+// The MIDI library when the game uses MIDI; a missing one is reported and the
+// game starts without MIDI.
+void LoadMidiWhenUsed() {
+  if (GameInfo.Byte(GIB_UseMidi) != 1) return;
+  if (MidiLibrary::Load() != 0) {
+    const std::string caption = TranslateText("初期化失敗");
+    ShowKitMessageBox(
+        TranslateText("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
+        caption.c_str(), KIT_MB_OKCANCEL);
+    MidiAvailable = 0;
+  } else {
+    MidiLibrary::OpenDevice(GameInfo.Byte(GIB_MidiDevice) == 0 ? -1 : -1100);
+  }
+}
+
+}  // namespace
+
+int RunGame(const std::string& commandLine) {
+  LoaderReports loaderReports;
+  InstallGameHooks();
+  ReadCommandLineAndLanguage(commandLine);
+  const int desktopDepth = GetDesktopColourDepth();
+  Log("Main 初期化開始\n");
+  SetInputBackend(1);
+  SetWindowIconId(100);
+  SetHardwareRendering(1);
+
+  if (!SettleGameFolder() || !FindGameData()) return -1;
+  ReadBasicData();
+  ChooseScreenMode(desktopDepth);
+  ApplySettingsFile(desktopDepth);
+  if (!StartPlatform()) return -1;
+
   RegisterGameFonts();
   PreloadArchives();
-
-  // Step 27. (The window hook comes with the window's maximise handling. The
-  // error log of the previous run was deleted before the first read, above.)
-  // ("Use_Debug_Window", step 28, opens the debug window once it exists.)
+  // (The window hook comes with the window's maximise handling; the error log
+  // of the previous run was deleted before the first read.)
   DrawLoadingScreen(7);
-
-  // Step 29: the MIDI library.
-  if (basic.Byte(GIB_UseMidi) == 1) {
-    if (MidiLibrary::Load() != 0) {
-      const std::string caption = TranslateText("初期化失敗");
-      ShowKitMessageBox(
-          TranslateText("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
-          caption.c_str(), KIT_MB_OKCANCEL);
-      MidiAvailable = 0;
-    } else {
-      MidiLibrary::OpenDevice(basic.Byte(GIB_MidiDevice) == 0 ? -1 : -1100);
-    }
-  }
-
-  // Step 30: the start has succeeded.
-  WriteGameIni(0, 0);
-
-  // Step 31.
+  UpdateWindowTitle(1);
+  OpenDebugWindowWhenAsked();
+  LoadMidiWhenUsed();
+  WriteGameIni(0, 0);  // the start has succeeded
   StartClipboardText = GetClipboardText();
 
-  // Step 32: the databases and their name index.
   DrawLoadingScreen(12);
   LoadDatabases(false);
   BuildDatabaseNameIndex();
-
-  // Step 33. (The graphics-restore callback is registered here once the
-  // renderer can lose its device.)
+  // (The graphics-restore callback is registered here once the renderer can
+  // lose its device.)
   Game_Scene scene;
   DrawLoadingScreen(17);
   Log("タイトル処理開始\n");
 
-  // Step 34. From here on reports are shown over the game.
+  // From here on reports are shown over the game. A title point that cannot
+  // read the common events ends the run as a failed start.
   SetLoaderReportPhase(false);
-  // A title point that cannot read the common events ends the run as a
-  // failed start.
   const bool ended = RunMainLoop(scene);
   FlushPendingSaveFiles();
   return ended ? 0 : -1;
 }
 
 int RunExitRoutine(int code) {
-  // Closing the debug window and stopping a download come here with their
-  // subsystems.
+  CloseDebugWindow();
+  StopDownload();
   for (const std::string& path : PreloadedArchives) ReleasePreloadedArchive(path.c_str());
   PreloadedArchives.clear();
-  // The mask layer, images, fonts and sounds are released here, in this
-  // order, with their subsystems.
+  DeleteMaskLayer();
+  DeleteAllImages(0);
+  DeleteAllSoftImages();
+  DeleteAllFonts();
+  DeleteAllSounds(0);
   if (MidiAvailable == 1) MidiLibrary::ClearList();
   if (!ExeFolder.empty()) WriteGameIni(0, FrameRateMode);
   WaitMs(100);
@@ -373,13 +347,8 @@ int RunExitRoutine(int code) {
     std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
     if (code == 0) code = 1;
   }
+  ReleaseGameState();
   ShutDownArchivePathLayer();
   ShutDownKit();
   return code;
-}
-
-void ExitGame(int code) {
-  const int exitCode = RunExitRoutine(code);
-  std::fflush(nullptr);
-  std::exit(exitCode);
 }

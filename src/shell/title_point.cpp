@@ -6,26 +6,32 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
+#include "gamedata/tileset.h"
+#include "interpreter/common_event_compile.h"
 #include "interpreter/common_event_names.h"
 #include "interpreter/game_interpreter.h"
-#include "interpreter/set_variable.h"
 #include "interpreter/variables.h"
+#include "mapworld/game_map.h"
+#include "mapworld/game_player.h"
 #include "platform/kit.h"
+#include "presentation/font_table.h"
 #include "presentation/game_screen.h"
+#include "presentation/graphic_cache.h"
+#include "presentation/picture_list.h"
+#include "presentation/screen_mask.h"
 #include "shell/error_overlay.h"
-#include "shell/game_ini.h"
-#include "shell/game_input.h"
-#include "shell/game_random.h"
-#include "shell/game_system.h"
-#include "shell/pending_parts.h"
-#include "shell/replay_link.h"
+#include "shell/game_reset.h"
+#include "shell/loading_screen.h"
 #include "shell/startup.h"
-#include "sound/game_sound.h"
+#include "shell/window_title.h"
+#include "shellstate/game_ini.h"
+#include "shellstate/game_system.h"
 
 namespace {
 
@@ -35,19 +41,13 @@ struct TitlePointReports {
   ~TitlePointReports() { SetLoaderReportPhase(false); }
 };
 
-void Gauge(int step) { pending::DrawLoadingScreen(step); }
+void Gauge(int step) { DrawLoadingScreen(step); }
 
 void FadeLoadingScreen(std::initializer_list<int> steps) {
   for (int step : steps) {
-    pending::DrawLoadingScreen(step);
+    DrawLoadingScreen(step);
     WaitMs(16);
   }
-}
-
-// What the variable store asks of the shell.
-void LinkVariableStoreToShell() {
-  gVariableStoreLinks.random = [](int32_t mode, uint32_t value) { return GameRandom(mode, value); };
-  gVariableStoreLinks.currentMapId = []() { return pending::Map.mapId; };
 }
 
 // Tiles to half tiles; a database value too large to double saturates.
@@ -63,38 +63,36 @@ void LinkDatabases() {
   }
 }
 
-}  // namespace
-
-bool EnterTitlePoint(Game_Scene& scene) {
-  TitlePointReports reports;
-
-  // Everything drawn or loaded for the previous play goes.
+// Everything drawn or loaded for the previous play goes; the loading screen
+// comes back (faded in except on the first entry).
+void ReleaseGraphicsAndShowLoadingScreen(Game_Scene& scene) {
   SetDrawTarget(KIT_BACK_SCREEN);
-  pending::DrawLoadingScreen(-999);
-  pending::ClearGraphicCache();
+  DrawLoadingScreen(LOADING_SCREEN_RELEASE);
+  ClearGraphicCache();
   DeleteAllImages(0);
   DeleteAllSoftImages();
-  pending::ClearScreenMask();
+  GameScreenMask.Clear();
 
-  pending::DrawLoadingScreen(-1000);
+  DrawLoadingScreen(LOADING_SCREEN_LOAD);
   if (!scene.firstTitleEntry) FadeLoadingScreen({-100, -67, -34, -1});
-
   Gauge(20);
   scene.firstTitleEntry = 0;
   GameSystem.RecreateTransitionScreens();
-  pending::ResetPictureList();
+  GamePictureList.Reset(true);
   scene.Start();
+}
 
-  // The basic data again; a game folder that keeps "Game.dat" beside the
-  // executable is read from there.
+// The basic data again; a game folder that keeps "Game.dat" beside the
+// executable is read from there.
+void RereadBasicData() {
   if (!LoadGameInfo(ExeFolder + DataFolder + "BasicData/Game.dat", false)) LoadGameInfo(ExeFolder + "Game.dat", true);
-
-  // The image-smoothing setting is read from the basic data where it is drawn.
   Gauge(30);
   SetRunWhileInactive(GameInfo.Byte(GIB_RunInactive));
-  ShowMouseCursor(GameScreen.mousePointerShown);
+  ShowMouseCursor(GameScreen.inputSettings.mousePointerShown);
+}
 
-  // The common events, read afresh, and their names.
+// The common events, read afresh, and their names; false when they cannot be read.
+bool RereadCommonEvents() {
   ClearCommonEventNameMaps();
   CommonEventList = Data_CommonEventList();
   Gauge(33);
@@ -106,82 +104,70 @@ bool EnterTitlePoint(Game_Scene& scene) {
   Gauge(37);
   BuildCommonEventNameIndex();
   Gauge(40);
+  return true;
+}
 
-  // Sound: everything stops and a fresh sound manager starts.
-  pending::UpdateWindowTitle(2);
-  for (int i = 0; i < 3; ++i) GameSound.Update();
-  Gauge(45);
-  GameSound.UnloadSounds(true);
-  GameSound = Game_Sound();
-  GameSound.Update();
-  Gauge(50);
-
-  // A replay that plays on starts again from its recorded seed; otherwise a
-  // fresh replay starts recording (both come with the replay).
-  LoadedThisFrame = 0;
-  (void)ReplayIsPlaying();
-
-  // Start-up has just read the databases; test play reads them on every entry
-  // so that edits made in the editor show at once.
+// Start-up has just read the databases; test play reads them on every entry
+// so that edits made in the editor show at once.
+void ReloadDatabases(Game_Scene& scene) {
   if (!scene.firstDatabasePass || TestPlayMode == 1) LoadDatabases(true);
   Gauge(55);
   scene.firstDatabasePass = 0;
+}
 
-  pending::SelectDefaultFont();
-  Gauge(63);
-  pending::LoadIconGraphics();
-  GameSystem.RecreateTransitionScreens();
-  Gauge(67);
-
-  // A fresh system record. It keeps the work images just made, and the reset
-  // the main loop asked for, which the first frame completes.
-  {
-    const int captured = GameSystem.capturedScreen;
-    const int secondWork = GameSystem.secondWorkImage;
-    const uint8_t resetPending = GameSystem.resetInProgress;
-    GameSystem.CopyFrom(Game_System());
-    GameSystem.capturedScreen = captured;
-    GameSystem.secondWorkImage = secondWork;
-    GameSystem.resetInProgress = resetPending;
-  }
-  GameSystem.StoreSoundListSizes();
+// Fresh records of the play itself, the player's settings and the frame rate.
+void ReplaceRecords() {
+  ReplaceSystemRecord();
   Gauge(71);
-
-  // The variable database starts from its file; every change scripts made is gone.
-  VariableDatabase = Data_Database();
-  VariableDatabase.kind = DB_KIND_VARIABLE;
-  VariableDatabase.Load("BasicData/CDataBase");
-
-  GameVariables = Game_Variables();
-  GameScreen = Game_Screen();
-  ResetMainInterpreter();
-  pending::ResetMapAndPlayer();
-  pending::ResetPictureList();
-  ResetInputState();
-  GameVariables.screen = &GameScreen;
-  LinkVariableStoreToShell();
-  InstallInterpreterHooks();
-  RegisterSetVariableCommands();
+  ReplaceVariableDatabase(true);
+  ReplaceGameStateRecords();
+  GamePlayer.SetGraphic(GameInfo.String(7));
   Gauge(77);
-
-  for (int32_t index = 1; index <= 4; ++index) GameVariables.WriteSystemVariable(index, -1);
-  pending::ApplyPlayerSettingsFromBasicData();
+  // The windows go back to their default places.
+  for (int32_t index = SYSVAR_MESSAGE_WINDOW_X; index <= SYSVAR_CHOICE_WINDOW_Y; ++index)
+    GameVariables.WriteSystemVariable(index, -1);
+  GamePlayer.ApplyBasicDataSettings();
   SetFrameRateMode(GameIniSettings.FrameSkip);
   Gauge(80);
+  ReplaceSaveStore();
+}
 
-  pending::ResetSaveStore();
-
-  // Running, with the first frame going to the start position.
+// Running, with the first frame going to the start position.
+void SetStartPosition() {
   GameSystem.gameState = 1;
+  GameMap.mapId = -1;
   GameSystem.transferPending = 0;
   GameSystem.transferTarget[0] = SystemDatabase.GetNumber(7, 0, 0);
   GameSystem.transferTarget[1] = DoubledCoordinate(SystemDatabase.GetNumber(7, 0, 1));
   GameSystem.transferTarget[2] = DoubledCoordinate(SystemDatabase.GetNumber(7, 0, 2));
+}
 
+}  // namespace
+
+bool EnterTitlePoint(Game_Scene& scene) {
+  TitlePointReports reports;
+  ReleaseGraphicsAndShowLoadingScreen(scene);
+  RereadBasicData();
+  if (!RereadCommonEvents()) return false;
+
+  UpdateWindowTitle(2);
+  ReplaceSoundManager();
+  Gauge(45);
+  Gauge(50);
+  ReplaceReplay();
+  ReloadDatabases(scene);
+
+  SelectDefaultFont();
+  Gauge(63);
+  LoadIconGraphics();
   GameSystem.RecreateTransitionScreens();
-  pending::LoadTileSetData();
-  Gauge(85);
+  Gauge(67);
+  ReplaceRecords();
 
+  SetStartPosition();
+  GameSystem.RecreateTransitionScreens();
+  LoadTileSetData();
+  Gauge(85);
   if (TestPlayMode == 1) {
     BuildDatabaseNameIndex();
     GameSystem.debugInfoMode = 1;
@@ -189,16 +175,16 @@ bool EnterTitlePoint(Game_Scene& scene) {
     GameSystem.debugInfoMode = -10;
   }
 
-  pending::UpdateWindowTitle(3);
+  UpdateWindowTitle(3);
   Gauge(90);
-  pending::CompileCommonEvents();
+  CompileCommonEvents();
   Gauge(100);
-  pending::UpdateWindowTitle(4);
+  UpdateWindowTitle(4);
 
   MainInterpreter().Start(true);
   LinkDatabases();
 
   FadeLoadingScreen({100, 130, 160, 190});
-  pending::DrawLoadingScreen(-999);
+  DrawLoadingScreen(LOADING_SCREEN_RELEASE);
   return true;
 }

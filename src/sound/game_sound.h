@@ -1,4 +1,4 @@
-// The sound manager and the MIDI library binding, as the program shell uses them.
+// The sound manager and the MIDI library binding.
 #pragma once
 
 class Game_Sound {
@@ -6,9 +6,17 @@ class Game_Sound {
   void Update();                 // per-frame fades
   void StopSe(int fadeFrames);   // stops every sound effect
   void UnloadSounds(bool all);   // unloads the sounds not playing, or all of them
+  // Number -1 stops that kind (0 music, 1 background sound, 2 sound effects).
+  int Play(int kind, int number, int frames, int startMs, int fifth);
+  void ResizeSoundLists();       // sizes the lists to the system database
+  // Replaces the live sound manager by a fresh one.
+  void MoveFrom(Game_Sound& fresh) { *this = fresh; }
 };
 
 extern Game_Sound GameSound;
+
+// Deletes every sound of the kit (0: the sounds of sound effects too).
+void DeleteAllSounds(int keepSoftSounds);
 
 // The outside MIDI library. Every call does nothing while the library is missing.
 namespace MidiLibrary {

@@ -11,7 +11,7 @@
 #include "gamedata/record_reader.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
-#include "savedata/save_data_buffer.h"
+#include "gamedata/save_data_buffer.h"
 #include "support/byte_builder.h"
 #include "support/temp_folder.h"
 
@@ -479,7 +479,7 @@ TEST_F(CommonEventTest, ConditionTestAndSelfVariableRebase) {
     ce.conditionVariable = 2000003;
     ce.conditionValue = c.value;
     GameVariables.arrays[0][3] = c.variable;
-    EXPECT_EQ(ce.IsConditionMet(GameVariables), c.met);
+    EXPECT_EQ(ce.IsConditionMet(ReadVariableNumber), c.met);
   }
   // 1,600,003 on common event 4 reads 15,000,403 (cells 5..9 hold strings).
   GameVariables.commonSelfNumbers.assign(5, std::vector<int32_t>(100, 0));
@@ -489,7 +489,7 @@ TEST_F(CommonEventTest, ConditionTestAndSelfVariableRebase) {
   ce.trigger = 0x22;
   ce.conditionVariable = 1600003;
   ce.conditionValue = 9;
-  EXPECT_TRUE(ce.IsConditionMet(GameVariables));
+  EXPECT_TRUE(ce.IsConditionMet(ReadVariableNumber));
   GameVariables = Game_Variables(false);
 }
 

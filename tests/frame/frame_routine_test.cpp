@@ -17,8 +17,8 @@
 #include "presentation/game_screen.h"
 #include "shell/frame_routine.h"
 #include "shell/game_scene.h"
-#include "shell/game_system.h"
-#include "shell/pending_parts.h"
+#include "shellstate/game_system.h"
+#include "mapworld/game_map.h"
 #include "shell/startup.h"
 #include "support/game_harness.h"
 
@@ -75,14 +75,14 @@ TEST_F(FrameRoutine, FirstFrameGoesToTheStartPositionOfTheSystemDatabase) {
   json game = script::Game({json{{"name", "idle"}, {"commands", json::array()}}});
   HeadlessGame g(game);
   ASSERT_TRUE(g.Start());
-  EXPECT_EQ(pending::Map.mapId, -1);
+  EXPECT_EQ(GameMap.mapId, -1);
   EXPECT_EQ(GameSystem.gameState, 1);
   std::vector<FrameStep> steps;
   SetFrameStepObserver([&](FrameStep s) { steps.push_back(s); });
   g.RunFrames(1);
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.front(), FrameStep::Transfer);
-  EXPECT_EQ(pending::Map.mapId, 0);  // type 7, row 0 of the default system database
+  EXPECT_EQ(GameMap.mapId, 0);  // type 7, row 0 of the default system database
   EXPECT_EQ(GameSystem.transferPending, 0);
   steps.clear();
   g.RunFrames(1);

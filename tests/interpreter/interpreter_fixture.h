@@ -3,6 +3,9 @@
 // set-variable command so that scripts can count.
 #pragma once
 
+#include "shell/game_reset.h"
+#include "support/game_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -24,9 +27,9 @@
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "shell/error_overlay.h"
-#include "shell/game_input.h"
-#include "shell/game_system.h"
-#include "shell/interpreter_link.h"
+#include "shellstate/game_input.h"
+#include "shellstate/game_system.h"
+#include "shellstate/interpreter_link.h"
 #include "shell/startup.h"
 
 namespace interp_test {
@@ -79,36 +82,17 @@ inline Data_EventCommand If(int32_t left, int op, int32_t right, int indent = 0)
 class InterpreterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetKit();
-    SelectKitBackend(KitBackend::Headless);
+    FreshProgram();
     ASSERT_EQ(InitKit(), 0);
-    ResetStartupGlobals();
-    GameSystem = Game_System();
-    GameScreen = Game_Screen();
-    ResetInputState();
-    ResetErrorOverlay();
-    ResetInterpreterRegistry();
-    ResetGameInfo();
-    MessageLanguage = 1;
-    ResetDatabases();
     SystemDatabase.kind = DB_KIND_SYSTEM;
     SystemDatabase.EnsureTypeCount(24);
     for (int t = 14; t <= 23; ++t) SystemDatabase.ResizeType(t, 0);
     SystemDatabase.ResizeType(14, 100);
-    CommonEventList = Data_CommonEventList();
-    gVariableStoreLinks = VariableStoreLinks();
-    ResetInterpreterState();
     RegisterCommandHandler(CMD_SET_VARIABLE, &FakeSetVariable);
     GameSystem.gameState = 1;
     FramesPerTick = 1;
   }
-  void TearDown() override {
-    ResetInterpreterState();
-    CommonEventRunners.clear();
-    CommonEventList = Data_CommonEventList();
-    GameVariables = Game_Variables(false);
-    ResetKit();
-  }
+  void TearDown() override { ResetProgramState(); }
 
   // Common event `n` runs `commands` (an end-of-list command is appended).
   void Common(int n, EventCommandList commands, uint8_t trigger = 0x20, const std::string& name = "") {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "gamebuild.h"
+#include "interpreter/commands/command_registry.h"
 #include "interpreter_fixture.h"
 #include "support/temp_folder.h"
 
@@ -76,9 +77,10 @@ TEST_F(Limits, AGameStateOfMinusOneStopsScripts) {
 
 TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
   ResetCommandHandlers();
+  RegisterAllCommandHandlers();
   const std::vector<int32_t> expected = {
-      CMD_SHOW_MESSAGE, CMD_SHOW_CHOICES, CMD_CLOSE_CHOICES, CMD_CLOSE_MESSAGE, CMD_SET_VARIABLE, CMD_STRING_OPERATION,
-      CMD_KEY_INPUT, CMD_SET_VARIABLE_PLUS, CMD_SIMULATE_INPUT, CMD_INPUT_ENABLE, CMD_TRANSFER, CMD_SOUND,
+      CMD_SHOW_MESSAGE, CMD_SHOW_CHOICES, CMD_CLOSE_CHOICES, CMD_CLOSE_MESSAGE, CMD_STRING_OPERATION,
+      CMD_KEY_INPUT, CMD_SIMULATE_INPUT, CMD_INPUT_ENABLE, CMD_TRANSFER, CMD_SOUND,
       CMD_SYNTH_SPEECH, CMD_PICTURE, CMD_SCREEN_TONE, CMD_SET_TRANSITION, CMD_PREPARE_TRANSITION, CMD_RUN_TRANSITION,
       CMD_LOAD_GAME, CMD_READ_SAVE_VARIABLE, CMD_WRITE_SAVE_VARIABLE, CMD_MOVE_DURING_EVENTS_ON,
       CMD_MOVE_DURING_EVENTS_OFF, CMD_SET_TILE_SETTING, CMD_CHANGE_TILESET, CMD_SET_MAP_TILES, CMD_DATABASE,
@@ -89,9 +91,9 @@ TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
       CMD_X_COUNT_LOOP_END};
   EXPECT_EQ(CommandCodesNotBuilt(), expected);
   // Registering a handler takes a code off the list; codes outside the table are refused.
-  EXPECT_TRUE(RegisterCommandHandler(CMD_SET_VARIABLE, &FakeSetVariable));
+  EXPECT_TRUE(RegisterCommandHandler(CMD_STRING_OPERATION, &FakeSetVariable));
   const std::vector<int32_t> after = CommandCodesNotBuilt();
-  EXPECT_EQ(std::count(after.begin(), after.end(), CMD_SET_VARIABLE), 0);
+  EXPECT_EQ(std::count(after.begin(), after.end(), CMD_STRING_OPERATION), 0);
   EXPECT_FALSE(RegisterCommandHandler(CMD_COMMENT, &FakeSetVariable));
   EXPECT_FALSE(RegisterCommandHandler(210003, &FakeSetVariable));  // a gap of the compiled range
   EXPECT_EQ(GetCommandKind(210003), CommandKind::kNoHandler);

@@ -11,10 +11,10 @@
 
 #include "gamedata/event_command.h"
 #include "interpreter/game_interpreter.h"
-#include "interpreter/set_variable.h"
+#include "interpreter/commands/set_variable.h"
 #include "interpreter/variables.h"
 #include "shell/error_overlay.h"
-#include "shell/game_system.h"
+#include "shellstate/game_system.h"
 #include "support/game_harness.h"
 
 namespace {

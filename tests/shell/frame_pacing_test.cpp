@@ -9,7 +9,7 @@
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "shell/game_scene.h"
-#include "shell/game_system.h"
+#include "shellstate/game_system.h"
 #include "shell/startup.h"
 
 namespace {

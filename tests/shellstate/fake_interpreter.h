@@ -2,7 +2,7 @@
 // through the registry as an opaque Game_Interpreter pointer.
 #pragma once
 
-#include "shell/interpreter_link.h"
+#include "shellstate/interpreter_link.h"
 
 struct FakeInterpreter {
   int messageWait = 1;

@@ -8,17 +8,12 @@
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "shell/error_overlay.h"
-#include "shell/game_ini.h"
-#include "shell/game_input.h"
-#include "shell/game_random.h"
-#include "shell/game_system.h"
-#include "shell/interpreter_link.h"
+#include "shellstate/game_ini.h"
+#include "shellstate/game_input.h"
+#include "shellstate/game_random.h"
+#include "shellstate/game_system.h"
+#include "shellstate/interpreter_link.h"
 #include "shell/startup.h"
 #include "support/game_harness.h"
 
-inline void FreshShellState() {
-  ResetShellGlobals();
-  ResetInterpreterRegistry();
-  SetInterpreterHooks(InterpreterHooks{});
-  MessageLanguage = 1;
-}
+inline void FreshShellState() { FreshProgram(); }

@@ -115,10 +115,10 @@ TEST_F(InputTest, PovDiagonalsTurnAwayFromTheLastCardinal) {
   Sample(Pad(0, 9000));
   EXPECT_EQ(in.direction8, 0);
   GameInput.povTrust = 1;
-  GameScreen.povAsDirection = 0;
+  GameScreen.inputSettings.povAsDirection = 0;
   Sample(Pad(0, 9000));
   EXPECT_EQ(in.direction8, 0);
-  GameScreen.stickAsDirection = 0;
+  GameScreen.inputSettings.stickAsDirection = 0;
   Sample(Pad(0, -1, 1000, 0));
   EXPECT_EQ(in.direction8, 0);
 }
@@ -184,8 +184,8 @@ TEST_F(InputTest, KeyRepeatTimes) {
   };
   for (const auto& c : cases) {
     FreshShellState();
-    GameScreen.keyRepeatFirst = c.first;
-    GameScreen.keyRepeatNext = c.next;
+    GameScreen.inputSettings.keyRepeatFirst = c.first;
+    GameScreen.inputSettings.keyRepeatNext = c.next;
     FramesPerTick = c.framesPerTick;
     std::vector<int> decide, direction;
     for (int frame = 1; frame <= 30; ++frame) {
@@ -216,7 +216,7 @@ TEST_F(InputTest, KeyRepeatTimes) {
 }
 
 TEST_F(InputTest, KeyConfigurationSwapsAndRanges) {
-  Game_Screen& r = GameScreen;
+  Game_InputSettings& r = GameScreen.inputSettings;
   // Defaults: Z, X, C and pad buttons 1, 2, 3.
   EXPECT_EQ(GetKeyConfig(KEYCFG_DECIDE, 1), 144);
   EXPECT_EQ(GetKeyConfig(KEYCFG_SUB, 0), 303);
@@ -246,14 +246,14 @@ TEST_F(InputTest, KeyConfigurationSwapsAndRanges) {
   SetKeyConfig(0, 300, KEYCFG_SUB);
   SetKeyConfig(0, 321, KEYCFG_SUB);
   EXPECT_EQ(r.subPadButton, 0x400000);
-  r = Game_Screen();
+  r = Game_InputSettings();
   SetKeyConfig(0, 302, KEYCFG_DECIDE);  // button 2 moves from cancel to decide; cancel gets button 1
   EXPECT_EQ(r.decidePadButton, 0x20);
   EXPECT_EQ(r.cancelPadButton, 0x10);
   EXPECT_EQ(r.subPadButton, 0x40);
 
   // A record other than the live one.
-  Game_Screen other;
+  Game_InputSettings other;
   SetKeyConfig(1, 200, KEYCFG_CANCEL, &other);
   EXPECT_EQ(other.cancelKey, 200);
   EXPECT_EQ(r.cancelKey, 145);
@@ -283,7 +283,7 @@ TEST_F(InputTest, OutOfRangeKeyConfigIsReportedInTestPlay) {
       << err;
   EXPECT_NE(err.find("ERROR: Key setting (pad)"), std::string::npos) << err;
   EXPECT_NE(err.find("\n400\n"), std::string::npos) << err;
-  EXPECT_EQ(GameScreen.decideKey, 144);
+  EXPECT_EQ(GameScreen.inputSettings.decideKey, 144);
 }
 
 TEST_F(InputTest, MouseClicksDragsAndScale) {

@@ -17,7 +17,7 @@
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
-#include "shell/game_system.h"
+#include "shellstate/game_system.h"
 #include "shell/loading_screen.h"
 #include "shell/startup.h"
 #include "support/temp_folder.h"

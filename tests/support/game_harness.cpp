@@ -13,19 +13,19 @@
 #include "interpreter/common_event_names.h"
 #include "interpreter/common_event_runner.h"
 #include "interpreter/game_interpreter.h"
-#include "interpreter/map_world_link.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "shell/error_overlay.h"
-#include "shell/game_ini.h"
-#include "shell/game_input.h"
-#include "shell/game_random.h"
+#include "shellstate/game_ini.h"
+#include "shellstate/game_input.h"
+#include "shellstate/game_random.h"
 #include "shell/game_scene.h"
-#include "shell/game_system.h"
-#include "shell/interpreter_link.h"
-#include "shell/pending_parts.h"
+#include "shellstate/game_system.h"
+#include "shellstate/interpreter_link.h"
+#include "shell/game_reset.h"
+#include "shell/game_wiring.h"
 #include "shell/startup.h"
 #include "shell/test_interface.h"
 
@@ -77,48 +77,20 @@ void BuildGameFolder(const nlohmann::json& description, const std::filesystem::p
   gamebuild::BuildGame(description, folder.string());
 }
 
-void ResetShellGlobals() {
-  ResetKit();
+void FreshProgram() {
+  ResetProgramState();
   SelectKitBackend(KitBackend::Headless);
-  ResetKitDrawing();
-  ResetStartupGlobals();
-  GameSystem = Game_System();
-  GameScreen = Game_Screen();
-  ResetInputState();
-  ResetGameIniSettings();
-  ResetErrorOverlay();
-  ResetGameRandom();
-  ResetGameInfo();
-  ResetGamePathCache();
-}
-
-void ResetGameGlobals() {
-  ResetShellGlobals();
-  ResetDatabases();
-  CommonEventList = Data_CommonEventList();
-  ClearCommonEventNameMaps();
-  CommonEventRunners.clear();
-  GameVariables = Game_Variables(false);
-  gVariableStoreLinks = VariableStoreLinks{};
-  ResetInterpreterState();
-  ResetMapWorldLink();
-  ResetInterpreterRegistry();
-  pending::ResetPendingParts();
-  ResetFrameCounter();
-  ResetTestInterface();
-  SetDataExitHandler(nullptr);
-  SetDataMessageBoxHandler(nullptr);
-  MessageLanguage = 1;
+  InstallGameHooks();
 }
 
 HeadlessGame::HeadlessGame(const nlohmann::json& description) {
   BuildGameFolder(description, folder_.path());
-  ResetGameGlobals();
+  FreshProgram();
 }
 
 HeadlessGame::~HeadlessGame() {
   scene_.reset();
-  ResetGameGlobals();
+  FreshProgram();
 }
 
 bool HeadlessGame::Start(const std::string& commandLine) {

@@ -77,14 +77,10 @@ class HeadlessGame {
 // Builds the description into the folder (with the builder's defaults).
 void BuildGameFolder(const nlohmann::json& description, const std::filesystem::path& folder);
 
-// Puts the kit, the start-up globals, the system, screen, input, settings,
-// error overlay, random and game information back to their program-load
-// state, with the headless kit chosen.
-void ResetShellGlobals();
-
-// Puts every global the game touches back to its program-load state, with the
-// headless kit chosen.
-void ResetGameGlobals();
+// The state every test starts from: the program as it is just after load
+// (ResetProgramState), with the headless kit chosen and every hook installed
+// as start-up installs them (InstallGameHooks).
+void FreshProgram();
 
 // Runs vesk-game headless in the folder with VESK_VARDUMP set; `frames` 0 runs
 // until the game ends itself (a time limit guards it).

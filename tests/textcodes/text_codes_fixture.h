@@ -3,6 +3,9 @@
 // variables and strings answered by fakes, and the error reports captured.
 #pragma once
 
+#include "shell/game_reset.h"
+#include "support/game_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -83,6 +86,7 @@ inline void FillDatabase(Data_Database& db, const std::string& typeName, const s
 class TextCodesTest : public testing::Test {
  protected:
   void SetUp() override {
+    FreshProgram();
     MessageLanguage = 0;
     ResetTextCodeLinks();
     gTextCodeLinks.drawWidth = [] { return 640; };
@@ -114,13 +118,7 @@ class TextCodesTest : public testing::Test {
     GameVariables.commonSelfStrings.assign(10, std::vector<std::string>(COMMON_SELF_STRINGS));
   }
 
-  void TearDown() override {
-    ResetTextCodeLinks();
-    gVariableStoreLinks = VariableStoreLinks{};
-    GameVariables = Game_Variables(false);
-    ResetDatabases();
-    MessageLanguage = 1;
-  }
+  void TearDown() override { ResetProgramState(); }
 
   static std::string Expand(const std::string& text, bool valuesOnly = false) {
     return ExpandTextCodes(text, kMapEvent, kCommonEvent, kMap, valuesOnly);

@@ -6,7 +6,7 @@
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "interpreter/variables.h"
-#include "savedata/save_data_buffer.h"
+#include "gamedata/save_data_buffer.h"
 
 namespace {
 

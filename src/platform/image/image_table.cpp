@@ -127,6 +127,7 @@ void CopyRect(const KitSurface& from, int x1, int y1, int x2, int y2, KitSurface
 }  // namespace
 
 void SetImageFileReader(KitFileReader reader) { Reader() = std::move(reader); }
+bool ImageFileReaderSet() { return static_cast<bool>(Reader()); }
 
 bool ReadFileWithKitReader(const std::string& path, std::vector<uint8_t>* bytes) {
   if (Reader()) return Reader()(path, bytes);

@@ -1,0 +1,7 @@
+#include "interpreter/commands/command_registry.h"
+
+void RegisterAllCommandHandlers() {
+  RegisterControlFlowHandlers();
+  RegisterConditionHandlers();
+  RegisterSetVariableHandlers();
+}

@@ -1,0 +1,11 @@
+// The event-command handlers, one family a file, and the one place that
+// registers them all with the interpreter's command table.
+#pragma once
+
+// Registers every built handler (start-up, and tests after a fresh table).
+void RegisterAllCommandHandlers();
+
+// The families, in the order of the command table.
+void RegisterControlFlowHandlers();    // loops, branches, waits, calls, labels, exits (control_flow.cpp)
+void RegisterConditionHandlers();      // conditions and debug texts (condition_commands.cpp)
+void RegisterSetVariableHandlers();    // set-variable and variable-plus (set_variable.cpp)

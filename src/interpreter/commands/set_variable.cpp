@@ -1,0 +1,460 @@
+#include "interpreter/commands/set_variable.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "gamedata/basic_data.h"
+#include "interpreter/commands/command_registry.h"
+#include "interpreter/game_interpreter.h"
+#include "mapworld/game_map.h"
+#include "interpreter/variables.h"
+#include "messages/messages.h"
+#include "gamedata/error_report.h"
+#include "shellstate/game_input.h"
+#include "shellstate/game_random.h"
+#include "shellstate/game_system.h"
+
+namespace {
+
+constexpr int64_t kTwoBillion = 2000000000;
+constexpr int32_t kMillionLimit = 999999;
+// The constant the angle, sine and cosine use, as the editor's games expect it.
+constexpr double kPi = 3.1415926535;
+const char* const kErrorText = "<<ERROR>>";
+
+std::string WithNumber(const char* key, int64_t value) {
+  std::string text = TranslateText(key);
+  const size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(value));
+  return text;
+}
+
+// An indirect-ID report: the filled message, the location and an empty line.
+void ReportIndirect(const char* key, int32_t value) { ReportAtLocation(WithNumber(key, value)); }
+
+// The standard decimal conversion: leading blanks, an optional sign, digits;
+// 0 when there are none. A number beyond the int32 range saturates.
+int32_t DecimalValue(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t{1} << 32) break;  // saturated below
+  }
+  if (negative) value = -value;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// The value of a number variable, or of a string variable converted.
+int32_t ReadValue(Game_Interpreter& in, int32_t id) {
+  if (IsNumberVariable(id)) return in.GetNumber(id);
+  return DecimalValue(in.GetString(id));
+}
+
+// Quotient and remainder with 0 taken as 1; in 64 bits, so INT_MIN / -1 is
+// defined (the quotient then saturates like every other result).
+int64_t Quotient(int64_t a, int64_t b) { return a / (b == 0 ? 1 : b); }
+int64_t Remainder(int64_t a, int64_t b) { return a % (b == 0 ? 1 : b); }
+
+// The product of two 64-bit values, saturated at the int64 range.
+int64_t SaturatingProduct(int64_t a, int64_t b) {
+  int64_t p;
+  if (__builtin_mul_overflow(a, b, &p))
+    return ((a < 0) != (b < 0)) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  return p;
+}
+
+// A double truncated toward zero to 64 bits; NaN gives 0, values beyond the
+// range saturate.
+int64_t TruncToInt64(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 9.2e18) return std::numeric_limits<int64_t>::max();
+  if (v <= -9.2e18) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(v);
+}
+
+// A random value between the two operands, both included.
+int64_t RandomBetween(int64_t a, int64_t b) {
+  const uint64_t span = static_cast<uint64_t>(a > b ? a - b : b - a) + 1;
+  return std::min(a, b) + static_cast<int64_t>(static_cast<uint64_t>(GameRandom(0)) % span);
+}
+
+// Tenths of a degree 0..3599 from the positive x axis toward the positive y axis.
+int32_t Angle(double x, double y) {
+  const int64_t t = TruncToInt64(std::atan2(y, x) * 1800.0 / kPi);
+  return static_cast<int32_t>((3600 + t) % 3600);
+}
+int32_t Sine(double tenths) { return static_cast<int32_t>(TruncToInt64(std::sin(tenths * kPi / 1800.0) * 1000.0)); }
+int32_t Cosine(double tenths) { return static_cast<int32_t>(TruncToInt64(std::cos(tenths * kPi / 1800.0) * 1000.0)); }
+
+// ---- compiled forms: pre-resolved cells, 32-bit arithmetic that wraps ----
+
+int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+int32_t CompiledRightSide(int calc, int32_t a, int32_t b) {
+  switch (calc) {
+    case 0: return Wrap(int64_t{a} + b);
+    case 1: return Wrap(int64_t{a} - b);
+    case 2: return Wrap(int64_t{a} * b);
+    case 3: return b == 0 ? a : Wrap(int64_t{a} / b);
+    case 4: return b == 0 ? 0 : static_cast<int32_t>(int64_t{a} % b);
+    case 5: return a & b;
+    case 6: return Wrap(RandomBetween(a, b));
+    default: return 0;
+  }
+}
+
+void CompiledAssign(int op, int32_t& t, int32_t d, int32_t angleX, int32_t angleY) {
+  switch (op) {
+    case 0: t = d; break;
+    case 1: t = Wrap(int64_t{t} + d); break;
+    case 2: t = Wrap(int64_t{t} - d); break;
+    case 3: t = Wrap(int64_t{t} * d); break;
+    case 4: if (d != 0) t = Wrap(int64_t{t} / d); break;
+    case 5: t = d == 0 ? 0 : static_cast<int32_t>(int64_t{t} % d); break;
+    case 6: t = std::max(t, d); break;
+    case 7: t = std::min(t, d); break;
+    case 8: t = Wrap(d < 0 ? -int64_t{d} : int64_t{d}); break;
+    case 9: t = Angle(angleX, angleY); break;
+    case 10: t = Sine(d); break;
+    case 11: t = Cosine(d); break;
+    default: break;
+  }
+}
+
+// True when the command carried a compiled form and it ran.
+bool RunCompiledForm(const Data_EventCommand& c) {
+  if (!c.HasExtras()) return false;
+  const auto& jumps = c.JumpTargets();
+  const auto& cells = c.ResolvedCells();
+  if (jumps.empty()) return false;
+  const int form = jumps[0];
+  if (form == 1 && jumps.size() >= 3 && cells.size() >= 3) {
+    int32_t* target = cells[0];
+    if (!target || !cells[1] || !cells[2]) return true;
+    const int32_t a = *cells[1], b = *cells[2];
+    CompiledAssign(jumps[1], *target, CompiledRightSide(jumps[2], a, b), a, b);
+    return true;
+  }
+  if (form == 2 && jumps.size() >= 2 && cells.size() >= 2) {
+    int32_t* target = cells[0];
+    if (!target || !cells[1]) return true;
+    const int32_t s = *cells[1];
+    CompiledAssign(jumps[1], *target, s, s, 0);
+    return true;
+  }
+  return false;
+}
+
+// ---- the general form ----
+
+// Joins texts into a single string target. False when the command must end.
+bool AssignString(Game_Interpreter& in, int32_t target, int32_t options) {
+  const int op = (options >> SETVAR_ASSIGN_SHIFT) & 15;
+  const int calc = (options >> SETVAR_CALC_SHIFT) & 15;
+  std::string text = op == 1 ? in.GetString(target) : std::string();
+  int32_t first = in.Arg(2), second = in.Arg(3);
+  if (options & SETVAR_INDIRECT_1) first = in.GetNumber(first);
+  if (options & SETVAR_INDIRECT_2) second = in.GetNumber(second);
+  if (first != 0 && (IsNumberVariable(first) || (options & SETVAR_LITERAL_1))) {
+    ReportAtLocation(TranslateText("エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"),
+                     TranslateText("格納したい場合は、「右辺の左」にだけ、数値を格納して下さい"));
+    return false;
+  }
+  std::string joined;
+  if (first != 0) {
+    std::string s = in.GetString(first);
+    if (s != kErrorText) joined = std::move(s);
+  }
+  if (calc == 0 && second != 0) {
+    std::string s = in.GetString(second);
+    if (s != kErrorText) joined += s;
+  }
+  in.SetString(target, text + in.ExpandText(joined));
+  return true;
+}
+
+// The integer right side.
+int64_t IntegerRightSide(int calc, int32_t a, int32_t b) {
+  switch (calc) {
+    case 0: return ClampToTwoBillion(int64_t{a} + b);
+    case 1: return ClampToTwoBillion(int64_t{a} - b);
+    case 2: return ClampToTwoBillion(int64_t{a} * b);
+    case 3: return ClampToTwoBillion(Quotient(a, b));
+    case 4: return Remainder(a, b);
+    case 5: return a & b;
+    case 6: return RandomBetween(a, b);
+    default: return 0;  // no calculation of that code
+  }
+}
+
+// The integer result; `store` false for codes that store nothing.
+int32_t IntegerResult(int op, int32_t y, int32_t x, int32_t a, int32_t b, bool& store) {
+  store = true;
+  switch (op) {
+    case 0: return x;
+    case 1: return ClampToTwoBillion(int64_t{y} + x);
+    case 2: return ClampToTwoBillion(int64_t{y} - x);
+    case 3: return ClampToTwoBillion(int64_t{y} * x);
+    case 4: return ClampToTwoBillion(Quotient(y, x));
+    case 5: return static_cast<int32_t>(Remainder(y, x));
+    case 6: return std::max(y, x);
+    case 7: return std::min(y, x);
+    case 8: return ClampToTwoBillion(x < 0 ? -int64_t{x} : int64_t{x});
+    case 9: return Angle(a, b);
+    case 10: return Sine(x);
+    case 11: return Cosine(x);
+    default: store = false; return 0;
+  }
+}
+
+int32_t RealResult(int op, int calc, int32_t y32, int32_t a32, int32_t b32, bool& store) {
+  const double a = a32, b = b32, y = y32;
+  double x;
+  switch (calc) {
+    case 0: x = a + b; break;
+    case 1: x = a - b; break;
+    case 2: {
+      const int64_t p = int64_t{a32} * b32;
+      x = (p > kTwoBillion || p < -kTwoBillion) ? static_cast<double>(ClampToTwoBillion(p)) : a * b;
+      break;
+    }
+    case 3: x = a / (b32 == 0 ? 1.0 : b); break;
+    case 4: x = static_cast<double>(Remainder(a32, b32)); break;
+    case 5: x = static_cast<double>(a32 & b32); break;
+    default: x = 0.0; break;
+  }
+  store = true;
+  double r;
+  switch (op) {
+    case 0: r = x; break;
+    case 1: r = y + x; break;
+    case 2: r = y - x; break;
+    case 3: {
+      const int64_t p = SaturatingProduct(y32, TruncToInt64(x));
+      r = (p > kTwoBillion || p < -kTwoBillion) ? static_cast<double>(ClampToTwoBillion(p)) : y * x;
+      break;
+    }
+    case 4: r = y / (x == 0.0 ? 1.0 : x); break;
+    case 5: r = static_cast<double>(Remainder(y32, TruncToInt64(x))); break;
+    case 6: r = std::max(y, x); break;
+    case 7: r = std::min(y, x); break;
+    case 8: r = x < 0 ? -static_cast<double>(ClampToTwoBillion(TruncToInt64(x))) : x; break;
+    case 9: return Angle(a, b);
+    case 10: return Sine(x);
+    case 11: return Cosine(x);
+    default: store = false; return 0;
+  }
+  return ClampToTwoBillion(TruncToInt64(r));
+}
+
+// One number target. False when a report ended the command.
+bool AssignNumber(Game_Interpreter& in, int32_t targetArg, int32_t target, int32_t options) {
+  const bool literal1 = options & SETVAR_LITERAL_1, literal2 = options & SETVAR_LITERAL_2;
+  int32_t y = in.GetNumber(targetArg);
+  const int32_t arg2 = in.Arg(2), arg3 = in.Arg(3);
+  int32_t a = literal1 ? arg2 : ReadValue(in, arg2);
+  int32_t b = literal2 ? arg3 : ReadValue(in, arg3);
+  if (options & SETVAR_INDIRECT_1) {
+    if (a < 1000000) {
+      ReportIndirect("変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d", a);
+      return false;
+    }
+    a = ReadValue(in, a);
+  }
+  if (options & SETVAR_INDIRECT_2) {
+    if (b < 1000000) {
+      ReportIndirect("変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d", b);
+      return false;
+    }
+    b = ReadValue(in, b);
+  }
+  if (options & SETVAR_INDIRECT_TARGET) {
+    const int32_t pointer = y;
+    if (pointer < 1000000) {
+      ReportIndirect("変数操作エラーD：999999以下の場所に格納しようとしました > %d", pointer);
+      return false;
+    }
+    y = in.GetNumber(pointer);
+    target = pointer;
+  }
+  GameMap.refreshRequest = 1;
+
+  const int op = (options >> SETVAR_ASSIGN_SHIFT) & 15;
+  const int calc = (options >> SETVAR_CALC_SHIFT) & 15;
+  bool store = true;
+  int32_t result;
+  if (options & SETVAR_REAL) {
+    result = RealResult(op, calc, y, a, b, store);
+  } else {
+    const int32_t x = static_cast<int32_t>(IntegerRightSide(calc, a, b));
+    result = IntegerResult(op, y, x, a, b, store);
+  }
+  if (!store) return true;
+  if (op != 9) result = ClampToMillion(options & SETVAR_CLAMP_MILLION, result);
+  in.SetNumber(target, result);
+  return true;
+}
+
+// ---- the variable-plus queries ----
+
+int32_t MegabytesOfProcess() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      int64_t kb = 0;
+      status >> kb;
+      return static_cast<int32_t>(kb / 1024);
+    }
+    std::getline(status, key);
+  }
+  return 0;
+}
+
+int32_t MegabytesFree() {
+  const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  if (pages < 0 || size < 0) return 0;
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{pages} * size / (1024 * 1024), std::numeric_limits<int32_t>::max()));
+}
+
+int32_t MouseButton(uint8_t held, uint8_t pressed) { return pressed ? 2 : (held ? 1 : 0); }
+
+// The game-state query; false when its subject is not built yet.
+bool GameStateQuery(Game_Interpreter& in, int32_t kind, int32_t& v) {
+  const Game_Input& input = GameInput;
+  switch (kind) {
+    case 0:
+      v = GameSystem.transferPending ? GameSystem.transferTarget[0] : GameMap.mapId;
+      return true;
+    case 7: v = MouseButton(input.mouseLeft, input.mouseLeftPressed); return true;
+    case 8: v = MouseButton(input.mouseRight, input.mouseRightPressed); return true;
+    case 9: v = MouseButton(input.mouseMiddle, input.mouseMiddlePressed); return true;
+    case 10: v = input.mouseWheel; return true;
+    case 11: v = input.mouseMoveX; return true;
+    case 12: v = input.mouseMoveY; return true;
+    case 14: v = in.mapEventId; return true;
+    case 17: v = in.commonEventId; return true;
+    case 18:
+    case 19: {
+      const Game_Interpreter* deepest = &MainInterpreter();
+      while (deepest->Child()) deepest = deepest->Child();
+      if (!deepest->IsRunning()) {
+        v = -1;
+      } else if (kind == 19) {
+        v = deepest->line;
+      } else {
+        v = deepest->commonEventId >= 0 ? 500000 + deepest->commonEventId : deepest->mapEventId;
+      }
+      return true;
+    }
+    case 20: v = input.mouseX; return true;
+    case 21: v = input.mouseY; return true;
+    case 22: v = MegabytesOfProcess(); return true;
+    case 23: v = MegabytesFree(); return true;
+    case 24: {
+      static constexpr int32_t kCodes[7] = {1, 1, 6, 5, 4, 2, 3};
+      const int index = GameInfo.Byte(GIB_Language);
+      v = index >= 0 && index < 7 ? kCodes[index] : 0;
+      return true;
+    }
+    default:
+      if (kind > 26 || kind < 0) {
+        v = 0;
+        return true;
+      }
+      // Sound positions and lengths (1..6) and the map's own values (13, 15,
+      // 16, 25, 26) come with the sound manager and the map world.
+      return false;
+  }
+}
+
+}  // namespace
+
+int32_t ClampToTwoBillion(int64_t value) { return static_cast<int32_t>(std::clamp(value, -kTwoBillion, kTwoBillion)); }
+
+int32_t ClampToMillion(bool flag, int32_t value) {
+  return flag ? std::clamp(value, -kMillionLimit, kMillionLimit) : value;
+}
+
+bool ExecSetVariable(Game_Interpreter& in) {
+  if (RunCompiledForm(in.Command())) return true;
+  const int32_t options = in.Arg(4);
+  const int32_t first = in.Arg(1);
+  const bool databaseTarget = first == SETVAR_DATABASE_TARGET;
+  int64_t last = 0;
+  if (!databaseTarget && (options & SETVAR_RUN) && in.Arg(5) >= 0) last = in.Arg(5);
+  const bool single = last == 0;
+
+  int32_t databaseCell = 0;
+  if (databaseTarget) {
+    const int64_t type = in.ResolvedArg(5), row = in.ResolvedArg(6), item = in.ResolvedArg(7);
+    databaseCell = Wrap(int64_t{SETVAR_DATABASE_TARGET} + type * 1000000 + row * 100 + item);
+  }
+  for (int64_t k = 0; k <= last; ++k) {
+    const int64_t id = databaseTarget ? databaseCell : int64_t{first} + k;
+    if (id > std::numeric_limits<int32_t>::max()) break;  // a run past the last ID ends there
+    const int32_t targetArg = static_cast<int32_t>(id);
+    int32_t target = targetArg;
+    if (options & SETVAR_INDIRECT_TARGET) target = in.GetNumber(targetArg);
+    if (!IsNumberVariable(target)) {
+      if (!single) continue;
+      AssignString(in, target, options);
+      return true;
+    }
+    if (!AssignNumber(in, targetArg, target, options)) return true;
+  }
+  return true;
+}
+
+bool ExecSetVariablePlus(Game_Interpreter& in) {
+  const int32_t options = in.Arg(2);
+  int32_t target = in.Arg(1);
+  int32_t y = in.GetNumber(target);
+  if (options & SETVARPLUS_INDIRECT_TARGET) {
+    target = y < 1000000 ? y + 2000000 : y;
+    y = in.GetNumber(target);
+  }
+  const int group = (options >> SETVARPLUS_GROUP_SHIFT) & 15;
+  int32_t v = 0;
+  bool built = false;
+  if (group == 3) built = GameStateQuery(in, in.Arg(3), v);
+  if (group < 1 || group > 4) return true;  // stores nothing
+  if (!built) {
+    // Characters, map positions, pictures and the queries of the map world
+    // and the sound manager answer once their subsystems exist.
+    return ExecNotBuiltYet(in);
+  }
+  GameMap.refreshRequest = 1;
+  const int op = (options >> SETVAR_ASSIGN_SHIFT) & 15;
+  int32_t result;
+  switch (op) {
+    case 0: result = v; break;
+    case 1: result = ClampToTwoBillion(int64_t{y} + v); break;
+    case 2: result = ClampToTwoBillion(int64_t{y} - v); break;
+    case 3: result = ClampToTwoBillion(int64_t{y} * v); break;
+    case 4: result = ClampToTwoBillion(Quotient(y, v)); break;
+    case 5: result = static_cast<int32_t>(Remainder(y, v)); break;
+    case 6: result = std::max(y, v); break;
+    case 7: result = std::min(y, v); break;
+    case 8: result = ClampToTwoBillion(v < 0 ? -int64_t{v} : int64_t{v}); break;
+    default: return true;  // stores nothing
+  }
+  in.SetNumber(target, ClampToMillion(options & SETVARPLUS_CLAMP_MILLION, result));
+  return true;
+}
+
+void RegisterSetVariableHandlers() {
+  RegisterCommandHandler(CMD_SET_VARIABLE, &ExecSetVariable);
+  RegisterCommandHandler(CMD_SET_VARIABLE_PLUS, &ExecSetVariablePlus);
+}

@@ -1,0 +1,18 @@
+// System variables and system strings: values of the screen record, the map,
+// the sound and the shell that scripts read and write by number. They reach
+// every subsystem, so they live with the handlers; the variable store calls
+// them through its links, which start-up points here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Game_Variables;
+
+int32_t ReadSystemVariable(Game_Variables& store, int32_t index);
+void WriteSystemVariable(Game_Variables& store, int32_t index, int32_t value);
+std::string ReadSystemString(Game_Variables& store, int32_t index);
+void WriteSystemString(Game_Variables& store, int32_t index, const std::string& text);
+
+// A fresh set of values (with a fresh screen record, at every title point).
+void ResetSystemVariables();

@@ -1,0 +1,150 @@
+#include "shell/game_reset.h"
+
+#include "gamedata/basic_data.h"
+#include "gamedata/common_event.h"
+#include "gamedata/data_reports.h"
+#include "gamedata/database.h"
+#include "gamedata/error_report.h"
+#include "gamedata/game_files.h"
+#include "gamedata/not_built.h"
+#include "gamedata/save_data_buffer.h"
+#include "gamedata/startup_values.h"
+#include "interpreter/common_event_names.h"
+#include "interpreter/common_event_runner.h"
+#include "interpreter/commands/system_variables.h"
+#include "interpreter/game_interpreter.h"
+#include "interpreter/variables.h"
+#include "interpreter/world_hooks.h"
+#include "mapworld/game_map.h"
+#include "mapworld/game_player.h"
+#include "messages/messages.h"
+#include "platform/kit.h"
+#include "presentation/game_screen.h"
+#include "presentation/picture_list.h"
+#include "presentation/text_codes.h"
+#include "savedata/save_store.h"
+#include "shell/error_overlay.h"
+#include "shell/game_scene.h"
+#include "shell/loading_screen.h"
+#include "shell/test_interface.h"
+#include "shellstate/game_ini.h"
+#include "shellstate/game_input.h"
+#include "shellstate/game_random.h"
+#include "shellstate/game_replay.h"
+#include "shellstate/game_system.h"
+#include "shellstate/interpreter_link.h"
+#include "shellstate/program_exit.h"
+#include "sound/game_sound.h"
+
+void ReplaceSoundManager() {
+  for (int kind = 0; kind < 3; ++kind) GameSound.Play(kind, -1, 0, 0, 0);
+  for (int i = 0; i < 3; ++i) GameSound.Update();
+  DeleteAllSounds(0);
+  Game_Sound fresh;
+  GameSound.MoveFrom(fresh);
+  GameSound.ResizeSoundLists();
+  GameSound.Update();
+}
+
+void ReplaceReplay() {
+  LoadedThisFrame = 0;
+  if (GameReplay.playing) return;  // a playing replay goes on from its own seed
+  Game_Replay fresh;
+  GameReplay.MoveFrom(fresh);
+}
+
+void ReplaceSystemRecord() {
+  const int captured = GameSystem.capturedScreen;
+  const int secondWork = GameSystem.secondWorkImage;
+  const uint8_t resetPending = GameSystem.resetInProgress;
+  GameSystem.CopyFrom(Game_System());
+  GameSystem.capturedScreen = captured;
+  GameSystem.secondWorkImage = secondWork;
+  GameSystem.resetInProgress = resetPending;
+  GameSystem.StoreSoundListSizes();
+}
+
+void ReplaceVariableDatabase(bool load) {
+  VariableDatabase = Data_Database();
+  VariableDatabase.kind = DB_KIND_VARIABLE;
+  if (load) VariableDatabase.Load("BasicData/CDataBase");
+}
+
+void ReplaceGameStateRecords() {
+  GameVariables = Game_Variables();
+  GameScreen = Game_Screen();
+  ResetMainInterpreter();
+  ResetSystemVariables();
+  Game_Player player;
+  GamePlayer.MoveFrom(player);
+  Game_Map map;
+  GameMap.MoveFrom(map);
+  CommonEventRunners.clear();  // they belong to the map
+  Game_PictureList pictures;
+  GamePictureList.MoveFrom(pictures);
+  ResetInputState();
+  GameVariables.screen = &GameScreen;
+}
+
+void ReplaceSaveStore() { GameSaveStore.CopyFrom(Game_SaveStore()); }
+
+namespace {
+
+void UnsetHooks() {
+  SetErrorReportHooks({});
+  SetInterpreterHooks({});
+  SetInterpreterWorldHooks({});
+  gVariableStoreLinks = VariableStoreLinks{};
+  ResetTextCodeLinks();
+  gSaveTextHooks = SaveTextHooks{};
+  SetImageFileReader(nullptr);
+  SetLiveInputSettings(nullptr);
+  SetExitRoutine(nullptr);
+  SetDataExitHandler(nullptr);
+  SetDataMessageBoxHandler(nullptr);
+}
+
+}  // namespace
+
+void ResetProgramState() {
+  ResetKit();
+  ResetKitDrawing();
+  ResetStartupGlobals();
+  MessageLanguage = 1;
+  ResetGameInfo();
+  ResetGamePathCache();
+  ResetGameIniSettings();
+  ResetDatabases();
+  CommonEventList = Data_CommonEventList();
+  ClearCommonEventNameMaps();
+  GameErrorContext = Game_ErrorContext{};
+  ResetErrorOverlay();
+  ResetNotBuiltNotes();
+  ResetGameRandom();
+  ResetFrameCounter();
+  ResetTestInterface();
+  ResetLoadingScreen();
+
+  // The records of a game, as at program load.
+  GameSystem = Game_System();
+  Game_Sound sound;
+  GameSound.MoveFrom(sound);
+  Game_Replay replay;
+  GameReplay.MoveFrom(replay);
+  ReplaceVariableDatabase(false);
+  ReplaceGameStateRecords();
+  GameVariables = Game_Variables(false);
+  GameVariables.screen = &GameScreen;
+  ReplaceSaveStore();
+
+  ResetInterpreterState();
+  ResetInterpreterRegistry();
+  UnsetHooks();
+}
+
+void ReleaseGameState() {
+  CommonEventRunners.clear();
+  ResetMainInterpreter();
+  GameVariables = Game_Variables(false);
+  CommonEventList = Data_CommonEventList();
+}
