@@ -597,4 +597,29 @@ TEST_F(DatabaseFileTest, DefaultGameDatabasesStartAGame) {
   EXPECT_EQ(VariableDatabase.GetString(0, 0, 0), "changed");
 }
 
+TEST_F(DatabaseFileTest, ASystemDatabaseWithoutSoundListsReportsEachMissingOne) {
+  for (json entry : gamebuild::DefaultDataFileEntries()) {
+    // Only the map settings and the BGM list: the BGS and SE lists are missing.
+    if (entry["path"] == "Data/BasicData/SysDataBase") {
+      json& types = entry["types"];
+      types.erase(types.begin() + 2, types.end());
+    }
+    for (auto& [path, bytes] : gamebuild::BuildDataFilesEntry(entry)) {
+      std::filesystem::path p = dir / path;
+      std::filesystem::create_directories(p.parent_path());
+      std::ofstream(p, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(LoadDatabasesFrom((dir / "Data").string() + "/", false));
+  const std::string err = testing::internal::GetCapturedStderr();
+  const char* kMissingType = "このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい";
+  EXPECT_EQ(err.find(Fmt(kMissingType, 1)), std::string::npos) << err;
+  EXPECT_NE(err.find(Fmt(kMissingType, 2)), std::string::npos) << err;
+  EXPECT_NE(err.find(Fmt(kMissingType, 3)), std::string::npos) << err;
+  EXPECT_EQ(SystemDatabase.GetTypeCount(), 2);
+  EXPECT_EQ(SystemDatabase.GetRecordCount(1), 10);
+}
+
 }  // namespace
