@@ -297,7 +297,8 @@ extern int& FrameStepCount;
 extern int& ReservedCommonEvent;
 // The interpreter whose commands are running, or null.
 Game_Interpreter* CurrentInterpreter();
-// The per-frame step cap.
+// The command steps all interpreters together may take in one frame; a frame
+// command count at this cap stops every script for the rest of the frame.
 constexpr int FRAME_STEP_CAP = 5000000;
 
 // The main interpreter (the screen state will hold it).

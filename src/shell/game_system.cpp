@@ -5,6 +5,7 @@
 #include "platform/kit.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/database.h"
+#include "interpreter/game_interpreter.h"
 #include "shell/game_ini.h"
 #include "shell/startup.h"
 
@@ -186,7 +187,7 @@ void Game_System::StoreSoundListSizes() {
 }
 
 void Game_System::StopAllCommandsThisFrame() {
-  frameCommandCount = kFrameCommandCap;
+  frameCommandCount = FRAME_STEP_CAP;
   commandsStopped = 1;
 }
 

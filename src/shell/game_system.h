@@ -25,9 +25,6 @@ struct SystemVersionRecord {
   int platformId = 0;  // 2: a Windows NT line system
 };
 
-// The frame command count at which every interpreter stops for the frame.
-constexpr int kFrameCommandCap = 5000000;
-
 struct Game_System {
   Game_System();  // every field at its default; ResetFields; game state 0
 
