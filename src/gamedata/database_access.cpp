@@ -256,7 +256,7 @@ void Data_Database::InitRecord(int32_t t, int32_t r) {
 
 bool Data_Database::InsertRecords(int32_t t, int32_t p, int32_t n) {
   if (!TypeIndexOk(t) || p < 0 || n < 0) return false;
-  // The row limit holds after the growth to the position as well.
+  // Counted after the growth to the position, so a script's far position cannot make millions of rows first.
   const int64_t count = static_cast<int64_t>(types[t].rows.size());
   if (std::max<int64_t>(count, p) + n > DB_ROW_LIMIT) return false;
   if (count <= p) ResizeType(t, p);

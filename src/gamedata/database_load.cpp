@@ -162,8 +162,8 @@ bool LoadDatabasesFrom(const std::string& folder, bool stopAfterUser) {
   oldUser = Data_Database{};
   SavedDatabaseKeyByte = UserDatabase.keyByte;
   // The three sound lists keep ten spare rows for sounds played by file name.
-  for (int32_t t = 1; t <= 3; ++t)
-    if (t < SystemDatabase.GetTypeCount()) SystemDatabase.ResizeType(t, SystemDatabase.GetRecordCount(t) + 10);
+  // A system database without one of them gets ResizeType's missing-type report.
+  for (int32_t t = 1; t <= 3; ++t) SystemDatabase.ResizeType(t, SystemDatabase.GetRecordCount(t) + 10);
   if (stopAfterUser) return ok;
 
   Data_Database oldVariable = Renew(VariableDatabase, DB_KIND_VARIABLE);

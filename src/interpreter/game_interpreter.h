@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "gamedata/event_command.h"
+#include "shellstate/game_system.h"
 #include "shellstate/interpreter_link.h"
 
 class Game_Character;
@@ -296,8 +297,6 @@ class Game_Interpreter {
 extern uint8_t LoadedThisFrame;
 // The interpreter whose commands are running, or null.
 Game_Interpreter* CurrentInterpreter();
-// The per-frame step cap.
-constexpr int FRAME_STEP_CAP = 5000000;
 
 // The main interpreter (the screen state will hold it).
 Game_Interpreter& MainInterpreter();

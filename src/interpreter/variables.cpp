@@ -66,16 +66,19 @@ DatabaseCell ResolveDatabaseCell(int32_t id, Data_Database* variableDatabase) {
   return c;
 }
 
+// A type that does not exist counts -1 rows, so it too reaches ResizeType,
+// which reports the missing type.
+bool LacksRow(const DatabaseCell& c) { return c.db->GetRecordCount(c.type) <= c.row; }
+
 // Games of older behaviour versions grow the variable database on reads.
 void GrowOnOlderRead(const DatabaseCell& c, const Data_Database* variableDatabase) {
-  if (c.base == VARID_VARIABLE_DB_BASE && !variableDatabase && BehaviourVersion() < 319 &&
-      c.type < c.db->GetTypeCount() && c.db->GetRecordCount(c.type) <= c.row)
+  if (c.base == VARID_VARIABLE_DB_BASE && !variableDatabase && BehaviourVersion() < 319 && LacksRow(c))
     c.db->ResizeType(c.type, c.row + 1);
 }
 
 // A write creates the rows up to the one written.
 void GrowForWrite(const DatabaseCell& c) {
-  if (c.type < c.db->GetTypeCount() && c.db->GetRecordCount(c.type) <= c.row) c.db->ResizeType(c.type, c.row + 1);
+  if (LacksRow(c)) c.db->ResizeType(c.type, c.row + 1);
 }
 
 // A write the cell's kind refused: the text for the cell's database, the

@@ -186,7 +186,7 @@ void Game_System::StoreSoundListSizes() {
 }
 
 void Game_System::StopAllCommandsThisFrame() {
-  frameCommandCount = kFrameCommandCap;
+  frameCommandCount = FRAME_STEP_CAP;
   commandsStopped = 1;
 }
 

@@ -25,8 +25,9 @@ struct SystemVersionRecord {
   int platformId = 0;  // 2: a Windows NT line system
 };
 
-// The frame command count at which every interpreter stops for the frame.
-constexpr int kFrameCommandCap = 5000000;
+// The command steps all interpreters together may take in one frame; a frame
+// command count at this cap stops every script for the rest of the frame.
+constexpr int FRAME_STEP_CAP = 5000000;
 
 struct Game_System {
   Game_System();  // every field at its default; ResetFields; game state 0

@@ -383,6 +383,7 @@ TEST_F(DatabaseTest, RowEditsAtTheRowLimit) {
   // The limit holds after the growth to the position too.
   EXPECT_FALSE(small.InsertRecords(0, 9999, 2));
   EXPECT_FALSE(small.InsertRecords(0, -1, 1));
+  EXPECT_EQ(small.GetRecordCount(0), 22);
 
   Data_Database copy = SmallDatabase(DB_KIND_VARIABLE);
   copy.ResizeType(0, 10);
@@ -396,6 +397,27 @@ TEST_F(DatabaseTest, RowEditsAtTheRowLimit) {
   EXPECT_FALSE(rem.RemoveRecords(0, 3, 1));
   EXPECT_TRUE(rem.RemoveRecords(0, 1, 5));  // runs past the end: up to the last row
   EXPECT_EQ(rem.GetRecordCount(0), 1);
+}
+
+TEST_F(DatabaseTest, AnInsertPositionFarPastTheRowsIsRefusedBeforeAnyRowIsMade) {
+  // Growing to the position counts against the row limit: a script's
+  // position of millions must not make millions of rows first.
+  const struct {
+    int32_t position, count;
+    bool inserted;
+    int32_t rowsAfter;
+  } cases[] = {
+      {9999999, 1, false, 3},  {INT32_MAX, 1, false, 3}, {10000, 1, false, 3},
+      {9999, 2, false, 3},     {9999, 1, true, 10000},   {10000, 0, true, 10000},
+      {2, INT32_MAX, false, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "insert " << c.count << " at " << c.position);
+    Data_Database db = SmallDatabase(DB_KIND_VARIABLE);
+    EXPECT_EQ(db.InsertRecords(0, c.position, c.count), c.inserted);
+    EXPECT_EQ(db.GetRecordCount(0), c.rowsAfter);
+    EXPECT_EQ(db.definitions[0].dataNames.size(), static_cast<size_t>(c.inserted ? c.position : 3));
+  }
 }
 
 TEST_F(DatabaseTest, RebuildAndEnsureTypes) {
@@ -573,6 +595,31 @@ TEST_F(DatabaseFileTest, DefaultGameDatabasesStartAGame) {
   VariableDatabase.SetString(0, 0, 0, "changed");
   ASSERT_TRUE(LoadDatabasesFrom((dir / "Data").string() + "/", true));
   EXPECT_EQ(VariableDatabase.GetString(0, 0, 0), "changed");
+}
+
+TEST_F(DatabaseFileTest, ASystemDatabaseWithoutSoundListsReportsEachMissingOne) {
+  for (json entry : gamebuild::DefaultDataFileEntries()) {
+    // Only the map settings and the BGM list: the BGS and SE lists are missing.
+    if (entry["path"] == "Data/BasicData/SysDataBase") {
+      json& types = entry["types"];
+      types.erase(types.begin() + 2, types.end());
+    }
+    for (auto& [path, bytes] : gamebuild::BuildDataFilesEntry(entry)) {
+      std::filesystem::path p = dir / path;
+      std::filesystem::create_directories(p.parent_path());
+      std::ofstream(p, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(LoadDatabasesFrom((dir / "Data").string() + "/", false));
+  const std::string err = testing::internal::GetCapturedStderr();
+  const char* kMissingType = "このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい";
+  EXPECT_EQ(err.find(Fmt(kMissingType, 1)), std::string::npos) << err;
+  EXPECT_NE(err.find(Fmt(kMissingType, 2)), std::string::npos) << err;
+  EXPECT_NE(err.find(Fmt(kMissingType, 3)), std::string::npos) << err;
+  EXPECT_EQ(SystemDatabase.GetTypeCount(), 2);
+  EXPECT_EQ(SystemDatabase.GetRecordCount(1), 10);
 }
 
 }  // namespace

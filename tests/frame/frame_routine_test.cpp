@@ -125,7 +125,7 @@ TEST_F(FrameRoutine, ScriptsRunAgainInTheFrameAfterTheCommandCapStoppedThem) {
   GameSystem.StopAllCommandsThisFrame();
   game.RunFrames(1);
   EXPECT_EQ(game.Number(2000001), 5);
-  EXPECT_LT(GameSystem.frameCommandCount, kFrameCommandCap);
+  EXPECT_LT(GameSystem.frameCommandCount, FRAME_STEP_CAP);
 }
 
 TEST_F(FrameRoutine, ReturnToTitleMidScriptResetsTheGameAndStartsItAgain) {

@@ -1,68 +1,16 @@
 // The set-variable and variable-plus commands over a started game: operators
 // by operands, saturation, the real-number form, indirect IDs, runs, string
 // targets and the guarded divisions.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <set>
 #include <string>
 
-#include "gamedata/event_command.h"
-#include "interpreter/game_interpreter.h"
-#include "interpreter/commands/set_variable.h"
-#include "interpreter/variables.h"
-#include "shell/error_overlay.h"
+#include "set_variable_fixture.h"
 #include "shellstate/game_system.h"
-#include "support/game_harness.h"
 
+namespace setvar_test {
 namespace {
-
-using nlohmann::json;
-
-constexpr int32_t V10 = 2000010;  // the usual target
-constexpr int32_t S0 = 3000000;
-
-// A game that starts and runs nothing; its variable database has one type of
-// two number items (defaults 50 and 0) and three rows.
-json QuietGame() {
-  json game = script::Game({json{{"name", "idle"}, {"commands", json::array()}}});
-  game["files"].push_back(
-      json{{"path", "Data/BasicData/CDataBase"},
-           {"format", "database"},
-           {"types", json::array({json{{"name", "Stats"},
-                                       {"items", json::array({json{{"name", "HP"}, {"kind", "number"}, {"default", 50}},
-                                                              json{{"name", "MP"}, {"kind", "number"}}})},
-                                       {"row_count", 3}}})}});
-  return game;
-}
-
-class SetVariable : public ::testing::Test {
- protected:
-  void SetUp() override {
-    game_ = std::make_unique<HeadlessGame>(QuietGame());
-    ASSERT_TRUE(game_->Start());
-    ASSERT_EQ(game_->RunFrames(1), 1);
-  }
-  void TearDown() override { game_.reset(); }
-
-  // Runs one command on the main interpreter, as the dispatcher would.
-  bool Run(int32_t code, std::vector<int32_t> args) {
-    command_ = Data_EventCommand();
-    command_.args = {code};
-    for (int32_t a : args) command_.args.push_back(a);
-    Game_Interpreter& in = MainInterpreter();
-    in.currentCommand = &command_;
-    return code == 121 ? ExecSetVariable(in) : ExecSetVariablePlus(in);
-  }
-  int32_t Get(int32_t id) { return GameVariables.GetNumber(id); }
-  void Put(int32_t id, int32_t v) { GameVariables.SetNumber(id, v); }
-  std::string LastError() { return GameErrorContext.lastErrorText; }
-
-  std::unique_ptr<HeadlessGame> game_;
-  Data_EventCommand command_;
-};
 
 constexpr int32_t L = 4 | 8;  // both operands literal
 constexpr int32_t REAL = 2;
@@ -341,3 +289,4 @@ TEST(Saturation, Helpers) {
 }
 
 }  // namespace
+}  // namespace setvar_test

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "fake_interpreter.h"
+#include "interpreter/game_interpreter.h"
 #include "gamedata/text_codec.h"
 #include "fresh_state.h"
 #include "support/temp_folder.h"
@@ -192,7 +193,7 @@ TEST_F(ErrorOverlayWait, ClosingTheWindowEndsTheProgram) {
   SetKitFrameLimit(4);
   Report("closing");
   EXPECT_EQ(GameSystem.gameState, -1);
-  EXPECT_EQ(GameSystem.frameCommandCount, kFrameCommandCap);
+  EXPECT_EQ(GameSystem.frameCommandCount, FRAME_STEP_CAP);
   EXPECT_EQ(GameSystem.commandsStopped, 1);
   // After the window has gone, reports are only logged.
   GameSystem.gameState = 1;

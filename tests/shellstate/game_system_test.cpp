@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fake_interpreter.h"
+#include "interpreter/game_interpreter.h"
 #include "gamedata/database.h"
 #include "fresh_state.h"
 #include "support/temp_folder.h"
@@ -316,7 +317,7 @@ TEST_F(GameSystemTest, CursorConfinement) {
 
 TEST_F(GameSystemTest, StoppingCommandsAndSoundLists) {
   GameSystem.StopAllCommandsThisFrame();
-  EXPECT_EQ(GameSystem.frameCommandCount, kFrameCommandCap);
+  EXPECT_EQ(GameSystem.frameCommandCount, FRAME_STEP_CAP);
   EXPECT_EQ(GameSystem.commandsStopped, 1);
   GameSystem.soundListCounters[1] = 4;
   GameSystem.StoreSoundListSizes();

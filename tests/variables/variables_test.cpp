@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "gamedata/common_event.h"
+#include "gamedata/basic_data.h"
 #include "gamedata/database.h"
 #include "interpreter/variables.h"
 #include "gamedata/save_data_buffer.h"
+#include "messages/messages.h"
+#include "gamedata/error_report.h"
 
 namespace {
 
@@ -65,6 +68,7 @@ class VariablesTest : public ::testing::Test {
     v = Game_Variables();
   }
   void TearDown() override {
+    GameInfo.SetDefaults();
     gVariableStoreLinks = VariableStoreLinks();
     ResetDatabases();
     CommonEventList = Data_CommonEventList();
@@ -247,6 +251,92 @@ TEST_F(VariablesTest, DatabaseWritesCreateRows) {
   v.SetNumber(1100000000, 4, &other);
   EXPECT_EQ(other.GetNumber(0, 0, 0), 4);
   EXPECT_EQ(VariableDatabase.GetNumber(0, 0, 0), 0);
+}
+
+// Runs f and answers what it wrote to standard error (the reports).
+template <class F>
+std::string ReportsOf(F&& f) {
+  testing::internal::CaptureStderr();
+  f();
+  return testing::internal::GetCapturedStderr();
+}
+
+// The report of ResizeType for a type the database lacks.
+std::string MissingTypeReport(int32_t type) {
+  return FormatReportLine(TranslateText("このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい"), type);
+}
+
+// The report of a cell access to a type the database (of that kind) lacks.
+std::string UnknownTypeReport(int32_t kind, int32_t type) {
+  Data_Database named;
+  named.kind = kind;
+  return FormatReportLine(TranslateText("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"), named.KindName(),
+                          type);
+}
+
+TEST_F(VariablesTest, DatabaseTypesThatDoNotExistReachTheMissingTypeReport) {
+  enum Access { WriteNumber, WriteString, ReadNumber, ReadString };
+  const struct {
+    const char* what;
+    Access access;
+    int32_t id;
+    int version;
+    bool otherDatabase;  // the store works on a variable database of its own
+    int32_t type, kind;
+    bool grows;  // the access first tries to grow the type, which reports it missing
+  } cases[] = {
+      {"number into user type 5", WriteNumber, 1005000000, 319, false, 5, DB_KIND_USER, true},
+      {"text into user type 5", WriteString, 1005000001, 319, false, 5, DB_KIND_USER, true},
+      {"number into variable type 3, row 7", WriteNumber, 1103000700, 319, false, 3, DB_KIND_VARIABLE, true},
+      {"text into system type 30", WriteString, 1330000000, 319, false, 30, DB_KIND_SYSTEM, true},
+      {"number into another variable database's type 2", WriteNumber, 1102000000, 319, true, 2, DB_KIND_VARIABLE,
+       true},
+      {"an older game reads variable type 4", ReadNumber, 1104000000, 318, false, 4, DB_KIND_VARIABLE, true},
+      {"an older game reads variable type 4 as text", ReadString, 1104000001, 318, false, 4, DB_KIND_VARIABLE, true},
+      {"a current game reads variable type 4", ReadNumber, 1104000000, 319, false, 4, DB_KIND_VARIABLE, false},
+      {"an older game reads user type 4", ReadNumber, 1004000000, 318, false, 4, DB_KIND_USER, false},
+      {"an older game reads another variable database", ReadNumber, 1104000000, 318, true, 4, DB_KIND_VARIABLE,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameInfo.shorts[GIS_BehaviourVersion] = static_cast<int16_t>(c.version);
+    Data_Database other = OneTypeDatabase(DB_KIND_VARIABLE, 1);
+    Data_Database* variableDatabase = c.otherDatabase ? &other : nullptr;
+    const std::string reports = ReportsOf([&] {
+      switch (c.access) {
+        case WriteNumber: v.SetNumber(c.id, 5, variableDatabase); break;
+        case WriteString: v.SetString(c.id, "t", variableDatabase); break;
+        case ReadNumber: EXPECT_EQ(v.GetNumber(c.id, variableDatabase), 0); break;
+        case ReadString: EXPECT_EQ(v.GetString(c.id, variableDatabase), "<<ERROR>>"); break;
+      }
+    });
+    const size_t missing = reports.find(MissingTypeReport(c.type));
+    const size_t unknown = reports.find(UnknownTypeReport(c.kind, c.type));
+    // The cell access itself always finds the type missing; an access that
+    // grows the type reports that first.
+    EXPECT_NE(unknown, std::string::npos) << reports;
+    if (c.grows) EXPECT_LT(missing, unknown) << reports;
+    else EXPECT_EQ(missing, std::string::npos) << reports;
+    // Nothing was made.
+    EXPECT_EQ(UserDatabase.GetTypeCount(), 1);
+    EXPECT_EQ(VariableDatabase.GetTypeCount(), 1);
+    EXPECT_EQ(SystemDatabase.GetTypeCount(), 24);
+    EXPECT_EQ(other.GetTypeCount(), 1);
+  }
+}
+
+TEST_F(VariablesTest, OlderGamesGrowTheVariableDatabaseOnReads) {
+  GameInfo.shorts[GIS_BehaviourVersion] = 318;
+  EXPECT_EQ(v.GetNumber(1100000400), 0);  // row 4 of a type of 2 rows
+  EXPECT_EQ(VariableDatabase.GetRecordCount(0), 5);
+  EXPECT_EQ(v.GetString(1100000601), "");
+  EXPECT_EQ(VariableDatabase.GetRecordCount(0), 7);
+  EXPECT_EQ(v.GetNumber(1000000400), 0);  // the user database never grows on reads
+  EXPECT_EQ(UserDatabase.GetRecordCount(0), 2);
+  GameInfo.shorts[GIS_BehaviourVersion] = 319;
+  EXPECT_EQ(v.GetNumber(1100000900), 0);
+  EXPECT_EQ(VariableDatabase.GetRecordCount(0), 7);
 }
 
 TEST_F(VariablesTest, NumberOrStringAndCellPointers) {

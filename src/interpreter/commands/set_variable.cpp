@@ -61,10 +61,19 @@ int32_t ReadValue(Game_Interpreter& in, int32_t id) {
   return DecimalValue(in.GetString(id));
 }
 
-// Quotient and remainder with 0 taken as 1; in 64 bits, so INT_MIN / -1 is
-// defined (the quotient then saturates like every other result).
+// Quotient and remainder with 0 taken as 1, in 64 bits so that INT_MIN / -1
+// is defined.
 int64_t Quotient(int64_t a, int64_t b) { return a / (b == 0 ? 1 : b); }
 int64_t Remainder(int64_t a, int64_t b) { return a % (b == 0 ? 1 : b); }
+
+// Quotients and magnitudes do not saturate: 2,100,000,000 ÷ 1 stays
+// 2,100,000,000. Their one result beyond int32, 2^31 from INT_MIN ÷ -1 and
+// |INT_MIN|, is held at the two-billion limit instead of wrapping.
+int32_t HeldBeyondInt32(int64_t v) {
+  return v > std::numeric_limits<int32_t>::max() ? ClampToTwoBillion(v) : static_cast<int32_t>(v);
+}
+int32_t IntQuotient(int32_t a, int32_t b) { return HeldBeyondInt32(Quotient(a, b)); }
+int32_t IntMagnitude(int32_t x) { return HeldBeyondInt32(x < 0 ? -int64_t{x} : int64_t{x}); }
 
 // The product of two 64-bit values, saturated at the int64 range.
 int64_t SaturatingProduct(int64_t a, int64_t b) {
@@ -190,7 +199,7 @@ int64_t IntegerRightSide(int calc, int32_t a, int32_t b) {
     case 0: return ClampToTwoBillion(int64_t{a} + b);
     case 1: return ClampToTwoBillion(int64_t{a} - b);
     case 2: return ClampToTwoBillion(int64_t{a} * b);
-    case 3: return ClampToTwoBillion(Quotient(a, b));
+    case 3: return IntQuotient(a, b);
     case 4: return Remainder(a, b);
     case 5: return a & b;
     case 6: return RandomBetween(a, b);
@@ -206,11 +215,11 @@ int32_t IntegerResult(int op, int32_t y, int32_t x, int32_t a, int32_t b, bool& 
     case 1: return ClampToTwoBillion(int64_t{y} + x);
     case 2: return ClampToTwoBillion(int64_t{y} - x);
     case 3: return ClampToTwoBillion(int64_t{y} * x);
-    case 4: return ClampToTwoBillion(Quotient(y, x));
+    case 4: return IntQuotient(y, x);
     case 5: return static_cast<int32_t>(Remainder(y, x));
     case 6: return std::max(y, x);
     case 7: return std::min(y, x);
-    case 8: return ClampToTwoBillion(x < 0 ? -int64_t{x} : int64_t{x});
+    case 8: return IntMagnitude(x);
     case 9: return Angle(a, b);
     case 10: return Sine(x);
     case 11: return Cosine(x);
@@ -250,11 +259,12 @@ int32_t RealResult(int op, int calc, int32_t y32, int32_t a32, int32_t b32, bool
     case 6: r = std::max(y, x); break;
     case 7: r = std::min(y, x); break;
     case 8: r = x < 0 ? -static_cast<double>(ClampToTwoBillion(TruncToInt64(x))) : x; break;
-    case 9: return Angle(a, b);
-    case 10: return Sine(x);
-    case 11: return Cosine(x);
+    case 9: r = Angle(a, b); break;
+    case 10: r = Sine(x); break;
+    case 11: r = Cosine(x); break;
     default: store = false; return 0;
   }
+  // Every real result is saturated, whatever the operator.
   return ClampToTwoBillion(TruncToInt64(r));
 }
 
@@ -443,11 +453,11 @@ bool ExecSetVariablePlus(Game_Interpreter& in) {
     case 1: result = ClampToTwoBillion(int64_t{y} + v); break;
     case 2: result = ClampToTwoBillion(int64_t{y} - v); break;
     case 3: result = ClampToTwoBillion(int64_t{y} * v); break;
-    case 4: result = ClampToTwoBillion(Quotient(y, v)); break;
+    case 4: result = IntQuotient(y, v); break;
     case 5: result = static_cast<int32_t>(Remainder(y, v)); break;
     case 6: result = std::max(y, v); break;
     case 7: result = std::min(y, v); break;
-    case 8: result = ClampToTwoBillion(v < 0 ? -int64_t{v} : int64_t{v}); break;
+    case 8: result = IntMagnitude(v); break;
     default: return true;  // stores nothing
   }
   in.SetNumber(target, ClampToMillion(options & SETVARPLUS_CLAMP_MILLION, result));
