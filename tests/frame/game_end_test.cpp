@@ -69,6 +69,32 @@ TEST(VariableDump, AnUnwritableDumpFailsTheRun) {
   EXPECT_NE(r.process.output.find("VESK_VARDUMP"), std::string::npos) << r.process.output;
 }
 
+// Runners of parallel common events own interpreters that unregister when
+// the process ends; the run must still end with exit code 0 (under the
+// sanitizers too). The script also reads back a system variable it wrote,
+// which only works when the real start-up links the system variables.
+TEST(GameEnd, AutoStartParallelAndCalledCommonEventsEndCleanly) {
+  TempFolder game;
+  const int32_t kLiterals = (1 << 2) | (1 << 3);
+  json autoStart = script::AutoStartOnce({
+      script::Command(210, {500002, 0, 0}),      // call common event 2
+      SetVariable(9000050, 7, 0, 0, 0, kLiterals),  // system variable 50 = 7
+      SetVariable(2000003, 9000050, 0, 0, 0, 1 << 3),  // V3 = system variable 50
+      script::Wait(3),
+      script::EndGame(),
+  }, 2000099);
+  json parallel = {{"name", "counter"}, {"trigger", 3}, {"commands", {SetVariable(2000001, 2000001, 1, 0, 0, 1 << 3)}}};
+  json called = {{"name", "called"}, {"commands", {SetVariable(2000002, 5, 0, 0, 0, kLiterals)}}};
+  BuildGameFolder(script::Game({autoStart, parallel, called}), game.path());
+  const GameRunResult r = RunGameBinary(game.path());
+  ASSERT_FALSE(r.process.timedOut) << r.process.output;
+  EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
+  ASSERT_TRUE(r.dumpRead) << r.process.output;
+  EXPECT_EQ(r.variables.at(2000002), "5");
+  EXPECT_EQ(r.variables.at(2000003), "7");
+  EXPECT_GE(std::stoi(r.variables.at(2000001)), 3);
+}
+
 TEST(GameEnd, UnreadableCommonEventsEndTheRunWithAFailure) {
   TempFolder game;
   json description = script::Game({});

@@ -1,0 +1,130 @@
+// Every #include of the program and the tools follows src/layers.txt: a unit
+// (a folder of src/, src/interpreter/commands, the tools) includes only its own
+// headers and those of the units its line lists. The same file gives the
+// libraries their link edges, so a breach here is a breach of the build.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using LayerTable = std::map<std::string, std::set<std::string>>;
+
+LayerTable ParseLayers(std::istream& in) {
+  LayerTable table;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string unit, dependency;
+    words >> unit;
+    std::set<std::string>& allowed = table[unit];
+    while (words >> dependency) allowed.insert(dependency);
+  }
+  return table;
+}
+
+LayerTable ReadLayers() {
+  std::ifstream in(fs::path(VESK_SOURCE_DIR) / "src" / "layers.txt");
+  return ParseLayers(in);
+}
+
+// The unit a path (relative to the repository) or an include ("unit/x.h") belongs to.
+std::string UnitOf(const std::string& path, const LayerTable& table) {
+  std::string p = path;
+  if (p.rfind("src/", 0) == 0) p = p.substr(4);
+  if (p.rfind("tools/", 0) == 0) return "tools";
+  if (p == "main.cpp") return "main";
+  std::string best;
+  for (const auto& [unit, allowed] : table)
+    if (p.rfind(unit + "/", 0) == 0 && unit.size() > best.size()) best = unit;
+  return best;
+}
+
+// Empty when `file` may include `header`, otherwise the rule it breaks.
+std::string CheckInclude(const std::string& file, const std::string& header, const LayerTable& table) {
+  const std::string from = UnitOf(file, table);
+  const std::string to = UnitOf(header, table);
+  if (to.empty() || from == to) return {};
+  // The entry point uses the program, and through it everything below.
+  if (from == "main") return to == "shell" ? std::string() : CheckInclude("src/shell/x.cpp", header, table);
+  const auto row = table.find(from);
+  if (row != table.end() && row->second.count(to)) return {};
+  return file + " includes \"" + header + "\": " + from + " may not use " + to + " (src/layers.txt)";
+}
+
+std::vector<std::string> Breaches(const LayerTable& table) {
+  static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  std::vector<std::string> found;
+  const fs::path root(VESK_SOURCE_DIR);
+  for (const char* top : {"src", "tools"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".c")) continue;
+      const std::string file = fs::relative(entry.path(), root).generic_string();
+      std::ifstream in(entry.path());
+      std::string line;
+      std::smatch m;
+      while (std::getline(in, line))
+        if (std::regex_search(line, m, kInclude)) {
+          std::string rule = CheckInclude(file, m[1].str(), table);
+          if (!rule.empty()) found.push_back(std::move(rule));
+        }
+    }
+  }
+  return found;
+}
+
+TEST(IncludeRules, EveryIncludeFollowsTheLayerTable) {
+  const LayerTable table = ReadLayers();
+  ASSERT_TRUE(table.count("shell") && table.count("gamedata")) << "src/layers.txt not read";
+  std::string report;
+  for (const std::string& breach : Breaches(table)) report += breach + "\n";
+  EXPECT_TRUE(report.empty()) << report;
+}
+
+TEST(IncludeRules, TheRulesRefuseUpwardAndSidewaysIncludes) {
+  std::istringstream text(
+      "platform\nmessages platform\ngamedata platform messages\nshellstate gamedata platform\n"
+      "interpreter shellstate gamedata platform\npresentation interpreter shellstate gamedata platform\n"
+      "interpreter/commands presentation interpreter shellstate gamedata platform\n"
+      "shell interpreter/commands presentation interpreter shellstate gamedata platform\ntools gamedata platform\n");
+  const LayerTable table = ParseLayers(text);
+  struct Case {
+    const char* file;
+    const char* header;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"src/gamedata/x.cpp", "platform/kit.h", true},
+      {"src/gamedata/x.cpp", "shell/error_overlay.h", false},
+      {"src/gamedata/x.cpp", "interpreter/variables.h", false},
+      {"src/interpreter/x.cpp", "presentation/text_codes.h", false},
+      {"src/interpreter/x.cpp", "interpreter/commands/set_variable.h", false},
+      {"src/interpreter/commands/x.cpp", "interpreter/variables.h", true},
+      {"src/interpreter/commands/x.cpp", "presentation/text_codes.h", true},
+      {"src/presentation/x.cpp", "interpreter/variables.h", true},
+      {"src/shell/x.cpp", "interpreter/commands/command_registry.h", true},
+      {"src/main.cpp", "shell/startup.h", true},
+      {"tools/gamebuild/lib/x.cpp", "gamedata/scramble.h", true},
+      {"tools/gamebuild/lib/x.cpp", "interpreter/variables.h", false},
+      {"tools/gamebuild/lib/x.cpp", "db_writer.h", true},
+      {"src/messages/x.cpp", "platform/utf8.h", true},
+  };
+  for (const Case& c : cases) {
+    const std::string rule = CheckInclude(c.file, c.header, table);
+    EXPECT_EQ(rule.empty(), c.allowed) << c.file << " -> " << c.header << ": " << rule;
+    if (!c.allowed) EXPECT_NE(rule.find(c.file), std::string::npos) << rule;
+  }
+}
+
+}  // namespace
