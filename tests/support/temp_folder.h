@@ -16,6 +16,8 @@ class TempFolder {
 
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return path_.string(); }
+  // The path of a name below the folder, as text.
+  std::string operator/(const std::string& relative) const { return str() + "/" + relative; }
   // Writes a file below the folder (creating its parent folders) and returns its path.
   std::filesystem::path Write(const std::string& relative, const std::string& content) const;
 
