@@ -29,6 +29,7 @@ class GameBuildTest : public ::testing::Test {
     SetDataExitHandler(nullptr);
   }
   TempFolder dir;
+  TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
 TEST_F(GameBuildTest, GameDatRoundTripsOverFormsSeedsAndUtf8Mark) {

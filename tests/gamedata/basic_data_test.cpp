@@ -53,6 +53,7 @@ class BasicDataTest : public ::testing::Test {
   }
   TempFolder dir;
   std::vector<Box> boxes;
+  TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
 void PutI32(std::vector<uint8_t>& f, int32_t v) {

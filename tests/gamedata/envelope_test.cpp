@@ -43,6 +43,7 @@ class EnvelopeTest : public ::testing::Test {
     return h;
   }
   TempFolder dir;
+  TempCurrentFolder here_;  // reports write the error log into the current folder
   std::vector<int> exitCodes;
 };
 

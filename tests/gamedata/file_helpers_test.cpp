@@ -70,6 +70,7 @@ TEST(Encodings, Base64AndPercent) {
 }
 
 TEST(ChipNumbers, ConversionAndReport) {
+  TempCurrentFolder here;  // reports write the error log into the current folder
   MessageLanguage = 0;  // the texts below are the Japanese catalogue keys
   struct Case {
     int in, out;

@@ -40,5 +40,18 @@ class ScopedCurrentFolder {
   std::filesystem::path previous_;
 };
 
+// A fresh temporary folder as the current folder while the object lives, for
+// tests whose code writes into the current folder (the error log of a report,
+// the kit's log, screenshots): nothing lands where the test was started.
+class TempCurrentFolder {
+ public:
+  TempCurrentFolder() : here_(folder_.path()) {}
+  const TempFolder& folder() const { return folder_; }
+
+ private:
+  TempFolder folder_;  // made before the change of folder, removed after the change back
+  ScopedCurrentFolder here_;
+};
+
 // Width and height from a PNG file's header; false when it is no PNG.
 bool ReadPngSize(const std::filesystem::path& file, int* width, int* height);

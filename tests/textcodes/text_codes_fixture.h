@@ -14,6 +14,7 @@
 #include "messages/messages.h"
 #include "presentation/text_codes.h"
 #include "shell/error_overlay.h"
+#include "support/temp_folder.h"
 
 namespace textcodes_test {
 
@@ -133,6 +134,8 @@ class TextCodesTest : public testing::Test {
     f();
     return ParseReports(testing::internal::GetCapturedStderr());
   }
+
+  TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
 }  // namespace textcodes_test

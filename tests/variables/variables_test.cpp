@@ -7,6 +7,7 @@
 #include "gamedata/database.h"
 #include "interpreter/variables.h"
 #include "savedata/save_data_buffer.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ class VariablesTest : public ::testing::Test {
     CommonEventList = Data_CommonEventList();
   }
   Game_Variables v{false};
+  TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
 TEST_F(VariablesTest, ResetSizesTheArraysFromTheSystemDatabase) {
