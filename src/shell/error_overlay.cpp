@@ -188,8 +188,9 @@ void ShowErrorOverlay(int flushSaves, std::string l1, std::string l2, std::strin
   DrawOverlay(l1, l2, l3);
   AppendDebugLog(l1, l2, l3);
   sys.errorText = GameErrorContext.lastErrorText;
-  if (AutoAcknowledge()) return;
-  const bool goOn = WaitForPlayer();
+  // The overlay drew with its own font size: the game's is back however the
+  // report is left, acknowledged at once included.
+  const bool goOn = AutoAcknowledge() || WaitForPlayer();
   RestoreDefaultFontSize();
   if (!goOn) EndProgramFromReport();
 }
