@@ -177,8 +177,9 @@ void RunErrorOverlay(int flushSaves, std::string l1, std::string l2, std::string
   DrawOverlay(l1, l2, l3);
   AppendDebugLog(l1, l2, l3);
   sys.errorText = GameErrorContext.lastErrorText;
-  if (AutoAcknowledge()) return;
-  const bool goOn = WaitForPlayer();
+  // The overlay drew with its own font size: the game's is back however the
+  // report is left, acknowledged at once included.
+  const bool goOn = AutoAcknowledge() || WaitForPlayer();
   RestoreDefaultFontSize();
   if (!goOn) EndProgramFromReport();
 }

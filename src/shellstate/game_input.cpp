@@ -93,6 +93,269 @@ void ReportKeyConfigRange(bool keyboard, int code) {
                    location, std::to_string(code));
 }
 
+// ---- the steps of a sample, in the order SampleFrom runs them ------------------------
+
+// The game's directions and the modifier flags start each sample cleared.
+void BeginSample(Game_Input& in, bool active) {
+  in.previousUp = in.up;
+  in.previousDown = in.down;
+  in.previousLeft = in.left;
+  in.previousRight = in.right;
+  in.up = in.down = in.left = in.right = 0;
+  in.ctrlHeld = in.shiftHeld = in.altHeld = in.printScreenHeld = in.printScreenPressed = 0;
+  in.enterHeld = in.enterPressed = in.windowsKeyHeld = in.windowsKeyPressed = 0;
+  in.windowActive = active ? 1 : 0;
+  if (!g_deadZoneSet) {
+    SetPadDeadZone(0.15);
+    g_deadZoneSet = true;
+  }
+}
+
+// Buttons, sticks, triggers (a pulled trigger is a button too) and POV; all
+// released while the window is inactive or the pad is switched off.
+void ReadPad(Game_Input& in, const KitPadState& p, bool active) {
+  if (!active || !in.padEnabled) {
+    in.padButtons = in.stickX = in.stickY = in.rightStickX = in.rightStickY = in.padZ = 0;
+    in.leftTrigger = in.rightTrigger = 0;
+    in.rawPov = -1;
+    return;
+  }
+  in.padButtons = p.buttons;
+  in.stickX = p.stickX;
+  in.stickY = p.stickY;
+  in.rightStickX = p.rightStickX;
+  in.rightStickY = p.rightStickY;
+  in.padZ = p.z;
+  in.leftTrigger = p.leftTrigger;
+  in.rightTrigger = p.rightTrigger;
+  if (in.leftTrigger >= 10) in.padButtons |= 0x4000;
+  if (in.rightTrigger >= 10) in.padButtons |= 0x8000;
+  in.rawPov = p.pov;
+}
+
+// The key table (a key counts while the window is active and the key enabled,
+// or when a script forces it) and the modifier and special keys read from it.
+void ReadKeyboard(Game_Input& in, const uint8_t* deviceKeys, bool active) {
+  std::memcpy(in.previousKeys, in.keys, sizeof in.keys);
+  std::memcpy(in.rawKeys, deviceKeys, sizeof in.rawKeys);
+  for (int k = 0; k < KIT_KEY_COUNT; ++k)
+    in.keys[k] = ((active && in.rawKeys[k] && in.keyEnabled[k]) || in.forcedKeys[k]) ? 1 : 0;
+  const uint8_t* keys = in.keys;
+  auto pressed = [&](int k) { return keys[k] && !in.previousKeys[k]; };
+  in.ctrlHeld = keys[kLeftCtrl] || keys[kRightCtrl];
+  in.shiftHeld = keys[kLeftShift] || keys[kRightShift];
+  in.altHeld = keys[kLeftAlt] || keys[kRightAlt];
+  in.printScreenHeld = keys[kPrintScreen] || keys[kScrollLock] || keys[kPause];
+  in.printScreenPressed = pressed(kPrintScreen) || pressed(kScrollLock) || pressed(kPause);
+  in.enterHeld = keys[kEnter];
+  in.enterPressed = pressed(kEnter);
+  in.windowsKeyHeld = keys[kLeftWindows] || keys[kRightWindows];
+  in.windowsKeyPressed = pressed(kLeftWindows) || pressed(kRightWindows);
+}
+
+// The game's copy of the four directions: arrow and numpad keys, the stick and
+// the POV (these two where the screen record lets them steer); forced ones always.
+void ReadDirections(Game_Input& in, const Game_InputSettings& screen, bool active) {
+  in.pov = ResolvePov(in.rawPov, in.lastCardinalPov);
+  const bool povCounts = in.povTrust && screen.povAsDirection;
+  const bool stickCounts = screen.stickAsDirection != 0;
+  const uint8_t* keys = in.keys;
+  auto fromPov = [&](int centre) { return povCounts && PovWithin45(in.pov, centre); };
+  auto direction = [&](uint8_t forced, uint8_t enabled, bool sources) {
+    return static_cast<uint8_t>(forced || (active && enabled && sources));
+  };
+  const bool stickUp = stickCounts && in.stickY <= -kStickThreshold;
+  const bool stickDown = stickCounts && in.stickY >= kStickThreshold;
+  const bool stickLeft = stickCounts && in.stickX <= -kStickThreshold;
+  const bool stickRight = stickCounts && in.stickX >= kStickThreshold;
+  in.up = direction(in.forcedUp, in.upEnabled, keys[kUp] || keys[kNumpad8] || stickUp || fromPov(0));
+  in.down = direction(in.forcedDown, in.downEnabled, keys[kDown] || keys[kNumpad2] || stickDown || fromPov(18000));
+  in.left = direction(in.forcedLeft, in.leftEnabled, keys[kLeft] || keys[kNumpad4] || stickLeft || fromPov(27000));
+  in.right = direction(in.forcedRight, in.rightEnabled, keys[kRight] || keys[kNumpad6] || stickRight || fromPov(9000));
+}
+
+// The pointer in game pixels: forced values first, clamped to the screen,
+// divided by the window scale.
+void PlaceMousePointer(Game_Input& in, const KitMouseState& m) {
+  int x = in.forcedMouseX != -1000 ? in.forcedMouseX : m.x;
+  int y = in.forcedMouseY != -1000 ? in.forcedMouseY : m.y;
+  x = std::clamp(x, 0, ScreenPixelWidth);
+  y = std::clamp(y, 0, ScreenPixelHeight);
+  if (WindowScale >= 2) {
+    x /= WindowScale;
+    y /= WindowScale;
+  }
+  in.mouseX = x;
+  in.mouseY = y;
+}
+
+// Buttons and wheel from the mouse. A click starts only over the game screen;
+// a drag that began there stays held outside it.
+void HoldMouseButtons(Game_Input& in, const KitMouseState& m) {
+  auto held = [&](uint8_t forced, int bit, uint8_t before) {
+    return static_cast<uint8_t>(forced || ((m.buttons & bit) && (m.inside || before)));
+  };
+  in.mouseLeft = held(in.forcedMouseLeft, KIT_MOUSE_LEFT, in.previousMouseLeft);
+  in.mouseRight = held(in.forcedMouseRight, KIT_MOUSE_RIGHT, in.previousMouseRight);
+  in.mouseMiddle = held(in.forcedMouseMiddle, KIT_MOUSE_MIDDLE, in.previousMouseMiddle);
+  in.mouseWheel = in.forcedWheel != -1000 ? in.forcedWheel : m.wheel;
+}
+
+// Position, buttons, wheel and moves of the mouse; only forced values while the
+// window is inactive or the mouse is switched off. True when the pointer is
+// over the game screen.
+bool ReadMouse(Game_Input& in, const KitMouseState& m, bool active) {
+  in.previousMouseLeft = in.mouseLeft;
+  in.previousMouseRight = in.mouseRight;
+  in.previousMouseMiddle = in.mouseMiddle;
+  in.previousMouseX = in.mouseX;
+  in.previousMouseY = in.mouseY;
+  const bool readMouse = active && in.mouseEnabled;
+  if (readMouse) {
+    PlaceMousePointer(in, m);
+    HoldMouseButtons(in, m);
+  } else {
+    in.mouseLeft = in.forcedMouseLeft;
+    in.mouseRight = in.forcedMouseRight;
+    in.mouseMiddle = in.forcedMouseMiddle;
+    in.mouseWheel = in.forcedWheel != -1000 ? in.forcedWheel : 0;
+  }
+  in.mouseLeftPressed = in.mouseLeft && !in.previousMouseLeft;
+  in.mouseRightPressed = in.mouseRight && !in.previousMouseRight;
+  in.mouseMiddlePressed = in.mouseMiddle && !in.previousMouseMiddle;
+  in.mouseMoveX = in.mouseX - in.previousMouseX;
+  in.mouseMoveY = in.mouseY - in.previousMouseY;
+  return readMouse && m.inside;
+}
+
+// With the pointer hidden by the game, it hides over the game screen and shows
+// elsewhere; the platform is told only of changes.
+void UpdateCursorVisibility(Game_Input& in, const Game_InputSettings& screen, bool active, bool overScreen) {
+  if (screen.mousePointerShown != 0) return;
+  const int show = (active && overScreen) ? 0 : 1;
+  if (show != in.cursorShownState) {
+    ShowMouseCursor(show);
+    in.cursorShownState = show;
+  }
+}
+
+// A key-configuration code (100-355) whose key is down in the table.
+bool ConfiguredKeyDown(const uint8_t* table, int code) { return ValidKeyCode(code) && table[code - 100]; }
+
+// Decide, cancel and sub held for the game: the configured pad button and key
+// and the fixed keys of each (unless the button is disabled), or forced.
+void HoldButtons(Game_Input& in, const Game_InputSettings& screen) {
+  const uint8_t* keys = in.keys;
+  // The pad button and key the key configuration gives the button.
+  auto configured = [&](int padMask, int keyCode) {
+    return (in.padButtons & padMask) || ConfiguredKeyDown(keys, keyCode);
+  };
+  in.decideHeld = in.forcedDecide || (in.decideEnabled && (configured(screen.decidePadButton, screen.decideKey) ||
+                                                           keys[kEnter] || keys[kSpace] || keys[kNumpadEnter]));
+  in.cancelHeld = in.forcedCancel ||
+                  (in.cancelEnabled && (configured(screen.cancelPadButton, screen.cancelKey) || keys[kEsc] ||
+                                        keys[kBackspace] || keys[kNumpad0] || keys[kInsert]));
+  in.subHeld = in.forcedSub || (in.subEnabled && (configured(screen.subPadButton, screen.subKey) ||
+                                                  keys[kLeftShift] || keys[kRightShift]));
+}
+
+// While a replay plays it supplies the game's copy; the devices still steer the
+// replay itself (speed, stop), read without the script's overrides and switches.
+void HoldButtonsSteeringReplay(Game_Input& in, const Game_InputSettings& screen, bool active) {
+  auto raw = [&](int k) { return active && in.rawKeys[k]; };
+  auto rawKey = [&](int code) { return active && ConfiguredKeyDown(in.rawKeys, code); };
+  const int pad = in.padButtons;
+  in.decideHeld = (pad & screen.decidePadButton) || rawKey(screen.decideKey) || raw(kEnter) || raw(kSpace);
+  in.cancelHeld = (pad & screen.cancelPadButton) || rawKey(screen.cancelKey) || raw(kEsc) || raw(kBackspace) ||
+                  raw(kNumpad0) || raw(kInsert) || raw(kKanji);
+  in.subHeld = (pad & screen.subPadButton) || rawKey(screen.subKey) || raw(kLeftShift) || raw(kRightShift);
+}
+
+// The game's copy of the buttons is the devices' own, and goes into a recording.
+void CopyButtonsToGame(Game_Input& in) {
+  in.gameDecideHeld = in.decideHeld;
+  in.gameCancelHeld = in.cancelHeld;
+  in.gameSubHeld = in.subHeld;
+  in.gameExtraHeld = in.extraHeld;
+  in.gameDecidePressed = in.decidePressed;
+  in.gameCancelPressed = in.cancelPressed;
+  in.gameSubPressed = in.subPressed;
+  in.gameExtraPressed = in.extraPressed;
+  GameReplay.RecordFrame(in);
+}
+
+// The virtual buttons decide, cancel, sub and extra, held and newly pressed,
+// and the game's copy of them (recorded, or played back by a replay).
+void ReadButtons(Game_Input& in, const Game_InputSettings& screen, bool active) {
+  const uint8_t wasDecide = in.decideHeld, wasCancel = in.cancelHeld, wasSub = in.subHeld, wasExtra = in.extraHeld;
+  in.extraHeld = active && (in.padButtons & kExtraPadBit) ? 1 : 0;
+  if (!GameReplay.playing) {
+    HoldButtons(in, screen);
+  } else {
+    HoldButtonsSteeringReplay(in, screen, active);
+  }
+  in.decidePressed = in.decideHeld && !wasDecide;
+  in.cancelPressed = in.cancelHeld && !wasCancel;
+  in.subPressed = in.subHeld && !wasSub;
+  in.extraPressed = in.extraHeld && !wasExtra;
+  if (!GameReplay.playing) {
+    CopyButtonsToGame(in);
+  } else {
+    GameReplay.PlayFrame(in);
+  }
+}
+
+// Directions per axis, newest pressed first; the four-way code is the held
+// direction pressed last.
+void ChooseDirections(Game_Input& in) {
+  const bool held[4] = {in.up != 0, in.down != 0, in.left != 0, in.right != 0};
+  const bool before[4] = {in.previousUp != 0, in.previousDown != 0, in.previousLeft != 0, in.previousRight != 0};
+  // Same-frame presses: up, then down, left, right get later stamps in reverse,
+  // so up wins a tie like it does on the vertical axis.
+  for (int i = 3; i >= 0; --i)
+    if (held[i] && !before[i]) in.pressOrder[i] = ++in.pressCounter;
+  in.vertical = ChooseOnAxis(in.vertical, held[0], before[0], 8, held[1], before[1], 2);
+  in.horizontal = ChooseOnAxis(in.horizontal, held[2], before[2], 4, held[3], before[3], 6);
+  in.direction8 = Combine(in.vertical, in.horizontal);
+  static constexpr int kCodes[4] = {8, 2, 4, 6};
+  in.direction4 = 0;
+  uint32_t newest = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (held[i] && in.pressOrder[i] >= newest) {
+      newest = in.pressOrder[i];
+      in.direction4 = kCodes[i];
+    }
+  }
+}
+
+// Repeats of decide, cancel and the directions at the screen record's delay and
+// interval (in frames, so fewer samples at a lower frame rate); `previous8` is
+// the eight-way code of the sample before.
+void UpdateKeyRepeat(Game_Input& in, const Game_InputSettings& screen, int previous8) {
+  const int k = std::max(1, FramesPerTick);
+  const int first = std::max(1, screen.keyRepeatFirst / k);
+  const int next = std::max(1, screen.keyRepeatNext / k);
+  in.decideFrames = in.gameDecideHeld ? CountUp(in.decideFrames) : 0;
+  in.cancelFrames = in.gameCancelHeld ? CountUp(in.cancelFrames) : 0;
+  in.decideRepeat = in.decideFrames > 0 && RepeatDue(in.decideFrames, first, next);
+  in.cancelRepeat = in.cancelFrames > 0 && RepeatDue(in.cancelFrames, first, next);
+  in.direction8Frames = in.direction8 == previous8 ? CountUp(in.direction8Frames) : 1;
+  const bool due = in.direction8Frames == 1 || RepeatDue(in.direction8Frames, first, next);
+  in.direction8Repeat = due ? in.direction8 : 0;
+  in.direction4Repeat = due ? in.direction4 : 0;
+  in.vertical8Repeat = due ? in.vertical : 0;
+  in.horizontalRepeat = due ? in.horizontal : 0;
+}
+
+// F2 to F12, held and newly pressed.
+void ReadFunctionKeys(Game_Input& in, bool active) {
+  for (int n = 2; n <= 12; ++n) {
+    const uint8_t was = in.functionHeld[n];
+    in.functionHeld[n] = active && in.keys[FunctionKeyCode(n)];
+    in.functionPressed[n] = in.functionHeld[n] && !was;
+  }
+}
+
 }  // namespace
 
 Game_Input::Game_Input() { std::memset(keyEnabled, 1, sizeof keyEnabled); }
@@ -119,211 +382,17 @@ void Game_Input::Sample() {
 void Game_Input::SampleFrom(const KitInputState& devices, bool active) {
   if (GameReplay.playing && GameReplay.stopRequested) return;
   const Game_InputSettings& screen = LiveInputSettings();
-
-  // The game's directions and the modifier flags start each sample cleared.
-  previousUp = up;
-  previousDown = down;
-  previousLeft = left;
-  previousRight = right;
-  up = down = left = right = 0;
-  ctrlHeld = shiftHeld = altHeld = printScreenHeld = printScreenPressed = 0;
-  enterHeld = enterPressed = windowsKeyHeld = windowsKeyPressed = 0;
-  windowActive = active ? 1 : 0;
-  if (!g_deadZoneSet) {
-    SetPadDeadZone(0.15);
-    g_deadZoneSet = true;
-  }
-
-  // Pad.
-  if (active && padEnabled) {
-    const KitPadState& p = devices.pad;
-    padButtons = p.buttons;
-    stickX = p.stickX;
-    stickY = p.stickY;
-    rightStickX = p.rightStickX;
-    rightStickY = p.rightStickY;
-    padZ = p.z;
-    leftTrigger = p.leftTrigger;
-    rightTrigger = p.rightTrigger;
-    if (leftTrigger >= 10) padButtons |= 0x4000;
-    if (rightTrigger >= 10) padButtons |= 0x8000;
-    rawPov = p.pov;
-  } else {
-    padButtons = stickX = stickY = rightStickX = rightStickY = padZ = leftTrigger = rightTrigger = 0;
-    rawPov = -1;
-  }
-
-  // Keyboard.
-  std::memcpy(previousKeys, keys, sizeof keys);
-  std::memcpy(rawKeys, devices.keys, sizeof rawKeys);
-  for (int k = 0; k < KIT_KEY_COUNT; ++k)
-    keys[k] = ((active && rawKeys[k] && keyEnabled[k]) || forcedKeys[k]) ? 1 : 0;
-  auto pressed = [&](int k) { return keys[k] && !previousKeys[k]; };
-  ctrlHeld = keys[kLeftCtrl] || keys[kRightCtrl];
-  shiftHeld = keys[kLeftShift] || keys[kRightShift];
-  altHeld = keys[kLeftAlt] || keys[kRightAlt];
-  printScreenHeld = keys[kPrintScreen] || keys[kScrollLock] || keys[kPause];
-  printScreenPressed = pressed(kPrintScreen) || pressed(kScrollLock) || pressed(kPause);
-  enterHeld = keys[kEnter];
-  enterPressed = pressed(kEnter);
-  windowsKeyHeld = keys[kLeftWindows] || keys[kRightWindows];
-  windowsKeyPressed = pressed(kLeftWindows) || pressed(kRightWindows);
-
-  // POV and stick.
-  pov = ResolvePov(rawPov, lastCardinalPov);
-  const bool povCounts = povTrust && screen.povAsDirection;
-  const bool stickCounts = screen.stickAsDirection != 0;
-  auto fromPov = [&](int centre) { return povCounts && PovWithin45(pov, centre); };
-
-  // Directions (game copy).
-  auto direction = [&](uint8_t forced, uint8_t enabled, bool sources) {
-    return static_cast<uint8_t>(forced || (active && enabled && sources));
-  };
-  up = direction(forcedUp, upEnabled,
-                 keys[kUp] || keys[kNumpad8] || (stickCounts && stickY <= -kStickThreshold) || fromPov(0));
-  down = direction(forcedDown, downEnabled,
-                   keys[kDown] || keys[kNumpad2] || (stickCounts && stickY >= kStickThreshold) || fromPov(18000));
-  left = direction(forcedLeft, leftEnabled,
-                   keys[kLeft] || keys[kNumpad4] || (stickCounts && stickX <= -kStickThreshold) || fromPov(27000));
-  right = direction(forcedRight, rightEnabled,
-                    keys[kRight] || keys[kNumpad6] || (stickCounts && stickX >= kStickThreshold) || fromPov(9000));
-
-  // Mouse.
-  const uint8_t wasLeft = mouseLeft, wasRight = mouseRight, wasMiddle = mouseMiddle;
-  previousMouseLeft = wasLeft;
-  previousMouseRight = wasRight;
-  previousMouseMiddle = wasMiddle;
-  previousMouseX = mouseX;
-  previousMouseY = mouseY;
-  const bool readMouse = active && mouseEnabled;
-  bool overScreen = false;
-  if (readMouse) {
-    const KitMouseState& m = devices.mouse;
-    int x = forcedMouseX != -1000 ? forcedMouseX : m.x;
-    int y = forcedMouseY != -1000 ? forcedMouseY : m.y;
-    x = std::clamp(x, 0, ScreenPixelWidth);
-    y = std::clamp(y, 0, ScreenPixelHeight);
-    if (WindowScale >= 2) {
-      x /= WindowScale;
-      y /= WindowScale;
-    }
-    mouseX = x;
-    mouseY = y;
-    overScreen = m.inside;
-    // A click starts only over the game screen; a drag that began there stays held outside it.
-    auto held = [&](uint8_t forced, int bit, uint8_t before) {
-      return static_cast<uint8_t>(forced || ((m.buttons & bit) && (overScreen || before)));
-    };
-    mouseLeft = held(forcedMouseLeft, KIT_MOUSE_LEFT, wasLeft);
-    mouseRight = held(forcedMouseRight, KIT_MOUSE_RIGHT, wasRight);
-    mouseMiddle = held(forcedMouseMiddle, KIT_MOUSE_MIDDLE, wasMiddle);
-    mouseWheel = forcedWheel != -1000 ? forcedWheel : m.wheel;
-  } else {
-    mouseLeft = forcedMouseLeft;
-    mouseRight = forcedMouseRight;
-    mouseMiddle = forcedMouseMiddle;
-    mouseWheel = forcedWheel != -1000 ? forcedWheel : 0;
-  }
-  mouseLeftPressed = mouseLeft && !wasLeft;
-  mouseRightPressed = mouseRight && !wasRight;
-  mouseMiddlePressed = mouseMiddle && !wasMiddle;
-  mouseMoveX = mouseX - previousMouseX;
-  mouseMoveY = mouseY - previousMouseY;
-
-  // Cursor visibility.
-  if (screen.mousePointerShown == 0) {
-    const int show = (active && overScreen) ? 0 : 1;
-    if (show != cursorShownState) {
-      ShowMouseCursor(show);
-      cursorShownState = show;
-    }
-  }
-
-  // Virtual buttons.
-  const uint8_t wasDecide = decideHeld, wasCancel = cancelHeld, wasSub = subHeld, wasExtra = extraHeld;
-  auto configuredKey = [&](int code) { return ValidKeyCode(code) && keys[code - 100]; };
-  extraHeld = active && (padButtons & kExtraPadBit) ? 1 : 0;
-  if (!GameReplay.playing) {
-    decideHeld = forcedDecide || (decideEnabled && ((padButtons & screen.decidePadButton) ||
-                                                    configuredKey(screen.decideKey) || keys[kEnter] ||
-                                                    keys[kSpace] || keys[kNumpadEnter]));
-    cancelHeld = forcedCancel || (cancelEnabled && ((padButtons & screen.cancelPadButton) ||
-                                                    configuredKey(screen.cancelKey) || keys[kEsc] ||
-                                                    keys[kBackspace] || keys[kNumpad0] || keys[kInsert]));
-    subHeld = forcedSub || (subEnabled && ((padButtons & screen.subPadButton) || configuredKey(screen.subKey) ||
-                                           keys[kLeftShift] || keys[kRightShift]));
-  } else {
-    // The replay supplies the game's copy; the devices still steer the replay
-    // itself (speed, stop), read without the script's overrides and switches.
-    auto raw = [&](int k) { return active && rawKeys[k]; };
-    auto rawKey = [&](int code) { return ValidKeyCode(code) && raw(code - 100); };
-    decideHeld = (padButtons & screen.decidePadButton) || rawKey(screen.decideKey) || raw(kEnter) || raw(kSpace);
-    cancelHeld = (padButtons & screen.cancelPadButton) || rawKey(screen.cancelKey) || raw(kEsc) ||
-                 raw(kBackspace) || raw(kNumpad0) || raw(kInsert) || raw(kKanji);
-    subHeld = (padButtons & screen.subPadButton) || rawKey(screen.subKey) || raw(kLeftShift) || raw(kRightShift);
-  }
-  decidePressed = decideHeld && !wasDecide;
-  cancelPressed = cancelHeld && !wasCancel;
-  subPressed = subHeld && !wasSub;
-  extraPressed = extraHeld && !wasExtra;
-  if (!GameReplay.playing) {
-    gameDecideHeld = decideHeld;
-    gameCancelHeld = cancelHeld;
-    gameSubHeld = subHeld;
-    gameExtraHeld = extraHeld;
-    gameDecidePressed = decidePressed;
-    gameCancelPressed = cancelPressed;
-    gameSubPressed = subPressed;
-    gameExtraPressed = extraPressed;
-    GameReplay.RecordFrame(*this);
-  } else {
-    GameReplay.PlayFrame(*this);
-  }
-
-  // Directions per axis, newest pressed first; the four-way code is the held
-  // direction pressed last.
-  const bool held[4] = {up != 0, down != 0, left != 0, right != 0};
-  const bool before[4] = {previousUp != 0, previousDown != 0, previousLeft != 0, previousRight != 0};
-  // Same-frame presses: up, then down, left, right get later stamps in reverse,
-  // so up wins a tie like it does on the vertical axis.
-  for (int i = 3; i >= 0; --i)
-    if (held[i] && !before[i]) pressOrder[i] = ++pressCounter;
-  vertical = ChooseOnAxis(vertical, held[0], before[0], 8, held[1], before[1], 2);
-  horizontal = ChooseOnAxis(horizontal, held[2], before[2], 4, held[3], before[3], 6);
+  BeginSample(*this, active);
+  ReadPad(*this, devices.pad, active);
+  ReadKeyboard(*this, devices.keys, active);
+  ReadDirections(*this, screen, active);
+  const bool overScreen = ReadMouse(*this, devices.mouse, active);
+  UpdateCursorVisibility(*this, screen, active, overScreen);
+  ReadButtons(*this, screen, active);
   const int previous8 = direction8;
-  direction8 = Combine(vertical, horizontal);
-  static constexpr int kCodes[4] = {8, 2, 4, 6};
-  direction4 = 0;
-  uint32_t newest = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (held[i] && pressOrder[i] >= newest) {
-      newest = pressOrder[i];
-      direction4 = kCodes[i];
-    }
-  }
-
-  // Key repeat.
-  const int k = std::max(1, FramesPerTick);
-  const int first = std::max(1, screen.keyRepeatFirst / k);
-  const int next = std::max(1, screen.keyRepeatNext / k);
-  decideFrames = gameDecideHeld ? CountUp(decideFrames) : 0;
-  cancelFrames = gameCancelHeld ? CountUp(cancelFrames) : 0;
-  decideRepeat = decideFrames > 0 && RepeatDue(decideFrames, first, next);
-  cancelRepeat = cancelFrames > 0 && RepeatDue(cancelFrames, first, next);
-  direction8Frames = direction8 == previous8 ? CountUp(direction8Frames) : 1;
-  const bool due = direction8Frames == 1 || RepeatDue(direction8Frames, first, next);
-  direction8Repeat = due ? direction8 : 0;
-  direction4Repeat = due ? direction4 : 0;
-  vertical8Repeat = due ? vertical : 0;
-  horizontalRepeat = due ? horizontal : 0;
-
-  // Function keys.
-  for (int n = 2; n <= 12; ++n) {
-    const uint8_t was = functionHeld[n];
-    functionHeld[n] = active && keys[FunctionKeyCode(n)];
-    functionPressed[n] = functionHeld[n] && !was;
-  }
-
+  ChooseDirections(*this);
+  UpdateKeyRepeat(*this, screen, previous8);
+  ReadFunctionKeys(*this, active);
   Clear();
 }
 

@@ -64,6 +64,7 @@ class DatabaseTest : public ::testing::Test {
   }
   std::vector<std::string> boxes;
   int exitCode = 0;
+  TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
 TEST_F(DatabaseTest, TypeDataWithMarkerAndNamingMode) {

@@ -10,7 +10,7 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/data_file.h"
 #include "gamedata/data_reports.h"
-#include "../gamedata/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -29,6 +29,7 @@ class GameBuildTest : public ::testing::Test {
     SetDataExitHandler(nullptr);
   }
   TempFolder dir;
+  TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
 TEST_F(GameBuildTest, GameDatRoundTripsOverFormsSeedsAndUtf8Mark) {
@@ -45,7 +46,7 @@ TEST_F(GameBuildTest, GameDatRoundTripsOverFormsSeedsAndUtf8Mark) {
         const std::string where = std::string(form) + " " + std::to_string(seeds[0]) + (utf8 ? " utf8" : " cp");
         std::vector<uint8_t> bytes = gamebuild::BuildGameDat(d);
         EXPECT_EQ(bytes, gamebuild::BuildGameDat(d)) << where;  // deterministic
-        WriteBytes(dir / "Game.dat", bytes);
+        WriteFileBytes(dir / "Game.dat", bytes);
         json dump = gamebuild::DumpFile(dir / "Game.dat", "");
         EXPECT_TRUE(dump["loaded"].get<bool>()) << where;
         EXPECT_EQ(dump["envelope"]["form"], form) << where;
@@ -60,7 +61,7 @@ TEST_F(GameBuildTest, GameDatRoundTripsOverFormsSeedsAndUtf8Mark) {
 }
 
 TEST_F(GameBuildTest, BuilderDefaultsAreTheRuntimeDefaults) {
-  WriteBytes(dir / "Game.dat", gamebuild::BuildGameDat({{"format", "game_dat"}, {"settings", {{"custom_screen_size", 1}}}}));
+  WriteFileBytes(dir / "Game.dat", gamebuild::BuildGameDat({{"format", "game_dat"}, {"settings", {{"custom_screen_size", 1}}}}));
   Data_GameInfo defaults;
   ASSERT_TRUE(LoadGameInfo(dir / "Game.dat", false));
   defaults.bytes[21] = 1;
@@ -101,7 +102,7 @@ TEST_F(GameBuildTest, PlainFileFollowsTheFormatTable) {
 TEST_F(GameBuildTest, RawEnvelopeWithCheckByteAndItsDamage) {
   json file = {{"path", "Data/BasicData/TileSetData.dat"}, {"format", "envelope"}, {"kind", "tileset"},
                {"envelope", {{"form", "scrambled"}, {"seeds", {9, 8, 7}}}}, {"body_hex", "00112233445566"}};
-  gamebuild::BuildGame({{"files", {file}}}, dir.path());
+  gamebuild::BuildGame({{"files", {file}}}, dir.str());
   const std::string path = dir / "Data/BasicData/TileSetData.dat";
   json dump = gamebuild::DumpFile(path, "tileset");
   EXPECT_EQ(dump["body_hex"], "00112233445566");
@@ -109,7 +110,7 @@ TEST_F(GameBuildTest, RawEnvelopeWithCheckByteAndItsDamage) {
 
   std::vector<uint8_t> bytes = ReadBytes(path);
   bytes[12] ^= 0x40;  // a bit the scrambler never touches
-  WriteBytes(path, bytes);
+  WriteFileBytes(path, bytes);
   EXPECT_EQ(gamebuild::DumpFile(path, "tileset")["checksum"], "bad");
   EXPECT_TRUE(std::filesystem::exists(path));  // the dump never moves files
 
@@ -141,9 +142,9 @@ TEST_F(GameBuildTest, BadDescriptionsAreRefused) {
       {{"format", "movie"}},
   };
   for (const json& d : bad) EXPECT_THROW(gamebuild::BuildFile(d), gamebuild::BuildError) << d;
-  EXPECT_THROW(gamebuild::BuildGame({{"files", {{{"path", "../x"}, {"format", "game_dat"}}}}}, dir.path()),
+  EXPECT_THROW(gamebuild::BuildGame({{"files", {{{"path", "../x"}, {"format", "game_dat"}}}}}, dir.str()),
                gamebuild::BuildError);
-  EXPECT_THROW(gamebuild::BuildGame({{"files", {{{"path", "/tmp/x"}, {"format", "game_dat"}}}}}, dir.path()),
+  EXPECT_THROW(gamebuild::BuildGame({{"files", {{{"path", "/tmp/x"}, {"format", "game_dat"}}}}}, dir.str()),
                gamebuild::BuildError);
 }
 
@@ -164,7 +165,7 @@ TEST_F(GameBuildTest, CommandLineBuildsAndDumps) {
   ASSERT_EQ(RunCommand(exe + " build " + dir / "game.json " + dir / "again"), 0);
   EXPECT_EQ(ReadBytes(dir / "out/Data/BasicData/Game.dat"), ReadBytes(dir / "again/Data/BasicData/Game.dat"));
   ASSERT_EQ(RunCommand(exe + " dump " + dir / "out/Data/BasicData/Game.dat > " + dir / "dump.json"), 0);
-  json dump = json::parse(ReadText(dir / "dump.json"));
+  json dump = json::parse(ReadFileText(dir / "dump.json"));
   EXPECT_EQ(dump["settings"]["screen_width"], 500);
   EXPECT_EQ(dump["settings"]["window_scale"], 2);
   EXPECT_EQ(dump["envelope"]["form"], "key_protected");

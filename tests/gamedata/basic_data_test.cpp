@@ -12,7 +12,7 @@
 #include "gamedata/scramble.h"
 #include "messages/messages.h"
 #include "platform/kit_core.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class BasicDataTest : public ::testing::Test {
   std::string Build(json settings, json extra = json::object()) {
     json d = {{"path", "Game.dat"}, {"format", "game_dat"}, {"settings", settings}};
     for (auto it = extra.begin(); it != extra.end(); ++it) d[it.key()] = *it;
-    WriteBytes(dir / "Game.dat", gamebuild::BuildGameDat(d));
+    WriteFileBytes(dir / "Game.dat", gamebuild::BuildGameDat(d));
     return dir / "Game.dat";
   }
   // Loads and returns what went to standard error (the error overlay's early form).
@@ -53,6 +53,7 @@ class BasicDataTest : public ::testing::Test {
   }
   TempFolder dir;
   std::vector<Box> boxes;
+  TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
 void PutI32(std::vector<uint8_t>& f, int32_t v) {
@@ -100,7 +101,7 @@ TEST_F(BasicDataTest, ReadsAHandAssembledFileInEveryForm) {
       ScrambleBytes(f.data(), 10, f.size(), 3, seeds);
     }
     ResetGameInfo();
-    WriteBytes(dir / "Game.dat", f);
+    WriteFileBytes(dir / "Game.dat", f);
     ASSERT_TRUE(Load(dir / "Game.dat")) << form;
     EXPECT_EQ(GameInfo.IsUtf8(), 1);
     EXPECT_EQ(GameInfo.Byte(0), 16);
@@ -143,7 +144,7 @@ TEST_F(BasicDataTest, HandAssembledKeyProtectedFileStepsOverTheBlock) {
   f[58 + 12] = 54 + 12;
   const uint8_t seeds[3] = {1, 0, 2};
   ScrambleBytes(f.data(), 10, f.size(), 3, seeds);
-  WriteBytes(dir / "Game.dat", f);
+  WriteFileBytes(dir / "Game.dat", f);
   ASSERT_TRUE(Load(dir / "Game.dat"));
   EXPECT_EQ(GameInfo.String(0), "AB");
   EXPECT_EQ(GameInfo.String(2), "hi");
@@ -260,11 +261,11 @@ TEST_F(BasicDataTest, EveryTruncationFailsCleanly) {
         {{"format", "game_dat"}, {"envelope", envelope}, {"scattered_text", "xyz"}, {"settings", {{"title", "T"}}}});
     for (size_t n = 0; n < whole.size(); ++n) {
       ResetGameInfo();
-      WriteBytes(dir / "Game.dat", std::vector<uint8_t>(whole.begin(), whole.begin() + n));
+      WriteFileBytes(dir / "Game.dat", std::vector<uint8_t>(whole.begin(), whole.begin() + n));
       EXPECT_FALSE(Load(dir / "Game.dat")) << form << " " << n;
     }
     ResetGameInfo();
-    WriteBytes(dir / "Game.dat", whole);
+    WriteFileBytes(dir / "Game.dat", whole);
     EXPECT_TRUE(Load(dir / "Game.dat")) << form;
   }
 }
@@ -280,14 +281,14 @@ TEST_F(BasicDataTest, HostileCountsAndOffsetsAreDamage) {
     std::vector<uint8_t> f = HandMadeGameDat();
     for (int i = 0; i < 4; ++i) f[p.at + i] = static_cast<uint8_t>(static_cast<uint32_t>(p.value) >> (8 * i));
     ResetGameInfo();
-    WriteBytes(dir / "Game.dat", f);
+    WriteFileBytes(dir / "Game.dat", f);
     EXPECT_FALSE(Load(dir / "Game.dat")) << p.at << " " << p.value;
   }
   // A scattered character whose 16-bit offset lies past the end.
   std::vector<uint8_t> f = HandMadeGameDat();
   f[52] = 0xFF;
   f[53] = 0x7F;
-  WriteBytes(dir / "Game.dat", f);
+  WriteFileBytes(dir / "Game.dat", f);
   EXPECT_FALSE(Load(dir / "Game.dat"));
 }
 

@@ -8,7 +8,7 @@
 #include "gamedata/data_reports.h"
 #include "gamedata/game_files.h"
 #include "gamedata/scramble.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -43,6 +43,7 @@ class EnvelopeTest : public ::testing::Test {
     return h;
   }
   TempFolder dir;
+  TempCurrentFolder here_;  // reports write the error log into the current folder
   std::vector<int> exitCodes;
 };
 
@@ -80,7 +81,7 @@ TEST_F(EnvelopeTest, CursorReadsLittleEndianValuesAndStrings) {
                                      4, 0, 0, 0, 'a', 'b', 'c', 0,  // "abc"
                                      2, 0, 0, 0};                   // a count of 2 with too few bytes left
   file.insert(file.end(), body.begin(), body.end());
-  WriteBytes(dir / "TileSetData.dat", file);
+  WriteFileBytes(dir / "TileSetData.dat", file);
   ASSERT_EQ(OpenDataFile(DataFileKind::TileSet, dir / "TileSetData.dat"), DataFileLoad::Ok);
   DataFileCursor& c = DataCursor;
   EXPECT_EQ(c.utf8, 1);
@@ -103,7 +104,7 @@ TEST_F(EnvelopeTest, StringLengthsPastTheEndAreOverruns) {
     std::vector<uint8_t> file = TileSetHeader(0, 0, 0, true);
     for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(static_cast<uint32_t>(length) >> (8 * i)));
     file.insert(file.end(), {'x', 'y', 0});
-    WriteBytes(dir / "t.dat", file);
+    WriteFileBytes(dir / "t.dat", file);
     ASSERT_EQ(OpenDataFile(DataFileKind::TileSet, dir / "t.dat"), DataFileLoad::Ok);
     EXPECT_EQ(DataCursor.ReadString(), "") << length;
     EXPECT_TRUE(DataCursor.overrun) << length;
@@ -118,7 +119,7 @@ TEST_F(EnvelopeTest, ScrambledAndKeyProtectedBodiesAreRestored) {
   file[2] = SumBytes8(file.data(), 10, file.size());
   const uint8_t seeds[3] = {9, 8, 7};
   ScrambleBytes(file.data(), 10, file.size(), 3, seeds);
-  WriteBytes(dir / "s.dat", file);
+  WriteFileBytes(dir / "s.dat", file);
   ASSERT_EQ(OpenDataFile(DataFileKind::TileSet, dir / "s.dat"), DataFileLoad::Ok);
   for (uint8_t b : plainBody) EXPECT_EQ(DataCursor.ReadByte(), b);
   EXPECT_TRUE(VerifyDataFile());
@@ -137,7 +138,7 @@ TEST_F(EnvelopeTest, ScrambledAndKeyProtectedBodiesAreRestored) {
   key.insert(key.end(), plainBody.begin(), plainBody.end());
   const uint8_t keySeeds[3] = {3, 4, 5};
   ScrambleBytes(key.data(), 10, key.size(), 3, keySeeds);
-  WriteBytes(dir / "Game.dat", key);
+  WriteFileBytes(dir / "Game.dat", key);
   ASSERT_EQ(OpenDataFile(DataFileKind::GameInfo, dir / "Game.dat"), DataFileLoad::Ok);
   EXPECT_EQ(DataCursor.position, 10 + 11);
   EXPECT_EQ(DataCursor.buffer[19], 0xAA);  // the block's first data byte
@@ -151,9 +152,9 @@ TEST_F(EnvelopeTest, BadProtectionBlocksAndShortHeadersAreDamaged) {
   key[5] = 'T';
   key[7] = 'K';
   key.insert(key.end(), {0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1});  // L far past the end; seeds 0: no scrambling
-  WriteBytes(dir / "k.dat", key);
+  WriteFileBytes(dir / "k.dat", key);
   EXPECT_EQ(OpenDataFile(DataFileKind::TileSet, dir / "k.dat"), DataFileLoad::Damaged);
-  WriteBytes(dir / "short.dat", {1, 2, 3});
+  WriteFileBytes(dir / "short.dat", {1, 2, 3});
   EXPECT_EQ(OpenDataFile(DataFileKind::TileSet, dir / "short.dat"), DataFileLoad::Damaged);
   EXPECT_EQ(OpenDataFile(DataFileKind::TileSet, dir / "missing.dat"), DataFileLoad::Missing);
 }
@@ -162,7 +163,7 @@ TEST_F(EnvelopeTest, ChecksumCoversOnlyTheBodyTheReaderRead) {
   std::vector<uint8_t> file = TileSetHeader(1, 0, 0, true);
   file.insert(file.end(), {'A', 'B', 'C', 'Z'});
   file[2] = static_cast<uint8_t>('A' + 'B' + 'C');  // the reader reads three bytes
-  WriteBytes(dir / "TileSetData.dat", file);
+  WriteFileBytes(dir / "TileSetData.dat", file);
   ASSERT_EQ(OpenDataFile(DataFileKind::TileSet, dir / "TileSetData.dat"), DataFileLoad::Ok);
   DataCursor.Skip(3);
   EXPECT_TRUE(VerifyDataFile());
@@ -173,7 +174,7 @@ TEST_F(EnvelopeTest, ChecksumCoversOnlyTheBodyTheReaderRead) {
   file = TileSetHeader(0, 0, 0, true);
   file.insert(file.end(), {'A', 'B', 'C'});
   file[2] = 0x55;
-  WriteBytes(dir / "Zero.dat", file);
+  WriteFileBytes(dir / "Zero.dat", file);
   ASSERT_EQ(OpenDataFile(DataFileKind::TileSet, dir / "Zero.dat"), DataFileLoad::Ok);
   DataCursor.Skip(3);
   EXPECT_TRUE(VerifyDataFile());
@@ -187,11 +188,11 @@ TEST_F(EnvelopeTest, DamagedFileIsMovedAsideWithoutReplacingAndTheProgramEnds) {
     file.insert(file.end(), {'A', 'B', 'C'});
     file[2] = static_cast<uint8_t>('A' + 'B' + 'C' + 1);  // one off
     file.insert(file.end(), marker.begin(), marker.end());
-    WriteBytes(dir / "TileSetData.dat", file);
+    WriteFileBytes(dir / "TileSetData.dat", file);
   };
   auto readIt = [&] {
     // The game names the file with Windows separators and another letter case.
-    const std::string gamePath = dir.path() + "\\TILESETDATA.DAT";
+    const std::string gamePath = dir.str() + "\\TILESETDATA.DAT";
     EXPECT_EQ(OpenDataFile(DataFileKind::TileSet, gamePath), DataFileLoad::Ok);
     DataCursor.Skip(3);
     testing::internal::CaptureStderr();
@@ -205,21 +206,21 @@ TEST_F(EnvelopeTest, DamagedFileIsMovedAsideWithoutReplacingAndTheProgramEnds) {
   EXPECT_NE(report.find("TILESETDATA.DAT"), std::string::npos);
   EXPECT_EQ(exitCodes, std::vector<int>{1});
   EXPECT_FALSE(std::filesystem::exists(dir / "TileSetData.dat"));
-  EXPECT_NE(ReadText(dir / "TileSetData.dat.broken").find("first"), std::string::npos);
+  EXPECT_NE(ReadFileText(dir / "TileSetData.dat.broken").find("first"), std::string::npos);
 
   makeDamaged("second");
   readIt();
   EXPECT_EQ(exitCodes, (std::vector<int>{1, 1}));
-  EXPECT_NE(ReadText(dir / "TileSetData.dat.broken").find("first"), std::string::npos);  // kept
-  EXPECT_NE(ReadText(dir / "TileSetData.dat.brokenx").find("second"), std::string::npos);
+  EXPECT_NE(ReadFileText(dir / "TileSetData.dat.broken").find("first"), std::string::npos);  // kept
+  EXPECT_NE(ReadFileText(dir / "TileSetData.dat.brokenx").find("second"), std::string::npos);
 }
 
 TEST_F(EnvelopeTest, RenamingGivesUpAfterABoundedNumberOfNames) {
-  WriteBytes(dir / "f.dat", {1});
+  WriteFileBytes(dir / "f.dat", {1});
   std::string name = dir / "f.dat.broken";
-  for (int i = 0; i < 64; ++i, name += 'x') WriteBytes(name, {2});
+  for (int i = 0; i < 64; ++i, name += 'x') WriteFileBytes(name, {2});
   EXPECT_EQ(MoveDamagedFileAside(dir / "f.dat"), "");
-  EXPECT_EQ(ReadText(dir / "f.dat.broken"), std::string(1, '\2'));
+  EXPECT_EQ(ReadFileText(dir / "f.dat.broken"), std::string(1, '\2'));
   EXPECT_TRUE(std::filesystem::exists(dir / "f.dat"));
 }
 

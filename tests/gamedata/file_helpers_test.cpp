@@ -9,7 +9,7 @@
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
 #include "platform/kit_core.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -70,6 +70,7 @@ TEST(Encodings, Base64AndPercent) {
 }
 
 TEST(ChipNumbers, ConversionAndReport) {
+  TempCurrentFolder here;  // reports write the error log into the current folder
   MessageLanguage = 0;  // the texts below are the Japanese catalogue keys
   struct Case {
     int in, out;
@@ -102,25 +103,25 @@ class FolderTest : public ::testing::Test {
 TEST_F(FolderTest, CreatesFoldersWithoutChangingTheCurrentFolder) {
   std::filesystem::create_directories(dir / "Save");
   const auto before = std::filesystem::current_path();
-  EXPECT_EQ(CreateRelativePathFolders(dir.path() + "//", "save\\..\\Deep/Er/file.txt"), "file.txt");
+  EXPECT_EQ(CreateRelativePathFolders(dir.str() + "//", "save\\..\\Deep/Er/file.txt"), "file.txt");
   EXPECT_EQ(std::filesystem::current_path(), before);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "Save/Deep/Er"));   // reused "Save"
   EXPECT_FALSE(std::filesystem::exists(dir / "save"));
-  EXPECT_EQ(CreateRelativePathFolders(dir.path(), "name"), "name");
+  EXPECT_EQ(CreateRelativePathFolders(dir.str(), "name"), "name");
   EXPECT_EQ(GetExeFolder(), std::filesystem::current_path().string() + "/");
 }
 
 TEST_F(FolderTest, MovesFolderContentsAndDownloadData) {
-  WriteBytes(dir / "Data/_NetDownloadData/Picture/new.png", {1});
-  WriteBytes(dir / "Data/_NetDownloadData/Picture/old.png", {2});
-  WriteBytes(dir / "Data/_NetDownloadData/.keep", {3});
-  WriteBytes(dir / "Data/_NetDownloadData/readme.txt", {4});
-  WriteBytes(dir / "Data/picture/OLD.png", {9});  // the same file on Windows
+  WriteFileBytes(dir / "Data/_NetDownloadData/Picture/new.png", {1});
+  WriteFileBytes(dir / "Data/_NetDownloadData/Picture/old.png", {2});
+  WriteFileBytes(dir / "Data/_NetDownloadData/.keep", {3});
+  WriteFileBytes(dir / "Data/_NetDownloadData/readme.txt", {4});
+  WriteFileBytes(dir / "Data/picture/OLD.png", {9});  // the same file on Windows
   ApplyNetDownloadData("Data/");
-  EXPECT_EQ(ReadText(dir / "Data/picture/new.png"), std::string(1, '\1'));
-  EXPECT_EQ(ReadText(dir / "Data/picture/OLD.png"), std::string(1, '\2'));
+  EXPECT_EQ(ReadFileText(dir / "Data/picture/new.png"), std::string(1, '\1'));
+  EXPECT_EQ(ReadFileText(dir / "Data/picture/OLD.png"), std::string(1, '\2'));
   EXPECT_FALSE(std::filesystem::exists(dir / "Data/Picture"));
-  EXPECT_EQ(ReadText(dir / "Data/readme.txt"), std::string(1, '\4'));
+  EXPECT_EQ(ReadFileText(dir / "Data/readme.txt"), std::string(1, '\4'));
   // Names beginning with '.' stay behind, so the folder stays too.
   EXPECT_TRUE(std::filesystem::exists(dir / "Data/_NetDownloadData/.keep"));
 
@@ -132,14 +133,14 @@ TEST_F(FolderTest, MovesFolderContentsAndDownloadData) {
 TEST_F(FolderTest, ErrorLogAndTextFilesUseCrLf) {
   AppendErrorLog("line one");
   AppendErrorLog("行二");
-  EXPECT_EQ(ReadText("Game_ErrorLog.txt"), "line one\r\n行二\r\n");
+  EXPECT_EQ(ReadFileText("Game_ErrorLog.txt"), "line one\r\n行二\r\n");
   DeleteErrorLog();
   EXPECT_FALSE(std::filesystem::exists("Game_ErrorLog.txt"));
 
   EXPECT_TRUE(WriteTextFile("a\nb\n", "out.txt"));
-  EXPECT_EQ(ReadText("out.txt"), "a\r\nb\r\n");
+  EXPECT_EQ(ReadFileText("out.txt"), "a\r\nb\r\n");
   EXPECT_TRUE(WriteTextFile("c", "OUT.TXT"));  // the existing file, whatever the case
-  EXPECT_EQ(ReadText("out.txt"), "c");
+  EXPECT_EQ(ReadFileText("out.txt"), "c");
 
   std::vector<std::string> boxes;
   SetDataMessageBoxHandler([&](const std::string& t, const std::string& c, int) {

@@ -9,7 +9,7 @@
 
 #include "gamedata/game_files.h"
 #include "platform/kit_core.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -30,13 +30,13 @@ class GameFilesTest : public ::testing::Test {
 };
 
 TEST_F(GameFilesTest, SizesReadsAndSeeks) {
-  WriteBytes(dir / "ten.bin", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
-  WriteBytes(dir / "empty.bin", {});
+  WriteFileBytes(dir / "ten.bin", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  WriteFileBytes(dir / "empty.bin", {});
   EXPECT_EQ(GetGameFileSize(dir / "ten.bin"), 10);
   EXPECT_EQ(GetGameFileSize(dir / "empty.bin"), 0);
   EXPECT_EQ(GetGameFileSize(dir / "missing.bin"), -1);
   EXPECT_EQ(OpenGameFile(dir / "missing.bin"), 0);
-  EXPECT_EQ(OpenGameFile(dir.path()), 0);  // a folder is no file
+  EXPECT_EQ(OpenGameFile(dir.str()), 0);  // a folder is no file
 
   FileHandle h = OpenGameFile(dir / "ten.bin");
   ASSERT_NE(h, 0);
@@ -81,7 +81,7 @@ TEST_F(GameFilesTest, WholeFileReadsReplaceWhatTheBufferHeld) {
   for (size_t size : {size_t(600000), size_t(3), size_t(262144), size_t(262145), size_t(0), size_t(700001)}) {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + size);
-    WriteBytes(dir / "file.bin", bytes);
+    WriteFileBytes(dir / "file.bin", bytes);
     ASSERT_TRUE(ReadWholeGameFile(dir / "file.bin", buffer)) << size;
     EXPECT_TRUE(buffer == bytes) << size;
   }
@@ -93,29 +93,29 @@ TEST_F(GameFilesTest, WholeFileReadsReplaceWhatTheBufferHeld) {
 }
 
 TEST_F(GameFilesTest, WindowsPathsFindFilesInAnyLetterCase) {
-  WriteBytes(dir / "Data/BasicData/Game.dat", {1, 2, 3});
-  const std::string windows = dir.path() + "\\data\\BASICDATA\\game.DAT";
+  WriteFileBytes(dir / "Data/BasicData/Game.dat", {1, 2, 3});
+  const std::string windows = dir.str() + "\\data\\BASICDATA\\game.DAT";
   EXPECT_EQ(ResolveGamePath(windows), dir / "Data/BasicData/Game.dat");
   EXPECT_EQ(GetGameFileSize(windows), 3);
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(ReadWholeGameFile(windows, bytes));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_EQ(GetGameFileSize(dir.path() + "\\data\\nothing.dat"), -1);
+  EXPECT_EQ(GetGameFileSize(dir.str() + "\\data\\nothing.dat"), -1);
 
   // A file created after the folder was listed is found: a miss re-lists.
-  WriteBytes(dir / "Data/BasicData/Later.dat", {9});
-  EXPECT_EQ(GetGameFileSize(dir.path() + "/DATA/basicdata/LATER.DAT"), 1);
+  WriteFileBytes(dir / "Data/BasicData/Later.dat", {9});
+  EXPECT_EQ(GetGameFileSize(dir.str() + "/DATA/basicdata/LATER.DAT"), 1);
   // After a removal the notice drops the stale listing.
   std::filesystem::remove(dir / "Data/BasicData/Later.dat");
   NotifyGameFolderWritten(dir / "Data/BasicData/Later.dat");
-  EXPECT_EQ(GetGameFileSize(dir.path() + "/DATA/basicdata/LATER.DAT"), -1);
-  EXPECT_EQ(ResolveGamePath(dir.path() + "/DATA/basicdata/LATER.DAT"), dir.path() + "/DATA/basicdata/LATER.DAT");
+  EXPECT_EQ(GetGameFileSize(dir.str() + "/DATA/basicdata/LATER.DAT"), -1);
+  EXPECT_EQ(ResolveGamePath(dir.str() + "/DATA/basicdata/LATER.DAT"), dir.str() + "/DATA/basicdata/LATER.DAT");
 }
 
 TEST_F(GameFilesTest, FindFirstMatchesPatternsIgnoringCase) {
-  WriteBytes(dir / "Save/Save01.sav", {1});
-  WriteBytes(dir / "Save/save02.SAV", {1, 2});
-  WriteBytes(dir / "Save/notes.txt", {});
+  WriteFileBytes(dir / "Save/Save01.sav", {1});
+  WriteFileBytes(dir / "Save/save02.SAV", {1, 2});
+  WriteFileBytes(dir / "Save/notes.txt", {});
   std::filesystem::create_directories(dir / "Save/Sub");
   struct Case {
     std::string pattern;
@@ -132,7 +132,7 @@ TEST_F(GameFilesTest, FindFirstMatchesPatternsIgnoringCase) {
   for (const Case& c : cases) {
     FindResult r;
     std::vector<std::string> found;
-    intptr_t f = FindFirstThroughStreams(dir.path() + c.pattern, &r);
+    intptr_t f = FindFirstThroughStreams(dir.str() + c.pattern, &r);
     if (f != -1) {
       do {
         found.push_back(r.name);
@@ -193,7 +193,7 @@ TEST_F(GameFilesTest, ArchiveTableTakesOverWhenSwitchedOn) {
 // file still open when it shuts down.
 TEST(GameFilesLog, StartOnceAndOpenFilesAtShutDown) {
   TempFolder dir;
-  WriteBytes(dir / "ten.bin", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  WriteFileBytes(dir / "ten.bin", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
   const std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   ShutDownFileLayer();

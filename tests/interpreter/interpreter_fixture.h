@@ -31,6 +31,7 @@
 #include "shellstate/game_system.h"
 #include "shellstate/interpreter_link.h"
 #include "shell/startup.h"
+#include "support/temp_folder.h"
 
 namespace interp_test {
 
@@ -133,6 +134,8 @@ class InterpreterTest : public ::testing::Test {
   static int32_t Var(int i) { return GameVariables.GetNumber(V + i); }
   static std::string Str(int i) { return GameVariables.GetString(S + i); }
   static bool Idle() { return !MainInterpreter().IsRunning(); }
+
+  TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
 }  // namespace interp_test

@@ -202,6 +202,53 @@ TEST_F(ErrorOverlayWait, ClosingTheWindowEndsTheProgram) {
   EXPECT_NE(Log().find("after\r\n"), std::string::npos);
 }
 
+// The report draws with its own font size; the game's default font size is in
+// force again however the report is left.
+TEST_F(ErrorOverlay, TheGamesDefaultFontSizeIsBackOnEveryWayOut) {
+  const struct {
+    const char* way;
+    int autoAcknowledge;
+    const char* input;
+    int frameLimit;  // 0: none
+    bool windowClosedBefore;
+    bool loaderPhase;
+    int gameStateAfter;
+  } cases[] = {
+      {"acknowledged at once by a headless run", -1, "", 0, false, false, 1},
+      {"decide pressed", 0, "2 press Space\n", 0, false, false, 1},
+      {"window closed while waiting", 0, "", 4, false, false, -1},
+      {"window closed before the report", -1, "", 1, true, false, -1},
+      {"a loader's report in a message box", -1, "", 0, false, true, 1},
+  };
+  auto width = [] { return MeasureTextDefaultFont("WWWWWWWW", 8); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    FreshShellState();
+    ASSERT_EQ(InitKit(), 0);
+    GameSystem.gameState = 1;
+    // The report's face and style, so that only the size tells the fonts apart.
+    SetErrorFont();
+    const int reportWidth = width();
+    GameScreen.defaultFontSize = 24;
+    SetDefaultFontSize(24);
+    const int gameWidth = width();
+    ASSERT_GT(gameWidth, reportWidth);
+
+    SetErrorOverlayAutoAcknowledge(c.autoAcknowledge);
+    std::string why;
+    ASSERT_TRUE(LoadKitInputScriptText(c.input, &why)) << why;
+    if (c.frameLimit > 0) SetKitFrameLimit(c.frameLimit);
+    if (c.windowClosedBefore) {
+      while (PumpWindowMessages() == 0) GameInput.Sample();
+      ASSERT_TRUE(WasClosedByKit());
+    }
+    SetLoaderReportPhase(c.loaderPhase);
+    Report("font");
+    EXPECT_EQ(GameSystem.gameState, c.gameStateAfter);
+    EXPECT_EQ(width(), gameWidth);
+  }
+}
+
 TEST_F(ErrorOverlay, LocationFromTheContext) {
   std::string out;
   GameErrorContext.mapEventId = 3;

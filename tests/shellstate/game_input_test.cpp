@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fresh_state.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ class InputTest : public ::testing::Test {
  protected:
   void SetUp() override { FreshShellState(); }
   void TearDown() override { FreshShellState(); }
+  TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
 TEST_F(InputTest, NewestPressedDirectionWinsOnEachAxis) {

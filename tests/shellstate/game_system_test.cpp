@@ -28,6 +28,7 @@ class GameSystemTest : public ::testing::Test {
     ClearDrawScreen();
   }
   static int BackRed() { return (KitBackScreen().Row(1)[1] >> 16) & 0xFF; }
+  TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
 TEST_F(GameSystemTest, ConstructedAndResetValues) {

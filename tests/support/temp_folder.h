@@ -16,6 +16,8 @@ class TempFolder {
 
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return path_.string(); }
+  // The path of a name below the folder, as text.
+  std::string operator/(const std::string& relative) const { return str() + "/" + relative; }
   // Writes a file below the folder (creating its parent folders) and returns its path.
   std::filesystem::path Write(const std::string& relative, const std::string& content) const;
 
@@ -36,6 +38,19 @@ class ScopedCurrentFolder {
 
  private:
   std::filesystem::path previous_;
+};
+
+// A fresh temporary folder as the current folder while the object lives, for
+// tests whose code writes into the current folder (the error log of a report,
+// the kit's log, screenshots): nothing lands where the test was started.
+class TempCurrentFolder {
+ public:
+  TempCurrentFolder() : here_(folder_.path()) {}
+  const TempFolder& folder() const { return folder_; }
+
+ private:
+  TempFolder folder_;  // made before the change of folder, removed after the change back
+  ScopedCurrentFolder here_;
 };
 
 // Width and height from a PNG file's header; false when it is no PNG.

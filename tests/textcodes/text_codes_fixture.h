@@ -17,6 +17,7 @@
 #include "messages/messages.h"
 #include "presentation/text_codes.h"
 #include "shell/error_overlay.h"
+#include "support/temp_folder.h"
 
 namespace textcodes_test {
 
@@ -131,6 +132,8 @@ class TextCodesTest : public testing::Test {
     f();
     return ParseReports(testing::internal::GetCapturedStderr());
   }
+
+  TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
 }  // namespace textcodes_test

@@ -10,6 +10,7 @@
 #include "gamedata/save_data_buffer.h"
 #include "messages/messages.h"
 #include "gamedata/error_report.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ class VariablesTest : public ::testing::Test {
     CommonEventList = Data_CommonEventList();
   }
   Game_Variables v{false};
+  TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
 TEST_F(VariablesTest, ResetSizesTheArraysFromTheSystemDatabase) {
