@@ -10,6 +10,8 @@
 #include "presentation/game_screen.h"
 #include "shellstate/game_system.h"
 #include "shell/startup.h"
+#include "shell/game_wiring.h"
+#include "shell/game_reset.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -64,12 +66,9 @@ TEST(CommandLine, SplitKeepsFiftyTokensOfAtMost255Bytes) {
 
 class StartUp : public ::testing::Test {
  protected:
+  // The program as loaded, with no hook installed: start-up itself wires it.
   void SetUp() override {
-    ResetKit();
-    ResetStartupGlobals();
-    GameSystem = Game_System{};
-    GameScreen = Game_Screen{};
-    ResetFrameCounter();
+    ResetProgramState();
     SelectKitBackend(KitBackend::Headless);
     SetKitFrameLimit(3);
     // The default game asking for MIDI, in the default data folder and in "MyData".
@@ -80,16 +79,31 @@ class StartUp : public ::testing::Test {
                          game_.str());
     std::filesystem::copy(game_.path() / "Data", game_.path() / "MyData", std::filesystem::copy_options::recursive);
   }
-  void TearDown() override {
-    ResetKit();
-    ResetStartupGlobals();
-    GameSystem = Game_System{};
-    GameScreen = Game_Screen{};
-    ResetFrameCounter();
-    MessageLanguage = 1;
-  }
+  void TearDown() override { ResetProgramState(); }
   TempFolder game_;
 };
+
+TEST_F(StartUp, WiresEveryHookAndHandler) {
+  ASSERT_FALSE(UnsetGameHooks().empty());  // the check sees unset hooks
+  ScopedCurrentFolder here(game_.path());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunGame(""), 0);
+  ::testing::internal::GetCapturedStderr();
+  std::string unset;
+  for (const std::string& name : UnsetGameHooks()) unset += name + "\n";
+  EXPECT_TRUE(unset.empty()) << unset;
+  EXPECT_EQ(RunExitRoutine(0), 0);
+}
+
+TEST_F(StartUp, ThePositionWarningSwitchFileIsFoundWhateverItsLetterCase) {
+  std::ofstream(game_.path() / "game_poserrorstop.TXT") << "";
+  ScopedCurrentFolder here(game_.path());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunGame("Test_Of_Main"), 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(TestPlayDebugFlags & 1, 1);
+  EXPECT_EQ(RunExitRoutine(0), 0);
+}
 
 TEST_F(StartUp, RunsInTheCurrentFolderUntilTheWindowCloses) {
   ScopedCurrentFolder here(game_.path());

@@ -43,6 +43,8 @@ void FillMaskLayer(int value) {
 }
 
 void EnableMaskLayer(int on) { DrawState().maskEnabled = on != 0; }
+bool KitMaskLayerExists() { return !MaskLayer().values.empty(); }
+bool KitMaskLayerEnabled() { return DrawState().maskEnabled; }
 
 int LoadMaskImage(const char* path) {
   std::vector<uint8_t> bytes;
