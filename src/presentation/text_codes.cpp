@@ -277,9 +277,9 @@ bool EscapeStillAt(const std::string& text, size_t p, int32_t kind) {
 // ---------------------------------------------------------------------------
 // Value escapes.
 
-// Picture texts come from the picture list, which fills
-// gTextCodeLinks.pictureText. NOT BUILT YET: until it does, \pic[n] gives
-// the empty text.
+// Picture texts come from the picture list (start-up points
+// gTextCodeLinks.pictureText at GetPictureText); unset, \pic[n] gives the
+// empty text.
 std::string PictureTextForTextCodes(int32_t id) {
   if (gTextCodeLinks.pictureText) return gTextCodeLinks.pictureText(id);
   return std::string();

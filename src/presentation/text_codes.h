@@ -56,9 +56,9 @@ std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t common
                             bool valuesOnly = false, bool wrap = false, const std::string* prefix = nullptr,
                             const std::string* suffix = nullptr, bool firstLine = false);
 
-// What the expansion needs from subsystems that are not linked to it
-// directly. Each owner installs its function; an unset entry gives the
-// fallback named here.
+// What the expansion reads of the screen size, test play and the pictures,
+// through links that start-up installs (InstallGameHooks) and tests replace
+// with fakes; an unset entry gives the fallback named here.
 struct TextCodeLinks {
   // The back screen width in drawing pixels, the upper limit of \m[n]
   // (unset: no limit beyond what the token can hold).
@@ -68,7 +68,7 @@ struct TextCodeLinks {
   bool (*testPlay)() = nullptr;
   // The text of picture `id` for \pic[n]: a string picture's source text, any
   // other picture's file name, "<<NotFound>>" for an ID without a picture.
-  // Unset (the picture list is not built yet): the empty text.
+  // Start-up points it at GetPictureText; unset: the empty text.
   std::string (*pictureText)(int32_t id) = nullptr;
 };
 extern TextCodeLinks gTextCodeLinks;

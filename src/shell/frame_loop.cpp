@@ -63,7 +63,7 @@ void Game_Scene::RunScene() {
 void Game_Scene::RunFrameLoop() {
   frameAccumulator = 0.0f;
   lastFrameStartMs = GetTickMs();
-  // The map view is reset here (Game_MapView::Reset) once the map world exists.
+  mapView.Reset();
 
   const double x = FramesPerTick * 16.6;
   const int interval = static_cast<int>(x + 0.5);
