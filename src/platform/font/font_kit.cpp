@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "platform/font/font_kit.h"
-#include "platform/font/utf8.h"
 #include "platform/kit_core.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_font.h"
+#include "platform/utf8.h"
 
 namespace font {
 namespace {
@@ -372,5 +372,5 @@ int DrawTextRotated(int x, int y, double sx, double sy, double cx, double cy, do
 
 int CharByteLength(int codePage, const char* text) {
   if (!text) return -1;
-  return font::LeadByteLength(static_cast<uint8_t>(text[0]));
+  return utf8::LeadByteLength(static_cast<uint8_t>(text[0]));
 }
