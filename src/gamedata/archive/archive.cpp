@@ -247,15 +247,21 @@ bool Archive::HeadBlockExtent(uint64_t sourceSize, uint64_t* at, uint64_t* lengt
   return true;
 }
 
-int Archive::OpenFromFile(const char* path, const char* keyText) {
+// The opening both file forms share: refuses a second open, takes the key and
+// opens the file with its header. The descriptor, or -1 with the record left
+// as it was (already open, or no path) or reset.
+int Archive::OpenSourceFile(const char* path, const char* keyText, uint64_t* fileSize) {
   if (open_ || !path) return -1;
   OpenCommon(keyText);
+  const int fd = OpenWithHeader(path, fileSize);
+  if (fd < 0) ResetRecord();
+  return fd;
+}
+
+int Archive::OpenFromFile(const char* path, const char* keyText) {
   uint64_t fileSize = 0;
-  const int fd = OpenWithHeader(path, &fileSize);
-  if (fd < 0) {
-    ResetRecord();
-    return -1;
-  }
+  const int fd = OpenSourceFile(path, keyText, &fileSize);
+  if (fd < 0) return -1;
   uint64_t at, length;
   bool ok = HeadBlockExtent(fileSize, &at, &length);
   if (ok) {
@@ -277,14 +283,9 @@ int Archive::OpenFromFile(const char* path, const char* keyText) {
 int Archive::OpenIntoMemory(const char* path, const char* keyText, int background) {
   // Background reading is the platform loaders' business; here the read
   // completes before the call returns.
-  if (open_ || !path) return -1;
-  OpenCommon(keyText);
   uint64_t fileSize = 0;
-  const int fd = OpenWithHeader(path, &fileSize);
-  if (fd < 0) {
-    ResetRecord();
-    return -1;
-  }
+  const int fd = OpenSourceFile(path, keyText, &fileSize);
+  if (fd < 0) return -1;
   bool ok = true;
   std::vector<uint8_t> image;
   try {
