@@ -21,31 +21,38 @@ bool IsWellFormed(std::string_view text) {
   return true;
 }
 
-std::u16string ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+namespace {
+
+// Hands every character of the text, as Decode reads it, to `emit`.
+template <class Emit>
+void ForEachChar(std::string_view text, Emit&& emit) {
   for (size_t i = 0; i < text.size();) {
     const Decoded d = Decode(text, i);
     i += static_cast<size_t>(d.length);
-    if (d.cp < 0x10000) {
-      out.push_back(static_cast<char16_t>(d.cp));
-    } else {
-      const char32_t v = d.cp - 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-    }
+    emit(d.cp);
   }
+}
+
+}  // namespace
+
+std::u16string ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  ForEachChar(text, [&](char32_t cp) {
+    if (cp < 0x10000) {
+      out.push_back(static_cast<char16_t>(cp));
+    } else {
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    }
+  });
   return out;
 }
 
 std::u32string ToUtf32(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const Decoded d = Decode(text, i);
-    i += static_cast<size_t>(d.length);
-    out.push_back(d.cp);
-  }
+  ForEachChar(text, [&](char32_t cp) { out.push_back(cp); });
   return out;
 }
 
