@@ -56,6 +56,8 @@ TEST(CodePages, RoundTripsThroughEachGameCodePage) {
   EXPECT_EQ(ConvertLocaleToUtf8("jpn_jpn.932", "a\x81"), "a?");          // a lead byte cut short
   EXPECT_EQ(ConvertLocaleToUtf8("jpn_jpn.932", std::string("a\xFD") + "b"), "a?b");  // no such byte
   EXPECT_EQ(ConvertUtf8ToLocale("ENU_USA.1252", "a日b"), "a?b");
+  // Malformed UTF-8 gives one '?' for each U+FFFD the UTF-8 reader makes of it.
+  EXPECT_EQ(ConvertUtf8ToLocale("ENU_USA.1252", "a\xE6\x97" "b\xC0\xAF" "c\xE6"), "a?b??c?");
 }
 
 TEST(CodePages, EmptyLocaleNameTakesTheUsersLanguage) {
