@@ -5,25 +5,16 @@
 #include <string>
 
 #include "platform/font/font_kit.h"
-#include "platform/font/utf8.h"
 #include "platform/kit.h"
 #include "platform/render/simd.h"
+#include "platform/utf8.h"
 
 namespace {
 
 // 40 characters: kanji, kana and punctuation.
 const char* kLine = "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじ";
 
-int CountChars(const std::string& s) {
-  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  const auto* end = p + s.size();
-  int n = 0;
-  while (p < end) {
-    font::DecodeUtf8(p, end);
-    ++n;
-  }
-  return n;
-}
+int CountChars(const std::string& s) { return static_cast<int>(utf8::ToUtf32(s).size()); }
 
 void Setup() {
   font::ResetFontKit();

@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace {
 
 const char* LocaleLanguageOfUser() {
@@ -98,10 +100,10 @@ std::string Iconv(const std::string& to, const std::string& from, std::string_vi
     if (from == "UTF-16LE") {
       step = srcLeft >= 2 ? 2 : srcLeft;
     } else if (from == "UTF-8") {
-      // A character the target lacks: skip all of it, not byte by byte.
-      unsigned char lead = static_cast<unsigned char>(*src);
-      size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      while (step < len && step < srcLeft && (static_cast<unsigned char>(src[step]) & 0xC0) == 0x80) ++step;
+      // A character the target lacks: skip all of it, not byte by byte. A
+      // malformed sequence is skipped as the reader would replace it.
+      const auto* at = reinterpret_cast<const uint8_t*>(src);
+      step = static_cast<size_t>(utf8::Decode(at, at + srcLeft).length);
     }
     src += step;
     srcLeft -= step;
@@ -154,40 +156,7 @@ int SystemDefaultCodePage() {
   return 1252;
 }
 
-std::u16string ConvertUtf8ToWide(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t cp;
-    int extra;
-    if (c < 0x80) { cp = c; extra = 0; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
-    else { out.push_back(u'\uFFFD'); ++i; continue; }
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= s.size()) { ok = false; break; }
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) { ok = false; break; }
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if (!ok) { out.push_back(u'\uFFFD'); ++i; continue; }
-    i += extra + 1;
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else if (cp > 0x10FFFF) {
-      out.push_back(u'\uFFFD');
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
+std::u16string ConvertUtf8ToWide(std::string_view s) { return utf8::ToUtf16(s); }
 
 std::string ConvertWideToUtf8(std::u16string_view w) {
   std::string out;
@@ -273,25 +242,4 @@ std::string ConvertLocaleToUtf8KeepingTokens(std::string_view localeName, std::s
   return out;
 }
 
-bool IsValidUtf8(const char* text) {
-  if (!text) return false;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p) {
-    unsigned char c = *p;
-    int extra;
-    uint32_t cp;
-    if (c < 0x80) { ++p; continue; }
-    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-    else return false;
-    for (int k = 1; k <= extra; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;  // a NUL also ends here
-      cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    p += extra + 1;
-  }
-  return true;
-}
+bool IsValidUtf8(const char* text) { return text && utf8::IsWellFormed(text); }

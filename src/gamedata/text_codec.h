@@ -16,6 +16,7 @@ int CodePageOfLocaleName(std::string_view localeName);
 // zh_TW and zh_HK 950, other zh 936, anything else 1252.
 int SystemDefaultCodePage();
 
+// Malformed UTF-8 gives U+FFFD by the rule of the platform's UTF-8 reader.
 std::u16string ConvertUtf8ToWide(std::string_view utf8);
 std::string ConvertWideToUtf8(std::u16string_view wide);
 
@@ -37,6 +38,7 @@ std::string ConvertLocaleToUtf8KeepingTokens(std::string_view localeName, std::s
 std::string ConvertCodePageToUtf8(int codePage, std::string_view text);
 std::string ConvertUtf8ToCodePage(int codePage, std::string_view utf8);
 
-// Lead and continuation bytes are well formed up to the first NUL. Null is
-// false, empty is true. Overlong forms and surrogates are refused as well.
+// The text up to its first NUL is well-formed UTF-8 (overlong forms,
+// surrogates and values above U+10FFFF are refused). Null is false, empty is
+// true.
 bool IsValidUtf8(const char* text);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/utf8.h"
+
 namespace {
 
 template <class S, class V>
@@ -19,6 +21,10 @@ S ReplaceAllImpl(V text, V search, V replacement) {
   out.append(text.substr(pos));
   return out;
 }
+
+// Half-width katakana and the half-width forms after them, U+FF66 to U+FFDF,
+// take one column like a single byte does.
+bool IsHalfWidthForm(char32_t cp) { return cp >= 0xFF66 && cp <= 0xFFDF; }
 
 // Bytes a token occupies from its 0x01 (at least 1, never past the end).
 size_t TokenSize(std::string_view text, size_t i) {
@@ -89,23 +95,10 @@ std::string StripTextTokens(std::string_view text) {
 
 int CountTextColumns(std::string_view s) {
   int columns = 0;
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-    if (i + len > s.size()) len = s.size() - i;
-    if (len == 1) {
-      columns += 1;
-    } else if (len == 3 && c == 0xEF) {
-      unsigned char b1 = static_cast<unsigned char>(s[i + 1]);
-      unsigned char b2 = static_cast<unsigned char>(s[i + 2]);
-      bool half = (b1 == 0xBD && b2 >= 0xA6 && b2 <= 0xBF) || (b1 == 0xBE && b2 >= 0x80 && b2 <= 0xBF) ||
-                  (b1 == 0xBF && b2 >= 0x80 && b2 <= 0x9F);
-      columns += half ? 1 : 2;
-    } else {
-      columns += 2;
-    }
-    i += len;
+  for (size_t i = 0; i < s.size();) {
+    const utf8::Decoded d = utf8::Decode(s, i);
+    columns += d.length == 1 || IsHalfWidthForm(d.cp) ? 1 : 2;
+    i += static_cast<size_t>(d.length);
   }
   return columns;
 }

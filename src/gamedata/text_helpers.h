@@ -23,7 +23,10 @@ int FindTokenInText(std::string_view text, std::string_view pattern, int start);
 // base text, image tokens drop their file text up to ']'.
 std::string StripTextTokens(std::string_view text);
 
-// Display width in half-width columns.
+// Display width in half-width columns: a character of one byte and the
+// half-width forms U+FF66..U+FFDF take one, every other character two. A
+// malformed sequence counts as the one U+FFFD the UTF-8 reader makes of it, by
+// the bytes it takes.
 int CountTextColumns(std::string_view utf8);
 
 // Decimal text of n.

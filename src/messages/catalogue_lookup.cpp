@@ -3,6 +3,7 @@
 
 #include "messages/catalogue_table.h"
 #include "messages/messages.h"
+#include "platform/utf8.h"
 
 std::atomic<int> MessageLanguage{1};
 
@@ -33,30 +34,6 @@ const char* ShownText(const char* key) {
   }
 }
 
-// Decodes UTF-8 that the build has already validated.
-std::u16string Utf8ToUtf16(const char* s) {
-  std::u16string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  while (*p) {
-    char32_t cp;
-    int extra;
-    if (*p < 0x80) { cp = *p; extra = 0; }
-    else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
-    else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
-    else { cp = *p & 0x07; extra = 3; }
-    ++p;
-    for (int k = 0; k < extra && (*p & 0xC0) == 0x80; ++k, ++p) cp = (cp << 6) | (*p & 0x3F);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 const CatalogueRow* FindCatalogueRow(const char* key) {
@@ -85,5 +62,5 @@ const char* TranslateText(const char* key) {
 
 std::u16string TranslateTextWide(const char* key) {
   const char* text = ShownText(key);
-  return text ? Utf8ToUtf16(text) : std::u16string(u"<ERROR STRING>");
+  return text ? utf8::ToUtf16(text) : std::u16string(u"<ERROR STRING>");
 }

@@ -11,7 +11,7 @@
 #include "gamedata/variable_ids.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
-#include "platform/font/utf8.h"
+#include "platform/utf8.h"
 #include "presentation/text_tokens.h"
 #include "gamedata/error_report.h"
 
@@ -70,7 +70,7 @@ bool IsValueKind(int32_t kind) {
 
 // Bytes of the UTF-8 character whose lead byte is `c` (at least 1).
 size_t Utf8Length(unsigned char c) {
-  const int n = font::LeadByteLength(c);
+  const int n = utf8::LeadByteLength(c);
   return n > 0 ? static_cast<size_t>(n) : 1;  // a continuation byte or 0xFE/0xFF: step over it alone
 }
 

@@ -330,6 +330,7 @@ TEST(ArchiveReader, ListingAndLetterCase) {
   EXPECT_EQ(list("*"), (V{"B.TXT", "Folder/", "a.txt", "c.dat", "\xC3\xA9t\xC3\xA9.txt", "./"}));
   EXPECT_EQ(list("*.TxT"), (V{"B.TXT", "a.txt", "\xC3\xA9t\xC3\xA9.txt"}));
   EXPECT_EQ(list("?.txt"), (V{"B.TXT", "a.txt"}));
+  EXPECT_EQ(list("?t?.txt"), (V{"\xC3\xA9t\xC3\xA9.txt"}));  // '?' is one character, not one byte
   EXPECT_EQ(list("folder/*"), (V{"inner.txt", "./", "../"}));
   EXPECT_EQ(list("nowhere/*"), V{});
   EXPECT_EQ(list("*.png"), V{});

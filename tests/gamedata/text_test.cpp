@@ -56,6 +56,8 @@ TEST(CodePages, RoundTripsThroughEachGameCodePage) {
   EXPECT_EQ(ConvertLocaleToUtf8("jpn_jpn.932", "a\x81"), "a?");          // a lead byte cut short
   EXPECT_EQ(ConvertLocaleToUtf8("jpn_jpn.932", std::string("a\xFD") + "b"), "a?b");  // no such byte
   EXPECT_EQ(ConvertUtf8ToLocale("ENU_USA.1252", "a日b"), "a?b");
+  // Malformed UTF-8 gives one '?' for each U+FFFD the UTF-8 reader makes of it.
+  EXPECT_EQ(ConvertUtf8ToLocale("ENU_USA.1252", "a\xE6\x97" "b\xC0\xAF" "c\xE6"), "a?b??c?");
 }
 
 TEST(CodePages, EmptyLocaleNameTakesTheUsersLanguage) {
@@ -81,7 +83,12 @@ TEST(CodePages, WideConversions) {
   const std::u16string wide = ConvertUtf8ToWide(utf8);
   EXPECT_EQ(wide, (std::u16string{u'a', 0xE9, 0x65E5, 0xD83D, 0xDE00}));
   EXPECT_EQ(ConvertWideToUtf8(wide), utf8);
-  EXPECT_EQ(ConvertUtf8ToWide("\xE6\x97"), (std::u16string{0xFFFD, 0xFFFD}));  // cut short
+  // Malformed UTF-8 reads as the text drawing reads it: a character cut short
+  // is one U+FFFD, and an overlong '/' or an encoded surrogate never comes out
+  // as the unit it imitates.
+  EXPECT_EQ(ConvertUtf8ToWide("\xE6\x97"), (std::u16string{0xFFFD}));
+  EXPECT_EQ(ConvertUtf8ToWide("a\xC0\xAF" "b"), (std::u16string{u'a', 0xFFFD, 0xFFFD, u'b'}));
+  EXPECT_EQ(ConvertUtf8ToWide("\xED\xA0\x80"), (std::u16string{0xFFFD, 0xFFFD, 0xFFFD}));
   // A byte-order mark is skipped only in front of a text of two units or more.
   EXPECT_EQ(ConvertWideToLocale("ENU_USA.1252", u"\uFEFFab"), "ab");
   EXPECT_EQ(ConvertWideToLocale("ENU_USA.1252", std::u16string{0xFFFE, u'a'}), "a");
@@ -107,6 +114,7 @@ TEST(Utf8, Validity) {
       {"", true},          {"plain", true},       {"\xC3\xA9", true},     {"\xE6\x97\xA5", true},
       {"\xF0\x9F\x98\x80", true}, {"\xC3", false},  {"\xE6\x97", false},   {"\x80", false},
       {"\xFF", false},     {"\xC0\xAF", false},   {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false},
+      {"\xEF\xBF\xBD", true}, {"a\xE6\x97" "b", false}, {"\xF8\x88\x80\x80\x80", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
   EXPECT_FALSE(IsValidUtf8(nullptr));
@@ -143,6 +151,7 @@ TEST(TextTokens, ColumnsReplaceAndNumbers) {
   EXPECT_EQ(CountTextColumns("\xEF\xBD\xA6\xEF\xBE\x80\xEF\xBF\x9F"), 3);  // half-width forms
   EXPECT_EQ(CountTextColumns("\xEF\xBD\xA5"), 2);                          // just before them
   EXPECT_EQ(CountTextColumns("\xE6"), 1);                                  // cut short
+  EXPECT_EQ(CountTextColumns("\xE6\x97" "a"), 3);                          // cut short, then a letter
   EXPECT_EQ(ReplaceAll("aaa", "a", "aa"), "aaaaaa");  // resumes after each replacement
   EXPECT_EQ(ReplaceAll("abcabc", "bc", ""), "aa");
   EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");

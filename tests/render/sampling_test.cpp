@@ -1,5 +1,6 @@
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "render_test_util.h"
 
@@ -74,6 +75,31 @@ TEST_F(RenderTest, RotationByHalfTurnMirrorsBothAxes) {
   EXPECT_EQ(Px(7, 7), B);
   EXPECT_EQ(Px(5, 4), C);
   EXPECT_EQ(Px(8, 4), K);
+}
+
+TEST_F(RenderTest, PivotFormsAgreeAndMirrorBeforeTurning) {
+  const int img = MakeImage(2, 2, {A, B, C, D});
+  // Unturned, mirrored left-right: the pivot pixel (0, 0) shows the image's B.
+  Fill(K);
+  DrawImageRotatedPivot(2, 2, 0, 0, 1.0, 1.0, 0.0, img, 0, 1, 0);
+  EXPECT_EQ(Px(2, 2), B);
+  EXPECT_EQ(Px(3, 2), A);
+  EXPECT_EQ(Px(2, 3), D);
+  // The whole-number and the float form draw the same pixels for the same placement.
+  auto snapshot = [] {
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x) px.push_back(Px(x, y));
+    return px;
+  };
+  SetSamplingMode(1);
+  Fill(K);
+  DrawImageRotatedPivot(8, 4, 1, 0, 1.5, 2.5, 0.75, img, 0, 0, 1);
+  const std::vector<uint32_t> whole = snapshot();
+  Fill(K);
+  DrawImageRotatedPivotFastF(8.0f, 4.0f, 1.0f, 0.0f, 1.5f, 2.5f, 0.75f, img, 0, 0, 1);
+  EXPECT_EQ(snapshot(), whole);
+  EXPECT_NE(whole, std::vector<uint32_t>(16 * 8, K));
 }
 
 TEST_F(RenderTest, QuadCoversEachPixelOnceAndMatchesStretchWhenRectangular) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/font/utf8.h"
+#include "platform/utf8.h"
 #include "text_fixture.h"
 
 namespace {
@@ -208,7 +208,7 @@ TEST_F(Measuring, WidthsOfAsciiKanaKanjiAndMixedText) {
     const auto* end = p + std::strlen(c.text);
     while (p < end) {
       const auto* start = p;
-      font::DecodeUtf8(p, end);
+      p += utf8::Decode(p, end).length;
       sum += MeasureTextWithFont(reinterpret_cast<const char*>(start), static_cast<int>(p - start), h, 0);
     }
     EXPECT_EQ(sum, c.width);
@@ -246,37 +246,6 @@ TEST_F(Fallback, MissingCharactersComeFromAFaceThatHasThem) {
   TextBitmap replacement = font::FontForHandle(gothic)->Render("\xEF\xBF\xBD");
   EXPECT_EQ(box.body, replacement.body);
   EXPECT_GT(CountNonZero(replacement.body), 10);
-}
-
-TEST_F(Fallback, BadUtf8DecodesToReplacementCharacters) {
-  struct Case {
-    std::string bytes;
-    std::vector<char32_t> decoded;
-  };
-  const char32_t R = font::kReplacementChar;
-  const Case cases[] = {
-      {"A\xE3\x81\x82Z", {'A', 0x3042, 'Z'}},
-      {"\xF0\x9F\x98\x80", {0x1F600}},
-      {"\x80", {R}},                                // stray continuation byte
-      {"\xC3", {R}},                                // cut at the end
-      {"\xE3\x81", {R}},                            // cut at the end
-      {"\xE3\x41", {R, 'A'}},                       // bad continuation: the byte starts anew
-      {"\xC0\xAF", {R, R}},                         // overlong
-      {"\xE0\x80\xAF", {R, R, R}},                  // overlong
-      {"\xED\xA0\x80", {R, R, R}},                  // surrogate
-      {"\xF4\x90\x80\x80", {R, R, R, R}},           // above U+10FFFF
-      {"\xFE\xFF", {R, R}},
-      {"\xF8\x88\x80\x80\x80", {R, R, R, R, R}},    // five-byte form
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes));
-    std::vector<char32_t> got;
-    const auto* p = reinterpret_cast<const uint8_t*>(c.bytes.data());
-    const auto* end = p + c.bytes.size();
-    while (p < end) got.push_back(font::DecodeUtf8(p, end));
-    EXPECT_EQ(got, c.decoded);
-    EXPECT_EQ(p, end);
-  }
 }
 
 TEST_F(Fallback, BadUtf8DrawsReplacementGlyphsAndNeverReadsPastTheEnd) {

@@ -14,6 +14,7 @@
 #include "gamedata/archive/archive_codec.h"
 #include "gamedata/archive/archive_text.h"
 #include "gamedata/local_time.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -54,24 +55,6 @@ std::vector<std::string> SplitComponents(const std::string& path) {
   }
   parts.push_back(cur);
   return parts;
-}
-
-std::u32string DecodeUtf8(const std::string& s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    uint8_t b = uint8_t(s[i]);
-    char32_t c;
-    int extra;
-    if (b < 0x80) { c = b; extra = 0; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-    else { c = b; extra = 0; }
-    ++i;
-    for (int k = 0; k < extra && i < s.size(); ++k, ++i) c = (c << 6) | (uint8_t(s[i]) & 0x3F);
-    out.push_back(c);
-  }
-  return out;
 }
 
 std::u32string UpperAscii(std::u32string s) {
@@ -264,15 +247,21 @@ bool Archive::HeadBlockExtent(uint64_t sourceSize, uint64_t* at, uint64_t* lengt
   return true;
 }
 
-int Archive::OpenFromFile(const char* path, const char* keyText) {
+// The opening both file forms share: refuses a second open, takes the key and
+// opens the file with its header. The descriptor, or -1 with the record left
+// as it was (already open, or no path) or reset.
+int Archive::OpenSourceFile(const char* path, const char* keyText, uint64_t* fileSize) {
   if (open_ || !path) return -1;
   OpenCommon(keyText);
+  const int fd = OpenWithHeader(path, fileSize);
+  if (fd < 0) ResetRecord();
+  return fd;
+}
+
+int Archive::OpenFromFile(const char* path, const char* keyText) {
   uint64_t fileSize = 0;
-  const int fd = OpenWithHeader(path, &fileSize);
-  if (fd < 0) {
-    ResetRecord();
-    return -1;
-  }
+  const int fd = OpenSourceFile(path, keyText, &fileSize);
+  if (fd < 0) return -1;
   uint64_t at, length;
   bool ok = HeadBlockExtent(fileSize, &at, &length);
   if (ok) {
@@ -294,14 +283,9 @@ int Archive::OpenFromFile(const char* path, const char* keyText) {
 int Archive::OpenIntoMemory(const char* path, const char* keyText, int background) {
   // Background reading is the platform loaders' business; here the read
   // completes before the call returns.
-  if (open_ || !path) return -1;
-  OpenCommon(keyText);
   uint64_t fileSize = 0;
-  const int fd = OpenWithHeader(path, &fileSize);
-  if (fd < 0) {
-    ResetRecord();
-    return -1;
-  }
+  const int fd = OpenSourceFile(path, keyText, &fileSize);
+  if (fd < 0) return -1;
   bool ok = true;
   std::vector<uint8_t> image;
   try {
@@ -637,7 +621,7 @@ int Archive::FindFirst(const char* pattern, ArchiveFindResult* out) {
     if (folder.back() == ':') folder.pop_back();
     if (!folder.empty() && !WalkDirectory(currentDir_, folder, &state->dir)) return -1;
   }
-  state->pattern = UpperAscii(DecodeUtf8(name));
+  state->pattern = UpperAscii(utf8::ToUtf32(name));
   if (!NextMatch(state.get(), out)) return -1;
   std::lock_guard<std::mutex> lock(findLock_);
   for (size_t i = 0; i < finds_.size(); ++i) {
@@ -687,7 +671,7 @@ bool Archive::NextMatch(FindState* s, ArchiveFindResult* out) {
     if (!NameAt(e.nameOffset, &name)) continue;
     std::string upper8;
     if (!ConvertArchiveTextToUtf8(UpperNameBytes(name), codePage_, &upper8)) continue;
-    if (!MatchPattern(s->pattern, DecodeUtf8(upper8))) continue;
+    if (!MatchPattern(s->pattern, utf8::ToUtf32(upper8))) continue;
     std::string stored(reinterpret_cast<const char*>(name.stored),
                        ArchiveTextLength(name.stored, size_t(name.units) * 4, codePage_));
     std::string stored8;
@@ -702,7 +686,7 @@ bool Archive::NextMatch(FindState* s, ArchiveFindResult* out) {
   }
   while (s->pseudo < (isRoot ? 1 : 2)) {
     const char* pseudoName = s->pseudo++ == 0 ? "." : "..";
-    if (!MatchPattern(s->pattern, DecodeUtf8(pseudoName))) continue;
+    if (!MatchPattern(s->pattern, utf8::ToUtf32(pseudoName))) continue;
     *out = ArchiveFindResult();
     out->name = pseudoName;
     out->isDirectory = 1;

@@ -99,6 +99,7 @@ class Archive {
 
   int OpenCommon(const char* keyText);
   int OpenWithHeader(const char* path, uint64_t* fileSize);
+  int OpenSourceFile(const char* path, const char* keyText, uint64_t* fileSize);
   bool HeadBlockExtent(uint64_t sourceSize, uint64_t* at, uint64_t* length) const;
   const uint8_t* TableEntry(uint64_t base, uint64_t offset, uint64_t size) const;
   bool LoadHeader(const uint8_t* bytes, size_t length);

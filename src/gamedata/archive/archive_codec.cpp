@@ -185,6 +185,18 @@ class LsbBitReader {
   int count_ = 0;
 };
 
+// The symbol of a code longer than the table: from the node the table reached
+// at depth TABLE_BITS, bit by bit down to a leaf.
+inline uint8_t WalkLongCode(const HuffmanTree& tree, unsigned node, LsbBitReader& bits) {
+  bits.Skip(TABLE_BITS);
+  while (node >= 256) {
+    if (bits.Count() == 0) bits.Refill();
+    node = tree.child[node][bits.Peek(1)];
+    bits.Skip(1);
+  }
+  return uint8_t(node);
+}
+
 }  // namespace
 
 int64_t DecodeLz(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t capacity) {
@@ -291,17 +303,7 @@ int64_t DecodeHuffman(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t ca
     bits.Skip(e.length);
     continue;
   walk:
-    // A code longer than the table: go on bit by bit from the node reached.
-    bits.Skip(TABLE_BITS);
-    {
-      unsigned node = e.node;
-      while (node >= 256) {
-        if (bits.Count() == 0) bits.Refill();
-        node = tree.child[node][bits.Peek(1)];
-        bits.Skip(1);
-      }
-      *out++ = uint8_t(node);
-    }
+    *out++ = WalkLongCode(tree, e.node, bits);
   }
   while (out < end) {
     bits.Refill();
@@ -311,14 +313,7 @@ int64_t DecodeHuffman(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t ca
       bits.Skip(e.length);
       continue;
     }
-    bits.Skip(TABLE_BITS);
-    unsigned node = e.node;
-    while (node >= 256) {
-      if (bits.Count() == 0) bits.Refill();
-      node = tree.child[node][bits.Peek(1)];
-      bits.Skip(1);
-    }
-    *out++ = uint8_t(node);
+    *out++ = WalkLongCode(tree, e.node, bits);
   }
   if (!bits.WithinData()) return -1;
   return int64_t(h.decodedSize);

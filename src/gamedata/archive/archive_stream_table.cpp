@@ -31,6 +31,17 @@ OpenRecord* Find(GameStream s) {
   return it == g_open.end() ? nullptr : &it->second;
 }
 
+// Takes the record of `id` out of a table of the layer; false when it has none.
+template <class Key, class Record>
+bool TakeRecord(std::map<Key, Record>& table, Key id, Record* out) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  auto it = table.find(id);
+  if (it == table.end()) return false;
+  *out = it->second;
+  table.erase(it);
+  return true;
+}
+
 void FillFindResult(const ArchiveFindResult& in, FindResult* out) {
   out->name = in.name;
   out->isDirectory = in.isDirectory;
@@ -67,13 +78,7 @@ GameStream ArchiveOpen(const char* path, int reserved0, int reserved1, int backg
 
 int ArchiveClose(GameStream s) {
   OpenRecord rec;
-  {
-    std::lock_guard<std::mutex> lock(g_lock);
-    auto it = g_open.find(s);
-    if (it == g_open.end()) return 0;
-    rec = it->second;
-    g_open.erase(it);
-  }
+  if (!TakeRecord(g_open, s, &rec)) return 0;
   if (rec.archived) CloseArchivedFile(rec.archived);
   if (rec.loose) CloseReadOnlyFile(rec.loose);
   return 0;
@@ -170,13 +175,7 @@ int ArchiveFindNext(intptr_t find, FindResult* out) {
 
 int ArchiveFindClose(intptr_t find) {
   FindRecord rec;
-  {
-    std::lock_guard<std::mutex> lock(g_lock);
-    auto it = g_finds.find(find);
-    if (it == g_finds.end()) return 0;
-    rec = it->second;
-    g_finds.erase(it);
-  }
+  if (!TakeRecord(g_finds, find, &rec)) return 0;
   if (rec.inArchive) FindCloseInArchives(int(rec.inner));
   else CloseReadOnlyFind(rec.inner);
   return 0;

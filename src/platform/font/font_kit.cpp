@@ -4,16 +4,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/font/font_kit.h"
-#include "platform/font/utf8.h"
+#include "platform/handle_table.h"
 #include "platform/kit_core.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_font.h"
+#include "platform/utf8.h"
 
 namespace font {
 namespace {
@@ -26,8 +26,7 @@ struct DefaultSettings {
 };
 
 struct TextState {
-  std::map<int, std::unique_ptr<FontObject>> fonts;
-  int nextHandle = 1;
+  HandleTable<std::unique_ptr<FontObject>> fonts;
   DefaultSettings defaults;
   int cacheCount = 0;
   std::unique_ptr<FontObject> defaultFont;
@@ -91,8 +90,8 @@ int DrawAffine(FontObject& f, double x, double y, double sx, double sy, double c
 
 FontObject* FontForHandle(int handle) {
   if (handle <= 0) return nullptr;
-  auto it = T().fonts.find(handle);
-  return it == T().fonts.end() ? nullptr : it->second.get();
+  const std::unique_ptr<FontObject>* f = T().fonts.Find(handle);
+  return f ? f->get() : nullptr;
 }
 
 FontObject* DefaultFont() {
@@ -181,8 +180,7 @@ PlacedBitmap PlaceTextBitmap(const TextBitmap& tb, double x, double y, double sx
 
 void ResetFontKit() {
   TextState& s = T();
-  s.fonts.clear();
-  s.nextHandle = 1;
+  s.fonts = HandleTable<std::unique_ptr<FontObject>>{};
   s.defaults = DefaultSettings{};
   s.cacheCount = 0;
   s.defaultFont.reset();
@@ -260,18 +258,16 @@ int CreateFontObject(const char* face, int size, int thickness, int type, int ch
   auto f = FontObject::Create(font::NormaliseParams(face ? face : "", size, thickness, type, edgeSize, italic,
                                                     s.defaults.thickness, s.cacheCount));
   if (!f) return -1;
-  const int handle = s.nextHandle++;
-  s.fonts.emplace(handle, std::move(f));
-  return handle;
+  return s.fonts.Add(std::move(f));
 }
 
 int DeleteFontObject(int handle) {
   if (handle <= 0) return -1;
-  return font::T().fonts.erase(handle) ? 0 : -1;
+  return font::T().fonts.Erase(handle) ? 0 : -1;
 }
 
 int DeleteAllFonts() {
-  font::T().fonts.clear();
+  font::T().fonts.Clear();
   return 0;
 }
 
@@ -372,5 +368,5 @@ int DrawTextRotated(int x, int y, double sx, double sy, double cx, double cy, do
 
 int CharByteLength(int codePage, const char* text) {
   if (!text) return -1;
-  return font::LeadByteLength(static_cast<uint8_t>(text[0]));
+  return utf8::LeadByteLength(static_cast<uint8_t>(text[0]));
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/font/face_resolver.h"
-#include "platform/font/utf8.h"
+#include "platform/utf8.h"
 
 namespace font {
 
@@ -116,7 +116,14 @@ int FontObject::Layout(std::string_view text, F&& fn) {
   const auto* end = p + text.size();
   int pen = 0;
   while (p < end) {
-    const char32_t cp = (*p < 0x80) ? *p++ : DecodeUtf8(p, end);
+    char32_t cp = *p;
+    if (cp < 0x80) {
+      ++p;
+    } else {
+      const utf8::Decoded d = utf8::Decode(p, end);
+      cp = d.cp;
+      p += d.length;
+    }
     const Glyph& g = (cp < 128 && ascii_[cp]) ? *ascii_[cp] : GetGlyph(cp);
     fn(g, pen);
     pen += g.advance;

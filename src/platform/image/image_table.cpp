@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
+#include "platform/handle_table.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
 
@@ -17,21 +17,13 @@ struct ImageEntry {
   int subW = 0, subH = 0;
 };
 
-struct ImageTable {
-  std::map<int, ImageEntry> live;
-  int next = 1;
-};
-ImageTable& Table() {
-  static ImageTable t;
+HandleTable<ImageEntry>& Table() {
+  static HandleTable<ImageEntry> t;
   return t;
 }
 
-struct SoftTable {
-  std::map<int, KitSurface> live;
-  int next = 1;
-};
-SoftTable& Softs() {
-  static SoftTable t;
+HandleTable<KitSurface>& Softs() {
+  static HandleTable<KitSurface> t;
   return t;
 }
 
@@ -52,13 +44,7 @@ bool PlainRead(const std::string& path, std::vector<uint8_t>* bytes) {
   return ok;
 }
 
-int AddImage(ImageEntry e) {
-  ImageTable& t = Table();
-  if (t.next == INT32_MAX) return -1;
-  const int h = t.next++;
-  t.live.emplace(h, std::move(e));
-  return h;
-}
+int AddImage(ImageEntry e) { return Table().Add(std::move(e)); }
 
 // The view of a sub-image inside its parent's current surface.
 void Reframe(ImageEntry& child, const KitSurface& parent) {
@@ -84,19 +70,19 @@ void ReplacePixels(int handle, ImageEntry& e, KitSurface fresh) {
   e.surf = fresh;
   // Re-derive children, then their children (the map is ordered by handle and a
   // child always has a larger handle than its parent).
-  ImageTable& t = Table();
-  for (auto& [h, c] : t.live) {
+  HandleTable<ImageEntry>& t = Table();
+  for (auto& [h, c] : t.Live()) {
     if (c.parent == 0 || h <= handle) continue;
-    auto p = t.live.find(c.parent);
-    if (p == t.live.end()) continue;
+    const ImageEntry* p = t.Find(c.parent);
+    if (!p) continue;
     bool descends = false;
     for (int q = c.parent; q != 0;) {
       if (q == handle) { descends = true; break; }
-      auto it = t.live.find(q);
-      if (it == t.live.end()) break;
-      q = it->second.parent;
+      const ImageEntry* up = t.Find(q);
+      if (!up) break;
+      q = up->parent;
     }
-    if (descends) Reframe(c, p->second.surf);
+    if (descends) Reframe(c, p->surf);
   }
 }
 
@@ -108,9 +94,9 @@ int LoadInto(const std::vector<uint8_t>& bytes, int reloadHandle) {
     e.surf = s;
     return AddImage(std::move(e));
   }
-  auto it = Table().live.find(reloadHandle);
-  if (it == Table().live.end() || it->second.parent != 0 || it->second.renderTarget) return -1;
-  ReplacePixels(reloadHandle, it->second, s);
+  ImageEntry* e = Table().Find(reloadHandle);
+  if (!e || e->parent != 0 || e->renderTarget) return -1;
+  ReplacePixels(reloadHandle, *e, s);
   return 0;
 }
 
@@ -196,32 +182,29 @@ int CreateRenderTarget(int w, int h, int withAlpha) {
 }
 
 int DeriveSubImage(int x, int y, int w, int h, int image) {
-  auto& live = Table().live;
-  auto it = live.find(image);
-  if (it == live.end() || w <= 0 || h <= 0) return -1;
+  const ImageEntry* parent = Table().Find(image);
+  if (!parent || w <= 0 || h <= 0) return -1;
   ImageEntry c;
   c.parent = image;
   c.subX = x;
   c.subY = y;
   c.subW = w;
   c.subH = h;
-  c.renderTarget = it->second.renderTarget;
-  Reframe(c, it->second.surf);
+  c.renderTarget = parent->renderTarget;
+  Reframe(c, parent->surf);
   if (c.surf.width <= 0 || c.surf.height <= 0) return -1;
   return AddImage(std::move(c));
 }
 
 KitSurface* FindImageSurface(int image) {
   if (image == KIT_BACK_SCREEN) return &KitBackScreen();
-  auto& live = Table().live;
-  auto it = live.find(image);
-  return it == live.end() ? nullptr : &it->second.surf;
+  ImageEntry* e = Table().Find(image);
+  return e ? &e->surf : nullptr;
 }
 
 bool IsRenderTarget(int handle) {
-  auto& live = Table().live;
-  auto it = live.find(handle);
-  return it != live.end() && it->second.renderTarget;
+  const ImageEntry* e = Table().Find(handle);
+  return e && e->renderTarget;
 }
 
 int GetImageSize(int image, int* w, int* h) {
@@ -232,23 +215,20 @@ int GetImageSize(int image, int* w, int* h) {
 }
 
 int DeleteImage(int image) {
-  auto& live = Table().live;
-  auto it = live.find(image);
-  if (it == live.end()) return -1;
-  live.erase(it);
+  if (!Table().Erase(image)) return -1;
   if (GetDrawTarget() == image) SetDrawTarget(KIT_BACK_SCREEN);
   return 0;
 }
 
 void DeleteAllImages(int) {
-  Table().live.clear();
+  Table().Clear();
   SetDrawTarget(KIT_BACK_SCREEN);
 }
 
-int CountLiveImages() { return static_cast<int>(Table().live.size()); }
+int CountLiveImages() { return static_cast<int>(Table().Size()); }
 
 void ResetImageTable() {
-  Table() = ImageTable{};
+  Table() = HandleTable<ImageEntry>{};
   Reader() = nullptr;
 }
 
@@ -266,17 +246,13 @@ int CaptureDrawTargetToImage(int x1, int y1, int x2, int y2, int image) {
 
 int CreateSoftImage(int w, int h) {
   if (w <= 0 || h <= 0 || w > kKitMaxImageSide || h > kKitMaxImageSide) return -1;
-  SoftTable& t = Softs();
   KitSurface s = MakeSurface(w, h, false, 0xFF000000u);
-  if (s.Empty() || t.next == INT32_MAX) return -1;
-  const int h2 = t.next++;
-  t.live.emplace(h2, s);
-  return h2;
+  if (s.Empty()) return -1;
+  return Softs().Add(s);
 }
 
 KitSurface* FindSoftImageSurface(int soft) {
-  auto it = Softs().live.find(soft);
-  return it == Softs().live.end() ? nullptr : &it->second;
+  return Softs().Find(soft);
 }
 
 int CaptureDrawTargetToSoftImage(int x1, int y1, int x2, int y2, int soft) {
@@ -298,9 +274,9 @@ int CreateImageFromSoftImage(int soft) {
   return AddImage(std::move(e));
 }
 
-int DeleteSoftImage(int soft) { return Softs().live.erase(soft) ? 0 : -1; }
-void DeleteAllSoftImages() { Softs().live.clear(); }
-void ResetSoftImages() { Softs() = SoftTable{}; }
+int DeleteSoftImage(int soft) { return Softs().Erase(soft) ? 0 : -1; }
+void DeleteAllSoftImages() { Softs().Clear(); }
+void ResetSoftImages() { Softs() = HandleTable<KitSurface>{}; }
 
 // Clips (x1, y1)-(x2, y2) to a surface; false when nothing is left.
 bool ClipRect(const KitSurface& s, int& x1, int& y1, int& x2, int& y2) {

@@ -69,6 +69,25 @@ int DrawParallelogram(int image, double x0, double y0, double x1, double y1, dou
   return 0;
 }
 
+// The image point (cx, cy) placed on (x, y), scaled by (sx, sy) and turned by
+// `angle` about it: image point (u, v) goes to (x, y) + R (sx (u - cx), sy (v - cy)).
+int DrawAboutPivot(int image, double x, double y, double cx, double cy, double sx, double sy, double angle, bool trans,
+                   bool flipX, bool flipY) {
+  const KitSurface* s = FindImageSurface(image);
+  if (!s) return -1;
+  const double c = std::cos(angle), sn = std::sin(angle);
+  auto place = [&](double u, double v, double* ox, double* oy) {
+    const double dx = (u - cx) * sx, dy = (v - cy) * sy;
+    *ox = x + dx * c - dy * sn;
+    *oy = y + dx * sn + dy * c;
+  };
+  double x0, y0, x1, y1, x3, y3;
+  place(0, 0, &x0, &y0);
+  place(s->width, 0, &x1, &y1);
+  place(0, s->height, &x3, &y3);
+  return DrawParallelogram(image, x0, y0, x1, y1, x3, y3, trans, flipX, flipY);
+}
+
 }  // namespace
 
 int DrawImage(int x, int y, int image, int trans) {
@@ -120,37 +139,12 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int trans) {
 
 int DrawImageRotatedPivot(int x, int y, int cx, int cy, double sx, double sy, double angle, int image, int trans,
                           int flipX, int flipY) {
-  const KitSurface* s = FindImageSurface(image);
-  if (!s) return -1;
-  const double c = std::cos(angle), sn = std::sin(angle);
-  // Image point (u, v) goes to (x, y) + R (sx (u - cx), sy (v - cy)).
-  auto place = [&](double u, double v, double* ox, double* oy) {
-    const double dx = (u - cx) * sx, dy = (v - cy) * sy;
-    *ox = x + dx * c - dy * sn;
-    *oy = y + dx * sn + dy * c;
-  };
-  double x0, y0, x1, y1, x3, y3;
-  place(0, 0, &x0, &y0);
-  place(s->width, 0, &x1, &y1);
-  place(0, s->height, &x3, &y3);
-  return DrawParallelogram(image, x0, y0, x1, y1, x3, y3, trans != 0, flipX != 0, flipY != 0);
+  return DrawAboutPivot(image, x, y, cx, cy, sx, sy, angle, trans != 0, flipX != 0, flipY != 0);
 }
 
 int DrawImageRotatedPivotFastF(float x, float y, float cx, float cy, float sx, float sy, float angle, int image,
                                int trans, int flipX, int flipY) {
-  const KitSurface* s = FindImageSurface(image);
-  if (!s) return -1;
-  const double c = std::cos(static_cast<double>(angle)), sn = std::sin(static_cast<double>(angle));
-  auto place = [&](double u, double v, double* ox, double* oy) {
-    const double dx = (u - cx) * sx, dy = (v - cy) * sy;
-    *ox = x + dx * c - dy * sn;
-    *oy = y + dx * sn + dy * c;
-  };
-  double x0, y0, x1, y1, x3, y3;
-  place(0, 0, &x0, &y0);
-  place(s->width, 0, &x1, &y1);
-  place(0, s->height, &x3, &y3);
-  return DrawParallelogram(image, x0, y0, x1, y1, x3, y3, trans != 0, flipX != 0, flipY != 0);
+  return DrawAboutPivot(image, x, y, cx, cy, sx, sy, angle, trans != 0, flipX != 0, flipY != 0);
 }
 
 int DrawImageRotatedF(float x, float y, double scale, double angle, int image, int trans, int flipX, int flipY) {

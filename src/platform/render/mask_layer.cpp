@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <map>
 
+#include "platform/handle_table.h"
 #include "platform/image/image_table.h"
 #include "platform/kit_image.h"
 #include "platform/render/draw_state.h"
@@ -10,12 +10,8 @@ struct MaskImage {
   int width = 0, height = 0;
   std::vector<uint8_t> values;
 };
-struct MaskImages {
-  std::map<int, MaskImage> live;
-  int next = 1;
-};
-MaskImages& Masks() {
-  static MaskImages m;
+HandleTable<MaskImage>& Masks() {
+  static HandleTable<MaskImage> m;
   return m;
 }
 }  // namespace
@@ -50,30 +46,25 @@ int LoadMaskImage(const char* path) {
   std::vector<uint8_t> bytes;
   KitSurface s;
   if (!path || !ReadFileWithKitReader(path, &bytes) || !DecodeImage(bytes.data(), bytes.size(), &s)) return -1;
-  MaskImages& t = Masks();
-  if (t.next == INT32_MAX) return -1;
   MaskImage mi;
   mi.width = s.width;
   mi.height = s.height;
   mi.values = SurfaceLuminance(s);
-  const int h = t.next++;
-  t.live.emplace(h, std::move(mi));
-  return h;
+  return Masks().Add(std::move(mi));
 }
 
 int GetMaskImageSize(int* w, int* h, int mask) {
-  auto it = Masks().live.find(mask);
-  const bool ok = it != Masks().live.end();
-  if (w) *w = ok ? it->second.width : 0;
-  if (h) *h = ok ? it->second.height : 0;
-  return ok ? 0 : -1;
+  const MaskImage* mi = Masks().Find(mask);
+  if (w) *w = mi ? mi->width : 0;
+  if (h) *h = mi ? mi->height : 0;
+  return mi ? 0 : -1;
 }
 
 int DrawIntoMaskLayer(int mask, int x, int y, int transMode) {
-  auto it = Masks().live.find(mask);
-  if (it == Masks().live.end()) return -1;
+  const MaskImage* found = Masks().Find(mask);
+  if (!found) return -1;
   KitMaskLayer& m = MaskLayer();
-  const MaskImage& mi = it->second;
+  const MaskImage& mi = *found;
   const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
   const int64_t x1 = std::min<int64_t>(int64_t{x} + mi.width, m.width);
   const int64_t y1 = std::min<int64_t>(int64_t{y} + mi.height, m.height);
@@ -86,6 +77,6 @@ int DrawIntoMaskLayer(int mask, int x, int y, int transMode) {
   return 0;
 }
 
-int DeleteMaskImage(int mask) { return Masks().live.erase(mask) ? 0 : -1; }
-void DeleteAllMaskImages() { Masks().live.clear(); }
-void ResetMaskImages() { Masks() = MaskImages{}; }
+int DeleteMaskImage(int mask) { return Masks().Erase(mask) ? 0 : -1; }
+void DeleteAllMaskImages() { Masks().Clear(); }
+void ResetMaskImages() { Masks() = HandleTable<MaskImage>{}; }
