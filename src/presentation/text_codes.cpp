@@ -14,6 +14,7 @@
 #include "platform/utf8.h"
 #include "presentation/text_tokens.h"
 #include "gamedata/error_report.h"
+#include "gamedata/startup_values.h"
 
 TextCodeLinks gTextCodeLinks;
 
@@ -192,13 +193,12 @@ int DisplayToken(int32_t kind, int32_t n, int& value) {
     case 103: value = std::clamp(n, 2, 999); return TEXT_CODE_FONT_SIZE;
     case 104: {
       // At most the screen width, and never more than two digits can carry.
-      int32_t limit = TEXT_TOKEN_TWO_DIGIT_MAX;
-      if (gTextCodeLinks.drawWidth) limit = std::clamp(gTextCodeLinks.drawWidth(), 1, TEXT_TOKEN_TWO_DIGIT_MAX);
+      const int32_t limit = std::clamp(ScreenPixelWidth, 1, TEXT_TOKEN_TWO_DIGIT_MAX);
       value = std::clamp(n, 1, limit);
       return TEXT_CODE_LINE_HEIGHT;
     }
     case 107:
-      if ((n < -100 || n > 100) && gTextCodeLinks.testPlay && gTextCodeLinks.testPlay())
+      if ((n < -100 || n > 100) && TestPlayMode == 1)
         ReportAtLocation(TranslateText("エラー：\\-の数値が-100～100の範囲を超えています"), std::to_string(n));
       value = std::clamp(n, -100, 100) + TEXT_TOKEN_NARROW_OFFSET;
       return TEXT_CODE_NARROW;

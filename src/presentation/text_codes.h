@@ -56,16 +56,10 @@ std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t common
                             bool valuesOnly = false, bool wrap = false, const std::string* prefix = nullptr,
                             const std::string* suffix = nullptr, bool firstLine = false);
 
-// What the expansion reads of the screen size, test play and the pictures,
-// through links that start-up installs (InstallGameHooks) and tests replace
-// with fakes; an unset entry gives the fallback named here.
+// The pictures as the expansion reads them, through a link that start-up
+// installs (InstallGameHooks) and tests replace with fake pictures until the
+// picture list exists; unset, the fallback named here.
 struct TextCodeLinks {
-  // The back screen width in drawing pixels, the upper limit of \m[n]
-  // (unset: no limit beyond what the token can hold).
-  int32_t (*drawWidth)() = nullptr;
-  // True in test play, where a narrowing value out of range is reported
-  // (unset: false).
-  bool (*testPlay)() = nullptr;
   // The text of picture `id` for \pic[n]: a string picture's source text, any
   // other picture's file name, "<<NotFound>>" for an ID without a picture.
   // Start-up points it at GetPictureText; unset: the empty text.

@@ -93,8 +93,6 @@ void InstallInterpreterWorld() {
 }
 
 void InstallTextCodeLinks() {
-  gTextCodeLinks.drawWidth = [] { return ScreenPixelWidth; };
-  gTextCodeLinks.testPlay = [] { return TestPlayMode == 1; };
   gTextCodeLinks.pictureText = [](int32_t id) { return GetPictureText(id); };
   gSaveTextHooks.upgradeOldTextTokens = [](const std::string& text) { return UpgradeOldTextTokens(text); };
 }

@@ -106,7 +106,7 @@ TEST_F(TextCodeErrorsTest, RangeReports) {
 }
 
 TEST_F(TextCodeErrorsTest, NarrowingRangeIsReportedInTestPlay) {
-  gFakeTestPlay = true;
+  TestPlayMode = 1;
   std::string out;
   const std::vector<Report> reports = Reports([&] { out = Expand("\\-[-101]\\-[100]"); });
   EXPECT_EQ(reports,

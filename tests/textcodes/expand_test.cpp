@@ -114,7 +114,7 @@ TEST_F(TextCodesTest, NoArgumentByteIsNulMarkerOrCarriageReturn) {
                          "iS", "cE", "wE", "cS", "isize", "bx", "f+"};
   const char* values[] = {"-2147483648", "-65536", "-243", "-14", "-13", "-1", "0", "1", "242", "243",
                           "4095", "65535", "65536", "99999", "2147483647"};
-  gTextCodeLinks.drawWidth = [] { return 1 << 30; };  // no screen-width limit
+  ScreenPixelWidth = 1 << 30;  // no screen-width limit
   Reports([&] {
     for (const char* f : forms)
       for (const char* v : values) {

@@ -3,6 +3,7 @@
 // variables and strings answered by fakes, and the error reports captured.
 #pragma once
 
+#include "gamedata/startup_values.h"
 #include "shell/game_reset.h"
 #include "support/game_harness.h"
 
@@ -62,7 +63,6 @@ struct FakeSystem {
   std::vector<std::pair<int32_t, int32_t>> writes;
 };
 inline FakeSystem gFakeSystem;
-inline bool gFakeTestPlay = false;
 
 // The map, map event and common event every Expand() call passes.
 constexpr int32_t kMap = 2;
@@ -90,9 +90,8 @@ class TextCodesTest : public testing::Test {
     FreshProgram();
     MessageLanguage = 0;
     ResetTextCodeLinks();
-    gTextCodeLinks.drawWidth = [] { return 640; };
-    gTextCodeLinks.testPlay = [] { return gFakeTestPlay; };
-    gFakeTestPlay = false;
+    ScreenPixelWidth = 640;
+    TestPlayMode = 0;
     gFakeSystem = FakeSystem{};
     gVariableStoreLinks = VariableStoreLinks{};
     gVariableStoreLinks.readSystemVariable = [](Game_Variables&, int32_t i) {
