@@ -25,9 +25,9 @@ void Prepare() {
   GameVariables.strings = {"\\c[2]", std::string("\x01\x7f", 2), "\\udb[0:0:1]", "\\v[\\v[1]]", ""};
   GameVariables.commonSelfNumbers.assign(4, std::vector<int32_t>(COMMON_SELF_CELLS, 1));
   GameVariables.commonSelfStrings.assign(4, std::vector<std::string>(COMMON_SELF_STRINGS, "\\s[0]"));
-  gTextCodeLinks.drawWidth = [] { return 1 << 20; };
-  gTextCodeLinks.testPlay = [] { return true; };
-  gTextCodeLinks.pictureText = [](int32_t id) { return id == 1 ? std::string("\\pic[1]\\s[1]") : std::string(); };
+  InstalledTextCodeLinks.drawWidth = [] { return 1 << 20; };
+  InstalledTextCodeLinks.testPlay = [] { return true; };
+  InstalledTextCodeLinks.pictureText = [](int32_t id) { return id == 1 ? std::string("\\pic[1]\\s[1]") : std::string(); };
   for (Data_Database* db : {&UserDatabase, &VariableDatabase, &SystemDatabase}) {
     db->types.assign(1, Data_DatabaseType{});
     db->types[0].itemCodes = {1000, 2000};

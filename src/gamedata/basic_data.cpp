@@ -12,19 +12,19 @@
 
 Data_GameInfo GameInfo;
 int LanguageIndex = 1;
-const char* const LocaleNames[kLocaleNameCount] = {
+const char* const LocaleNames[LOCALE_NAME_COUNT] = {
     "jpn_jpn.932", "jpn_jpn.932", "KOR_KOR.949", "cht_hkg.950", "chs_chn.936",
     "ENU_USA.1252", "DEU_DEU.1252", "", "", ""};
 
 namespace {
 
-const int8_t kDefaultBytes[kGameInfoByteCount] = {
+const int8_t kDefaultBytes[GAME_INFO_BYTE_COUNT] = {
     32, 8, 8, 1, 60, 1, 0, 3, 0, 0,  // 0-9
     0, 6, 6, 0, 0, 4, 4, 1, 0, 1,    // 10-19
     0, 0, 1, 1, 1, 1, 1, 1, 1, 1,    // 20-29
     1, 1, 1, 1, 0};                  // 30-34
 
-const int16_t kDefaultShorts[kGameInfoShortCount] = {
+const int16_t kDefaultShorts[GAME_INFO_SHORT_COUNT] = {
     0, 1, 1, 2, 2, 4, 4, 8, 8, 16, 16, 32, 32, 64, 64,  // 0-14
     10000, 640, 480, 319, 0, 0, 0};                     // 15-21
 
@@ -50,9 +50,9 @@ bool TableFits(int32_t offset, int32_t count, size_t size) {
 }  // namespace
 
 void Data_GameInfo::SetDefaults() {
-  bytes.assign(kDefaultBytes, kDefaultBytes + kGameInfoByteCount);
-  shorts.assign(kDefaultShorts, kDefaultShorts + kGameInfoShortCount);
-  strings.assign(kGameInfoStringCount, std::string());
+  bytes.assign(kDefaultBytes, kDefaultBytes + GAME_INFO_BYTE_COUNT);
+  shorts.assign(kDefaultShorts, kDefaultShorts + GAME_INFO_SHORT_COUNT);
+  strings.assign(GAME_INFO_STRING_COUNT, std::string());
   strings[GISTR_Title] = TranslateText("新規ゲーム名");
   strings[GISTR_Scattered] = std::string(12, '\0');
   utf8 = -1;
@@ -72,7 +72,7 @@ const std::string& Data_GameInfo::String(int index) const {
 }
 
 const char* CurrentLocaleName() {
-  return LanguageIndex >= 0 && LanguageIndex < kLocaleNameCount ? LocaleNames[LanguageIndex] : "";
+  return LanguageIndex >= 0 && LanguageIndex < LOCALE_NAME_COUNT ? LocaleNames[LanguageIndex] : "";
 }
 
 void ResetGameInfo() {
@@ -135,12 +135,12 @@ bool LoadGameInfo(const std::string& path, bool showMessages) {
   if (info.shorts.size() < static_cast<size_t>(shortCount)) info.shorts.resize(shortCount);
   for (int32_t i = 0; i < shortCount; ++i) info.shorts[i] = c.ReadInt16();
 
-  if (showMessages && info.Short(GIS_EditorVersion) > kRuntimeVersion) {
+  if (showMessages && info.Short(GIS_EditorVersion) > GAME_INFO_RUNTIME_VERSION) {
     std::string text = FormatMessageText(
         TranslateText("編集されたゲームデータのバージョンよりGame.exeのバージョンの方が\r\n古いため、クラッシュする可能性"
                       "があります。\r\nその場合は新しいGame.exeを使用してください。\r\n\r\nゲームデータのバージョン:%s"
                       "\r\nGame.exeのバージョン:%s"),
-        {VersionText(info.Short(GIS_EditorVersion)), VersionText(kRuntimeVersion)});
+        {VersionText(info.Short(GIS_EditorVersion)), VersionText(GAME_INFO_RUNTIME_VERSION)});
     ShowDataMessageBox(text, TranslateText("エラー"), KIT_MB_OK);
   }
 

@@ -65,11 +65,11 @@ enum GameInfoString : int {
   GISTR_TitleTemplate = 12,
 };
 
-constexpr int kGameInfoByteCount = 35;
-constexpr int kGameInfoShortCount = 22;
-constexpr int kGameInfoStringCount = 13;
+constexpr int GAME_INFO_BYTE_COUNT = 35;
+constexpr int GAME_INFO_SHORT_COUNT = 22;
+constexpr int GAME_INFO_STRING_COUNT = 13;
 // The runtime's own version x 100.
-constexpr int kRuntimeVersion = 319;
+constexpr int GAME_INFO_RUNTIME_VERSION = 319;
 
 struct Data_GameInfo {
   std::vector<int8_t> bytes;
@@ -100,8 +100,8 @@ extern Data_GameInfo GameInfo;
 // names it selects; the number after '.' is the code page of game texts that
 // are not UTF-8. An empty name is the system default code page.
 extern int LanguageIndex;
-constexpr int kLocaleNameCount = 10;
-extern const char* const LocaleNames[kLocaleNameCount];
+constexpr int LOCALE_NAME_COUNT = 10;
+extern const char* const LocaleNames[LOCALE_NAME_COUNT];
 // LocaleNames[LanguageIndex]; the empty name for an index outside the table.
 const char* CurrentLocaleName();
 

@@ -28,7 +28,7 @@ const DataFileLayout& LayoutOfDataFile(DataFileKind kind);
 DataFileForm FormOfDataFileHeader(DataFileKind kind, const uint8_t* header);
 
 // The protection block of the key-protected form: 5 bytes, int32 L, L bytes.
-constexpr int kProtectionBlockFixedSize = 9;
+constexpr int DATA_FILE_PROTECTION_BLOCK_SIZE = 9;
 
 // Scrambles, unscrambles or checks bytes [start, end) of a file in memory.
 //   mode < 0: store the 8-bit sum in *checkByte, then scramble (writers);

@@ -82,7 +82,7 @@ bool Data_Database::LoadFrom(const std::string& folder, const std::string& name,
       FormOfDataFileHeader(DataFileKind::Database, DataCursor.buffer.data()) == DataFileForm::KeyProtected;
   int8_t key = 0;
   if (keyProtected) {
-    const size_t blockStart = 10 + kProtectionBlockFixedSize;
+    const size_t blockStart = 10 + DATA_FILE_PROTECTION_BLOCK_SIZE;
     if (blockStart < DataCursor.buffer.size() && static_cast<size_t>(DataCursor.position) > blockStart)
       key = static_cast<int8_t>(DataCursor.buffer[blockStart]);
   }

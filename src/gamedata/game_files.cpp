@@ -104,7 +104,7 @@ int PlainGetCurrentFolderBounded(char* buffer, size_t size) {
   return 0;
 }
 
-int PlainGetCurrentFolder(char* buffer) { return PlainGetCurrentFolderBounded(buffer, kGameFolderBufferSize); }
+int PlainGetCurrentFolder(char* buffer) { return PlainGetCurrentFolderBounded(buffer, GAME_FOLDER_BUFFER_SIZE); }
 
 const StreamTable kPlainTable = {
     OpenReadOnlyFile, CloseReadOnlyFile, TellReadOnlyFile, SeekReadOnlyFile, ReadReadOnlyFile,
@@ -441,13 +441,13 @@ FileHandle OpenGameFile(const std::string& path, int background) {
   InitFileLayer();
   {
     std::lock_guard<std::mutex> lock(g_handleMutex);
-    if (static_cast<int>(g_handles.size()) >= kMaxGameFileHandles) return 0;
+    if (static_cast<int>(g_handles.size()) >= GAME_FILE_HANDLE_LIMIT) return 0;
   }
   const StreamTable& table = CurrentStreamTable();
   GameStream stream = table.open(path.c_str(), 0, 1, background);
   if (!stream) return 0;
   std::lock_guard<std::mutex> lock(g_handleMutex);
-  if (static_cast<int>(g_handles.size()) >= kMaxGameFileHandles || g_nextHandle == 0x7FFFFFFF) {
+  if (static_cast<int>(g_handles.size()) >= GAME_FILE_HANDLE_LIMIT || g_nextHandle == 0x7FFFFFFF) {
     table.close(stream);
     return 0;
   }

@@ -38,14 +38,14 @@ struct StreamTable {
   int (*idle)(GameStream stream);                               // 1: no background read pending
   int (*isArchive)(GameStream stream);                          // 1 inside an archive, 0 loose
   int (*setCurrentFolder)(const char* path);
-  int (*getCurrentFolder)(char* buffer);                        // buffer of kGameFolderBufferSize bytes
+  int (*getCurrentFolder)(char* buffer);                        // buffer of GAME_FOLDER_BUFFER_SIZE bytes
   int (*getCurrentFolderBounded)(char* buffer, size_t size);
   intptr_t (*findFirst)(const char* pattern, FindResult* out);  // -1 when nothing matches
   int (*findNext)(intptr_t find, FindResult* out);              // 0, or -1 at the end
   int (*findClose)(intptr_t find);
 };
 
-constexpr size_t kGameFolderBufferSize = 4096;
+constexpr size_t GAME_FOLDER_BUFFER_SIZE = 4096;
 
 // ---- tables --------------------------------------------------------------------
 const StreamTable& PlainStreamTable();
@@ -66,7 +66,7 @@ const StreamTable& CurrentStreamTable();
 
 // ---- handles -----------------------------------------------------------------------
 using FileHandle = int;  // 0: no handle
-constexpr int kMaxGameFileHandles = 0x8000;
+constexpr int GAME_FILE_HANDLE_LIMIT = 0x8000;
 
 void InitFileLayer();
 void ShutDownFileLayer();  // closes every open handle

@@ -6,7 +6,7 @@
 #include "gamedata/text_codec.h"
 
 SaveDataBuffer SaveDataCursor;
-SaveTextHooks gSaveTextHooks;
+SaveTextHooks InstalledSaveTextHooks;
 
 void SaveDataBuffer::BeginMeasure() {
   measureOnly = 1;
@@ -160,8 +160,8 @@ bool SaveDataBuffer::ReadCountedText(int32_t count, std::string& out, SaveTextKi
     text = kind == SaveTextKind::TokenText ? ConvertLocaleToUtf8KeepingTokens(CurrentLocaleName(), text)
                                            : ConvertLocaleToUtf8(CurrentLocaleName(), text);
   }
-  if (kind == SaveTextKind::TokenText && loadedVersion < 125 && gSaveTextHooks.upgradeOldTextTokens)
-    text = gSaveTextHooks.upgradeOldTextTokens(text);
+  if (kind == SaveTextKind::TokenText && loadedVersion < 125 && InstalledSaveTextHooks.upgradeOldTextTokens)
+    text = InstalledSaveTextHooks.upgradeOldTextTokens(text);
   out = std::move(text);
   return true;
 }

@@ -78,7 +78,7 @@ extern SaveDataBuffer SaveDataCursor;
 struct SaveTextHooks {
   std::string (*upgradeOldTextTokens)(const std::string& text) = nullptr;
 };
-extern SaveTextHooks gSaveTextHooks;
+extern SaveTextHooks InstalledSaveTextHooks;
 
 // The longest prefix of `text` no longer than `limit` bytes that ends on a
 // character boundary and does not split a text token.

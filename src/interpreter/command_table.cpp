@@ -145,7 +145,7 @@ Tables& T() {
   static Tables t;
   if (!t.table) {
     BuildFresh(t);
-    gCommandTable = t.table.get();
+    CurrentCommandTable = t.table.get();
   }
   return t;
 }
@@ -166,7 +166,7 @@ std::set<int32_t>& ReportedNotBuilt() {
 }  // namespace
 
 const CommandEntry kEndOfListEntry{CommandKind::kEndOfList, nullptr};
-CommandTable* gCommandTable = nullptr;
+CommandTable* CurrentCommandTable = nullptr;
 
 CommandTable& EnsureCommandTable() { return *T().table; }
 
@@ -212,6 +212,6 @@ std::vector<int32_t> CommandCodesNotBuilt() {
 void ResetCommandHandlers() {
   Tables& t = T();
   BuildFresh(t);
-  gCommandTable = t.table.get();
+  CurrentCommandTable = t.table.get();
   ReportedNotBuilt().clear();
 }

@@ -18,9 +18,9 @@ struct CommandTable {
 };
 // The table in force: null until first use, then built with every handler
 // registered so far.
-extern CommandTable* gCommandTable;
+extern CommandTable* CurrentCommandTable;
 CommandTable& EnsureCommandTable();
-inline CommandTable& ActiveCommandTable() { return gCommandTable ? *gCommandTable : EnsureCommandTable(); }
+inline CommandTable& ActiveCommandTable() { return CurrentCommandTable ? *CurrentCommandTable : EnsureCommandTable(); }
 const CommandEntry& LookupCompiledCommand(int32_t code);
 extern const CommandEntry kEndOfListEntry;
 

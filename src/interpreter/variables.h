@@ -40,7 +40,7 @@ struct VariableStoreLinks {
   // The game's random source (mode 0 draw, 2 set the seed, other: query).
   uint32_t (*random)(int32_t mode, uint32_t value) = nullptr;
 };
-extern VariableStoreLinks gVariableStoreLinks;
+extern VariableStoreLinks InstalledVariableStoreLinks;
 
 class Game_Variables {
  public:

@@ -21,8 +21,8 @@ bool ImageFileReaderSet();
 bool ReadFileWithKitReader(const std::string& path, std::vector<uint8_t>* bytes);
 
 // Largest width or height accepted from a file, and largest pixel count.
-constexpr int kKitMaxImageSide = 16384;
-constexpr int64_t kKitMaxImagePixels = 64LL * 1024 * 1024;
+constexpr int KIT_MAX_IMAGE_SIDE = 16384;
+constexpr int64_t KIT_MAX_IMAGE_PIXELS = 64LL * 1024 * 1024;
 
 // ---- images -------------------------------------------------------------------
 // PNG, JPEG, TIFF and BMP. -1 on any failure (missing, corrupt, truncated,

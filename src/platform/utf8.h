@@ -20,10 +20,10 @@
 
 namespace utf8 {
 
-constexpr char32_t kReplacementChar = 0xFFFD;
+constexpr char32_t UTF8_REPLACEMENT_CHAR = 0xFFFD;
 
 struct Decoded {
-  char32_t cp;  // the character, or kReplacementChar for a malformed sequence
+  char32_t cp;  // the character, or UTF8_REPLACEMENT_CHAR for a malformed sequence
   int length;   // bytes taken: 1 to 4, never past the end
   bool valid;   // false when cp stands in for a malformed sequence
 };
@@ -35,7 +35,7 @@ inline Decoded Decode(const uint8_t* p, const uint8_t* end) {
   if (lead < 0x80) return {lead, 1, true};
   // 0xC0 and 0xC1 could only start overlong two-byte forms; 0xF5 and above
   // values beyond U+10FFFF or the retired five- and six-byte forms.
-  if (lead < 0xC2 || lead > 0xF4) return {kReplacementChar, 1, false};
+  if (lead < 0xC2 || lead > 0xF4) return {UTF8_REPLACEMENT_CHAR, 1, false};
   const int n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
   char32_t cp = lead & (0x7F >> n);
   // The second byte has a narrower range for some leads: this refuses overlong
@@ -46,7 +46,7 @@ inline Decoded Decode(const uint8_t* p, const uint8_t* end) {
   else if (lead == 0xF0) lo = 0x90;
   else if (lead == 0xF4) hi = 0x8F;
   for (int i = 1; i < n; ++i) {
-    if (p + i >= end || p[i] < lo || p[i] > hi) return {kReplacementChar, i, false};
+    if (p + i >= end || p[i] < lo || p[i] > hi) return {UTF8_REPLACEMENT_CHAR, i, false};
     lo = 0x80;
     hi = 0xBF;
     cp = (cp << 6) | (p[i] & 0x3F);

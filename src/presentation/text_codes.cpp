@@ -16,9 +16,9 @@
 #include "gamedata/error_report.h"
 #include "gamedata/startup_values.h"
 
-TextCodeLinks gTextCodeLinks;
+TextCodeLinks InstalledTextCodeLinks;
 
-void ResetTextCodeLinks() { gTextCodeLinks = TextCodeLinks(); }
+void ResetTextCodeLinks() { InstalledTextCodeLinks = TextCodeLinks(); }
 
 namespace {
 
@@ -278,10 +278,10 @@ bool EscapeStillAt(const std::string& text, size_t p, int32_t kind) {
 // Value escapes.
 
 // Picture texts come from the picture list (start-up points
-// gTextCodeLinks.pictureText at GetPictureText); unset, \pic[n] gives the
+// InstalledTextCodeLinks.pictureText at GetPictureText); unset, \pic[n] gives the
 // empty text.
 std::string PictureTextForTextCodes(int32_t id) {
-  if (gTextCodeLinks.pictureText) return gTextCodeLinks.pictureText(id);
+  if (InstalledTextCodeLinks.pictureText) return InstalledTextCodeLinks.pictureText(id);
   return std::string();
 }
 

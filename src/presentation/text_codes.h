@@ -65,7 +65,7 @@ struct TextCodeLinks {
   // Start-up points it at GetPictureText; unset: the empty text.
   std::string (*pictureText)(int32_t id) = nullptr;
 };
-extern TextCodeLinks gTextCodeLinks;
+extern TextCodeLinks InstalledTextCodeLinks;
 
 // Back to a fresh state (tests): unset links.
 void ResetTextCodeLinks();

@@ -94,9 +94,9 @@ void UnsetHooks() {
   SetErrorReportHooks({});
   SetInterpreterHooks({});
   SetInterpreterWorldHooks({});
-  gVariableStoreLinks = VariableStoreLinks{};
+  InstalledVariableStoreLinks = VariableStoreLinks{};
   ResetTextCodeLinks();
-  gSaveTextHooks = SaveTextHooks{};
+  InstalledSaveTextHooks = SaveTextHooks{};
   SetImageFileReader(nullptr);
   SetLiveInputSettings(nullptr);
   SetExitRoutine(nullptr);

@@ -40,7 +40,7 @@ Game_Character* CharacterOf(int32_t group, int32_t id) {
 }
 
 void InstallVariableStoreLinks() {
-  VariableStoreLinks& l = gVariableStoreLinks;
+  VariableStoreLinks& l = InstalledVariableStoreLinks;
   l.readSystemVariable = &ReadSystemVariable;
   l.writeSystemVariable = &WriteSystemVariable;
   l.readSystemString = &ReadSystemString;
@@ -93,8 +93,8 @@ void InstallInterpreterWorld() {
 }
 
 void InstallTextCodeLinks() {
-  gTextCodeLinks.pictureText = [](int32_t id) { return GetPictureText(id); };
-  gSaveTextHooks.upgradeOldTextTokens = [](const std::string& text) { return UpgradeOldTextTokens(text); };
+  InstalledTextCodeLinks.pictureText = [](int32_t id) { return GetPictureText(id); };
+  InstalledSaveTextHooks.upgradeOldTextTokens = [](const std::string& text) { return UpgradeOldTextTokens(text); };
 }
 
 // The platform's image loaders read game files like everything else: from
@@ -134,9 +134,9 @@ std::vector<std::string> UnsetGameHooks() {
   CollectUnset(GetErrorReportHooks(), "ErrorReportHooks", unset);
   CollectUnset(GetInterpreterHooks(), "InterpreterHooks", unset);
   CollectUnset(GetInterpreterWorldHooks(), "InterpreterWorldHooks", unset);
-  CollectUnset(gVariableStoreLinks, "VariableStoreLinks", unset);
-  CollectUnset(gTextCodeLinks, "TextCodeLinks", unset);
-  CollectUnset(gSaveTextHooks, "SaveTextHooks", unset);
+  CollectUnset(InstalledVariableStoreLinks, "VariableStoreLinks", unset);
+  CollectUnset(InstalledTextCodeLinks, "TextCodeLinks", unset);
+  CollectUnset(InstalledSaveTextHooks, "SaveTextHooks", unset);
   if (!ImageFileReaderSet()) unset.push_back("image file reader");
   if (&LiveInputSettings() != &GameScreen.inputSettings) unset.push_back("live input settings");
   if (!GetExitRoutine()) unset.push_back("exit routine");

@@ -67,7 +67,7 @@ TEST_F(GameBuildTest, BuilderDefaultsAreTheRuntimeDefaults) {
   defaults.bytes[21] = 1;
   EXPECT_EQ(GameInfo.bytes, defaults.bytes);
   EXPECT_EQ(GameInfo.shorts, defaults.shorts);
-  for (int i = 1; i < kGameInfoStringCount; ++i) EXPECT_EQ(GameInfo.String(i), defaults.String(i)) << i;
+  for (int i = 1; i < GAME_INFO_STRING_COUNT; ++i) EXPECT_EQ(GameInfo.String(i), defaults.String(i)) << i;
 }
 
 TEST_F(GameBuildTest, PlainFileFollowsTheFormatTable) {

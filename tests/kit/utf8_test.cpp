@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char32_t R = utf8::kReplacementChar;
+constexpr char32_t R = utf8::UTF8_REPLACEMENT_CHAR;
 
 struct Step {
   char32_t cp;

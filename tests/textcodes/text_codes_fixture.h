@@ -93,15 +93,15 @@ class TextCodesTest : public testing::Test {
     ScreenPixelWidth = 640;
     TestPlayMode = 0;
     gFakeSystem = FakeSystem{};
-    gVariableStoreLinks = VariableStoreLinks{};
-    gVariableStoreLinks.readSystemVariable = [](Game_Variables&, int32_t i) {
+    InstalledVariableStoreLinks = VariableStoreLinks{};
+    InstalledVariableStoreLinks.readSystemVariable = [](Game_Variables&, int32_t i) {
       auto it = gFakeSystem.numbers.find(i);
       return it == gFakeSystem.numbers.end() ? 0 : it->second;
     };
-    gVariableStoreLinks.writeSystemVariable = [](Game_Variables&, int32_t i, int32_t v) {
+    InstalledVariableStoreLinks.writeSystemVariable = [](Game_Variables&, int32_t i, int32_t v) {
       gFakeSystem.writes.emplace_back(i, v);
     };
-    gVariableStoreLinks.readSystemString = [](Game_Variables&, int32_t i) {
+    InstalledVariableStoreLinks.readSystemString = [](Game_Variables&, int32_t i) {
       auto it = gFakeSystem.strings.find(i);
       return it == gFakeSystem.strings.end() ? std::string() : it->second;
     };

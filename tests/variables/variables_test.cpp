@@ -54,9 +54,9 @@ class VariablesTest : public ::testing::Test {
     ResetDatabases();
     CommonEventList = Data_CommonEventList();
     CommonEventList.Resize(3);
-    gVariableStoreLinks = VariableStoreLinks();
-    gVariableStoreLinks.currentMapId = [] { return g_currentMap; };
-    gVariableStoreLinks.random = FakeRandom;
+    InstalledVariableStoreLinks = VariableStoreLinks();
+    InstalledVariableStoreLinks.currentMapId = [] { return g_currentMap; };
+    InstalledVariableStoreLinks.random = FakeRandom;
     g_currentMap = 1;
     // System types 14..23 size the variable arrays: 5 normal variables, 3 in reserve array 9.
     SystemDatabase.kind = DB_KIND_SYSTEM;
@@ -70,7 +70,7 @@ class VariablesTest : public ::testing::Test {
   }
   void TearDown() override {
     GameInfo.SetDefaults();
-    gVariableStoreLinks = VariableStoreLinks();
+    InstalledVariableStoreLinks = VariableStoreLinks();
     ResetDatabases();
     CommonEventList = Data_CommonEventList();
   }
@@ -497,12 +497,12 @@ TEST_F(VariablesTest, OldSaveVersionsAndCodePageTexts) {
   b.WriteInt32(0);
   b.WriteInt32(0);
   std::vector<uint8_t> bytes(b.buffer.begin(), b.buffer.begin() + b.position);
-  gSaveTextHooks.upgradeOldTextTokens = UpgradeForTest;
+  InstalledSaveTextHooks.upgradeOldTextTokens = UpgradeForTest;
   SaveDataBuffer in;
   in.BeginRead(bytes.data(), static_cast<int32_t>(bytes.size()), false, 110);
   Game_Variables t;
   ASSERT_TRUE(t.ReadSave(in, false));
-  gSaveTextHooks.upgradeOldTextTokens = nullptr;
+  InstalledSaveTextHooks.upgradeOldTextTokens = nullptr;
   EXPECT_EQ(g_upgraded, "日本");
   EXPECT_EQ(t.strings[0], "[日本]");
 }

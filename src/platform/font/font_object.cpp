@@ -300,7 +300,7 @@ const Glyph& FontObject::GetGlyph(char32_t cp) {
   if (!IsControl(cp)) {
     unsigned gi = 0;
     FaceSlot* slot = FindSlotWithChar(cp, &gi);
-    if (!slot && cp != utf8::kReplacementChar) slot = FindSlotWithChar(utf8::kReplacementChar, &gi);
+    if (!slot && cp != utf8::UTF8_REPLACEMENT_CHAR) slot = FindSlotWithChar(utf8::UTF8_REPLACEMENT_CHAR, &gi);
     if (!slot) {
       slot = slots_[0].get();  // the primary face's missing-glyph box
       gi = 0;

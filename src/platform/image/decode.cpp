@@ -19,7 +19,7 @@
 namespace {
 
 bool SizeAllowed(int64_t w, int64_t h) {
-  return w > 0 && h > 0 && w <= kKitMaxImageSide && h <= kKitMaxImageSide && w * h <= kKitMaxImagePixels;
+  return w > 0 && h > 0 && w <= KIT_MAX_IMAGE_SIDE && h <= KIT_MAX_IMAGE_SIDE && w * h <= KIT_MAX_IMAGE_PIXELS;
 }
 
 // ---- PNG --------------------------------------------------------------------------

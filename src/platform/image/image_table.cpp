@@ -165,7 +165,7 @@ int LoadTransitionMaskImage(const char* path) {
 }
 
 int CreateBlankImage(int w, int h) {
-  if (w <= 0 || h <= 0 || w > kKitMaxImageSide || h > kKitMaxImageSide) return -1;
+  if (w <= 0 || h <= 0 || w > KIT_MAX_IMAGE_SIDE || h > KIT_MAX_IMAGE_SIDE) return -1;
   ImageEntry e;
   e.surf = MakeSurface(w, h, false, 0xFF000000u);
   if (e.surf.Empty()) return -1;
@@ -173,7 +173,7 @@ int CreateBlankImage(int w, int h) {
 }
 
 int CreateRenderTarget(int w, int h, int withAlpha) {
-  if (w <= 0 || h <= 0 || w > kKitMaxImageSide || h > kKitMaxImageSide) return -1;
+  if (w <= 0 || h <= 0 || w > KIT_MAX_IMAGE_SIDE || h > KIT_MAX_IMAGE_SIDE) return -1;
   ImageEntry e;
   e.surf = MakeSurface(w, h, withAlpha != 0, withAlpha ? 0x00000000u : 0xFF000000u);
   if (e.surf.Empty()) return -1;
@@ -245,7 +245,7 @@ int CaptureDrawTargetToImage(int x1, int y1, int x2, int y2, int image) {
 // ---- soft images ----------------------------------------------------------------
 
 int CreateSoftImage(int w, int h) {
-  if (w <= 0 || h <= 0 || w > kKitMaxImageSide || h > kKitMaxImageSide) return -1;
+  if (w <= 0 || h <= 0 || w > KIT_MAX_IMAGE_SIDE || h > KIT_MAX_IMAGE_SIDE) return -1;
   KitSurface s = MakeSurface(w, h, false, 0xFF000000u);
   if (s.Empty()) return -1;
   return Softs().Add(s);

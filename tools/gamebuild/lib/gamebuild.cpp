@@ -345,7 +345,7 @@ std::vector<uint8_t> BuildGameDat(const json& d) {
   const int closing = static_cast<int>(IntIn(d.value("closing_byte", json(0xC3)), 0, 255, "closing_byte"));
 
   const size_t prefix = LayoutOfDataFile(DataFileKind::GameInfo).headerSize +
-                        (spec.form == DataFileForm::KeyProtected ? kProtectionBlockFixedSize + spec.protectionData.size() : 0);
+                        (spec.form == DataFileForm::KeyProtected ? DATA_FILE_PROTECTION_BLOCK_SIZE + spec.protectionData.size() : 0);
   Writer w;
   w.I32(byteCount);
   for (int i = 0; i < byteCount; ++i) w.U8(static_cast<uint8_t>(bytes[i]));
