@@ -4,6 +4,7 @@
 
 #include "gamedata/basic_data.h"
 #include "gamedata/text_codec.h"
+#include "platform/utf8.h"
 
 SaveDataBuffer SaveDataCursor;
 SaveTextHooks InstalledSaveTextHooks;
@@ -193,16 +194,10 @@ std::string CutTextAtBoundary(const std::string& text, size_t limit) {
     size_t w;
     if (c == 0x01 && i + 1 < n) {
       w = static_cast<size_t>(static_cast<unsigned char>(text[i + 1])) + 1;  // a whole text token
-    } else if (c < 0x80) {
-      w = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      w = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      w = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      w = 4;
     } else {
-      w = 1;  // a stray byte stands alone
+      // A character as the one UTF-8 reader walks it (a malformed run goes
+      // byte group by byte group, as it is drawn).
+      w = static_cast<size_t>(utf8::Decode(text, i).length);
     }
     if (i + w > limit) break;
     i += w;
