@@ -8,6 +8,9 @@
 // letter case does not matter. Loose files are found by turning "\" into "/"
 // and, when the exact path does not exist, by a case-insensitive match of each
 // component against cached folder listings.
+//
+// The built-in tables open and search only inside the game folder: a path
+// that leaves it reads as missing (ConfineToGameFolder, game_paths.h).
 #pragma once
 
 #include <cstddef>

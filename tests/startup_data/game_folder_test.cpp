@@ -1,0 +1,95 @@
+// Start-up reads only inside the game folder: loading screen images named
+// outside the game folder are not read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game_files.h"
+#include "gamebuild.h"
+#include "gamedata/archive/archive_paths.h"
+#include "gamedata/basic_data.h"
+#include "gamedata/game_files.h"
+#include "messages/messages.h"
+#include "platform/kit.h"
+#include "presentation/game_screen.h"
+#include "shell/game_system.h"
+#include "shell/loading_screen.h"
+#include "shell/startup.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLoadingMessageWaitMs = 1500;
+
+// A game in the folder "game" of a temporary folder, started in-process and
+// headless from that folder.
+class GameFolderAtStartUp : public ::testing::Test {
+ protected:
+  void SetUp() override { Fresh(); }
+  void TearDown() override {
+    RunExitRoutine(0);
+    Fresh();
+    SetArchiveSwitch(false);
+    RecordKitWaits(false);
+  }
+  static void Fresh() {
+    ResetKit();
+    ResetKitDrawing();
+    ResetStartupGlobals();
+    ResetGameInfo();
+    ResetLoadingScreen();
+    ResetArchivePathLayer();
+    ResetGamePathCache();
+    GameSystem = Game_System{};
+    GameScreen = Game_Screen{};
+    ResetFrameCounter();
+    MessageLanguage = 1;
+    SelectKitBackend(KitBackend::Headless);
+    SetKitFrameLimit(3);
+  }
+  void Build(const nlohmann::json& settings) {
+    nlohmann::json all = settings;
+    all["custom_screen_size"] = 1;
+    all["screen_width"] = 500;
+    all["screen_height"] = 400;
+    all["use_midi"] = 0;
+    gamebuild::BuildGame(
+        {{"files", {{{"path", "Data/BasicData/Game.dat"}, {"format", "game_dat"}, {"settings", all}}}}},
+        game_.string());
+  }
+  int Run() {
+    ::testing::internal::CaptureStderr();
+    fs::current_path(game_);
+    const int result = RunGame("");
+    output_ = ::testing::internal::GetCapturedStderr();
+    return result;
+  }
+
+  TempFolder temp_;
+  fs::path game_ = temp_.path() / "game";
+  ScopedCurrentFolder here_{temp_.path()};
+  std::string output_;
+};
+
+TEST_F(GameFolderAtStartUp, LoadingScreenImagesOutsideTheGameFolderAreNotRead) {
+  // "Data/" + "../../x.png" names the folder above the game folder, where a
+  // real image lies; the gauge's ".." stays inside and is read.
+  temp_.Write("x.png", SolidBmp(8, 8, 0xFF0000));
+  Build({{"loading_background", "../../x.png"}, {"loading_gauge", "Picture/../Gauge.bmp"}});
+  temp_.Write("game/Data/Gauge.bmp", SolidBmp(4, 2, 0x00FF00));
+  RecordKitWaits(true);
+  ASSERT_EQ(Run(), 0) << output_;
+  EXPECT_EQ(LoadingImages.background, -1);
+  EXPECT_NE(LoadingImages.gauge, -1);
+  EXPECT_EQ(LoadingImages.gaugeWidth, 4);
+  // The missing image was named on the screen for a moment.
+  const std::vector<int>& waits = KitRecordedWaits();
+  EXPECT_NE(std::find(waits.begin(), waits.end(), kLoadingMessageWaitMs), waits.end());
+}
+
+}  // namespace
