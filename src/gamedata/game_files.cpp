@@ -20,6 +20,7 @@
 #include "gamedata/game_paths.h"
 #include "gamedata/local_time.h"
 #include "platform/kit_core.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -237,14 +238,14 @@ bool MatchGameFilePattern(std::string_view pattern, std::string_view name) {
 
 GameStream OpenReadOnlyFile(const char* path, int, int, int background) {
   if (!path) return 0;
-  // A path outside the game folder is missing.
+  // A path outside the game folder, or anything but a regular file, is missing.
   const std::optional<std::string> confined = ConfineToGameFolder(path);
   if (!confined) return 0;
   const std::string real = ResolveGamePath(*confined);
-  const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(real.c_str(), O_RDONLY);
   if (fd < 0) return 0;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return 0;
   }

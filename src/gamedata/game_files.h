@@ -10,7 +10,8 @@
 // component against cached folder listings.
 //
 // The built-in tables open and search only inside the game folder: a path
-// that leaves it reads as missing (ConfineToGameFolder, game_paths.h).
+// that leaves it reads as missing (ConfineToGameFolder, game_paths.h), and so
+// does anything but a regular file (a FIFO or device would block or never end).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,9 @@
-// Start-up reads only inside the game folder: loading screen images named
-// outside the game folder are not read.
+// Start-up reads only inside the game folder and only regular files: loading
+// screen images named outside the game folder are not read, and a "Game.ini"
+// or an archive key file that is a FIFO neither blocks the start nor counts as
+// a file.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +94,18 @@ TEST_F(GameFolderAtStartUp, LoadingScreenImagesOutsideTheGameFolderAreNotRead) {
   // The missing image was named on the screen for a moment.
   const std::vector<int>& waits = KitRecordedWaits();
   EXPECT_NE(std::find(waits.begin(), waits.end(), kLoadingMessageWaitMs), waits.end());
+}
+
+TEST_F(GameFolderAtStartUp, FifosNamedLikeGameIniOrAKeyFileAreNoFiles) {
+  // Opening either for reading would wait for a writer that never comes.
+  Build({});
+  ASSERT_EQ(::mkfifo((game_ / "Game.ini").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((game_ / "Game.vesk").c_str(), 0600), 0);
+  ASSERT_EQ(Run(), 0) << output_;
+  EXPECT_EQ(ScreenPixelWidth, 500) << output_;
+  EXPECT_EQ(output_.find("[message box]"), std::string::npos) << output_;
+  // The settings written at start-up replaced the FIFO with a file.
+  EXPECT_TRUE(fs::is_regular_file(game_ / "Game.ini"));
 }
 
 }  // namespace
