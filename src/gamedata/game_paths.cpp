@@ -33,10 +33,10 @@ bool NormalComponents(std::string_view path, bool clampAtRoot, std::vector<std::
   return true;
 }
 
-std::string Join(const std::vector<std::string_view>& parts, size_t from, bool absolute) {
+std::string Join(const std::vector<std::string_view>& parts, bool absolute) {
   std::string s;
-  for (size_t k = from; k < parts.size(); ++k) {
-    if (absolute || k > from) s += '/';
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (absolute || k > 0) s += '/';
     s.append(parts[k]);
   }
   return absolute && s.empty() ? std::string(1, '/') : s;
@@ -62,7 +62,7 @@ void SetGameFolder(std::string_view folder) {
     if (!IsSeparator(absolute[0])) absolute = CurrentFolder() + "/" + absolute;
     std::vector<std::string_view> parts;
     NormalComponents(absolute, true, &parts);
-    normal = Join(parts, 0, true);
+    normal = Join(parts, true);
   }
   std::lock_guard<std::mutex> lock(g_folderMutex);
   g_gameFolder = std::move(normal);
@@ -78,7 +78,7 @@ std::optional<std::string> NormaliseRelativePath(std::string_view path) {
   if (!path.empty() && IsSeparator(path[0])) return std::nullopt;
   std::vector<std::string_view> parts;
   if (!NormalComponents(path, false, &parts)) return std::nullopt;
-  return Join(parts, 0, false);
+  return Join(parts, false);
 }
 
 std::optional<std::string> ConfineToGameFolder(std::string_view path) {
@@ -95,7 +95,7 @@ std::optional<std::string> ConfineToGameFolder(std::string_view path) {
   }
   std::vector<std::string_view> parts;
   NormalComponents(path, true, &parts);
-  if (folder.empty()) return Join(parts, 0, true);
+  if (folder.empty()) return Join(parts, true);
   std::vector<std::string_view> game;
   NormalComponents(folder, true, &game);
   if (parts.size() < game.size()) return std::nullopt;
@@ -104,5 +104,5 @@ std::optional<std::string> ConfineToGameFolder(std::string_view path) {
   // The game folder's own name may hold a ':'; the names below it may not.
   for (size_t k = game.size(); k < parts.size(); ++k)
     if (HasForbiddenCharacter(parts[k])) return std::nullopt;
-  return Join(parts, 0, true);
+  return Join(parts, true);
 }
