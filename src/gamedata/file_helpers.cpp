@@ -15,6 +15,7 @@
 #include "messages/messages.h"
 #include "platform/kit_core.h"
 #include "gamedata/error_report.h"
+#include "platform/regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -155,10 +156,11 @@ void DeleteErrorLog() {
 void AppendErrorLog(std::string_view line) {
   std::string data(line);
   data += "\r\n";
-  int fd = ::open(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // A FIFO or device of that name cannot be opened: it is replaced by a file.
+  int fd = OpenRegularFile(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) {
     ::unlink(kErrorLogName);
-    fd = ::open(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = OpenRegularFile(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC);
     if (fd < 0) return;
   }
   WriteAll(fd, data);
@@ -177,7 +179,7 @@ bool WriteTextFile(std::string_view text, std::string_view pathIn) {
   // Replace the file whole: a failed write leaves the old file as it was.
   const std::string temp = path + ".tmp" + std::to_string(::getpid());
   bool ok = false;
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = OpenRegularFile(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
   if (fd >= 0) {
     ok = WriteAll(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;

@@ -14,10 +14,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
+#include "gamedata/game_paths.h"
 #include "gamedata/local_time.h"
 #include "platform/kit_core.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -235,11 +238,14 @@ bool MatchGameFilePattern(std::string_view pattern, std::string_view name) {
 
 GameStream OpenReadOnlyFile(const char* path, int, int, int background) {
   if (!path) return 0;
-  std::string real = ResolveGamePath(path);
-  int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+  // A path outside the game folder, or anything but a regular file, is missing.
+  const std::optional<std::string> confined = ConfineToGameFolder(path);
+  if (!confined) return 0;
+  const std::string real = ResolveGamePath(*confined);
+  const int fd = OpenRegularFile(real.c_str(), O_RDONLY);
   if (fd < 0) return 0;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return 0;
   }
@@ -322,6 +328,10 @@ int IsReadOnlyFileIdle(GameStream) { return 1; }
 intptr_t FindFirstReadOnly(const char* pattern, FindResult* out) {
   if (!pattern) return -1;
   std::string normal = NormalizeGamePath(pattern);
+  if (normal.empty() || normal.back() == '/') return -1;  // no name to match
+  const std::optional<std::string> confined = ConfineToGameFolder(normal);
+  if (!confined) return -1;
+  normal = *confined;
   size_t slash = normal.rfind('/');
   std::string folder = slash == std::string::npos ? "" : normal.substr(0, slash + 1);
   std::string namePattern = slash == std::string::npos ? normal : normal.substr(slash + 1);

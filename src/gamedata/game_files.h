@@ -8,6 +8,10 @@
 // letter case does not matter. Loose files are found by turning "\" into "/"
 // and, when the exact path does not exist, by a case-insensitive match of each
 // component against cached folder listings.
+//
+// The built-in tables open and search only inside the game folder: a path
+// that leaves it reads as missing (ConfineToGameFolder, game_paths.h), and so
+// does anything but a regular file (a FIFO or device would block or never end).
 #pragma once
 
 #include <cstddef>

@@ -303,6 +303,8 @@ int ShowKitMessageBox(const char* textUtf8, const char* captionUtf8, int buttons
 std::string GetClipboardText() { return kit::Headless() ? S().headlessClipboard : kit::SdlGetClipboard(); }
 
 bool SetClipboardText(const std::string& utf8) {
+  // Nothing to put there: the clipboard keeps what it holds, on either back end.
+  if (utf8.empty()) return false;
   if (kit::Headless()) {
     S().headlessClipboard = utf8;
     return true;

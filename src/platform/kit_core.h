@@ -81,7 +81,7 @@ int ShowKitMessageBox(const char* textUtf8, const char* captionUtf8, int buttons
 
 // ---- clipboard, locale, memory --------------------------------------------------
 std::string GetClipboardText();                 // UTF-8, empty when none
-bool SetClipboardText(const std::string& utf8);
+bool SetClipboardText(const std::string& utf8);  // false for an empty text, which changes nothing
 std::string GetSystemLanguageName();            // English name: "Japanese", "English", ...
 uint64_t GetAvailablePhysicalMemory();          // bytes
 

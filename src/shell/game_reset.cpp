@@ -1,5 +1,6 @@
 #include "shell/game_reset.h"
 
+#include "gamedata/archive/archive_paths.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/data_reports.h"
@@ -113,6 +114,7 @@ void ResetProgramState() {
   MessageLanguage = 1;
   ResetGameInfo();
   ResetGamePathCache();
+  ResetArchivePathLayer();
   ResetGameIniSettings();
   ResetDatabases();
   CommonEventList = Data_CommonEventList();

@@ -130,11 +130,15 @@ TEST_F(GameFolder, PrefixWalkStartsBelowTheGameFolder) {
   EXPECT_EQ(Lookup("Data/a.txt"), "<loose>");
   EXPECT_EQ(Lookup(root_ + "/Game/Data/a.txt"), "<loose>");
   EXPECT_EQ(Lookup("../Game/Data/a.txt"), "<loose>");
-  // Outside the game folder the walk starts at the file-system root (with no
-  // empty first component) and finds archives there.
+  // A path outside the game folder is in no archive, even where an archive
+  // would hold it.
   WriteFile(root_ + "/Other.vesk", Pack({{"x.txt", "outside"}}));
+  EXPECT_EQ(Lookup(root_ + "/Other/x.txt"), "<loose>");
+  EXPECT_EQ(Lookup("../other/X.TXT"), "<loose>");
+  // Without a game folder the walk for an absolute path outside the current
+  // folder starts at the file-system root (with no empty first component).
+  SetArchiveGameFolder("");
   EXPECT_EQ(Lookup(root_ + "/Other/x.txt"), "outside");
-  EXPECT_EQ(Lookup("../other/X.TXT"), "outside");
 }
 
 TEST_F(GameFolder, ListingInsideAnArchive) {

@@ -125,6 +125,9 @@ TEST_F(HeadlessKit, ClipboardDisplaysAndWindowState) {
   EXPECT_EQ(GetClipboardText(), "");
   EXPECT_TRUE(SetClipboardText("テキスト"));
   EXPECT_EQ(GetClipboardText(), "テキスト");
+  // An empty text is refused and the clipboard keeps what it held.
+  EXPECT_FALSE(SetClipboardText(""));
+  EXPECT_EQ(GetClipboardText(), "テキスト");
   EXPECT_EQ(CountDisplays(), 1);
   KitRect r;
   ASSERT_TRUE(GetDisplayRect(GetDisplayUnderMouse(), &r));

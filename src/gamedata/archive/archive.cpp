@@ -15,6 +15,7 @@
 #include "gamedata/archive/archive_text.h"
 #include "gamedata/local_time.h"
 #include "platform/utf8.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -220,7 +221,8 @@ bool Archive::DecodeHeadBlock(std::vector<uint8_t> raw) {
 // Opens a regular file that starts with a valid header: its descriptor and
 // size, or -1 with nothing left open.
 int Archive::OpenWithHeader(const char* path, uint64_t* fileSize) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // A FIFO or device named like an archive must not block the open.
+  int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return -1;
   struct stat st;
   uint8_t head[ARCHIVE_HEADER_SIZE];

@@ -1,12 +1,12 @@
 #include "gamedata/archive/archive_keyfile.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "gamedata/archive/archive_cipher.h"
 #include "gamedata/archive/archive_folder.h"
 #include "gamedata/archive/archive_format.h"
+#include "platform/regular_file.h"
 
 const char* const ARCHIVE_KEY_FILE_BASE_NAMES[ARCHIVE_KEY_FILE_BASE_NAME_COUNT] = {
     "Game", "List", "Data2", "GameFile", "BasicData2"};
@@ -46,15 +46,13 @@ std::string LoadArchiveKeyFileFrom(const std::string& folder, std::string* exten
   std::string path = folder.empty() ? std::string() : folder;
   if (!path.empty() && path.back() != '/') path += '/';
   path += found;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::string();
-  // One byte more than a key file holds, so that a longer file is seen.
-  std::vector<uint8_t> bytes(ARCHIVE_KEY_FILE_SIZE + 1);
-  size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  // One byte more than a key file holds, so that a longer file is seen. A
+  // FIFO or device of that name reads as no key file.
+  std::vector<uint8_t> bytes;
+  if (!ReadRegularFile(path, &bytes, ARCHIVE_KEY_FILE_SIZE + 1)) return std::string();
   std::string key;
   int ext = -1;
-  if (!DecodeArchiveKeyFile(bytes.data(), n, &key, &ext)) return std::string();
+  if (!DecodeArchiveKeyFile(bytes.data(), bytes.size(), &key, &ext)) return std::string();
   if (ext >= 0 && extension) *extension = ARCHIVE_KEY_FILE_EXTENSIONS[ext];
   return key;
 }

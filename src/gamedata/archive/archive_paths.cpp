@@ -9,9 +9,11 @@
 #include <dirent.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "gamedata/archive/archive_folder.h"
 #include "gamedata/archive/archive_format.h"
+#include "gamedata/game_paths.h"
 
 namespace {
 
@@ -92,7 +94,6 @@ class ArchivePathLayer {
   bool hasKeyText = false;
   std::string keyText;
   int priority = 0;
-  std::string gameFolder;             // empty: the current folder at first use
   std::array<Slot, ARCHIVE_SLOT_LIMIT> slots;
   int liveSlots = 0;
   std::string lastArchivePath;        // upper case, full
@@ -101,6 +102,7 @@ class ArchivePathLayer {
   std::vector<FindRecord> finds;
 
   Located Locate(const std::string& path) {
+    std::string gameFolder = GetGameFolder();
     if (gameFolder.empty()) gameFolder = CurrentFolder();
     std::vector<std::string> parts = FullComponents(path);
     std::vector<std::string> game = FullComponents(gameFolder);
@@ -259,7 +261,7 @@ int GetArchivePriority() { return Layer().priority; }
 
 int SetArchiveGameFolder(const std::string& folder) {
   std::lock_guard<std::recursive_mutex> g(Layer().lock);
-  Layer().gameFolder = folder;
+  SetGameFolder(folder);
   Layer().lastSlot = -1;
   Layer().lastPrefix.clear();
   return 0;
@@ -267,10 +269,12 @@ int SetArchiveGameFolder(const std::string& folder) {
 
 ArchiveOpenFile* OpenArchivedFile(const char* path) {
   if (!path) return nullptr;
+  const std::optional<std::string> confined = ConfineToGameFolder(path);
+  if (!confined) return nullptr;
   ArchivePathLayer& l = Layer();
   std::lock_guard<std::recursive_mutex> g(l.lock);
   std::string inner;
-  const int slot = l.MapPath(path, &inner);
+  const int slot = l.MapPath(*confined, &inner);
   if (slot < 0) return nullptr;
   auto file = std::make_unique<ArchiveOpenFile>();
   if (file->stream.Init(l.slots[size_t(slot)].archive.get(), inner.c_str(), 0) != 0) {
@@ -292,10 +296,12 @@ void CloseArchivedFile(ArchiveOpenFile* file) {
 
 int FindFirstInArchives(const char* pattern, ArchiveFindResult* out) {
   if (!pattern || !out) return -2;
+  const std::optional<std::string> confined = ConfineToGameFolder(pattern);
+  if (!confined) return -1;
   ArchivePathLayer& l = Layer();
   std::lock_guard<std::recursive_mutex> g(l.lock);
   std::string inner;
-  const int slot = l.MapPath(pattern, &inner);
+  const int slot = l.MapPath(*confined, &inner);
   if (slot < 0) return -2;
   const int h = l.slots[size_t(slot)].archive->FindFirst(inner.c_str(), out);
   if (h < 0) {
@@ -420,6 +426,8 @@ std::vector<std::string> PreloadGameArchives(const std::string& exeFolder, const
 void ShutDownArchivePathLayer() {
   std::lock_guard<std::recursive_mutex> g(Layer().lock);
   Layer().Shutdown();
+  // The game folder came with the archive settings at start-up and goes with them.
+  SetGameFolder("");
 }
 
 void ResetArchivePathLayer() {
@@ -430,7 +438,7 @@ void ResetArchivePathLayer() {
   l.hasKeyText = false;
   l.keyText.clear();
   l.priority = 0;
-  l.gameFolder.clear();
+  SetGameFolder("");
   ClearFolderCache();
 }
 

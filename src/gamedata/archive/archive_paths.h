@@ -6,9 +6,11 @@
 // opens the loose file itself when the answer is no. A path is looked up in
 // the archive named after its shortest folder prefix that has one: for
 // "Data/BasicData/Game.dat" first "Data.vesk" beside the game, then
-// "Data/BasicData.vesk". Prefixes are taken below the game folder (the
-// current folder at start, or the one set here); paths outside it are walked
-// from the file-system root. Archive files are found without regard to case.
+// "Data/BasicData.vesk". Prefixes are taken below the game folder (the one
+// set here, else the current folder). A path that leaves the game folder is
+// in no archive (game_paths.h); without a game folder set, an absolute path
+// outside the current folder is walked from the file-system root. Archive
+// files are found without regard to case.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +32,9 @@ int SetArchiveKeyText(const char* text);
 // 0: archive first, then the loose file; 1: loose file first.
 int SetArchivePriority(int flag);
 int GetArchivePriority();
-// The folder below which prefixes are tried (the game folder). Empty: the
-// current folder at the time of the first lookup.
+// Sets the game folder (SetGameFolder, game_paths.h): the folder below which
+// prefixes are tried and to which every game path is confined. Empty: none,
+// prefixes are then tried below the current folder.
 int SetArchiveGameFolder(const std::string& folder);
 
 // ---- files --------------------------------------------------------------------
@@ -69,9 +72,11 @@ uint64_t ComputePreloadBudget(uint64_t availablePhysicalMemory);
 std::vector<std::string> PreloadGameArchives(const std::string& exeFolder, const std::string& dataFolder,
                                              uint64_t budget, const std::function<void()>& between);
 
-// Closes every archive (the platform's shutdown) and forgets the last match.
+// Closes every archive (the platform's shutdown) and forgets the last match
+// and the game folder.
 void ShutDownArchivePathLayer();
-// Shuts down and restores every setting to its default (tests).
+// Shuts down and restores every setting to its default, the game folder
+// forgotten (tests).
 void ResetArchivePathLayer();
 
 // For tests: the number of live slots and whether a slot's archive is held in memory.

@@ -6,6 +6,7 @@
 #include "platform/handle_table.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ HandleTable<KitSurface>& Softs() {
 KitFileReader& Reader() {
   static KitFileReader r;
   return r;
-}
-
-bool PlainRead(const std::string& path, std::vector<uint8_t>* bytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  bytes->clear();
-  uint8_t buf[65536];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->insert(bytes->end(), buf, buf + got);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
 }
 
 int AddImage(ImageEntry e) { return Table().Add(std::move(e)); }
@@ -117,7 +106,9 @@ bool ImageFileReaderSet() { return static_cast<bool>(Reader()); }
 
 bool ReadFileWithKitReader(const std::string& path, std::vector<uint8_t>* bytes) {
   if (Reader()) return Reader()(path, bytes);
-  return PlainRead(path, bytes);
+  // Without the game's reader only regular files are read: a FIFO or device
+  // would block or never end.
+  return ReadRegularFile(path, bytes);
 }
 
 int LoadImageFile(const char* path, int) {

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Regenerates the fuzz seeds that vesk-gamebuild makes: data files, database
+# and common-event bodies, ".common" files and command lists, written into
+# fuzz/corpus/<target>/ (files of the same names are replaced; hand-written
+# seeds stay). Usage: fuzz/make_corpus.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+gamebuild="$build/tools/gamebuild/vesk-gamebuild"
+[ -x "$gamebuild" ] || { echo "no $gamebuild: build the tree first" >&2; exit 2; }
+corpus="$root/fuzz/corpus"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Data files of every kind here have a 10-byte header; with seeds 0, 0, 0 the
+# body after it is stored as it is read.
+body() { tail -c +11 "$1" >"$2"; }
+# A ".common" file holding one event named "c": magic and count (8 bytes), the
+# record's fixed fields (16), then the name (4 + 2); its command list follows.
+command_list() { tail -c +31 "$1" >"$2"; }
+build_game() { "$gamebuild" build "$work/$1.json" "$work/$1" >/dev/null; }
+
+mkdir -p "$corpus"/{fuzz_gamedata_envelope,fuzz_database,fuzz_commonevent,fuzz_event_command}
+
+# ---- the sample game -----------------------------------------------------------
+"$gamebuild" build "$root/samples/sample_game.json" "$work/sample" >/dev/null
+basic="$work/sample/Data/BasicData"
+cp "$basic/Game.dat" "$corpus/fuzz_gamedata_envelope/sample_game.dat"
+body "$basic/DataBase.dat" "$corpus/fuzz_database/sample_user.body"
+body "$basic/SysDataBase.dat" "$corpus/fuzz_database/sample_system.body"
+cp "$basic/DataBase.project" "$corpus/fuzz_database/sample_user.project"
+cp "$basic/SysDataBase.project" "$corpus/fuzz_database/sample_system.project"
+body "$basic/CommonEvent.dat" "$corpus/fuzz_commonevent/sample_common_event.body"
+
+# ---- "Game.dat" in each envelope form, and a file with a check byte -------------
+cat >"$work/envelopes.json" <<'EOF'
+{"defaults": false, "files": [
+  {"path": "scrambled/Game.dat", "format": "game_dat",
+   "envelope": {"form": "scrambled", "seeds": [12, 34, 56]},
+   "settings": {"title": "ゲーム", "chip_size": 16, "window_scale": 2, "custom_screen_size": 1,
+                "screen_width": 320, "screen_height": 240, "loading_background": "Load.png",
+                "loading_gauge": "Gauge<LIGHT>.png", "title_template": "%s v1"}},
+  {"path": "plain/Game.dat", "format": "game_dat", "envelope": {"form": "plain"},
+   "settings": {"title": "Plain", "font_1": "MS Gothic", "behaviour_version": 210}},
+  {"path": "protected/Game.dat", "format": "game_dat",
+   "envelope": {"form": "key_protected", "seeds": [1, 2, 3],
+                "protection_lead": [9, 8, 7, 6, 5], "protection_data": [42, 1, 2, 3]}},
+  {"path": "codepage/Game.dat", "format": "game_dat", "envelope": {"utf8": false, "seeds": [7, 0, 200]},
+   "settings": {"language": 1, "title": "日本語のタイトル", "player_graphic": "歩行.png"}},
+  {"path": "short/Game.dat", "format": "game_dat",
+   "setting_byte_count": 20, "setting16_count": 10, "string_count": 5, "scattered_text": "scattered"},
+  {"path": "tileset/TileSetData.dat", "format": "envelope", "kind": "tileset",
+   "envelope": {"seeds": [3, 5, 7]},
+   "body_hex": "06000000 74696c657300 01000000 00 0a000000 e381a6e381a3e3818100"}
+]}
+EOF
+build_game envelopes
+for form in scrambled plain protected codepage short; do
+  cp "$work/envelopes/$form/Game.dat" "$corpus/fuzz_gamedata_envelope/game_$form.dat"
+done
+cp "$work/envelopes/tileset/TileSetData.dat" "$corpus/fuzz_gamedata_envelope/tileset.dat"
+
+# ---- databases: each version and type layout ----------------------------------------
+cat >"$work/databases.json" <<'EOF'
+{"defaults": false, "files": [
+  {"path": "c2/DataBase", "format": "database", "version": "C2",
+   "types": [
+     {"name": "Items", "memo": "道具", "naming_mode": 0, "layout": "marker_mode",
+      "items": [{"name": "Name", "kind": "string"},
+                {"name": "Price", "kind": "number", "default": 50, "text": "G",
+                 "options": ["cheap", "dear"], "option_values": [1, 2]}],
+      "rows": [{"name": "Potion", "values": ["ポーション", 10]}, {"name": "Ether", "values": ["Ether"]}],
+      "row_count": 4, "settings": [0, 1]},
+     {"name": "Named by type 0", "naming_mode": 2, "layout": "marker_mode",
+      "items": [{"name": "Value"}], "rows": [{"values": [7]}]},
+     {"name": "Named by first string", "naming_mode": 1,
+      "items": [{"name": "Title", "kind": "string"}], "rows": [{"values": ["first"]}]},
+     {"name": "Marker", "layout": "marker", "items": [{"name": "N"}], "rows": [{"values": [-1]}]}]},
+  {"path": "c1/DataBase", "format": "database", "version": "C1", "envelope": {"utf8": false},
+   "types": [{"name": "型", "layout": "count",
+              "items": [{"name": "名前", "kind": "string"}, {"name": "数"}],
+              "rows": [{"name": "一", "values": ["いち", 1]}]}]},
+  {"path": "c0/DataBase", "format": "database", "version": "C0",
+   "types": [{"name": "Old", "items": [{"name": "A"}, {"name": "B", "kind": "string"}],
+              "rows": [{"values": [1, "b"]}], "row_count": 2}]}
+]}
+EOF
+build_game databases
+for version in c0 c1 c2; do
+  body "$work/databases/$version/DataBase.dat" "$corpus/fuzz_database/${version}_database.body"
+  cp "$work/databases/$version/DataBase.project" "$corpus/fuzz_database/${version}_database.project"
+done
+
+# ---- common events: versions, section counts, move routes, ".common" files ------
+events='[
+  {"name": "c", "trigger": 2, "condition_variable": 2000000, "condition_value": 1,
+   "byte_list": [0, 1], "byte_list_text": "text",
+   "commands": [[101, [0], {"strings": ["Hello \\c[2]世界\\c[0]"]}],
+                [122, [1600000, 0, 0], {"strings": ["\\v[0]"]}],
+                [201, [0], {"indent": 1, "route": {
+                   "move_type": 0, "animation_speed": 3, "move_speed": 3,
+                   "frequency": 3, "options": 3, "flags": 2,
+                   "commands": [[1, [], ""], [44, [3], "text"], [2, [1, 2], ""]]}}],
+                [111, [1, 2000000, 10, 16], {"indent": 1}],
+                [401, [1], {"indent": 1}],
+                [499, [], {"indent": 1}]]},
+  {"name": "second", "trigger": 49, "sections": 1, "commands": [[210, [5, 0, 0]]]},
+  {"name": "third", "sections": 3, "commands": []},
+  {"name": "fourth", "return_cell": 3, "commands": [[300, [1, 2, 3, 4, 5, 6, 7, 8]]]}]'
+cat >"$work/common.json" <<EOF
+{"defaults": false, "files": [
+  {"path": "v90/CommonEvent.dat", "format": "common_event", "events": $events},
+  {"path": "v8f/CommonEvent.dat", "format": "common_event", "version": 143, "trailing": 143,
+   "events": [{"name": "old", "sections": 2, "commands": [[101, [0], {"strings": ["old"]}]]}]},
+  {"path": "vc9/CommonEvent.dat", "format": "common_event", "version": 201, "events": $events},
+  {"path": "utf8.common", "format": "common_file", "utf8": true, "events": $events},
+  {"path": "codepage.common", "format": "common_file", "utf8": false, "code_page": 932,
+   "events": [{"name": "c", "commands": [[101, [0], {"strings": ["文章"]}], [150, [1, 2]]]}]}
+]}
+EOF
+build_game common
+for version in v90 v8f vc9; do
+  body "$work/common/$version/CommonEvent.dat" "$corpus/fuzz_commonevent/${version}_common_event.body"
+done
+cp "$work/common/utf8.common" "$corpus/fuzz_commonevent/utf8.common"
+cp "$work/common/codepage.common" "$corpus/fuzz_commonevent/codepage.common"
+
+# ---- command lists, cut out of single-event ".common" files ----------------------
+sample_commands="$(jq -c '.files[] | select(.format == "common_event") | .events[0].commands' \
+  "$root/samples/sample_game.json")"
+cat >"$work/commands.json" <<EOF
+{"defaults": false, "files": [
+  {"path": "sample.common", "format": "common_file",
+   "events": [{"name": "c", "commands": $sample_commands}]},
+  {"path": "route.common", "format": "common_file", "events": [$(jq -c '.[0]' <<<"$events")]},
+  {"path": "empty.common", "format": "common_file", "events": [{"name": "c", "commands": []}]}
+]}
+EOF
+build_game commands
+for name in sample route empty; do
+  command_list "$work/commands/$name.common" "$corpus/fuzz_event_command/${name}_commands.bin"
+done
+
+echo "seeds written below $corpus"
