@@ -13,6 +13,7 @@
 #include "gamedata/game_files.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
+#include "platform/regular_file.h"
 #include "gamedata/startup_values.h"
 
 Game_IniSettings GameIniSettings;
@@ -106,7 +107,10 @@ bool WriteAll(int fd, const std::string& data) {
 // failed write leaves the old settings intact.
 bool ReplaceFile(const std::string& path, const std::string& data) {
   const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The temporary name is ours: whatever lies there (a left-over copy, or a
+  // FIFO that would block the open) goes, and a fresh file takes its place.
+  ::unlink(temp.c_str());
+  const int fd = OpenRegularFile(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;

@@ -95,6 +95,8 @@ TEST_F(GameFolderAtStartUp, FifosNamedLikeGameIniOrAKeyFileAreNoFiles) {
   Build({});
   ASSERT_EQ(::mkfifo((game_ / "Game.ini").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((game_ / "Game.vesk").c_str(), 0600), 0);
+  // Nor may writing the settings wait on a FIFO where their temporary copy goes.
+  ASSERT_EQ(::mkfifo((game_ / "Game.ini.tmp").c_str(), 0600), 0);
   ASSERT_EQ(Run(), 0) << output_;
   EXPECT_EQ(ScreenPixelWidth, 500) << output_;
   EXPECT_EQ(output_.find("[message box]"), std::string::npos) << output_;
