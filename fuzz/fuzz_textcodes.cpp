@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gamedata/database.h"
+#include "gamedata/startup_values.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
 #include "presentation/text_codes.h"
@@ -25,8 +26,8 @@ void Prepare() {
   GameVariables.strings = {"\\c[2]", std::string("\x01\x7f", 2), "\\udb[0:0:1]", "\\v[\\v[1]]", ""};
   GameVariables.commonSelfNumbers.assign(4, std::vector<int32_t>(COMMON_SELF_CELLS, 1));
   GameVariables.commonSelfStrings.assign(4, std::vector<std::string>(COMMON_SELF_STRINGS, "\\s[0]"));
-  InstalledTextCodeLinks.drawWidth = [] { return 1 << 20; };
-  InstalledTextCodeLinks.testPlay = [] { return true; };
+  ScreenPixelWidth = 1 << 20;
+  TestPlayMode = 1;
   InstalledTextCodeLinks.pictureText = [](int32_t id) { return id == 1 ? std::string("\\pic[1]\\s[1]") : std::string(); };
   for (Data_Database* db : {&UserDatabase, &VariableDatabase, &SystemDatabase}) {
     db->types.assign(1, Data_DatabaseType{});
