@@ -11,6 +11,8 @@
 #include "shell/game_scene.h"
 #include "shellstate/game_system.h"
 #include "shell/startup.h"
+#include "shell/game_reset.h"
+#include "support/game_harness.h"
 
 namespace {
 
@@ -23,20 +25,11 @@ struct PacingRun {
 class FramePacing : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetKit();
-    SelectKitBackend(KitBackend::Headless);
+    FreshProgram();
     ASSERT_EQ(InitKit(), 0);
-    GameSystem = Game_System{};
-    GameScreen = Game_Screen{};
-    ResetFrameCounter();
-    ResetStartupGlobals();
   }
   void TearDown() override {
-    ResetKit();
-    GameSystem = Game_System{};
-    GameScreen = Game_Screen{};
-    ResetFrameCounter();
-    ResetStartupGlobals();
+    ResetProgramState();
     SetFrameRateMode(0);
   }
 

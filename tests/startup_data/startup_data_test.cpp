@@ -21,6 +21,7 @@
 #include "shell/loading_screen.h"
 #include "shell/startup.h"
 #include "support/temp_folder.h"
+#include "shell/game_reset.h"
 
 namespace fs = std::filesystem;
 
@@ -34,18 +35,8 @@ class StartupData : public ::testing::Test {
     SetArchiveSwitch(false);
   }
   static void Fresh() {
-    ResetKit();
-    ResetKitDrawing();
-    ResetStartupGlobals();
-    ResetGameInfo();
-    ResetLoadingScreen();
-    ResetArchivePathLayer();
-    ResetGamePathCache();
+    ResetProgramState();
     RemoveAllPrivateFontFiles();
-    GameSystem = Game_System{};
-    GameScreen = Game_Screen{};
-    ResetFrameCounter();
-    MessageLanguage = 1;
     SelectKitBackend(KitBackend::Headless);
     SetKitFrameLimit(3);
   }

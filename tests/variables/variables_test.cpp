@@ -11,6 +11,8 @@
 #include "messages/messages.h"
 #include "gamedata/error_report.h"
 #include "support/temp_folder.h"
+#include "shell/game_reset.h"
+#include "support/game_harness.h"
 
 namespace {
 
@@ -51,8 +53,7 @@ int32_t g_currentMap = 1;
 class VariablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetDatabases();
-    CommonEventList = Data_CommonEventList();
+    FreshProgram();
     CommonEventList.Resize(3);
     InstalledVariableStoreLinks = VariableStoreLinks();
     InstalledVariableStoreLinks.currentMapId = [] { return g_currentMap; };
@@ -68,12 +69,7 @@ class VariablesTest : public ::testing::Test {
     VariableDatabase = OneTypeDatabase(DB_KIND_VARIABLE, 2);
     v = Game_Variables();
   }
-  void TearDown() override {
-    GameInfo.SetDefaults();
-    InstalledVariableStoreLinks = VariableStoreLinks();
-    ResetDatabases();
-    CommonEventList = Data_CommonEventList();
-  }
+  void TearDown() override { ResetProgramState(); }
   Game_Variables v{false};
   TempCurrentFolder here_;  // reports write the error log into the current folder
 };
