@@ -14,6 +14,7 @@
 #include "gamedata/archive/archive_paths.h"
 #include "gamedata/archive/archive_stream_table.h"
 #include "gamedata/game_files.h"
+#include "archive_layer.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ class FileLayer : public ::testing::Test {
     root_ = mkdtemp(templ);
     old_ = fs::current_path();
     fs::current_path(root_);
-    ResetArchivePathLayer();
-    ResetGamePathCache();
-    SetArchiveExtension("vesk");
-    SetArchiveKeyText(GetArchiveKindKeyText(10).c_str());
-    RegisterArchivePathLayer();
-    SetArchiveSwitch(true);
-    SetStreamTable(nullptr);
+    UseFreshArchiveLayer(true);
 
     std::vector<ArchiveInputFile> files(2);
     files[0].path = "BasicData/Game.dat";

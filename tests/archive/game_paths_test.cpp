@@ -16,6 +16,7 @@
 #include "gamedata/game_files.h"
 #include "gamedata/game_paths.h"
 #include "support/temp_folder.h"
+#include "archive_layer.h"
 
 namespace {
 
@@ -56,13 +57,7 @@ class GamePaths : public ::testing::Test {
     PackArchive(temp_.path() / "game/Data.vesk", {{"BasicData/Game.dat", "game"}, {"Picture/a.png", "png"}});
     here_.emplace(game_);
 
-    ResetArchivePathLayer();
-    ResetGamePathCache();
-    SetArchiveExtension("vesk");
-    SetArchiveKeyText(GetArchiveKindKeyText(10).c_str());
-    RegisterArchivePathLayer();
-    SetArchiveSwitch(true);
-    SetStreamTable(nullptr);
+    UseFreshArchiveLayer(true);
     SetArchiveGameFolder(game_ + "/");
   }
   void TearDown() override {

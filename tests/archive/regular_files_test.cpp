@@ -22,6 +22,7 @@
 #include "gamedata/game_files.h"
 #include "keyfile_writer.h"
 #include "support/temp_folder.h"
+#include "archive_layer.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ using Bytes = std::vector<uint8_t>;
 class RegularFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetArchivePathLayer();
-    ResetGamePathCache();
-    SetArchiveExtension("vesk");
-    SetArchiveKeyText(GetArchiveKindKeyText(10).c_str());
-    RegisterArchivePathLayer();
-    SetStreamTable(nullptr);
+    UseFreshArchiveLayer(false);
     SetArchiveGameFolder(game_.str());
     SetDataMessageBoxHandler([this](const std::string& text, const std::string&, int) {
       messages_.push_back(text);
