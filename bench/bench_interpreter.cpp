@@ -21,6 +21,8 @@
 #include "platform/kit.h"
 #include "shellstate/game_system.h"
 #include "shellstate/interpreter_link.h"
+#include "shell/game_reset.h"
+#include "shell/game_wiring.h"
 #include "shell/startup.h"
 
 namespace {
@@ -46,11 +48,10 @@ bool AddHandler(Game_Interpreter& it) {
 }
 
 void SetUpGame() {
-  ResetKit();
+  ResetProgramState();
   SelectKitBackend(KitBackend::Headless);
+  InstallGameHooks();
   InitKit();
-  GameSystem = Game_System();
-  ResetDatabases();
   SystemDatabase.kind = DB_KIND_SYSTEM;
   SystemDatabase.EnsureTypeCount(24);
   SystemDatabase.ResizeType(14, 100);
@@ -68,7 +69,6 @@ void SetUpGame() {
       Cmd(CMD_END_OF_LIST, {}, 0),
   };
   GameVariables = Game_Variables();
-  ResetInterpreterState();
   RegisterCommandHandler(CMD_SET_VARIABLE, &AddHandler);
   MainInterpreter().Start(true);
   GameSystem.gameState = 1;
