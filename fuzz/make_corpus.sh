@@ -141,4 +141,28 @@ for name in sample route empty; do
   command_list "$work/commands/$name.common" "$corpus/fuzz_event_command/${name}_commands.bin"
 done
 
+# ---- tilesets: every level and envelope form, a damaged separator ------------------
+mkdir -p "$corpus/fuzz_tileset"
+cp "$basic/TileSetData.dat" "$corpus/fuzz_tileset/sample_tileset.dat"
+tilesets='[
+  {"name": "基本", "files": ["base.png", "water.png", "", "last.png"],
+   "tags": [0, 1, 2, 3, 4, 5, 6, 7, 8, 9], "flags": [15, 16, 64, 128, 0, 1, 2, 4, 8, 32, 255]},
+  {"name": "sparse", "tags": {"40": 3}, "flags": {"0": 16, "33": 15}, "flag_count": 48},
+  {"name": "bad separator", "separator": 0, "flags": [1]}]'
+cat >"$work/tilesets.json" <<EOF
+{"defaults": false, "files": [
+  {"path": "level1.dat", "format": "tileset", "level": 1, "envelope": {"form": "plain"}, "tilesets": $tilesets},
+  {"path": "level2.dat", "format": "tileset", "level": 2, "envelope": {"seeds": [12, 34, 56]}, "tilesets": $tilesets},
+  {"path": "level3.dat", "format": "tileset", "level": 3, "envelope": {"utf8": false, "seeds": [1, 0, 0]},
+   "tilesets": $tilesets},
+  {"path": "level4.dat", "format": "tileset", "level": 4,
+   "envelope": {"form": "key_protected", "seeds": [7, 8, 9], "protection_data": [42, 1, 2]}, "tilesets": $tilesets},
+  {"path": "closing.dat", "format": "tileset", "closing_byte": 0, "tilesets": $tilesets}
+]}
+EOF
+build_game tilesets
+for name in level1 level2 level3 level4 closing; do
+  cp "$work/tilesets/$name.dat" "$corpus/fuzz_tileset/$name.dat"
+done
+
 echo "seeds written below $corpus"

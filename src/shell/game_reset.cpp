@@ -10,6 +10,7 @@
 #include "gamedata/not_built.h"
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/startup_values.h"
+#include "gamedata/tileset.h"
 #include "interpreter/common_event_names.h"
 #include "interpreter/common_event_runner.h"
 #include "interpreter/commands/system_variables.h"
@@ -118,6 +119,7 @@ void ResetProgramState() {
   ResetGameIniSettings();
   ResetDatabases();
   CommonEventList = Data_CommonEventList();
+  ResetTileSetData();
   ClearCommonEventNameMaps();
   GameErrorContext = Game_ErrorContext{};
   ResetErrorOverlay();

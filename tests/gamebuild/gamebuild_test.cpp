@@ -104,14 +104,16 @@ TEST_F(GameBuildTest, RawEnvelopeWithCheckByteAndItsDamage) {
                {"envelope", {{"form", "scrambled"}, {"seeds", {9, 8, 7}}}}, {"body_hex", "00112233445566"}};
   gamebuild::BuildGame({{"files", {file}}}, dir.str());
   const std::string path = dir / "Data/BasicData/TileSetData.dat";
-  json dump = gamebuild::DumpFile(path, "tileset");
+  // "tileset" dumps through the tileset reader; the database kind shares the
+  // tileset file's envelope layout and shows it raw.
+  json dump = gamebuild::DumpFile(path, "database");
   EXPECT_EQ(dump["body_hex"], "00112233445566");
   EXPECT_EQ(dump["checksum"], "ok");
 
   std::vector<uint8_t> bytes = ReadBytes(path);
   bytes[12] ^= 0x40;  // a bit the scrambler never touches
   WriteFileBytes(path, bytes);
-  EXPECT_EQ(gamebuild::DumpFile(path, "tileset")["checksum"], "bad");
+  EXPECT_EQ(gamebuild::DumpFile(path, "database")["checksum"], "bad");
   EXPECT_TRUE(std::filesystem::exists(path));  // the dump never moves files
 
   // The runtime's reader takes the damaged-file path: message, rename, exit 1.

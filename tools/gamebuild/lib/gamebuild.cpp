@@ -1,5 +1,6 @@
 #include "gamebuild.h"
 #include "db_writer.h"
+#include "tileset_writer.h"
 
 #include <sys/stat.h>
 
@@ -385,6 +386,9 @@ std::vector<uint8_t> BuildFile(const json& file) {
   if (!file.is_object() || !file.contains("format")) throw BuildError("file: needs a \"format\"");
   const std::string format = file["format"].get<std::string>();
   if (format == "game_dat") return BuildGameDat(file);
+  // -- tileset file (tileset_writer.h) --
+  if (format == "tileset") return BuildTileSetFile(ParseTileSetFile(file));
+  // -- end tileset file --
   if (format == "envelope") {
     CheckKeys(file, {"path", "format", "kind", "envelope", "body", "body_hex"}, "envelope file");
     const DataFileKind kind = ParseKind(file.value("kind", std::string()));
@@ -475,6 +479,9 @@ json DumpFile(const std::string& path, const std::string& kindName) {
   // Formats recognised by their file names, or named with --kind.
   if (kindName == "common_event_dat" || (kindName.empty() && base == "commonevent.dat")) return DumpCommonEventDat(path);
   if (kindName == "common_file" || (kindName.empty() && endsWith(".common"))) return DumpCommonFile(path);
+  // -- tileset file (tileset_writer.h) --
+  if (kindName == "tileset" || (kindName.empty() && base == "tilesetdata.dat")) return DumpTileSetFile(path);
+  // -- end tileset file --
   const bool databaseName = (endsWith("database.dat") || endsWith("database.project"));
   if (kindName == "database_pair" || (kindName.empty() && databaseName)) {
     const size_t dot = path.find_last_of('.');
