@@ -23,7 +23,8 @@ int Usage() {
                "       vesk-gamebuild archive DIR OUT [options]   (see ARCHIVES.md)\n"
                "       vesk-gamebuild keyfile OUT [options]       (see ARCHIVES.md)\n"
                "KIND: database_pair, common_event_dat, common_file, or an envelope kind:\n"
-               "      game_dat, tileset, database, common_event, map, save\n");
+               "      game_dat, tileset, database, common_event, save\n"
+               "      map: a map file as the runtime reads it\n");
   return 2;
 }
 

@@ -1,5 +1,6 @@
 #include "gamebuild.h"
 #include "db_writer.h"
+#include "map_writer.h"  // map files
 
 #include <sys/stat.h>
 
@@ -385,6 +386,7 @@ std::vector<uint8_t> BuildFile(const json& file) {
   if (!file.is_object() || !file.contains("format")) throw BuildError("file: needs a \"format\"");
   const std::string format = file["format"].get<std::string>();
   if (format == "game_dat") return BuildGameDat(file);
+  if (format == "map") return BuildMapFile(file);  // map files (map_writer.h)
   if (format == "envelope") {
     CheckKeys(file, {"path", "format", "kind", "envelope", "body", "body_hex"}, "envelope file");
     const DataFileKind kind = ParseKind(file.value("kind", std::string()));
@@ -473,6 +475,7 @@ json DumpFile(const std::string& path, const std::string& kindName) {
     return base.size() >= suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0;
   };
   // Formats recognised by their file names, or named with --kind.
+  if (kindName == "map") return DumpMapFile(path);  // map files have no fixed name (map_writer.h)
   if (kindName == "common_event_dat" || (kindName.empty() && base == "commonevent.dat")) return DumpCommonEventDat(path);
   if (kindName == "common_file" || (kindName.empty() && endsWith(".common"))) return DumpCommonFile(path);
   const bool databaseName = (endsWith("database.dat") || endsWith("database.project"));
