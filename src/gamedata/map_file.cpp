@@ -55,7 +55,7 @@ bool ReadEvents(Data_MapFile& map, RecordReader& r) {
   for (int32_t i = 0; i < count && whole; ++i) {
     r.PrefetchAhead();
     map.events.emplace_back();
-    whole = map.events.back().Read(r);
+    whole = map.events.back().Read(r, &map.EventArena());
     // A record cut short is not kept half read.
     if (!whole) map.events.pop_back();
   }
@@ -139,13 +139,13 @@ bool Data_PageCondition::IsMet(int32_t eventId, int32_t (*readNumber)(int32_t id
   return true;
 }
 
-bool Data_EventPage::Read(RecordReader& r) {
+bool Data_EventPage::Read(RecordReader& r, ChunkArena* arena) {
   if (!r.Skip(1) || !r.I32(graphicNumber) || !r.String(graphicFile) || !r.U8(direction) || !r.U8(pattern) ||
-      !r.U8(opacity) || !r.U8(blendMode) || !condition.Read(r) || !movement.Read(r))
+      !r.U8(opacity) || !r.U8(blendMode) || !condition.Read(r) || !movement.Read(r, arena))
     return false;
   if (!r.Need(4)) return false;
   commandCount = static_cast<int32_t>(RecordReader::LoadU32(r.data + r.pos));
-  if (!ReadCommandList(r, commands, nullptr)) return false;
+  if (!ReadCommandList(r, commands, arena)) return false;
   // The settings list grows to the stored length and never shrinks, so it
   // keeps its three entries.
   int32_t k;
@@ -156,7 +156,7 @@ bool Data_EventPage::Read(RecordReader& r) {
   return r.Skip(1);
 }
 
-bool Data_MapEvent::Read(RecordReader& r) {
+bool Data_MapEvent::Read(RecordReader& r, ChunkArena* arena) {
   int32_t unusedLength;
   if (!r.Skip(5) || !r.I32(id) || !r.String(name) || !r.I32(x) || !r.I32(y) || !r.I32(pageCount) ||
       !r.CheckCount(pageCount, kMinPageBytes) || !r.Count(unusedLength, 1) || !r.Skip(static_cast<size_t>(unusedLength)))
@@ -164,10 +164,10 @@ bool Data_MapEvent::Read(RecordReader& r) {
   // A stored count of 0 keeps the one default page.
   if (pageCount > 0) {
     pages.reserve(static_cast<size_t>(pageCount));
-    if (!pages[0].Read(r)) return false;
+    if (!pages[0].Read(r, arena)) return false;
     for (int32_t p = 1; p < pageCount; ++p) {
       r.PrefetchAhead();
-      if (!pages.emplace_back().Read(r)) return false;
+      if (!pages.emplace_back().Read(r, arena)) return false;
     }
   }
   return r.Skip(1);
@@ -177,6 +177,7 @@ void Data_MapFile::Reset() {
   info = Data_MapInfo();
   ResetLayers();
   events.clear();
+  arena_.Release();  // nothing lies in it any more
 }
 
 void Data_MapFile::ResetLayers() {

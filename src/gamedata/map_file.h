@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gamedata/event_command.h"
+#include "gamedata/stable_list.h"
 
 struct RecordReader;
 
@@ -67,7 +68,8 @@ struct Data_EventPage {
   // range across and down.
   std::vector<uint8_t> settings{0, 0, 0};
 
-  bool Read(RecordReader& r);
+  // The commands and route go into `arena` when given (see Data_MapFile).
+  bool Read(RecordReader& r, ChunkArena* arena = nullptr);
 };
 
 struct Data_MapEvent {
@@ -78,10 +80,17 @@ struct Data_MapEvent {
   int32_t pageCount = 1;  // as stored
   std::vector<Data_EventPage> pages{Data_EventPage()};
 
-  bool Read(RecordReader& r);
+  bool Read(RecordReader& r, ChunkArena* arena = nullptr);
 };
 
 struct Data_MapFile {
+ private:
+  // The commands and routes of the events read lie in this memory, which goes
+  // with the events as a whole: a map's thousands of small lists are neither
+  // allocated nor freed one by one. Declared first, so it outlives the events.
+  ChunkArena arena_;
+
+ public:
   Data_MapInfo info;
   // layers[l] holds width x height tile numbers column by column: tile (x, y)
   // is element x * height + y (the order of the file). MAP_NO_TILE: none.
@@ -90,6 +99,25 @@ struct Data_MapFile {
   std::vector<Data_MapEvent> events;
 
   Data_MapFile() { Reset(); }
+  // A copy holds its commands in memory of its own.
+  Data_MapFile(const Data_MapFile& o) : info(o.info), layers(o.layers), events(o.events) {}
+  Data_MapFile(Data_MapFile&& o) noexcept
+      : arena_(std::move(o.arena_)), info(std::move(o.info)), layers(std::move(o.layers)), events(std::move(o.events)) {}
+  Data_MapFile& operator=(const Data_MapFile& o) {
+    if (this != &o) *this = Data_MapFile(o);
+    return *this;
+  }
+  Data_MapFile& operator=(Data_MapFile&& o) noexcept {
+    if (this != &o) {
+      events.clear();  // before the memory they lie in goes
+      arena_ = std::move(o.arena_);
+      info = std::move(o.info);
+      layers = std::move(o.layers);
+      events = std::move(o.events);
+    }
+    return *this;
+  }
+  ~Data_MapFile() { events.clear(); }
 
   // Default info, layers sized to it, no events.
   void Reset();
@@ -111,6 +139,9 @@ struct Data_MapFile {
   // The index of the first event with this id, -1 when none: what a search
   // from index 0 finds, found by halving over the ordered list.
   int32_t FindEventIndex(int32_t id) const;
+
+  // The memory the events read lie in (ReadMapFileBody).
+  ChunkArena& EventArena() { return arena_; }
 };
 
 // The body of a map file after its 20-byte header, already unscrambled; the

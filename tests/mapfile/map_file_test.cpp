@@ -333,6 +333,46 @@ TEST_F(MapFileTest, SettingsGrowToTheStoredLengthAndKeepThree) {
   }
 }
 
+// The commands of a loaded map lie in memory the map file holds: copies,
+// moves and assignments must leave every map with commands it can read after
+// the others are reloaded or gone (the sanitizer build checks the memory).
+TEST_F(MapFileTest, CopiesAndMovesKeepTheirCommandsThroughReloads) {
+  auto expectSample = [](const Data_MapFile& map) {
+    ASSERT_EQ(map.events.size(), 2u);
+    const Data_EventPage& page = map.events[1].pages[0];
+    ASSERT_EQ(page.commands.size(), 2u);
+    EXPECT_EQ(page.commands[0].Strings()[0], "いらっしゃい");
+    EXPECT_EQ(page.movement.commands.size(), 1u);
+  };
+  Write("a.mps", gamebuild::BuildMapFile(SampleDescription("f", "plain", true, true)));
+  Write("b.mps", gamebuild::BuildMapFile(json{{"format", "map"}, {"events", {{{"id", 7}}}}}));
+  Data_MapFile original;
+  ASSERT_TRUE(original.Load("a.mps"));
+  Data_MapFile copy(original);
+  Data_MapFile assigned;
+  assigned = original;
+  Data_MapEvent event = original.events[1];
+  ASSERT_TRUE(original.Load("b.mps"));  // replaces what the copies were taken from
+  expectSample(copy);
+  expectSample(assigned);
+  EXPECT_EQ(event.pages[0].commands[0].Strings()[0], "いらっしゃい");
+
+  Data_MapFile moved(std::move(copy));
+  expectSample(moved);
+  Data_MapFile target;
+  ASSERT_TRUE(target.Load("a.mps"));
+  target = std::move(moved);
+  expectSample(target);
+  target = original;
+  EXPECT_EQ(target.events[0].id, 7);
+  {
+    Data_MapFile scoped;
+    ASSERT_TRUE(scoped.Load("a.mps"));
+    assigned = scoped;
+  }
+  expectSample(assigned);
+}
+
 // ---- missing and damaged files ----
 
 TEST_F(MapFileTest, MissingFileAndEmptyNameLeaveTheRecordUnchanged) {
