@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "gamebuild.h"
 #include "gamedata/data_file.h"
+#include "gamedata/database.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/game_files.h"
 #include "gamedata/map_file.h"
@@ -371,6 +374,25 @@ TEST_F(MapFileTest, CopiesAndMovesKeepTheirCommandsThroughReloads) {
     assigned = scoped;
   }
   expectSample(assigned);
+}
+
+// The sample game's start map: the file the system database names in type 0
+// row 0, string item 0, below the data folder.
+TEST_F(MapFileTest, SampleGameCarriesItsStartMap) {
+  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
+  gamebuild::BuildGame(json::parse(in), here_.folder().str() + "/game");
+  const std::string data = here_.folder().str() + "/game/Data/";
+  ResetDatabases();
+  ASSERT_TRUE(LoadDatabasesFrom(data, false));
+  const std::string name = SystemDatabase.GetString(0, 0, 0);
+  ResetDatabases();
+  BasePath = data;
+  Data_MapFile map;
+  ASSERT_TRUE(map.Load(name)) << name;
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_GE(map.events.size(), 3u);
+  ExpectLayersFitInfo(map);
+  EXPECT_NE(map.Tile(0, 0, 0), MAP_NO_TILE);
 }
 
 // ---- missing and damaged files ----
