@@ -63,7 +63,7 @@ struct Data_EventPage {
   // its own route.
   Data_MoveRoute movement;
   int32_t commandCount = 0;  // as stored
-  EventCommandList commands{Data_EventCommand()};  // ends with CMD_END_OF_LIST once read
+  EventCommandList commands = EventCommandList(1);  // ends with CMD_END_OF_LIST once read
   // At least three entries: 0 event information, 1 and 2 the extra contact
   // range across and down.
   std::vector<uint8_t> settings{0, 0, 0};
@@ -78,7 +78,7 @@ struct Data_MapEvent {
   int32_t x = 0;  // in tiles
   int32_t y = 0;
   int32_t pageCount = 1;  // as stored
-  std::vector<Data_EventPage> pages{Data_EventPage()};
+  std::vector<Data_EventPage> pages = std::vector<Data_EventPage>(1);
 
   bool Read(RecordReader& r, ChunkArena* arena = nullptr);
 };
