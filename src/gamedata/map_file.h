@@ -95,7 +95,9 @@ struct Data_MapFile {
   // layers[l] holds width x height tile numbers column by column: tile (x, y)
   // is element x * height + y (the order of the file). MAP_NO_TILE: none.
   std::array<std::vector<int32_t>, MAP_LAYER_COUNT> layers;
-  // In ascending order of id; events of equal id in file order.
+  // In ascending order of id; events of equal id in file order. Copy events
+  // and pages out of a map file: an event moved out still uses the memory of
+  // the map file it was read into.
   std::vector<Data_MapEvent> events;
 
   Data_MapFile() { Reset(); }
