@@ -521,12 +521,19 @@ TEST_F(MapFileTest, ChecksumFailureMovesTheFileAside) {
   EXPECT_EQ(exitCodes, (std::vector<int>{1}));
   EXPECT_TRUE(std::filesystem::exists(here_.folder().path() / "sum.mps.broken"));
 
-  // The same file stored plain with seeds 0 is not checked.
+  // A plain body is checked too when a seed is not 0; with seeds 0 it is not.
+  d["envelope"] = {{"form", "plain"}, {"seeds", {0, 0, 5}}};
+  bytes = gamebuild::BuildMapFile(d);
+  bytes.back() ^= 0x40;
+  Write("sum.mps", bytes);
+  EXPECT_FALSE(map.Load("sum.mps"));
+  EXPECT_EQ(exitCodes, (std::vector<int>{1, 1}));
   d["envelope"] = {{"form", "plain"}};
   bytes = gamebuild::BuildMapFile(d);
   bytes.back() ^= 0x40;
   Write("sum.mps", bytes);
   EXPECT_TRUE(map.Load("sum.mps"));
+  EXPECT_EQ(exitCodes.size(), 2u);
 }
 
 }  // namespace
