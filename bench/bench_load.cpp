@@ -1,9 +1,10 @@
-// Loading a large game's databases and common events, next to a plain read
-// plus memcpy of the same bytes.
+// Loading a large game's databases and common events, and a large map, next
+// to a plain read plus memcpy of the same bytes.
 //
 // The game: 3 databases of 100 types x 1,000 rows x 20 items (15 numbers, 5
 // strings) and 2,000 common events of 200 commands, written by the builder in
-// the plain UTF-8 form and in the scrambled code-page form.
+// the plain UTF-8 form and in the scrambled code-page form. The map: 256 x 256
+// tiles and 2,000 events of 3 pages, scrambled, texts in the code page.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +19,9 @@
 #include "db_writer.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
+#include "gamedata/map_file.h"
+#include "gamedata/startup_values.h"
+#include "map_writer.h"
 
 namespace {
 
@@ -202,6 +206,100 @@ void LoadWithNameIndex(benchmark::State& state) {
   for (auto _ : state) BuildDatabaseNameIndex();
 }
 
+// ---- a large map ----
+
+gamebuild::MapSpec LargeMap() {
+  gamebuild::MapSpec spec;
+  spec.envelope.form = DataFileForm::Scrambled;
+  spec.envelope.utf8 = false;
+  spec.envelope.seeds[0] = 31, spec.envelope.seeds[1] = 41, spec.envelope.seeds[2] = 59;
+  spec.name = "大きな町";
+  spec.width = spec.height = 256;
+  spec.layers.emplace();
+  for (int l = 0; l < 3; ++l) {
+    auto& layer = (*spec.layers)[l];
+    layer.resize(256 * 256);
+    for (size_t i = 0; i < layer.size(); ++i) layer[i] = l == 0 ? static_cast<int32_t>(i % 97) : l == 1 ? 100000 : 200000 + static_cast<int32_t>(i % 5);
+  }
+  for (int e = 0; e < 2000; ++e) {
+    gamebuild::MapEventSpec event;
+    event.id = e;
+    event.name = "村人" + std::to_string(e);
+    event.x = e % 256;
+    event.y = e / 256;
+    event.pages.resize(3);
+    for (int p = 0; p < 3; ++p) {
+      gamebuild::MapPageSpec& page = event.pages[p];
+      page.graphicFile = "CharaChip/歩行" + std::to_string(p) + ".png";
+      page.trigger = static_cast<uint8_t>(p);
+      page.conditions = {{0x21, 1100000 + p, p}, {0x01, 2000000 + e, 0}};
+      page.route.moveType = static_cast<uint8_t>(p);
+      page.route.commands.resize(p == 2 ? 4 : 0);
+      for (int c = 0; c < 8; ++c) {
+        gamebuild::CommandSpec cmd;
+        cmd.args = {c % 3 == 0 ? 101 : 121, 2000000 + c, c, 0};
+        cmd.indent = static_cast<uint8_t>(c % 2);
+        if (c % 3 == 0) cmd.strings = {"こんにちは、" + std::to_string(e) + "番目の村人です。"};
+        page.commands.push_back(std::move(cmd));
+      }
+    }
+    spec.events.push_back(std::move(event));
+  }
+  return spec;
+}
+
+const fs::path& BuiltMap() {
+  static const fs::path path = [] {
+    fs::path p = TempFolder() / "map" / "Data" / "MapData" / "Large.mps";
+    WriteBytes(p, gamebuild::BuildMapFile(LargeMap()));
+    return p;
+  }();
+  return path;
+}
+
+void ReadAndCopyMap(std::vector<char>& copy) {
+  const fs::path& f = BuiltMap();
+  std::ifstream in(f, std::ios::binary);
+  std::vector<char> bytes(fs::file_size(f));
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  copy.resize(bytes.size());
+  std::memcpy(copy.data(), bytes.data(), bytes.size());
+  benchmark::DoNotOptimize(copy.data());
+}
+
+void PlainReadAndCopyMap(benchmark::State& state) {
+  std::vector<char> copy;
+  for (auto _ : state) ReadAndCopyMap(copy);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(BuiltMap())));
+}
+
+void LoadMap(benchmark::State& state) {
+  const fs::path& f = BuiltMap();
+  BasePath = f.parent_path().string() + "/";
+  Data_MapFile map;
+  if (!map.Load("Large.mps") || map.events.size() != 2000) state.SkipWithError("load failed");
+  // The plain read timed in the same stretch as the loads (the best of a few).
+  std::vector<char> copy;
+  double plainMs = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    const auto read = std::chrono::steady_clock::now();
+    ReadAndCopyMap(copy);
+    plainMs = std::min(plainMs, Milliseconds(read));
+  }
+  const auto loop = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    Data_MapFile fresh;
+    if (!fresh.Load("Large.mps")) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(fresh.events.data());
+  }
+  const double loadMs = Milliseconds(loop) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  const int64_t bytes = static_cast<int64_t>(fs::file_size(f));
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["x_plain_read"] = loadMs / plainMs;
+  BasePath.clear();
+}
+
 BENCHMARK_CAPTURE(PlainReadAndCopy, utf8_plain, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Load, utf8_plain, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PlainReadAndCopy, codepage_scrambled, false)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -209,5 +307,7 @@ BENCHMARK_CAPTURE(Load, codepage_scrambled, false)->Unit(benchmark::kMillisecond
 BENCHMARK(LoadDatabasesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadCommonEventsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadWithNameIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainReadAndCopyMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadMap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

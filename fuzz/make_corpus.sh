@@ -165,4 +165,32 @@ for name in level1 level2 level3 level4 closing; do
   cp "$work/tilesets/$name.dat" "$corpus/fuzz_tileset/$name.dat"
 done
 
+# ---- map files: both versions, every form, stored tiles and the -1 block ----------
+mkdir -p "$corpus/fuzz_map"
+cp "$work/sample/Data/MapData/Map000.mps" "$corpus/fuzz_map/sample_map.mps"
+cat >"$work/maps.json" <<'EOF'
+{"defaults": false, "files": [
+  {"path": "plain_e.mps", "format": "map", "version": "e", "envelope": {"form": "plain"},
+   "name": "Plain", "width": 2, "height": 3, "layers": [[[1, 2], [3, 4], [5, 6]], 100000, 200013],
+   "events": [{"id": 5, "name": "five", "x": 1, "y": 2, "unused_bytes": [1, 2],
+               "pages": [{"trigger": 2, "conditions": [{"left": 1100001, "comparison": 6, "right": 3},
+                                                       {"left": 9190000, "comparison": 0, "right": 1000005}],
+                          "route": {"move_type": 3, "commands": [[1, [], ""], [44, [3], "t"]]},
+                          "commands": [[101, [0], {"strings": ["Hi"]}], [111, [1, 2000000, 1, 16], {"indent": 1}]],
+                          "settings": [1, 2, 3, 4]}, {}]},
+              {"id": 2, "name": "two", "pages": []}]},
+  {"path": "scrambled_f.mps", "format": "map", "version": "f", "envelope": {"seeds": [9, 8, 7]},
+   "name": "Scrambled", "width": 20, "height": 15, "layers": "none",
+   "events": [{"id": 0, "pages": [{"commands": [], "terminate": false}]}, {"id": 0, "name": "again"}]},
+  {"path": "codepage.mps", "format": "map", "envelope": {"utf8": false, "seeds": [1, 0, 0]},
+   "name": "町", "width": 4, "height": 1, "layers": [3, [[1, 100000, 2, 3]], 7],
+   "events": [{"id": 1, "name": "人", "pages": [{"graphic_file": "歩行.png",
+                                                   "commands": [[101, [0], {"strings": ["こんにちは"]}]]}]}]}
+]}
+EOF
+build_game maps
+for name in plain_e scrambled_f codepage; do
+  cp "$work/maps/$name.mps" "$corpus/fuzz_map/$name.mps"
+done
+
 echo "seeds written below $corpus"

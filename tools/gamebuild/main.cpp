@@ -24,10 +24,7 @@ int Usage() {
                "       vesk-gamebuild keyfile OUT [options]       (see ARCHIVES.md)\n"
                "KIND: database_pair, common_event_dat, common_file, or an envelope kind:\n"
                "      game_dat, tileset, database, common_event, map, save\n"
-               // -- tileset file --
-               "      (tileset is read as the runtime reads \"TileSetData.dat\")\n"
-               // -- end tileset file --
-               );
+               "      (tileset and map are read as the runtime reads them)\n");
   return 2;
 }
 

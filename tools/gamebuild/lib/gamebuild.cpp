@@ -1,6 +1,7 @@
 #include "gamebuild.h"
 #include "db_writer.h"
 #include "tileset_writer.h"
+#include "map_writer.h"  // map files
 
 #include <sys/stat.h>
 
@@ -389,6 +390,7 @@ std::vector<uint8_t> BuildFile(const json& file) {
   // -- tileset file (tileset_writer.h) --
   if (format == "tileset") return BuildTileSetFile(ParseTileSetFile(file));
   // -- end tileset file --
+  if (format == "map") return BuildMapFile(file);  // map files (map_writer.h)
   if (format == "envelope") {
     CheckKeys(file, {"path", "format", "kind", "envelope", "body", "body_hex"}, "envelope file");
     const DataFileKind kind = ParseKind(file.value("kind", std::string()));
@@ -477,6 +479,7 @@ json DumpFile(const std::string& path, const std::string& kindName) {
     return base.size() >= suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0;
   };
   // Formats recognised by their file names, or named with --kind.
+  if (kindName == "map") return DumpMapFile(path);  // map files have no fixed name (map_writer.h)
   if (kindName == "common_event_dat" || (kindName.empty() && base == "commonevent.dat")) return DumpCommonEventDat(path);
   if (kindName == "common_file" || (kindName.empty() && endsWith(".common"))) return DumpCommonFile(path);
   // -- tileset file (tileset_writer.h) --

@@ -1,0 +1,235 @@
+#include "gamedata/map_file.h"
+
+#include <algorithm>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/data_file.h"
+#include "gamedata/data_reports.h"
+#include "gamedata/record_reader.h"
+#include "gamedata/startup_values.h"
+#include "gamedata/text_codec.h"
+#include "gamedata/variable_ids.h"
+#include "messages/messages.h"
+#include "platform/kit_core.h"
+
+namespace {
+
+// Smallest stored records, to check counts against the bytes that remain.
+// An event: two unused fields, id, an empty name, x, y, page count, an empty
+// unused byte list, closing byte.
+constexpr size_t kMinEventBytes = 1 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 1;
+// A page: unused byte, graphic number, empty file name, four graphic bytes,
+// the 37-byte condition block, a route without commands, no commands, no
+// settings, closing byte.
+constexpr size_t kMinPageBytes = 1 + 4 + 4 + 4 + 37 + 10 + 4 + 4 + 1;
+
+bool ReadKnownVersion(RecordReader& r) {
+  uint8_t version;
+  return r.Skip(4) && r.U8(version) && (version == 'e' || version == 'f');
+}
+
+// The tile block: MAP_NO_TILE_BLOCK alone, or every tile of the three layers.
+bool ReadTileBlock(Data_MapFile& map, RecordReader& r) {
+  if (!r.Need(4)) return false;
+  if (static_cast<int32_t>(RecordReader::LoadU32(r.data + r.pos)) == MAP_NO_TILE_BLOCK) return r.Skip(4);
+  const size_t tiles = map.layers[0].size();
+  // A stored block must lie in the file before anything is read into the layers.
+  if (tiles * MAP_LAYER_COUNT > r.Remaining() / 4) return r.Fail();
+  for (auto& layer : map.layers)
+    if (!r.I32s(layer.data(), tiles)) return false;
+  return true;
+}
+
+// Events in ascending id order, equal ids in file order (files store them
+// ordered, so this is mostly a check).
+void SortEvents(std::vector<Data_MapEvent>& events) {
+  auto byId = [](const Data_MapEvent& a, const Data_MapEvent& b) { return a.id < b.id; };
+  if (!std::is_sorted(events.begin(), events.end(), byId)) std::stable_sort(events.begin(), events.end(), byId);
+}
+
+bool ReadEvents(Data_MapFile& map, RecordReader& r) {
+  const int32_t count = map.info.eventCount;
+  if (!r.CheckCount(count, kMinEventBytes)) return false;
+  map.events.reserve(static_cast<size_t>(count));
+  bool whole = true;
+  for (int32_t i = 0; i < count && whole; ++i) {
+    r.PrefetchAhead();
+    map.events.emplace_back();
+    whole = map.events.back().Read(r, &map.EventArena());
+    // A record cut short is not kept half read.
+    if (!whole) map.events.pop_back();
+  }
+  SortEvents(map.events);
+  return whole;
+}
+
+// The id of an event's self variables and information fields: in 64 bits,
+// since the event id may be any int32.
+int64_t RebaseToEvent(int64_t id, int64_t base, int32_t eventId) {
+  return base + static_cast<int64_t>(eventId) * 10 + id % 10;
+}
+
+int32_t ReadRebased(int64_t id, int32_t (*readNumber)(int32_t)) {
+  // An ID that left the int32 range names no variable.
+  if (id < INT32_MIN || id > INT32_MAX) return 0;
+  return readNumber(static_cast<int32_t>(id));
+}
+
+int64_t RebaseEventInfo(int64_t id, int32_t eventId) {
+  if (id >= VARID_THIS_EVENT_INFO && id <= VARID_THIS_EVENT_INFO + 9999)
+    return RebaseToEvent(id, VARID_EVENT_INFO_BASE, eventId);
+  return id;
+}
+
+bool Compare(int comparison, int32_t a, int32_t b, int32_t storedRight) {
+  switch (comparison) {
+    case 0: return a > b;
+    case 1: return a >= b;
+    case 2: return a == b;
+    case 3: return a <= b;
+    case 4: return a < b;
+    case 5: return a != b;
+    case 6: return (a & b) == storedRight;
+    default: return false;
+  }
+}
+
+void ShowDamagedMapMessage(const std::string& name) {
+  ShowDataMessageBox(
+      FormatMessageText(TranslateText("エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"), {name}),
+      TranslateText("マップ移動エラー"), KIT_MB_OK);
+}
+
+void ShowMissingMapMessage(const std::string& name, const std::string& path) {
+  const std::string text =
+      name.empty() ? std::string(TranslateText("マップファイル名が設定されていないマップに移動しようとしました。"))
+                   : FormatMessageText(TranslateText("マップファイル %s がありません"), {path});
+  ShowDataMessageBox(text, TranslateText("読み込みエラー"), KIT_MB_OKCANCEL);
+}
+
+}  // namespace
+
+std::string Data_MapInfo::DefaultName() { return TranslateText("なし"); }
+
+bool Data_MapInfo::Read(RecordReader& r) {
+  return r.String(name) && r.I32(tilesetNumber) && r.I32(width) && r.I32(height) && r.I32(eventCount);
+}
+
+bool Data_PageCondition::Read(RecordReader& r) {
+  if (!r.U8(trigger)) return false;
+  for (uint8_t& f : flags)
+    if (!r.U8(f)) return false;
+  return r.I32s(left, PAGE_CONDITION_COUNT) && r.I32s(right, PAGE_CONDITION_COUNT);
+}
+
+bool Data_PageCondition::IsMet(int32_t eventId, int32_t (*readNumber)(int32_t id)) const {
+  for (int i = 0; i < PAGE_CONDITION_COUNT; ++i) {
+    if ((flags[i] & 1) == 0) return true;
+    int64_t l = left[i];
+    if (l >= VARID_MAP_SELF_BASE && l <= VARID_THIS_EVENT_SELF + 99999) l = RebaseToEvent(l, VARID_MAP_SELF_BASE, eventId);
+    l = RebaseEventInfo(l, eventId);
+    // The right side names this event's self variables only by the this-event range.
+    int64_t r = right[i];
+    if (r >= VARID_THIS_EVENT_SELF && r <= VARID_THIS_EVENT_SELF + 99999) r = RebaseToEvent(r, VARID_MAP_SELF_BASE, eventId);
+    r = RebaseEventInfo(r, eventId);
+    const int32_t a = ReadRebased(l, readNumber);
+    const int32_t b = ReadRebased(r, readNumber);
+    if (!Compare(flags[i] >> 4, a, b, right[i])) return false;
+  }
+  return true;
+}
+
+bool Data_EventPage::Read(RecordReader& r, ChunkArena* arena) {
+  if (!r.Skip(1) || !r.I32(graphicNumber) || !r.String(graphicFile) || !r.U8(direction) || !r.U8(pattern) ||
+      !r.U8(opacity) || !r.U8(blendMode) || !condition.Read(r) || !movement.Read(r, arena))
+    return false;
+  if (!r.Need(4)) return false;
+  commandCount = static_cast<int32_t>(RecordReader::LoadU32(r.data + r.pos));
+  if (!ReadCommandList(r, commands, arena)) return false;
+  // The settings list grows to the stored length and never shrinks, so it
+  // keeps its three entries.
+  int32_t k;
+  if (!r.Count(k, 1)) return false;
+  if (settings.size() < static_cast<size_t>(k)) settings.resize(static_cast<size_t>(k));
+  std::copy(r.data + r.pos, r.data + r.pos + k, settings.begin());
+  r.pos += static_cast<size_t>(k);
+  return r.Skip(1);
+}
+
+bool Data_MapEvent::Read(RecordReader& r, ChunkArena* arena) {
+  int32_t unusedLength;
+  if (!r.Skip(5) || !r.I32(id) || !r.String(name) || !r.I32(x) || !r.I32(y) || !r.I32(pageCount) ||
+      !r.CheckCount(pageCount, kMinPageBytes) || !r.Count(unusedLength, 1) || !r.Skip(static_cast<size_t>(unusedLength)))
+    return false;
+  // A stored count of 0 keeps the one default page.
+  if (pageCount > 0) {
+    pages.reserve(static_cast<size_t>(pageCount));
+    if (!pages[0].Read(r, arena)) return false;
+    for (int32_t p = 1; p < pageCount; ++p) {
+      r.PrefetchAhead();
+      if (!pages.emplace_back().Read(r, arena)) return false;
+    }
+  }
+  return r.Skip(1);
+}
+
+void Data_MapFile::Reset() {
+  info = Data_MapInfo();
+  ResetLayers();
+  events.clear();
+  arena_.Release();  // nothing lies in it any more
+}
+
+void Data_MapFile::ResetLayers() {
+  const size_t tiles = static_cast<size_t>(std::max(info.width, 0)) * static_cast<size_t>(std::max(info.height, 0));
+  for (auto& layer : layers) layer.assign(tiles, MAP_NO_TILE);
+}
+
+int32_t Data_MapFile::FindEventIndex(int32_t id) const {
+  auto at = std::lower_bound(events.begin(), events.end(), id,
+                             [](const Data_MapEvent& e, int32_t wanted) { return e.id < wanted; });
+  if (at == events.end() || at->id != id) return -1;
+  return static_cast<int32_t>(at - events.begin());
+}
+
+bool ReadMapFileBody(Data_MapFile& map, RecordReader& r) {
+  map.Reset();
+  if (!ReadKnownVersion(r)) return false;
+  Data_MapInfo info;
+  if (!info.Read(r)) return false;
+  // A size that cannot be a map keeps the default info and its layers.
+  if (info.width < 1 || info.height < 1 || static_cast<int64_t>(info.width) * info.height > MAP_TILE_LIMIT)
+    return r.Fail();
+  map.info = std::move(info);
+  map.ResetLayers();
+  return ReadTileBlock(map, r) && ReadEvents(map, r) && r.Skip(1);
+}
+
+bool Data_MapFile::Load(const std::string& name) {
+  const std::string path = BasePath + name;
+  const DataFileLoad opened = OpenDataFile(DataFileKind::Map, path);
+  if (opened == DataFileLoad::Missing) {
+    CloseDataFile();
+    ShowMissingMapMessage(name, path);
+    return false;
+  }
+  bool read = false;
+  if (opened == DataFileLoad::Ok) {
+    RecordReader r(DataCursor.buffer.data(), DataCursor.buffer.size(), static_cast<size_t>(DataCursor.position),
+                   DataCursor.utf8 != 0);
+    r.convert = ConvertGameText;
+    r.asciiKept = LocaleKeepsAscii(CurrentLocaleName());
+    read = ReadMapFileBody(*this, r);
+    DataCursor.position = static_cast<int>(r.pos);
+  } else {
+    Reset();
+  }
+  if (!read) {
+    CloseDataFile();
+    ShowDamagedMapMessage(name);
+    return false;
+  }
+  const bool verified = VerifyDataFile();
+  CloseDataFile();
+  return verified;
+}
