@@ -2,12 +2,14 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
 
+#include "gamedata/code_page_table.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -81,6 +83,8 @@ std::string Iconv(const std::string& to, const std::string& from, std::string_vi
       continue;
     }
     // Invalid or incomplete input: one '?' for the offending byte, go on.
+    // (A converter may report a bad sequence after taking it whole, as the
+    // system's UHC decoder does with A2 E8: never step past the end then.)
     if (dstLeft < 8) {
       size_t used = out.size() - dstLeft;
       out.resize(out.size() * 2);
@@ -105,6 +109,7 @@ std::string Iconv(const std::string& to, const std::string& from, std::string_vi
       const auto* at = reinterpret_cast<const uint8_t*>(src);
       step = static_cast<size_t>(utf8::Decode(at, at + srcLeft).length);
     }
+    step = std::min(step, srcLeft);
     src += step;
     srcLeft -= step;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -193,6 +198,11 @@ std::string ConvertCodePageToUtf8(int codePage, std::string_view text) {
   // such a text needs no converter.
   const int resolved = codePage == 0 ? SystemDefaultCodePage() : codePage;
   if (IsAsciiTransparent(resolved) && IsAscii(text)) return std::string(text);
+  if (resolved != 65001 && CodePageTableServes(resolved)) return DecodeWithCodePageTable(resolved, text);
+  return Iconv("UTF-8", IconvName(codePage), text);
+}
+
+std::string ConvertCodePageToUtf8ByConverter(int codePage, std::string_view text) {
   return Iconv("UTF-8", IconvName(codePage), text);
 }
 

@@ -1,0 +1,17 @@
+// Game texts in the game's code page, decoded through a table. The system's
+// converter is correct but slow for the many short texts of a map or a
+// database; the table is made once per code page from that same converter,
+// byte by byte and pair by pair, so it gives the converter's result for
+// every input (an undecodable byte becomes one '?', as the converter path
+// writes it).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The code pages the table serves: the one- and two-byte code pages of the
+// game languages (932, 936, 949, 950, 1252).
+bool CodePageTableServes(int codePage);
+
+// `text` in code page `codePage` (one the table serves) as UTF-8.
+std::string DecodeWithCodePageTable(int codePage, std::string_view text);
