@@ -36,6 +36,7 @@ class MapWorldTest : public ::testing::Test {
     SystemDatabase.kind = DB_KIND_SYSTEM;
     SystemDatabase.EnsureTypeCount(24);
     SystemDatabase.ResizeType(14, 100);
+    GameVariables.Reset();  // 100 normal variables
     ChipSize = kT;
     WindowScale = 1;
     ScreenPixelWidth = 320;
