@@ -191,6 +191,9 @@ static bool CanStepRow(const Game_Character& self, int32_t cx, int32_t cy, int32
   if (!GameMap.IsPassable(cx, cy, d, s, twoRow) || !GameMap.IsPassable(tx, ty, 10 - d, s, twoRow)) return false;
   const bool partyMember = self.isPlayer || self.isFollower;
   for (const Game_Event& e : GameMap.events) {
+    // The row first: it rules out nearly every event from the field beside the id.
+    const int64_t below = static_cast<int64_t>(e.y) - ty;
+    if (below != 0 && (below != 1 || !e.twoRowCollision)) continue;
     if (e.id == self.id) continue;
     if (partyMember && !e.ShowsGraphic()) continue;
     if (Covers(e, tx, ty)) return false;

@@ -2,6 +2,11 @@
 // fields and just below it, and a buffer cut inside every field.
 #include "map_fixture.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "gamedata/save_data_buffer.h"
 
 namespace map_test {
@@ -236,6 +241,47 @@ TEST_F(CharacterSave, LongLayeredChipNamesAreReadWhole) {
   SaveDataBuffer b;
   ASSERT_TRUE(ReadBack(bytes, bytes.size(), SAVE_DATA_VERSION, out, b));
   EXPECT_EQ(out.layeredChips, in.layeredChips);
+}
+
+}  // namespace
+}  // namespace map_test
+
+namespace map_test {
+namespace {
+
+// The seeds of fuzz_character_save: a save version (int16), a UTF-8 flag
+// byte, then one record written at that version. They must stay what the
+// writer makes; VESK_WRITE_SEEDS=1 writes them afresh.
+TEST_F(CharacterSave, FuzzSeedsMatchTheWriter) {
+  const std::filesystem::path folder = std::filesystem::path(VESK_SOURCE_DIR) / "fuzz/corpus/fuzz_character_save";
+  const bool write = std::getenv("VESK_WRITE_SEEDS") != nullptr;
+  Game_Character plain;
+  Game_Character full = Sample();
+  const struct {
+    const char* name;
+    const Game_Character* character;
+    int16_t version;
+    uint8_t utf8;
+  } seeds[] = {
+      {"plain_140.bin", &plain, 140, 1},  {"full_140.bin", &full, 140, 1}, {"full_138.bin", &full, 138, 1},
+      {"full_133.bin", &full, 133, 1},    {"full_115.bin", &full, 115, 1}, {"full_111_codepage.bin", &full, 111, 0},
+  };
+  if (write) std::filesystem::create_directories(folder);
+  for (const auto& s : seeds) {
+    SCOPED_TRACE(s.name);
+    const std::vector<uint8_t> record = Written(*s.character);
+    std::vector<uint8_t> seed = {static_cast<uint8_t>(s.version & 0xFF), static_cast<uint8_t>(s.version >> 8), s.utf8};
+    seed.insert(seed.end(), record.begin(), record.begin() + static_cast<long>(RecordSizeAt(*s.character, record.size(), s.version)));
+    const std::filesystem::path file = folder / s.name;
+    if (write) {
+      std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+      continue;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << "missing seed; run with VESK_WRITE_SEEDS=1";
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, seed);
+  }
 }
 
 }  // namespace
