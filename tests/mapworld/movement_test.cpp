@@ -347,3 +347,116 @@ TEST_F(Movement, HugePixelMovesOnALoopingMapDropWholeLaps) {
 
 }  // namespace
 }  // namespace map_test
+
+namespace map_test {
+namespace {
+
+using Facing = MapWorldTest;
+
+TEST_F(Facing, TowardAndAwayFromThePlayer) {
+  // The character stands at (10, 8); the player at the offsets given.
+  const struct {
+    int32_t px, py;
+    int moveDirections, version;
+    int16_t toward, away;
+  } cases[] = {
+      {10, 12, 8, 220, 2, 8},  // straight below
+      {4, 8, 8, 220, 4, 6},    // straight left
+      {13, 11, 8, 220, 3, 7},  // diagonal
+      {13, 11, 8, 219, 3, 8},  // away: no diagonal before version 220; vertical on a tie
+      {13, 11, 4, 220, 3, 8},
+      {20, 9, 8, 220, 6, 4},   // more than three times wider than high
+      {10, 8, 8, 220, 5, 5},   // on the same cell: unchanged
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.px << "," << c.py << " dirs " << c.moveDirections << " v" << c.version);
+    SetByte(GIB_MoveDirections, c.moveDirections);
+    GameInfo.shorts[GIS_BehaviourVersion] = static_cast<int16_t>(c.version);
+    Place(GamePlayer, c.px, c.py);
+    Game_Character ch;
+    Place(ch, 10, 8);
+    ch.direction = 5;
+    ch.FaceTowardPlayer();
+    EXPECT_EQ(ch.direction, c.toward);
+    ch.direction = 5;
+    ch.FaceAwayFromPlayer();
+    EXPECT_EQ(ch.direction, c.away);
+  }
+}
+
+TEST_F(Facing, LoopingAxesTakeTheShorterWayAround) {
+  GameMap.loopX = 1;  // 20 cells around
+  Place(GamePlayer, 18, 8);
+  Game_Character ch;
+  Place(ch, 1, 8);
+  ch.FaceTowardPlayer();
+  EXPECT_EQ(ch.direction, 4);  // three cells to the left, not seventeen to the right
+  ch.StepTowardPlayer();
+  EXPECT_EQ(ch.x, 0);
+}
+
+TEST_F(Facing, ForwardBackwardAndAwaySteps) {
+  Game_Character ch;
+  Place(ch, 10, 8);
+  ch.direction = 6;
+  ch.StepForward();
+  EXPECT_EQ(ch.x, 11);
+  Stop(ch);
+  ch.StepBackward();
+  EXPECT_EQ(ch.x, 10);
+  EXPECT_EQ(ch.direction, 6);  // backward keeps the facing
+  EXPECT_EQ(ch.directionFix, 0);
+  Stop(ch);
+  Place(GamePlayer, 10, 12);
+  GameInfo.shorts[GIS_BehaviourVersion] = 300;
+  ch.StepAwayFromPlayer();
+  EXPECT_EQ(ch.y, 7);
+  EXPECT_EQ(ch.temporarySlide, 1);
+}
+
+TEST_F(Facing, TheChaseSlideIsClearedOnlyWhileMovingLeft) {
+  Game_Character ch;
+  Place(ch, 10, 8);
+  ch.temporarySlide = 1;
+  ch.StepRight(false);
+  while (ch.IsMoving()) ch.Update();
+  EXPECT_EQ(ch.temporarySlide, 1);
+  ch.StepDown(false);
+  while (ch.IsMoving()) ch.Update();
+  EXPECT_EQ(ch.temporarySlide, 1);
+  ch.StepLeft(false);
+  ch.Update();
+  EXPECT_EQ(ch.temporarySlide, 0);
+}
+
+TEST_F(Facing, FourDirectionApproachPicksTheFirstAxisAtRandom) {
+  SetByte(GIB_MoveDirections, 4);
+  bool horizontal = false, vertical = false;
+  for (int i = 0; i < 40; ++i) {
+    Game_Character ch;
+    Place(ch, 4, 4);
+    ch.StepTowardTarget(0, 3, 3);  // cell (6, 6): as far right as down
+    horizontal |= ch.x == 5;
+    vertical |= ch.y == 5;
+    EXPECT_EQ(ch.x + ch.y, 9);
+  }
+  EXPECT_TRUE(horizontal);
+  EXPECT_TRUE(vertical);
+}
+
+TEST_F(Facing, MovingHistoryOfThreeFrames) {
+  Game_Character ch;
+  Place(ch, 10, 8);
+  ch.StepRight(false);
+  ch.Update();
+  EXPECT_TRUE(ch.WasMovingRecently());
+  Stop(ch);
+  ch.Update();  // moved last frame
+  EXPECT_TRUE(ch.WasMovingRecently());
+  ch.Update();
+  ch.Update();
+  EXPECT_FALSE(ch.WasMovingRecently());
+}
+
+}  // namespace
+}  // namespace map_test
