@@ -40,6 +40,7 @@ int32_t GameScreenHeight() { return ScreenPixelHeight / std::max(WindowScale, 1)
 Game_Character::Game_Character() {
   eightDirectionChip = GameInfo.Byte(GIB_CharaDirections) == 8 ? 1 : 0;
   ApplyMovementSettings();
+  pattern = restPattern;
 }
 
 void Game_Character::ApplyMovementSettings() {
@@ -48,7 +49,6 @@ void Game_Character::ApplyMovementSettings() {
   const int patterns = GameInfo.Byte(GIB_ChipPatterns);
   if (patterns == 3) basePattern = restPattern = 1;
   if (patterns == 5) basePattern = restPattern = 2;
-  pattern = restPattern;
 }
 
 void Game_Character::SetGraphic(const std::string& name) {

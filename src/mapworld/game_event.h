@@ -13,7 +13,6 @@
 class Game_Event : public Game_Character {
  public:
   Game_Event() { through = 1; }
-  explicit Game_Event(AtProgramLoad tag) : Game_Character(tag) { through = 1; }
 
   // ---- fields after the character part, in record order ----
   int32_t mapId = -1;
