@@ -59,7 +59,9 @@ int32_t Opposite(int32_t d) { return d >= 1 && d <= 9 && d != 5 ? 10 - d : 0; }
 
 }  // namespace
 
-int32_t AnimationThreshold(int32_t animationSpeed) { return g_thresholds[static_cast<size_t>(TableIndex(animationSpeed))]; }
+int32_t AnimationThreshold(int32_t animationSpeed) {
+  return g_thresholds[static_cast<size_t>(TableIndex(animationSpeed))];
+}
 
 void ResetAnimationThresholds() {
   g_thresholds = kAnimationThresholds;

@@ -98,7 +98,11 @@ int32_t ScrollBack(int32_t scroll, int32_t n, bool loops, int32_t tiles) {
 
 }  // namespace
 
-void Game_Map::ScrollDown(int32_t n) { displayY = ScrollForward(displayY, n, loopY, ScrollLimit(height, GameScreenHeight())); }
-void Game_Map::ScrollRight(int32_t n) { displayX = ScrollForward(displayX, n, loopX, ScrollLimit(width, GameScreenWidth())); }
+void Game_Map::ScrollDown(int32_t n) {
+  displayY = ScrollForward(displayY, n, loopY, ScrollLimit(height, GameScreenHeight()));
+}
+void Game_Map::ScrollRight(int32_t n) {
+  displayX = ScrollForward(displayX, n, loopX, ScrollLimit(width, GameScreenWidth()));
+}
 void Game_Map::ScrollUp(int32_t n) { displayY = ScrollBack(displayY, n, loopY, height); }
 void Game_Map::ScrollLeft(int32_t n) { displayX = ScrollBack(displayX, n, loopX, width); }

@@ -270,11 +270,14 @@ TEST_F(CharacterSave, FuzzSeedsMatchTheWriter) {
   for (const auto& s : seeds) {
     SCOPED_TRACE(s.name);
     const std::vector<uint8_t> record = Written(*s.character);
-    std::vector<uint8_t> seed = {static_cast<uint8_t>(s.version & 0xFF), static_cast<uint8_t>(s.version >> 8), s.utf8};
-    seed.insert(seed.end(), record.begin(), record.begin() + static_cast<long>(RecordSizeAt(*s.character, record.size(), s.version)));
+    std::vector<uint8_t> seed = {static_cast<uint8_t>(s.version & 0xFF), static_cast<uint8_t>(s.version >> 8),
+                                 s.utf8};
+    const size_t size = RecordSizeAt(*s.character, record.size(), s.version);
+    seed.insert(seed.end(), record.begin(), record.begin() + static_cast<long>(size));
     const std::filesystem::path file = folder / s.name;
     if (write) {
-      std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+      std::ofstream(file, std::ios::binary)
+          .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
       continue;
     }
     std::ifstream in(file, std::ios::binary);
