@@ -289,3 +289,22 @@ TEST_F(CharacterSave, FuzzSeedsMatchTheWriter) {
 
 }  // namespace
 }  // namespace map_test
+
+namespace map_test {
+namespace {
+
+TEST_F(CharacterSave, CodePageNamesAreConvertedAndExtraLayeredChipsLandInTheLastSlot) {
+  Game_Character in;
+  in.SetGraphic("\x83\x65.png");  // "テ" in code page 932
+  in.layeredChips = {"1", "2", "3", "4", "5", "6", "7"};
+  const std::vector<uint8_t> bytes = Written(in);
+  Game_Character out;
+  SaveDataBuffer b;
+  b.BeginRead(bytes.data(), static_cast<int32_t>(bytes.size()), false, SAVE_DATA_VERSION);
+  ASSERT_TRUE(out.ReadSave(b));
+  EXPECT_EQ(out.GraphicName(), "テ.png");
+  EXPECT_EQ(out.layeredChips, (std::vector<std::string>{"1", "2", "3", "4", "7"}));
+}
+
+}  // namespace
+}  // namespace map_test
