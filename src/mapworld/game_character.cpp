@@ -1,32 +1,221 @@
-// Stand-in for characters until the map world is built. No character exists
-// yet (the map and the player hand out none), so these are never reached by
-// a game; they say so if they are.
-#include "gamedata/not_built.h"
+// Characters: construction, graphics, timed effects, placing and the
+// screen positions the sprites draw at.
 #include "mapworld/game_character.h"
-#include "mapworld/game_event.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/error_report.h"
+#include "gamedata/not_built.h"
+#include "gamedata/startup_values.h"
+#include "mapworld/game_map.h"
+#include "messages/messages.h"
+#include "presentation/game_screen.h"
 
 namespace {
+
 constexpr char kMapWorld[] = "map world";
+
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// v ÷ 4 rounded toward positive infinity, for both signs.
+int64_t QuarterUp(int64_t v) { return v >= 0 ? (v + 3) / 4 : -((-v) / 4); }
+
+// Whole laps of m to add so that v is no longer below `bound`.
+int64_t LapsBelow(int64_t v, int64_t bound, int64_t m) { return v < bound ? (bound - v + m - 1) / m : 0; }
+
+bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
 }  // namespace
 
-void Game_Character::Update() { NoteNotBuilt(kMapWorld, "Game_Character::Update"); }
-void Game_Character::StartForcedMoveRoute(const Data_MoveRoute&) {
-  NoteNotBuilt(kMapWorld, "Game_Character::StartForcedMoveRoute");
+int32_t TileSize() { return ChipSize > 0 ? ChipSize : 1; }
+int32_t GameScreenWidth() { return ScreenPixelWidth / std::max(WindowScale, 1); }
+int32_t GameScreenHeight() { return ScreenPixelHeight / std::max(WindowScale, 1); }
+
+Game_Character::Game_Character() {
+  eightDirectionChip = GameInfo.Byte(GIB_CharaDirections) == 8 ? 1 : 0;
+  ApplyMovementSettings();
+  pattern = restPattern;
 }
-bool Game_Character::IsForcedRouteRunning() const { return false; }
-void Game_Character::ResetAnimation() {}
+
+void Game_Character::ApplyMovementSettings() {
+  twoRowCollision = GameInfo.Byte(GIB_TwoRowCollision) == 1 ? 1 : 0;
+  stepSize = GameInfo.Byte(GIB_FullTileSteps) == 1 ? 2 : 1;
+  const int patterns = GameInfo.Byte(GIB_ChipPatterns);
+  if (patterns == 3) basePattern = restPattern = 1;
+  if (patterns == 5) basePattern = restPattern = 2;
+}
+
+void Game_Character::SetGraphic(const std::string& name) {
+  graphicName = name;
+  // The last matching test wins: "$" (a single image) over "TX" over "T".
+  chipKind = 0;
+  if (Contains(name, "T.png") || Contains(name, "T.PNG")) chipKind = 1;
+  if (Contains(name, "TX.png") || Contains(name, "TX.PNG")) chipKind = 2;
+  if (Contains(name, "$.png") || Contains(name, "$.PNG")) chipKind = -1;
+}
+
+void Game_Character::SetLayeredChip(const std::string& name, int32_t slot) {
+  slot = std::clamp(slot, 1, CHARACTER_LAYERED_CHIP_SLOTS);
+  if (layeredChips.size() < static_cast<size_t>(slot)) layeredChips.resize(static_cast<size_t>(slot));
+  layeredChips[static_cast<size_t>(slot - 1)] = name;
+  layeredChipsChanged = 1;
+  while (!layeredChips.empty() && layeredChips.back().empty()) layeredChips.pop_back();
+}
+
+void Game_Character::StartColorFlash(int32_t color, int32_t frames) {
+  tintColor = color;
+  tintDuration = tintRemaining = frames;
+}
+
+void Game_Character::StartShake(int32_t amplitudeX, int32_t amplitudeY, int32_t count, int32_t halfSwingFrames) {
+  shakeX = amplitudeX;
+  shakeY = amplitudeY;
+  shakeCount = count;
+  shakeHalfSwingFrames = std::max(halfSwingFrames, 1);
+  shakeSwingRemaining = Clamp32(2LL * shakeHalfSwingFrames);
+}
+
+void Game_Character::StartColorPulse(int32_t color, int32_t mode, int32_t period) {
+  pulseColor = color;
+  pulseMode = mode;
+  pulsePeriod = period;
+  pulsePhase = 0;
+}
+
+void Game_Character::StartOpacityFade(int32_t target, int32_t frames) {
+  // The fade starts where the running one stands now.
+  const int64_t duration = std::max(fadeDuration, 1);
+  fadeStart = Clamp32(static_cast<int64_t>(fadeTarget) -
+                      (static_cast<int64_t>(fadeTarget) - fadeStart) * fadeRemaining / duration);
+  fadeTarget = target;
+  fadeDuration = fadeRemaining = frames;
+}
+
+int32_t Game_Character::TargetFineX() const {
+  return Clamp32((static_cast<int64_t>(x) * TileSize() + pixelOffsetX * 2LL) * 2);
+}
+
+int32_t Game_Character::TargetFineY() const {
+  return Clamp32((static_cast<int64_t>(y) * TileSize() + pixelOffsetY * 2LL) * 2);
+}
+
+bool Game_Character::IsMoving() {
+  const bool moving = fineX != TargetFineX() || fineY != TargetFineY();
+  movingNow = moving ? 1 : 0;
+  return moving;
+}
+
+void Game_Character::ResetAnimation() {
+  if (walkingAnimation || steppingAnimation) pattern = restPattern;
+  savedFacing = 0;
+  animationCounter = 0;
+}
+
+void Game_Character::TurnToPlayerForEvent() {
+  if (turnedToPlayer) return;
+  savedFacing = direction;
+  FaceTowardPlayer();
+  turnedToPlayer = 1;
+}
+
+void Game_Character::RestoreDirectionAfterEvent() {
+  if (!turnedToPlayer) return;
+  turnedToPlayer = 0;
+  if (!directionFix && savedFacing != 0) direction = static_cast<int16_t>(savedFacing);
+}
+
+void Game_Character::MoveTo(int32_t tx, int32_t ty, int32_t unit) {
+  const int32_t w = GameMap.GetWidth(), h = GameMap.GetHeight();
+  const int32_t scale = 2 - unit;
+  if (w > 0 && h > 0) {
+    const int32_t d = unit + 1;
+    if (tx / d >= w || ty / d >= h) {
+      ShowErrorOverlay(0,
+                       FormatReportLine(TranslateText("エラー：キャラクター%dをマップ外[X%d Y%d](Map%d)に場所移動させようとしました"),
+                                        id, tx, ty, GameMap.mapId),
+                       FormatReportLine(TranslateText("強制的にマップ内におさめます、このマップ最大位置は[%d,%d]です"), w - 1,
+                                        h - 1),
+                       ErrorLocation());
+      // The last tile of the map in the call's own unit (in half tiles the
+      // last tile's cell, so a character never stands half off the map).
+      tx = std::min<int64_t>(tx, static_cast<int64_t>(w) * d - d);
+      ty = std::min<int64_t>(ty, static_cast<int64_t>(h) * d - d);
+    }
+    tx = static_cast<int32_t>((tx % (2LL * w)) * scale);
+    ty = static_cast<int32_t>((ty % (2LL * h)) * scale);
+  } else {
+    tx = Clamp32(static_cast<int64_t>(tx) * scale);
+    ty = Clamp32(static_cast<int64_t>(ty) * scale);
+  }
+  x = tx;
+  y = ty;
+  pixelOffsetX = pixelOffsetY = 0;
+  savedFacing = 0;
+  fineX = TargetFineX();
+  fineY = TargetFineY();
+}
+
+int32_t Game_Character::GetScreenX(bool wrap) const {
+  const int64_t t = TileSize();
+  int64_t sx = QuarterUp(static_cast<int64_t>(fineX) - GameMap.displayX) + t / 2;
+  if (GameMap.loopX && GameMap.GetWidth() > 0) {
+    const int64_t m = t * GameMap.GetWidth();
+    const int64_t sw = GameScreenWidth();
+    if (wrap) sx += m * LapsBelow(sx, 0, m);
+    const int64_t h = (m - sw) / 2;
+    if (sx > std::max<int64_t>(h, 0) + sw) sx -= m;
+  }
+  return Clamp32(sx + shakeOffsetX);
+}
+
+namespace {
+// The lower wrap bound of drawn characters: below 0 while the map is drawn
+// beyond its upper edge.
+int64_t LowerWrapBound() {
+  if (GameScreen.sysVar139 < 1) return 0;
+  return std::min<int64_t>(0, (static_cast<int64_t>(GameMap.firstDrawnTileRow) + 1) * TileSize() * 4);
+}
+}  // namespace
+
+int32_t Game_Character::GetScreenY(bool wrap) const {
+  const int64_t t = TileSize();
+  const int64_t u = std::llabs(static_cast<int64_t>(jumpCount) - jumpPeak);
+  const int64_t divisor = std::max<int64_t>(160 / t, 1);
+  const int64_t lift = (u * u - static_cast<int64_t>(jumpPeak) * jumpPeak) * 3 / divisor;
+  int64_t sy = lift + QuarterUp(static_cast<int64_t>(fineY) - GameMap.displayY) - altitude + t;
+  if (GameMap.loopY && GameMap.GetHeight() > 0) {
+    const int64_t m = t * GameMap.GetHeight();
+    const int64_t b = LowerWrapBound();
+    if (wrap) sy += m * LapsBelow(sy, b, m);
+    const int64_t folded = sy > m ? sy - m : sy;
+    sy = folded > b ? folded : folded + m;
+  }
+  return Clamp32(sy + shakeOffsetY);
+}
+
+int32_t Game_Character::GetSortY() const {
+  const int64_t t = TileSize();
+  int64_t sy = QuarterUp(static_cast<int64_t>(fineY) - GameMap.displayY) + t;
+  if (GameMap.loopY && GameMap.GetHeight() > 0) {
+    const int64_t m = t * GameMap.GetHeight();
+    const int64_t b = LowerWrapBound();
+    sy += m * LapsBelow(sy, b, m);
+    const int64_t folded = sy > m - GameMap.displayY / 4 ? sy - m : sy;
+    sy = folded > b ? folded : folded + m;
+    if (sy > m) sy -= m;
+  }
+  return Clamp32(sy + shakeOffsetY);
+}
+
+int32_t Game_Character::GetTerrainTag() const { return GameMap.GetTerrainTagAt(x, y); }
+
+// Script access to the character information fields comes with the map's
+// events and the player's behaviour.
 bool Game_Character::ReadInfoField(int32_t, int32_t&) const { return false; }
 void Game_Character::WriteInfoField(int32_t, int32_t) { NoteNotBuilt(kMapWorld, "Game_Character::WriteInfoField"); }
-const std::string& Game_Character::GraphicName() const {
-  static const std::string kNone;
-  return kNone;
-}
-void Game_Character::SetGraphic(const std::string&) { NoteNotBuilt(kMapWorld, "Game_Character::SetGraphic"); }
-
-void Game_Event::Update() { NoteNotBuilt(kMapWorld, "Game_Event::Update"); }
-void Game_Event::Refresh(int) { NoteNotBuilt(kMapWorld, "Game_Event::Refresh"); }
-void Game_Event::RequestStart() { NoteNotBuilt(kMapWorld, "Game_Event::RequestStart"); }
-void Game_Event::StartErase(int32_t) { NoteNotBuilt(kMapWorld, "Game_Event::StartErase"); }
-int32_t Game_Event::PageCount() const { return 0; }
-bool Game_Event::CopyPageCommands(int32_t, EventCommandList&) const { return false; }
-void Game_Event::RestoreDirectionAfterEvent() {}

@@ -1,19 +1,35 @@
 // A map event: a character with its pages, trigger, start request, command
-// list and timed erase.
+// list and timed erase. The page data of the map file stays with the map
+// file's records; the event keeps what it runs from.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gamedata/event_command.h"
+#include "interpreter/game_interpreter.h"
 #include "mapworld/game_character.h"
 
 class Game_Event : public Game_Character {
  public:
-  int32_t id = 0;
+  Game_Event() { through = 1; }
 
-  void Update() override;
-  // Picks the last page whose conditions hold.
-  void Refresh(int mode);
+  // ---- fields after the character part, in record order ----
+  int32_t mapId = -1;
+  std::vector<Game_Interpreter> parallelRunners;  // one while the page's trigger is 2
+  int32_t currentPage = -1;
+  int32_t appliedPage = -1;
+  int32_t trigger = 0;
+  uint8_t startRequest = 0;
+  EventCommandList commands;  // the current page's command list
+  int32_t eraseRemaining = -1;
+  int32_t eraseDuration = -1;
+  int32_t eraseOpacity = 0;
+
+  // Per frame: the timed erase, the character update, autonomous movement and triggers.
+  void Update();
+  // Picks the last page whose conditions hold (0 full, other: the appearance only).
+  void Refresh(int mode) override;
   // A start request, only when the event has commands and is not being erased.
   void RequestStart();
   // Starts the timed erase over `frames` frames.
@@ -23,6 +39,7 @@ class Game_Event : public Game_Character {
   // The commands of page `page` (a negative page: the current page; an empty
   // list gives one end-of-list command); false when there is no such page.
   bool CopyPageCommands(int32_t page, EventCommandList& commands) const;
-  // Turns back to the direction it had before it turned toward the player.
-  void RestoreDirectionAfterEvent();
+  // May the player step onto this event? Not when it shows a solid graphic,
+  // nor when the tiles under it refuse a character.
+  bool IsSteppable() const;
 };

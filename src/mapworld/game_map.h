@@ -1,20 +1,77 @@
-// The current map: its number, tiles, scroll, events and the common-event
-// runners (which survive map changes).
+// The current map: its number, its copy of the map file's tiles and of its
+// tileset's flags and tags, scroll, shake, zoom, events and the common-event
+// runners (which survive map changes), with the cell tests that movement asks.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "gamedata/event_command.h"
+#include "mapworld/game_event.h"
 
-class Game_Event;
+constexpr int MAP_LAYER_COUNT = 3;
+constexpr int MAP_TILE_IMAGE_COUNT = 32;
+// Tile ids: below this an ordinary tile, k × 100,000 + pieces an autotile k.
+constexpr int32_t MAP_AUTOTILE_BASE = 100000;
+constexpr int32_t MAP_EMPTY_TILE = 100000;
+// The flag index of ordinary tile t is t + this.
+constexpr int32_t MAP_TILE_FLAG_OFFSET = 32;
+constexpr int32_t MAP_FRAME_COUNTER_PERIOD = 2400000;
+
+// Tile flag bits.
+constexpr int32_t TILE_BLOCK_DOWN = 0x1;   // with TILE_QUARTERS: the lower-right quarter is solid
+constexpr int32_t TILE_BLOCK_LEFT = 0x2;   // ... the lower-left quarter
+constexpr int32_t TILE_BLOCK_RIGHT = 0x4;  // ... the upper-right quarter
+constexpr int32_t TILE_BLOCK_UP = 0x8;     // ... the upper-left quarter
+constexpr int32_t TILE_WALL = 0xF;
+constexpr int32_t TILE_ABOVE_CHARACTERS = 0x10;
+constexpr int32_t TILE_QUARTERS = 0x20;
+constexpr int32_t TILE_BUSH = 0x40;
+constexpr int32_t TILE_COUNTER = 0x80;
+constexpr int32_t TILE_TEST_BELOW = 0x200;
 
 class Game_Map {
  public:
+  // ---- the map file's part ----
+  std::string mapName;
+  int32_t tilesetNumber = 0;
+  int32_t width = 0;   // W, in tiles
+  int32_t height = 0;  // H, in tiles
+  // Tile ids per layer (0 bottom, 2 top), column by column: [x * height + y].
+  std::array<std::vector<int32_t>, MAP_LAYER_COUNT> layers;
+
+  // ---- fields, in record order ----
   int32_t mapId = -1;          // -1 before the first transfer
-  uint8_t refreshRequest = 0;  // re-evaluate every event page at the next update
   int32_t displayX = 0;        // scroll position in quarter pixels
   int32_t displayY = 0;
+  int32_t scrollDirectionX = 0, scrollDirectionY = 0;
+  int32_t scrollRemainingX = 0, scrollRemainingY = 0;
+  int32_t scrollSpeedX = 0, scrollSpeedY = 0;
+  std::array<std::string, MAP_TILE_IMAGE_COUNT> tileImages;
+  uint8_t refreshRequest = 0;  // re-evaluate every event page at the next update
+  std::vector<uint8_t> tagBytes;      // terrain tags by flag index
+  std::vector<int32_t> flagWords;     // tile flags by flag index
+  std::vector<int32_t> setupFlagWords;
+  std::vector<Game_Event> events;     // in map-file order
+  int32_t frameCounter = 0;
+  uint8_t loopX = 0, loopY = 0;
+  int32_t shakeOffsetX = 0, shakeOffsetY = 0;
+  // The screen shake per axis: [0] horizontal, [1] vertical.
+  std::array<int32_t, 2> shakeAmplitude{}, shakeSpeed{}, shakeRemaining{}, shakePhase{}, shakeDirection{};
+  std::vector<int32_t> reservedList;
+  int32_t zoomTargetX = 0, zoomStartX = 0, zoomTargetY = 0, zoomStartY = 0;
+  int32_t zoomTarget = 100, zoomStart = 100;
+  int32_t zoomDuration = 0, zoomRemaining = 0;
+  int32_t zoomX = 0, zoomY = 0, zoom = 100;
+  std::map<std::string, int32_t> eventNames;
+  // The first tile row the tile map drew last (written by the tile map); the
+  // lower wrap bound of characters drawn beyond the map's edge.
+  int32_t firstDrawnTileRow = 0;
 
+  // ---- set-up and the frame (built with the map's events) ----
   // Loads map `mapId` and builds its events; on failure the game state becomes -1.
   void Setup(int32_t mapId);
   // Starts the map's music and background sound.
@@ -28,7 +85,7 @@ class Game_Map {
   void ReloadTileLayers(int32_t mapId);
   bool IsScrolling() const;
 
-  // The map event `id` of this map, or null.
+  // The map event `id` of this map as the interpreter finds it, or null.
   Game_Event* FindEvent(int32_t id);
   // The character ID of a character as Game_Interpreter::FindCharacter takes it.
   int32_t CharacterIdOf(const class Game_Character* character) const;
@@ -41,8 +98,43 @@ class Game_Map {
   // copies its current page's commands and gives its id; -1 when none.
   int32_t TakeStartingEvent(EventCommandList& commands);
 
+  // ---- size, tiles and scroll ----
+  int32_t GetWidth() const { return width; }
+  int32_t GetHeight() const { return height; }
+  // Sizes the three layers to W × H, every cell `tile`.
+  void ResizeLayers(int32_t w, int32_t h, int32_t tile);
+  // The tile id at tile (tx, ty) of `layer`; the empty tile outside the layer.
+  int32_t TileAt(int layer, int32_t tx, int32_t ty) const;
+  void SetTile(int layer, int32_t tx, int32_t ty, int32_t tile);
+  // The first map event with this id (movement's own lookup), or null.
+  Game_Event* EventById(int32_t id);
+  void ScrollDown(int32_t n);
+  void ScrollRight(int32_t n);
+  void ScrollUp(int32_t n);
+  void ScrollLeft(int32_t n);
+
+  // ---- cell tests ----
+  // The flag index of half-tile cell (x, y) on `layer`, wrapped into the map; -1 none.
+  int32_t GetTileFlagIndex(int32_t x, int32_t y, int layer) const;
+  bool IsValidCell(int32_t x, int32_t y, bool twoRow) const;
+  // May a character at (x, y) leave (or enter) its cell toward d with steps of s?
+  bool IsPassable(int32_t x, int32_t y, int32_t d, int32_t s, bool twoRow) const;
+  bool IsCellWalkable(int32_t x, int32_t y) const;
+  bool IsBushCell(int32_t x, int32_t y) const;
+  bool IsCounterCell(int32_t x, int32_t y) const;
+  int32_t GetTerrainTagAt(int32_t x, int32_t y) const;
+
   // Replaces the live record by a fresh one.
   void MoveFrom(Game_Map& fresh) { *this = fresh; }
+
+ private:
+  bool ColumnPasses(int32_t c, int32_t r, int32_t x, int32_t y, int32_t d, int32_t s) const;
+  // From `layer` down, the first non-empty flag index (0 when all are empty);
+  // `layer` ends on the layer that gave it.
+  int32_t FirstFilledIndex(int32_t x, int32_t y, int& layer) const;
 };
 
 extern Game_Map GameMap;
+
+// No visible, solid map event covers cell (x, y).
+bool IsCellFreeOfEvents(int32_t x, int32_t y);

@@ -1,14 +1,53 @@
-// Stand-in for the player and the followers until the map world is built:
-// nobody moves and nobody is found.
+// The player and the followers: construction, the step record the followers
+// repeat, and stand-ins of the player's own frame until the map world's
+// player behaviour is built (nobody moves by keys and scripts find nobody).
 #include "mapworld/game_player.h"
 
 #include "gamedata/not_built.h"
+#include "presentation/game_screen.h"
 
-Game_Player GamePlayer;
+Game_Player GamePlayer{Game_Character::AtProgramLoad{}};
 
 namespace {
 constexpr char kMapWorld[] = "map world";
 }  // namespace
+
+Game_Player::Game_Player() {
+  isPlayer = 1;
+  slideAlongWalls = 1;
+  contactRange[0] = static_cast<uint8_t>(GameScreen.heroShadow & 0xFF);
+  BuildFollowers(false);
+}
+
+Game_Player::Game_Player(AtProgramLoad tag) : Game_Character(tag) {
+  isPlayer = 1;
+  slideAlongWalls = 1;
+  BuildFollowers(true);
+}
+
+void Game_Player::BuildFollowers(bool atProgramLoad) {
+  followers.clear();
+  for (int i = 0; i < PLAYER_FOLLOWER_COUNT; ++i) {
+    Game_Character f = atProgramLoad ? Game_Character(AtProgramLoad{}) : Game_Character();
+    f.id = CHARACTER_ID_FIRST_FOLLOWER - i;
+    f.through = 1;
+    f.isFollower = 1;
+    followers.push_back(std::move(f));
+  }
+}
+
+Game_Character* Game_Player::Follower(int32_t index) {
+  return index >= 0 && static_cast<size_t>(index) < followers.size() ? &followers[static_cast<size_t>(index)]
+                                                                      : nullptr;
+}
+
+void Game_Player::RecordStep(int32_t d) {
+  stepped = 1;
+  if (followInStep)
+    pendingStep = d;
+  else
+    stepHistory.insert(stepHistory.begin(), d);
+}
 
 void Game_Player::Update(bool, bool) { NoteNotBuilt(kMapWorld, "Game_Player::Update"); }
 void Game_Player::MoveToAndCenter(int32_t, int32_t) { NoteNotBuilt(kMapWorld, "Game_Player::MoveToAndCenter"); }

@@ -2,11 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "mapworld/game_character.h"
 
+constexpr int PLAYER_FOLLOWER_COUNT = 5;
+
 class Game_Player : public Game_Character {
  public:
+  Game_Player();
+  explicit Game_Player(AtProgramLoad tag);
+
+  // ---- fields after the character part, in record order ----
+  uint8_t movedByInput = 0;  // the cell changed during this call's input step
+  uint8_t followInStep = 0;  // followers copy the current step at once
+  int32_t pendingStep = 0;   // the latest step in follow-in-step mode
+  std::vector<Game_Character> followers;  // ids -3 to -7
+
   // One frame: the input part (moves chosen by keys, triggers) and the
   // movement part, either or both.
   void Update(bool input, bool movement);
@@ -14,17 +26,25 @@ class Game_Player : public Game_Character {
   void MoveToAndCenter(int32_t x, int32_t y);
   // Puts every follower on the player's cell.
   void GatherFollowers();
-  // The player (0) or follower 1..5, or null.
+  // The player (0) or follower 1..5 as scripts find them, or null.
   Game_Character* PartyMember(int32_t index);
+  // Follower 0..4 (movement's own lookup), or null.
+  Game_Character* Follower(int32_t index);
   // The move settings of the basic data (speed, step kind, ...), at every title point.
   void ApplyBasicDataSettings();
   // True while the player or a follower runs a forced move route.
   bool AnyForcedRouteRunning() const;
   // Stops the forced move routes of the player and the followers.
   void StopForcedRoutes();
+  // A step the followers repeat: stepped = 1, and the direction becomes the
+  // pending step or the newest entry of the step history.
+  void RecordStep(int32_t direction);
 
   // Replaces the live record by a fresh one.
   void MoveFrom(Game_Player& fresh) { *this = fresh; }
+
+ private:
+  void BuildFollowers(bool atProgramLoad);
 };
 
 extern Game_Player GamePlayer;

@@ -20,6 +20,18 @@ struct Game_Screen {
   int32_t defaultFontSize = 0;   // the default font size in force; 0 while none was set
   uint8_t mapDrawingOn = 1;      // 0: the frame draws the captured map instead of the map view
 
+  // ---- what character movement reads (the map world) ----
+  int32_t sysVar49 = 0;          // vertical drawing offset of every character sprite, pixels
+  int32_t sysVar50 = 0;          // move routes do not wait for a step or jump in progress
+  int16_t heroShadow = 0;        // the player's shadow number
+  int32_t scrollLocked = 0;      // not 0: the player's moves do not scroll the map
+  int32_t sysVar139 = 1;         // the map is drawn beyond its edge when zoomed out
+  int32_t diagonalSpeedX = 100;  // diagonal move speed per axis, percent
+  int32_t diagonalSpeedY = 100;
+  int32_t heroCentreX = 0;       // the player's offset from the view's centre, pixels
+  int32_t heroCentreY = 0;
+  // ---- end of what character movement reads ----
+
   // Sets the message metrics for the screen size; called once at start-up
   // after the screen mode is chosen.
   void Initialize();

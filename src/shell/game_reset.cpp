@@ -17,6 +17,7 @@
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "interpreter/world_hooks.h"
+#include "mapworld/game_character.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "messages/messages.h"
@@ -109,6 +110,7 @@ void UnsetHooks() {
 }  // namespace
 
 void ResetProgramState() {
+  ResetAnimationThresholds();
   ResetKit();
   ResetKitDrawing();
   ResetStartupGlobals();
