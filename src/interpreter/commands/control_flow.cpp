@@ -190,10 +190,13 @@ bool ExecWait(Game_Interpreter& it) {
 bool ExecMoveRoute(Game_Interpreter& it) {
   Game_Character* character = it.FindCharacter(it.Arg(1));
   if (!character) return true;
+  // A map event takes its current page's appearance before the route starts.
+  if (it.Arg(1) >= 0) character->Refresh(1);
   const Data_EventCommand& c = it.Command();
   const Data_MoveRoute route = c.MoveRoute().empty() ? Data_MoveRoute{} : c.MoveRoute().front();
   if (route.routeFlags & 4) it.waitedEvent = it.Arg(1);
   character->StartForcedMoveRoute(GameInfo.BehaviourVersion() >= 230 ? it.ResolveMoveRoute(route) : route);
+  if (GameScreen.sysVar50 != 0) character->RunMoveRoute();  // system variable 50: the first step at once
   return true;
 }
 
