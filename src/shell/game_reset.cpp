@@ -22,6 +22,7 @@
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture_list.h"
+#include "presentation/screen_mask.h"
 #include "presentation/text_codes.h"
 #include "savedata/save_store.h"
 #include "shell/error_overlay.h"
@@ -73,8 +74,8 @@ void ReplaceVariableDatabase(bool load) {
 
 void ReplaceGameStateRecords() {
   GameVariables = Game_Variables();
+  // The fresh record brings a fresh main interpreter, started as the main one.
   GameScreen = Game_Screen();
-  ResetMainInterpreter();
   ResetSystemVariables();
   Game_Player player;
   GamePlayer.MoveFrom(player);
@@ -100,6 +101,7 @@ void UnsetHooks() {
   InstalledSaveTextHooks = SaveTextHooks{};
   SetImageFileReader(nullptr);
   SetLiveInputSettings(nullptr);
+  SetMainInterpreter(nullptr);
   SetExitRoutine(nullptr);
   SetDataExitHandler(nullptr);
   SetDataMessageBoxHandler(nullptr);
@@ -126,8 +128,11 @@ void ResetProgramState() {
   ResetFrameCounter();
   ResetTestInterface();
   ResetLoadingScreen();
+  GameScreenMask.Reset();
 
-  // The records of a game, as at program load.
+  // The records of a game, as at program load. The registry goes first, so
+  // that the interpreters the records bring hold tokens of the new one.
+  ResetInterpreterRegistry();
   GameSystem = Game_System();
   Game_Sound sound;
   GameSound.MoveFrom(sound);
@@ -140,8 +145,9 @@ void ResetProgramState() {
   ReplaceSaveStore();
 
   ResetInterpreterState();
-  ResetInterpreterRegistry();
   UnsetHooks();
+  // The core's own main interpreter, in force until the wiring is installed again.
+  ResetMainInterpreter();
 }
 
 void ReleaseGameState() {
