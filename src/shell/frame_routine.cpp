@@ -185,7 +185,10 @@ void Game_Scene::DrawLayers() {
     GameSystem.DrawTransition();
   } else {
     GameScreen.ApplyTone(0, 0);
-    mapView.Draw();
+    if (GameScreen.mapDrawingOn)
+      mapView.Draw();
+    else
+      GameSystem.EndMapLayerDraw();
     GameScreen.ApplyTone(1, 0);
     GameScreen.ApplyTone(0, 1);
     SetSamplingMode(GameInfo.Byte(GIB_ImageSmoothing));
