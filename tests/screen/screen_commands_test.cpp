@@ -176,6 +176,31 @@ TEST_F(TransitionCommands, TheFirstDrawnFrameShowsTheCaptureAtAlpha229) {
   EXPECT_NEAR(static_cast<int>(p), 229, 1);
 }
 
+// Midway through a masked transition the capture still shows where the
+// gradient is light and is gone where it is dark.
+TEST_F(TransitionCommands, AMaskedTransitionMidwayFollowsTheGradient) {
+  const int gradient = CreateRenderTarget(256, 4, 0);
+  SetDrawTarget(gradient);
+  for (int x = 0; x < 256; ++x) DrawRectangle(x, 0, x + 1, 4, PackColor(x, x, x), 1);
+  ASSERT_EQ(SaveRenderTargetPng(gradient, 0, 0, 256, 4, "gradient.png"), 0);
+  SystemDatabase.EnsureTypeCount(24);
+  SystemDatabase.ResizeType(11, 1);
+  SystemDatabase.RebuildTypeItems(11, {2}, 1, {0});
+  SystemDatabase.SetString(11, 0, 0, "gradient.png");
+  PaintBack(0xFFFFFF);
+  Run({Cmd(CMD_SET_TRANSITION, {0, 20}), Cmd(CMD_PREPARE_TRANSITION), Cmd(CMD_RUN_TRANSITION)});
+  ASSERT_EQ(GameSystem.transitionKindInForce, 0);
+  for (int i = 0; i < 9; ++i) GameSystem.Update();
+  ASSERT_EQ(GameSystem.transitionCountdownInForce, 10);  // halfway
+  PaintBack(0x000000);
+  GameSystem.DrawTransition();
+  const uint32_t* row = FindImageSurface(KIT_BACK_SCREEN)->Row(100);
+  const int w = ScreenPixelWidth;
+  EXPECT_EQ(row[5] & 0xFF, 0u);            // dark end: gone
+  EXPECT_EQ(row[w - 5] & 0xFF, 255u);      // light end: still the capture
+  for (int x = 1; x < w; ++x) ASSERT_GE(row[x] & 0xFF, row[x - 1] & 0xFF) << x;
+}
+
 TEST_F(TransitionCommands, AMissingMaskGivesATransitionThatDrawsNothingThroughIt) {
   SystemDatabase.EnsureTypeCount(24);
   SystemDatabase.ResizeType(11, 1);
