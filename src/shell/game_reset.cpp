@@ -152,6 +152,9 @@ void ResetProgramState() {
 
 void ReleaseGameState() {
   CommonEventRunners.clear();
+  // The screen record's capture soft images go while the kit's tables still
+  // exist; the process's own teardown comes after them.
+  GameScreen = Game_Screen(Game_Screen::ProgramLoad{});
   ResetMainInterpreter();
   GameVariables = Game_Variables(false);
   CommonEventList = Data_CommonEventList();
