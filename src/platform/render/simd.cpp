@@ -366,6 +366,25 @@ constexpr SolidFn kSolid[2][2] = {
     {SolidMaskAvx2<OP, DA, true, false>, SolidMaskAvx2<OP, DA, true, true>},
 };
 
+// Eight bytes at a time, the sum of every tap held in one register.
+__attribute__((target("avx2"))) int BlurTapsAvx2(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint8_t* out) {
+  const __m256i half = _mm256_set1_epi32(32768);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    __m256i acc = half;
+    for (int i = 0; i < taps; ++i) {
+      const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src[i] + j)));
+      acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(v, _mm256_set1_epi32(static_cast<int>(w[i]))));
+    }
+    const __m256i bytes32 = _mm256_srli_epi32(acc, 16);
+    const __m256i words = _mm256_packus_epi32(bytes32, bytes32);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const __m128i lo = _mm256_castsi256_si128(bytes), hi = _mm256_extracti128_si256(bytes, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_unpacklo_epi32(lo, hi));
+  }
+  return j;
+}
+
 }  // namespace
 
 bool Enabled() { return EnabledFlag(); }
@@ -417,6 +436,10 @@ int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, 
   return Enabled() ? SampleBilinearAvx2(pixels, stride, W, H, U, V, dU, dV, n, out) : 0;
 }
 
+int BlurTaps(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint8_t* out) {
+  return Enabled() ? BlurTapsAvx2(src, w, taps, n, out) : 0;
+}
+
 #else  // no vector kernels on this machine
 
 bool Enabled() { return false; }
@@ -426,6 +449,7 @@ bool SolidMask(const SolidMaskArgs&) { return false; }
 Span CopyOpaque(uint32_t*, const uint32_t*, int) { return {0, 0}; }
 int SampleNearestEnlarge(const uint32_t*, int64_t, int64_t, int, int, uint32_t*) { return 0; }
 int SampleBilinear(const uint32_t*, int, int, int, int64_t, int64_t, int64_t, int64_t, int, uint32_t*) { return 0; }
+int BlurTaps(const uint8_t* const*, const uint32_t*, int, int, uint8_t*) { return 0; }
 
 #endif
 

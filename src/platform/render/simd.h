@@ -83,4 +83,9 @@ int SampleNearestEnlarge(const uint32_t* row, int64_t U, int64_t dU, int W, int 
 int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, int64_t V, int64_t dU, int64_t dV,
                    int n, uint32_t* out);
 
+// One pass of the blur filter over n bytes: out[j] = (32768 + Σ w[i] ×
+// src[i][j]) >> 16 for the taps i < taps (each sum below 2^32, every result
+// below 256). Returns how many leading bytes it wrote (a multiple of 8).
+int BlurTaps(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint8_t* out);
+
 }  // namespace render_simd
