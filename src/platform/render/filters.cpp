@@ -122,9 +122,13 @@ void Hsb(KitSurface& s, int absolute, int hue, int sat, int bright) {
   const bool hs = abs || shift != 0 || S != 0;
   uint8_t lut[256];
   for (int c = 0; c < 256; ++c) lut[c] = static_cast<uint8_t>(B >= 0 ? c + (255 - c) * B / 255 : c * (255 + B) / 255);
+  // The vector kernel takes the hue shift whole turns removed; the sum it
+  // wraps then stays within one turn either side.
+  const int32_t shiftInTurn = static_cast<int32_t>(((shift % 393216) + 393216) % 393216);
   for (int y = 0; y < s.height; ++y) {
     uint32_t* row = s.Row(y);
-    for (int x = 0; x < s.width; ++x) {
+    const int done = (hs || B != 0) ? render_simd::HsbPixels(row, s.width, hs, abs, shiftInTurn, S, B) : s.width;
+    for (int x = done; x < s.width; ++x) {
       uint32_t p = hs ? HueSat(row[x], abs, shift, S) : row[x];
       if (B != 0)
         p = (p & 0xFF000000u) | (uint32_t(lut[(p >> 16) & 255]) << 16) | (uint32_t(lut[(p >> 8) & 255]) << 8) |

@@ -88,4 +88,11 @@ int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, 
 // below 256). Returns how many leading bytes it wrote (a multiple of 8).
 int BlurTaps(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint8_t* out);
 
+// The hue/saturation/brightness filter over n pixels, as filters.cpp's kind 5
+// computes it: `hueSat` runs the hue and saturation step, with the hue shift
+// `shift` already in 0 .. 393215 (taken whole in absolute mode, added
+// otherwise), saturation `sat` and brightness `bright` already clamped to
+// -255..255. Returns how many leading pixels it wrote (a multiple of 8).
+int HsbPixels(uint32_t* pixels, int n, bool hueSat, bool absolute, int32_t shift, int sat, int bright);
+
 }  // namespace render_simd
