@@ -55,7 +55,12 @@ void Blur(KitSurface& s, int pixelWidth, int strength) {
   // Horizontal pass into tmp.
   for (int y = 0; y < H; ++y) {
     const uint32_t* row = s.Row(y);
-    for (int x = 0; x < W + 2 * r; ++x) std::memcpy(&pad[size_t(x) * 4], &row[std::clamp(x - r, 0, W - 1)], 4);
+    // The row with its edge pixels repeated r times on each side.
+    std::memcpy(&pad[size_t(r) * 4], row, size_t(W) * 4);
+    for (int x = 0; x < r; ++x) {
+      std::memcpy(&pad[size_t(x) * 4], &row[0], 4);
+      std::memcpy(&pad[size_t(W + r + x) * 4], &row[W - 1], 4);
+    }
     for (int i = 0; i < taps; ++i) src[i] = pad.data() + size_t(i) * 4;
     pass(reinterpret_cast<uint8_t*>(tmp.data() + size_t(y) * W));
   }
