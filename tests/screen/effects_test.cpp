@@ -108,6 +108,41 @@ TEST_F(ScreenTest, EffectsDrawThroughTheWorkScreenUntilTheyAreSwitchedOff) {
   EXPECT_EQ(BackPixel(7, 9), 0u);
 }
 
+// Effect counters count frames, whatever the frame step; tone counters count ticks.
+TEST_F(ScreenTest, EffectCountersCountByOneAtAnyFrameStep) {
+  FramesPerTick = 2;
+  Game_Screen s;
+  s.SetEffect(3, 10, 0, 0, 4);
+  s.SetEffect(6, 40, 0, 0, 4);
+  s.StartToneChange(100, 0, 0, 4);
+  s.UpdateTone();
+  EXPECT_EQ(s.stage1BlurCounter, 3);
+  EXPECT_EQ(s.stage2ColorCounter, 3);
+  EXPECT_EQ(s.toneCounter, 3);
+  for (int i = 0; i < 5; ++i) s.UpdateTone();
+  EXPECT_EQ(s.stage1BlurCounter, 0);
+  EXPECT_EQ(s.stage2ColorCounter, 0);
+  // Off, the counters stand still.
+  s.SetEffect(3, 10, 0, 0, 4);
+  s.effectsOn = 0;
+  s.UpdateTone();
+  EXPECT_EQ(s.stage1BlurCounter, 4);
+}
+
+// The final copy goes past a screen mask the frame left switched on.
+TEST_F(ScreenTest, TheFinalCopyIgnoresTheScreenMask) {
+  GameScreen.SetEffect(0, 0, 0, 0, 0);
+  GameScreen.ApplyEffects(0);
+  Paint(0x445566);
+  SetDrawTarget(KIT_BACK_SCREEN);
+  Paint(0x000000);
+  ASSERT_EQ(CreateMaskLayer(), 0);
+  FillMaskLayer(1);  // blocks everything
+  GameScreen.ApplyEffects(2);
+  EXPECT_EQ(BackPixel(20, 20), 0x445566u);
+  DeleteMaskLayer();
+}
+
 TEST_F(ScreenTest, AStageFiltersTheWorkScreenAsTheKitsFilterDoes) {
   GameScreen.SetEffect(1, 60, 40, -30, 0);
   GameScreen.SetEffect(3, 3, 0, 0, 0);
