@@ -750,12 +750,23 @@ void Game_Interpreter::SetBranchSlot(int depth, int32_t value) {
 
 // ---- the main interpreter and the shell's hooks -----------------------------------------------
 
+namespace {
+// The screen record holds the main interpreter; until the wiring points here
+// at it (and in tests that run without the wiring) the core keeps one of its own.
+Game_Interpreter* g_mainInterpreter = nullptr;
+}  // namespace
+
 Game_Interpreter& MainInterpreter() {
-  static Game_Interpreter main;
-  return main;
+  static Game_Interpreter own;
+  return g_mainInterpreter ? *g_mainInterpreter : own;
 }
 
-void ResetMainInterpreter() { MainInterpreter() = Game_Interpreter(); }
+void SetMainInterpreter(Game_Interpreter* interpreter) { g_mainInterpreter = interpreter; }
+
+void ResetMainInterpreter() {
+  MainInterpreter() = Game_Interpreter();
+  MainInterpreter().Start(true);
+}
 
 Game_Interpreter* CurrentInterpreter() { return ResolveInterpreter(GameSystem.runningInterpreter); }
 

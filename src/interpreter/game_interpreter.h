@@ -298,9 +298,11 @@ extern uint8_t LoadedThisFrame;
 // The interpreter whose commands are running, or null.
 Game_Interpreter* CurrentInterpreter();
 
-// The main interpreter (the screen state will hold it).
+// The main interpreter: the screen record's once the wiring has set it
+// (SetMainInterpreter), the core's own before.
 Game_Interpreter& MainInterpreter();
-// A fresh main interpreter record (tests, title point); it keeps its token.
+void SetMainInterpreter(Game_Interpreter* interpreter);
+// A fresh main interpreter record, started as the main one.
 void ResetMainInterpreter();
 
 // Installs the shell's interpreter hooks (message and choice delivery, places

@@ -11,6 +11,7 @@
 #include "platform/kit.h"
 #include "platform/kit_font.h"
 #include "presentation/game_screen.h"
+#include "presentation/screen_mask.h"
 #include "savedata/save_store.h"
 #include "shell/startup.h"
 #include "shellstate/game_input.h"
@@ -69,7 +70,7 @@ int MeasureOverlayText(const std::string& text) {
 }
 // The game's default font size goes back after the report.
 void RestoreDefaultFontSize() {
-  if (GameScreen.defaultFontSize > 0) SetDefaultFontSize(GameScreen.defaultFontSize);
+  if (GameScreen.baseFontSize > 0) SetDefaultFontSize(GameScreen.baseFontSize);
 }
 
 // A line too wide for the screen is split in two at half its length, moved
@@ -163,7 +164,7 @@ void RunErrorOverlay(int flushSaves, std::string l1, std::string l2, std::string
     ~Leave() { g_inReport = false; }
   } leave;
 
-  EnableMaskLayer(0);
+  GameScreenMask.SetUse(0);
   if (flushSaves) FlushPendingSaveFiles();
   if (loader) {
     ShowLoaderReport(l1, l2, l3);

@@ -85,7 +85,7 @@ void Game_Scene::RunFrameLoop() {
     frameAccumulator += GameScreen.GetSpeedFactor();
     int& extraWait = GameSystem.extraWait;
 
-    if (GameScreen.measuredFps >= kSteadyFps) {
+    if (GameScreen.programFps >= kSteadyFps) {
       // Steady: wait whole milliseconds, then spin on the microsecond clock.
       const int now = GetTickMs();
       d2 = d1;
@@ -211,9 +211,9 @@ int CountFrame(int count) {
     GameScreen.playTimeSeconds += s;
     GameSystem.secondMark += s * 1000;
   }
-  GameScreen.playTimeMilliseconds = now - GameSystem.secondMark;
+  GameScreen.playTimeTick = now - GameSystem.secondMark;
   const int fps = c.ring[0] + c.ring[1];
-  GameScreen.measuredFps = fps;
+  GameScreen.programFps = fps;
   return fps;
 }
 

@@ -184,10 +184,13 @@ void Game_Scene::DrawLayers() {
   if (GameSystem.twoStageTransition) {
     GameSystem.DrawTransition();
   } else {
-    GameScreen.ApplyTone(0, 0, 0);
-    mapView.Draw();
-    GameScreen.ApplyTone(1, 0, 0);
-    GameScreen.ApplyTone(0, 1, 0);
+    GameScreen.ApplyTone(0, 0);
+    if (GameScreen.mapDrawingOn)
+      mapView.Draw();
+    else
+      GameSystem.EndMapLayerDraw();
+    GameScreen.ApplyTone(1, 0);
+    GameScreen.ApplyTone(0, 1);
     SetSamplingMode(GameInfo.Byte(GIB_ImageSmoothing));
     // A 1 x 1 additive black box: no visible change, but the renderer's
     // batch of the map layer ends here.
@@ -218,7 +221,7 @@ void Game_Scene::UpdateAndDrawFrame() {
   if (GameMap.mapId == -1) PerformTransfer();
   if (GameSystem.gameState == -1) return;
   if (GameSystem.resetInProgress) CompleteReset();
-  GameScreen.frameCounter = (GameScreen.frameCounter + 1) % 10000000;
+  GameScreen.elapsedFrames = (GameScreen.elapsedFrames + 1) % 10000000;
   if (GameSystem.tilesetRefresh) {
     GameSystem.tilesetRefresh = 0;
     mapView.tileMap.RefreshTileset();

@@ -24,6 +24,7 @@
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture_list.h"
+#include "presentation/screen_mask.h"
 #include "presentation/text_codes.h"
 #include "savedata/save_store.h"
 #include "shell/error_overlay.h"
@@ -75,8 +76,8 @@ void ReplaceVariableDatabase(bool load) {
 
 void ReplaceGameStateRecords() {
   GameVariables = Game_Variables();
+  // The fresh record brings a fresh main interpreter, started as the main one.
   GameScreen = Game_Screen();
-  ResetMainInterpreter();
   ResetSystemVariables();
   Game_Player player;
   GamePlayer.MoveFrom(player);
@@ -102,6 +103,7 @@ void UnsetHooks() {
   InstalledSaveTextHooks = SaveTextHooks{};
   SetImageFileReader(nullptr);
   SetLiveInputSettings(nullptr);
+  SetMainInterpreter(nullptr);
   SetExitRoutine(nullptr);
   SetDataExitHandler(nullptr);
   SetDataMessageBoxHandler(nullptr);
@@ -130,8 +132,11 @@ void ResetProgramState() {
   ResetFrameCounter();
   ResetTestInterface();
   ResetLoadingScreen();
+  GameScreenMask.Reset();
 
-  // The records of a game, as at program load.
+  // The records of a game, as at program load. The registry goes first, so
+  // that the interpreters the records bring hold tokens of the new one.
+  ResetInterpreterRegistry();
   GameSystem = Game_System();
   Game_Sound sound;
   GameSound.MoveFrom(sound);
@@ -144,12 +149,16 @@ void ResetProgramState() {
   ReplaceSaveStore();
 
   ResetInterpreterState();
-  ResetInterpreterRegistry();
   UnsetHooks();
+  // The core's own main interpreter, in force until the wiring is installed again.
+  ResetMainInterpreter();
 }
 
 void ReleaseGameState() {
   CommonEventRunners.clear();
+  // The screen record's capture soft images go while the kit's tables still
+  // exist; the process's own teardown comes after them.
+  GameScreen = Game_Screen(Game_Screen::ProgramLoad{});
   ResetMainInterpreter();
   GameVariables = Game_Variables(false);
   CommonEventList = Data_CommonEventList();

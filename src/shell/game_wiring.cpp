@@ -125,6 +125,7 @@ void InstallGameHooks() {
   InstallTextCodeLinks();
   InstallImageReader();
   SetLiveInputSettings(&GameScreen.inputSettings);
+  SetMainInterpreter(&GameScreen.interpreter);
   SetExitRoutine(&RunExitRoutine);
   RegisterAllCommandHandlers();
 }
@@ -139,6 +140,7 @@ std::vector<std::string> UnsetGameHooks() {
   CollectUnset(InstalledSaveTextHooks, "SaveTextHooks", unset);
   if (!ImageFileReaderSet()) unset.push_back("image file reader");
   if (&LiveInputSettings() != &GameScreen.inputSettings) unset.push_back("live input settings");
+  if (&MainInterpreter() != &GameScreen.interpreter) unset.push_back("main interpreter");
   if (!GetExitRoutine()) unset.push_back("exit routine");
   for (int32_t code : {CMD_SET_VARIABLE, CMD_CONDITION_NUMBER, CMD_LOOP})
     if (GetCommandHandler(code) == &ExecNotBuiltYet) unset.push_back("handler of command " + std::to_string(code));

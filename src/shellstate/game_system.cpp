@@ -152,6 +152,18 @@ void Game_System::DrawTransition() {
   }
 }
 
+void Game_System::StartTransition() {
+  screenFrozen = 0;
+  transitionRunning = 1;
+  if (transitionImageInForce != transitionImage) DeleteImage(transitionImageInForce);
+  transitionImageInForce = transitionImage;
+  transitionKindInForce = transitionKind;
+  transitionDurationInForce = transitionDuration;
+  // The countdowns stop at -10 anyway; a hostile negative duration must not
+  // start them where counting down would wrap.
+  transitionCountdown = transitionCountdownInForce = std::max(transitionDuration, -10);
+}
+
 void Game_System::ResetTransition() {
   twoStageTransition = 0;
   transitionRunning = 0;

@@ -129,6 +129,9 @@ struct Game_System {
   // source -2: reload the stored file; 0 or more: the file of that row of
   // system-database type 11; other negative values: a plain fade.
   void LoadTransitionImage(int source, int duration, int flag);
+  // Starts the prepared transition: the loaded kind, mask and duration come
+  // into force (a different mask in force is released), the screen thaws.
+  void StartTransition();
   void DrawTransition();
   void ResetTransition();
   // Draws the map captured while map drawing is stopped.

@@ -174,7 +174,7 @@ TEST_F(FrameRoutine, TitlePointPutsEveryGameStateRecordBack) {
   EXPECT_EQ(game.Number(2000001), 3);
   EXPECT_TRUE(MainInterpreter().IsRunning());
   GameSystem.reservedCommonEvent = 0;
-  GameScreen.frameCounter = 1234;
+  GameScreen.elapsedFrames = 1234;
   GameVariables.SetString(3000001, "left over");
   UserDatabase.SetString(0, 0, 0, "edited");
   CommonEventNameIndex["stale"] = 7;
@@ -183,7 +183,7 @@ TEST_F(FrameRoutine, TitlePointPutsEveryGameStateRecordBack) {
   std::vector<int32_t> atReset;
   SetFrameStepObserver([&](FrameStep s) {
     if (s == FrameStep::CompleteReset) {
-      atReset = {GameVariables.GetNumber(2000001), GameScreen.frameCounter, GameSystem.reservedCommonEvent,
+      atReset = {GameVariables.GetNumber(2000001), GameScreen.elapsedFrames, GameSystem.reservedCommonEvent,
                  MainInterpreter().IsRunning() ? 1 : 0};
     }
   });

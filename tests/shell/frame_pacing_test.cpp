@@ -199,15 +199,15 @@ TEST_F(FramePacing, CountFrameMeasuresHalfSecondsAndPlayTime) {
   }
   // 1000..1500: 51 frames in the first half second, 1510..2000: 50.
   EXPECT_EQ(fps, 101);
-  EXPECT_EQ(GameScreen.measuredFps, 101);
+  EXPECT_EQ(GameScreen.programFps, 101);
   EXPECT_EQ(GameScreen.playTimeSeconds, 1);
-  EXPECT_EQ(GameScreen.playTimeMilliseconds, 0);
+  EXPECT_EQ(GameScreen.playTimeTick, 0);
 
   // Uncounted calls measure no frames but keep the play time going.
   AdvanceVirtualClock(2345000);
   EXPECT_EQ(CountFrame(0), 101);
   EXPECT_EQ(GameScreen.playTimeSeconds, 3);
-  EXPECT_EQ(GameScreen.playTimeMilliseconds, 345);
+  EXPECT_EQ(GameScreen.playTimeTick, 345);
 }
 
 TEST_F(FramePacing, PlayTimeStartsAfreshAfterATitlePoint) {

@@ -229,7 +229,7 @@ TEST_F(ErrorOverlay, TheGamesDefaultFontSizeIsBackOnEveryWayOut) {
     // The report's face and style, so that only the size tells the fonts apart.
     SetErrorFont();
     const int reportWidth = width();
-    GameScreen.defaultFontSize = 24;
+    GameScreen.baseFontSize = 24;
     SetDefaultFontSize(24);
     const int gameWidth = width();
     ASSERT_GT(gameWidth, reportWidth);

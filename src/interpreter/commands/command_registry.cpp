@@ -4,4 +4,5 @@ void RegisterAllCommandHandlers() {
   RegisterControlFlowHandlers();
   RegisterConditionHandlers();
   RegisterSetVariableHandlers();
+  RegisterScreenHandlers();
 }

@@ -9,3 +9,4 @@ void RegisterAllCommandHandlers();
 void RegisterControlFlowHandlers();    // loops, branches, waits, calls, labels, exits (control_flow.cpp)
 void RegisterConditionHandlers();      // conditions and debug texts (condition_commands.cpp)
 void RegisterSetVariableHandlers();    // set-variable and variable-plus (set_variable.cpp)
+void RegisterScreenHandlers();         // screen colour and transitions (screen_commands.cpp)

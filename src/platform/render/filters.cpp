@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/kit_image.h"
+#include "platform/render/simd.h"
 
 namespace {
 
@@ -32,34 +33,42 @@ void Blur(KitSurface& s, int pixelWidth, int strength) {
   for (int i = 0; i <= 2 * r; ++i) total += w[i] = static_cast<uint32_t>(std::floor(raw[i] / sum * 65536.0 + 0.5));
   w[r] += 65536u - total;  // may wrap only if total > 65536, which rounding keeps within a few units
   const int W = s.width, H = s.height;
+  const int taps = 2 * r + 1;
   std::vector<uint8_t> pad(static_cast<size_t>(W + 2 * r) * 4);
   std::vector<uint32_t> acc(static_cast<size_t>(W) * 4);
   std::vector<uint32_t> tmp(static_cast<size_t>(W) * H);
+  std::vector<const uint8_t*> src(static_cast<size_t>(taps));
+  // One pass: the vector kernel takes what it can, the sweeps below the rest.
+  auto pass = [&](uint8_t* out) {
+    const int n = W * 4;
+    const int done = render_simd::BlurTaps(src.data(), w.data(), taps, n, out);
+    if (done >= n) return;
+    std::fill(acc.begin() + done, acc.begin() + n, 32768u);
+    for (int i = 0; i < taps; ++i) {
+      const uint32_t wi = w[i];
+      const uint8_t* p = src[i];
+      uint32_t* a = acc.data();
+      for (int j = done; j < n; ++j) a[j] += wi * p[j];
+    }
+    for (int j = done; j < n; ++j) out[j] = static_cast<uint8_t>(acc[j] >> 16);
+  };
   // Horizontal pass into tmp.
   for (int y = 0; y < H; ++y) {
     const uint32_t* row = s.Row(y);
-    for (int x = 0; x < W + 2 * r; ++x) std::memcpy(&pad[size_t(x) * 4], &row[std::clamp(x - r, 0, W - 1)], 4);
-    std::fill(acc.begin(), acc.end(), 32768u);
-    for (int i = 0; i <= 2 * r; ++i) {
-      const uint32_t wi = w[i];
-      const uint8_t* p = pad.data() + size_t(i) * 4;
-      uint32_t* a = acc.data();
-      for (int j = 0; j < W * 4; ++j) a[j] += wi * p[j];
+    // The row with its edge pixels repeated r times on each side.
+    std::memcpy(&pad[size_t(r) * 4], row, size_t(W) * 4);
+    for (int x = 0; x < r; ++x) {
+      std::memcpy(&pad[size_t(x) * 4], &row[0], 4);
+      std::memcpy(&pad[size_t(W + r + x) * 4], &row[W - 1], 4);
     }
-    uint8_t* out = reinterpret_cast<uint8_t*>(tmp.data() + size_t(y) * W);
-    for (int j = 0; j < W * 4; ++j) out[j] = static_cast<uint8_t>(acc[j] >> 16);
+    for (int i = 0; i < taps; ++i) src[i] = pad.data() + size_t(i) * 4;
+    pass(reinterpret_cast<uint8_t*>(tmp.data() + size_t(y) * W));
   }
   // Vertical pass back into the image.
   for (int y = 0; y < H; ++y) {
-    std::fill(acc.begin(), acc.end(), 32768u);
-    for (int i = 0; i <= 2 * r; ++i) {
-      const uint32_t wi = w[i];
-      const uint8_t* p = reinterpret_cast<const uint8_t*>(tmp.data() + size_t(std::clamp(y + i - r, 0, H - 1)) * W);
-      uint32_t* a = acc.data();
-      for (int j = 0; j < W * 4; ++j) a[j] += wi * p[j];
-    }
-    uint8_t* out = reinterpret_cast<uint8_t*>(s.Row(y));
-    for (int j = 0; j < W * 4; ++j) out[j] = static_cast<uint8_t>(acc[j] >> 16);
+    for (int i = 0; i < taps; ++i)
+      src[i] = reinterpret_cast<const uint8_t*>(tmp.data() + size_t(std::clamp(y + i - r, 0, H - 1)) * W);
+    pass(reinterpret_cast<uint8_t*>(s.Row(y)));
   }
 }
 
@@ -118,9 +127,13 @@ void Hsb(KitSurface& s, int absolute, int hue, int sat, int bright) {
   const bool hs = abs || shift != 0 || S != 0;
   uint8_t lut[256];
   for (int c = 0; c < 256; ++c) lut[c] = static_cast<uint8_t>(B >= 0 ? c + (255 - c) * B / 255 : c * (255 + B) / 255);
+  // The vector kernel takes the hue shift whole turns removed; the sum it
+  // wraps then stays within one turn either side.
+  const int32_t shiftInTurn = static_cast<int32_t>(((shift % 393216) + 393216) % 393216);
   for (int y = 0; y < s.height; ++y) {
     uint32_t* row = s.Row(y);
-    for (int x = 0; x < s.width; ++x) {
+    const int done = (hs || B != 0) ? render_simd::HsbPixels(row, s.width, hs, abs, shiftInTurn, S, B) : s.width;
+    for (int x = done; x < s.width; ++x) {
       uint32_t p = hs ? HueSat(row[x], abs, shift, S) : row[x];
       if (B != 0)
         p = (p & 0xFF000000u) | (uint32_t(lut[(p >> 16) & 255]) << 16) | (uint32_t(lut[(p >> 8) & 255]) << 8) |

@@ -366,6 +366,113 @@ constexpr SolidFn kSolid[2][2] = {
     {SolidMaskAvx2<OP, DA, true, false>, SolidMaskAvx2<OP, DA, true, true>},
 };
 
+// Eight bytes at a time, the sum of every tap held in one register.
+__attribute__((target("avx2"))) int BlurTapsAvx2(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint8_t* out) {
+  const __m256i half = _mm256_set1_epi32(32768);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    __m256i acc = half;
+    for (int i = 0; i < taps; ++i) {
+      const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src[i] + j)));
+      acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(v, _mm256_set1_epi32(static_cast<int>(w[i]))));
+    }
+    const __m256i bytes32 = _mm256_srli_epi32(acc, 16);
+    const __m256i words = _mm256_packus_epi32(bytes32, bytes32);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const __m128i lo = _mm256_castsi256_si128(bytes), hi = _mm256_extracti128_si256(bytes, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_unpacklo_epi32(lo, hi));
+  }
+  return j;
+}
+
+// x / 255 rounded down, for 0 <= x < 2^24: the single-precision quotient is
+// within 2^-16 of the true one, whose distance from the next integer is at
+// least 1/255, so truncating it gives the integer quotient. The same holds
+// for the hue quotient 65536 d / C below (|d| <= C <= 255, so |q| <= 65536).
+__attribute__((target("avx2"))) inline __m256i FloorDiv255(__m256i x) {
+  return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_set1_ps(255.0f)));
+}
+
+__attribute__((target("avx2"))) inline __m256i Select(__m256i mask, __m256i yes, __m256i no) {
+  return _mm256_blendv_epi8(no, yes, mask);
+}
+
+__attribute__((target("avx2"))) inline __m256i SectorIs(__m256i sector, int k) {
+  return _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(k));
+}
+
+// Eight pixels at a time in 32-bit lanes, one lane a pixel.
+__attribute__((target("avx2"))) int HsbPixelsAvx2(uint32_t* px, int n, bool hueSat, bool absolute, int32_t shift,
+                                                  int S, int B) {
+  const __m256i ff = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256();
+  const __m256i turn = _mm256_set1_epi32(393216), c255 = _mm256_set1_epi32(255);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+    __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), ff);
+    __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), ff);
+    __m256i b = _mm256_and_si256(p, ff);
+    if (hueSat) {
+      const __m256i mx = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+      const __m256i mn = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
+      const __m256i C = _mm256_sub_epi32(mx, mn);
+      const __m256i L2 = _mm256_add_epi32(mx, mn);
+      const __m256i isR = _mm256_cmpeq_epi32(mx, r);
+      const __m256i isG = _mm256_andnot_si256(isR, _mm256_cmpeq_epi32(mx, g));
+      const __m256i d = Select(isR, _mm256_sub_epi32(g, b), Select(isG, _mm256_sub_epi32(b, r), _mm256_sub_epi32(r, g)));
+      const __m256i base = Select(isR, zero, Select(isG, _mm256_set1_epi32(131072), _mm256_set1_epi32(262144)));
+      const __m256i divisor = _mm256_max_epi32(C, _mm256_set1_epi32(1));  // grey lanes are put back below
+      const __m256i q = _mm256_cvttps_epi32(
+          _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(d, 16)), _mm256_cvtepi32_ps(divisor)));
+      __m256i h = absolute ? _mm256_set1_epi32(shift) : _mm256_add_epi32(_mm256_add_epi32(base, q), _mm256_set1_epi32(shift));
+      // From -65536 .. 720895 into 0 .. 393215.
+      h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), turn));
+      h = _mm256_sub_epi32(h, _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, h), turn));
+      const __m256i scaled = FloorDiv255(_mm256_mullo_epi32(C, _mm256_set1_epi32(255 + S)));
+      const __m256i limit = _mm256_sub_epi32(c255, _mm256_abs_epi32(_mm256_sub_epi32(L2, c255)));
+      const __m256i C2 = _mm256_min_epi32(scaled, limit);
+      const __m256i lo = _mm256_srli_epi32(_mm256_sub_epi32(L2, C2), 1);
+      const __m256i hi = _mm256_add_epi32(lo, C2);
+      const __m256i sector = _mm256_srli_epi32(h, 16);
+      const __m256i f = _mm256_and_si256(h, _mm256_set1_epi32(65535));
+      const __m256i half = _mm256_set1_epi32(32768);
+      const __m256i rising = _mm256_add_epi32(lo, _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(C2, f), half), 16));
+      const __m256i falling = _mm256_add_epi32(
+          lo, _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(C2, _mm256_sub_epi32(_mm256_set1_epi32(65536), f)), half), 16));
+      // Sector 5, then the others over it.
+      __m256i nr = hi, ng = lo, nb = falling;
+      __m256i m = SectorIs(sector, 0);
+      nr = Select(m, hi, nr), ng = Select(m, rising, ng), nb = Select(m, lo, nb);
+      m = SectorIs(sector, 1);
+      nr = Select(m, falling, nr), ng = Select(m, hi, ng), nb = Select(m, lo, nb);
+      m = SectorIs(sector, 2);
+      nr = Select(m, lo, nr), ng = Select(m, hi, ng), nb = Select(m, rising, nb);
+      m = SectorIs(sector, 3);
+      nr = Select(m, lo, nr), ng = Select(m, falling, ng), nb = Select(m, hi, nb);
+      m = SectorIs(sector, 4);
+      nr = Select(m, rising, nr), ng = Select(m, lo, ng), nb = Select(m, hi, nb);
+      const __m256i grey = _mm256_cmpeq_epi32(C, zero);
+      r = Select(grey, r, nr), g = Select(grey, g, ng), b = Select(grey, b, nb);
+    }
+    if (B > 0) {
+      const __m256i vb = _mm256_set1_epi32(B);
+      r = _mm256_add_epi32(r, FloorDiv255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, r), vb)));
+      g = _mm256_add_epi32(g, FloorDiv255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, g), vb)));
+      b = _mm256_add_epi32(b, FloorDiv255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, b), vb)));
+    } else if (B < 0) {
+      const __m256i vb = _mm256_set1_epi32(255 + B);
+      r = FloorDiv255(_mm256_mullo_epi32(r, vb));
+      g = FloorDiv255(_mm256_mullo_epi32(g, vb));
+      b = FloorDiv255(_mm256_mullo_epi32(b, vb));
+    }
+    const __m256i alpha = _mm256_and_si256(p, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    const __m256i out = _mm256_or_si256(_mm256_or_si256(alpha, _mm256_slli_epi32(r, 16)),
+                                        _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), out);
+  }
+  return i;
+}
+
 }  // namespace
 
 bool Enabled() { return EnabledFlag(); }
@@ -417,6 +524,14 @@ int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, 
   return Enabled() ? SampleBilinearAvx2(pixels, stride, W, H, U, V, dU, dV, n, out) : 0;
 }
 
+int BlurTaps(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint8_t* out) {
+  return Enabled() ? BlurTapsAvx2(src, w, taps, n, out) : 0;
+}
+
+int HsbPixels(uint32_t* pixels, int n, bool hueSat, bool absolute, int32_t shift, int sat, int bright) {
+  return Enabled() ? HsbPixelsAvx2(pixels, n, hueSat, absolute, shift, sat, bright) : 0;
+}
+
 #else  // no vector kernels on this machine
 
 bool Enabled() { return false; }
@@ -426,6 +541,8 @@ bool SolidMask(const SolidMaskArgs&) { return false; }
 Span CopyOpaque(uint32_t*, const uint32_t*, int) { return {0, 0}; }
 int SampleNearestEnlarge(const uint32_t*, int64_t, int64_t, int, int, uint32_t*) { return 0; }
 int SampleBilinear(const uint32_t*, int, int, int, int64_t, int64_t, int64_t, int64_t, int, uint32_t*) { return 0; }
+int BlurTaps(const uint8_t* const*, const uint32_t*, int, int, uint8_t*) { return 0; }
+int HsbPixels(uint32_t*, int, bool, bool, int32_t, int, int) { return 0; }
 
 #endif
 

@@ -83,4 +83,16 @@ int SampleNearestEnlarge(const uint32_t* row, int64_t U, int64_t dU, int W, int 
 int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, int64_t V, int64_t dU, int64_t dV,
                    int n, uint32_t* out);
 
+// One pass of the blur filter over n bytes: out[j] = (32768 + Σ w[i] ×
+// src[i][j]) >> 16 for the taps i < taps (each sum below 2^32, every result
+// below 256). Returns how many leading bytes it wrote (a multiple of 8).
+int BlurTaps(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint8_t* out);
+
+// The hue/saturation/brightness filter over n pixels, as filters.cpp's kind 5
+// computes it: `hueSat` runs the hue and saturation step, with the hue shift
+// `shift` already in 0 .. 393215 (taken whole in absolute mode, added
+// otherwise), saturation `sat` and brightness `bright` already clamped to
+// -255..255. Returns how many leading pixels it wrote (a multiple of 8).
+int HsbPixels(uint32_t* pixels, int n, bool hueSat, bool absolute, int32_t shift, int sat, int bright);
+
 }  // namespace render_simd
