@@ -7,6 +7,7 @@
 // whole the file at the reload.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,11 @@ const std::string& DataFolderPath() {
     const std::filesystem::path game =
         std::filesystem::temp_directory_path() / ("vesk_fuzz_graphic_cache_" + std::to_string(::getpid()));
     std::filesystem::create_directories(game / "Data");
+    static const std::filesystem::path removeAtExit = game;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(removeAtExit, ignored);
+    });
     SetGameFolder(game.string());
     BasePath = game.string() + "/Data/";
     ErrorReportHooks hooks;
