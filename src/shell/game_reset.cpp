@@ -23,6 +23,7 @@
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
+#include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/screen_mask.h"
 #include "presentation/text_codes.h"
@@ -113,6 +114,8 @@ void UnsetHooks() {
 
 void ResetProgramState() {
   ResetAnimationThresholds();
+  // The cache names kit images: it goes before the kit starts its handles again.
+  ClearGraphicCache();
   ResetKit();
   ResetKitDrawing();
   ResetStartupGlobals();
