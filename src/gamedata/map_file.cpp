@@ -219,6 +219,10 @@ bool Data_MapFile::Load(const std::string& name) {
                    DataCursor.utf8 != 0);
     r.convert = ConvertGameText;
     r.asciiKept = LocaleKeepsAscii(CurrentLocaleName());
+    // The locale's decoding is looked up once for the thousands of texts of a map.
+    const LocaleTextDecoder decoder = TextDecoderOfLocale(CurrentLocaleName());
+    r.decode = decoder.decode;
+    r.decodeContext = decoder.context;
     read = ReadMapFileBody(*this, r);
     DataCursor.position = static_cast<int>(r.pos);
   } else {

@@ -219,6 +219,31 @@ std::string ConvertLocaleToUtf8(std::string_view localeName, std::string_view te
   return ConvertCodePageToUtf8(CodePageOfLocaleName(localeName), text);
 }
 
+namespace {
+
+void DecodeWithTableKeepingAscii(const void* table, const char* text, size_t n, std::string& out) {
+  if (IsAscii(std::string_view(text, n))) {
+    out.assign(text, n);
+    return;
+  }
+  DecodeWithCodePageTable(*static_cast<const CodePageTable*>(table), text, n, out);
+}
+
+}  // namespace
+
+LocaleTextDecoder TextDecoderOfLocale(std::string_view localeName) {
+  // The cases in which ConvertCodePageToUtf8 decodes through the table.
+  const int codePage = CodePageOfLocaleName(localeName);
+  const int resolved = codePage == 0 ? SystemDefaultCodePage() : codePage;
+  LocaleTextDecoder decoder;
+  if (!IsAsciiTransparent(resolved) || resolved == 65001) return decoder;
+  if (const CodePageTable* table = CodePageTableOf(resolved)) {
+    decoder.decode = DecodeWithTableKeepingAscii;
+    decoder.context = table;
+  }
+  return decoder;
+}
+
 std::string ConvertUtf8ToLocale(std::string_view localeName, std::string_view utf8) {
   return ConvertUtf8ToCodePage(CodePageOfLocaleName(localeName), utf8);
 }
