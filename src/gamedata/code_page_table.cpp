@@ -29,6 +29,9 @@ struct CodePageTable {
   std::array<Entry, 256> single;
   // Per lead byte, the 256 pairs it starts; empty for a byte that leads none.
   std::array<std::unique_ptr<std::array<Entry, 256>>, 256> pairs;
+  // The same rows for every byte, an empty row for a byte that leads none, so
+  // that a decoder looks a pair up without asking first.
+  std::array<const Entry*, 256> rows{};
   // Bytes below 0x80 decode to themselves: runs of them are copied as they are.
   bool asciiKept = false;
 };
@@ -67,6 +70,8 @@ std::unique_ptr<Table> BuildTable(int codePage) {
     if (any) table->pairs[static_cast<size_t>(b)] = std::move(pairs);
   }
   iconv_close(cd);
+  static const std::array<Entry, 256> kNoPairs{};
+  for (size_t b = 0; b < 256; ++b) table->rows[b] = table->pairs[b] ? table->pairs[b]->data() : kNoPairs.data();
   table->asciiKept = true;
   for (int b = 0; b < 0x80; ++b) {
     const Entry& e = table->single[static_cast<size_t>(b)];
@@ -120,17 +125,15 @@ size_t DecodeInto(const Table& table, const uint8_t* p, size_t n, char* out) {
       }
       if (i >= n) break;
     }
-    const Entry* e = &table.single[p[i]];
-    if (e->length == 0) {
-      const auto& pairs = table.pairs[p[i]];
-      const Entry* pair = pairs && i + 1 < n ? &(*pairs)[p[i + 1]] : nullptr;
-      if (pair && pair->length) {
-        e = pair;
-        ++i;
-      } else {
-        e = &kUndecodable;
-      }
-    }
+    // The single byte, else the pair it leads, else '?': chosen without
+    // branches, since texts mix one- and two-byte characters at random.
+    const uint8_t lead = p[i];
+    const bool hasNext = i + 1 < n;
+    const Entry* single = &table.single[lead];
+    const Entry* pair = &table.rows[lead][hasNext ? p[i + 1] : 0];
+    const bool takesPair = single->length == 0 && hasNext && pair->length != 0;
+    const Entry* e = single->length ? single : takesPair ? pair : &kUndecodable;
+    i += takesPair;
     std::memcpy(o, e, 8);
     o += e->length;
     ++i;
@@ -144,22 +147,20 @@ bool CodePageTableServes(int codePage) { return TableFor(codePage) != nullptr; }
 
 const CodePageTable* CodePageTableOf(int codePage) { return TableFor(codePage); }
 
-void DecodeWithCodePageTable(const CodePageTable& table, const char* text, size_t n, std::string& out) {
+std::string DecodeWithCodePageTable(const CodePageTable& table, const char* text, size_t n) {
   const auto* p = reinterpret_cast<const uint8_t*>(text);
   // Game texts are short: they are decoded on the stack and copied once.
   constexpr size_t kStackText = 256;
   if (n <= kStackText) {
     char buffer[kStackText * kMostBytesPerByte + kWriteSlack];
-    out.assign(buffer, DecodeInto(table, p, n, buffer));
-    return;
+    return std::string(buffer, DecodeInto(table, p, n, buffer));
   }
   std::string decoded(n * kMostBytesPerByte + kWriteSlack, '\0');
   decoded.resize(DecodeInto(table, p, n, decoded.data()));
-  out = std::move(decoded);
+  return decoded;
 }
 
 std::string DecodeWithCodePageTable(int codePage, std::string_view text) {
-  std::string out;
-  if (const Table* table = TableFor(codePage)) DecodeWithCodePageTable(*table, text.data(), text.size(), out);
-  return out;
+  const Table* table = TableFor(codePage);
+  return table ? DecodeWithCodePageTable(*table, text.data(), text.size()) : std::string();
 }

@@ -21,5 +21,5 @@ std::string DecodeWithCodePageTable(int codePage, std::string_view text);
 // time; null for a code page the table does not serve.
 struct CodePageTable;
 const CodePageTable* CodePageTableOf(int codePage);
-// text[0, n) as UTF-8 into `out` (the same result as above).
-void DecodeWithCodePageTable(const CodePageTable& table, const char* text, size_t n, std::string& out);
+// text[0, n) as UTF-8 (the same result as above).
+std::string DecodeWithCodePageTable(const CodePageTable& table, const char* text, size_t n);

@@ -36,7 +36,7 @@ struct RecordReader {
   // When set, texts to convert are decoded by this straight from the file's
   // bytes instead, with the same result as `convert` (see LocaleTextDecoder):
   // no copy of the stored bytes is made first.
-  void (*decode)(const void* context, const char* text, size_t n, std::string& out) = nullptr;
+  std::string (*decode)(const void* context, const char* text, size_t n) = nullptr;
   const void* decodeContext = nullptr;
 
   RecordReader() = default;
@@ -138,7 +138,7 @@ struct RecordReader {
       return true;
     }
     if (DecodesDirectly(p, len)) {
-      decode(decodeContext, p, len, out);
+      out = decode(decodeContext, p, len);
       return true;
     }
     if (ShortCopyFits(p, len)) {
@@ -158,7 +158,7 @@ struct RecordReader {
     size_t len;
     if (!StoredText(p, len)) return false;
     if (DecodesDirectly(p, len)) {
-      decode(decodeContext, p, len, *::new (slot) std::string());
+      ::new (slot) std::string(decode(decodeContext, p, len));
       return true;
     }
     FinishText(ConstructText(slot, p, len));
@@ -172,7 +172,7 @@ struct RecordReader {
     size_t len;
     if (!StoredText(p, len)) return false;
     if (DecodesDirectly(p, len)) {
-      decode(decodeContext, p, len, list.emplace_back());
+      list.emplace_back(decode(decodeContext, p, len));
       return true;
     }
     if (ShortCopyFits(p, len)) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -130,9 +131,16 @@ bool IsAsciiTransparent(int codePage) {
 }
 
 bool IsAscii(std::string_view text) {
-  unsigned char any = 0;
-  for (char c : text) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+  // A word at a time: game texts are checked once each.
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t v;
+    std::memcpy(&v, text.data() + i, 8);
+    any |= v;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080ull) == 0;
 }
 
 }  // namespace
@@ -221,12 +229,9 @@ std::string ConvertLocaleToUtf8(std::string_view localeName, std::string_view te
 
 namespace {
 
-void DecodeWithTableKeepingAscii(const void* table, const char* text, size_t n, std::string& out) {
-  if (IsAscii(std::string_view(text, n))) {
-    out.assign(text, n);
-    return;
-  }
-  DecodeWithCodePageTable(*static_cast<const CodePageTable*>(table), text, n, out);
+std::string DecodeWithTableKeepingAscii(const void* table, const char* text, size_t n) {
+  if (IsAscii(std::string_view(text, n))) return std::string(text, n);
+  return DecodeWithCodePageTable(*static_cast<const CodePageTable*>(table), text, n);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ bool LocaleKeepsAscii(std::string_view localeName);
 // data file: `decode` gives the same UTF-8 for text[0, n), straight from the
 // bytes. Null when the locale's texts take the general conversion.
 struct LocaleTextDecoder {
-  void (*decode)(const void* context, const char* text, size_t n, std::string& out) = nullptr;
+  std::string (*decode)(const void* context, const char* text, size_t n) = nullptr;
   const void* context = nullptr;
 };
 LocaleTextDecoder TextDecoderOfLocale(std::string_view localeName);
