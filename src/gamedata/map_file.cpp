@@ -54,8 +54,7 @@ bool ReadEvents(Data_MapFile& map, RecordReader& r) {
   bool whole = true;
   for (int32_t i = 0; i < count && whole; ++i) {
     r.PrefetchAhead();
-    map.events.emplace_back();
-    whole = map.events.back().Read(r, &map.EventArena());
+    whole = map.events.emplace_back(Data_MapEvent::Unread{}).Read(r, &map.EventArena());
     // A record cut short is not kept half read.
     if (!whole) map.events.pop_back();
   }
@@ -161,6 +160,16 @@ bool Data_MapEvent::Read(RecordReader& r, ChunkArena* arena) {
   if (!r.Skip(5) || !r.I32(id) || !r.String(name) || !r.I32(x) || !r.I32(y) || !r.I32(pageCount) ||
       !r.CheckCount(pageCount, kMinPageBytes) || !r.Count(unusedLength, 1) || !r.Skip(static_cast<size_t>(unusedLength)))
     return false;
+  if (pages.empty()) {
+    // Pages made as they are read; a stored count of 0 gives the default page.
+    if (pageCount == 0) pages.emplace_back();
+    pages.reserve(static_cast<size_t>(pageCount));
+    for (int32_t p = 0; p < pageCount; ++p) {
+      if (p > 0) r.PrefetchAhead();
+      if (!pages.emplace_back(Data_EventPage::Unread{}).Read(r, arena)) return false;
+    }
+    return r.Skip(1);
+  }
   // A stored count of 0 keeps the one default page.
   if (pageCount > 0) {
     pages.reserve(static_cast<size_t>(pageCount));
