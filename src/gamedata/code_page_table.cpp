@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -113,30 +114,38 @@ size_t DecodeInto(const Table& table, const uint8_t* p, size_t n, char* out) {
   char* o = out;
   size_t i = 0;
   while (i < n) {
-    // A run of ASCII is copied eight bytes at a time.
-    if (table.asciiKept) {
-      while (i + 8 <= n) {
+    const uint8_t b = p[i];
+    if (b < 0x80 && table.asciiKept) {
+      // ASCII is copied as it is, up to eight bytes at a time: the bytes
+      // before the first one that is not ASCII.
+      if (i + 8 <= n) {
         uint64_t v;
         std::memcpy(&v, p + i, 8);
-        if (v & 0x8080808080808080ull) break;
+        const uint64_t high = v & 0x8080808080808080ull;
+        const size_t run = high ? static_cast<size_t>(std::countr_zero(high) >> 3) : 8;
         std::memcpy(o, &v, 8);
-        o += 8;
-        i += 8;
+        o += run;
+        i += run;
+      } else {
+        *o++ = static_cast<char>(b);
+        ++i;
       }
-      if (i >= n) break;
+      continue;
     }
-    // The single byte, else the pair it leads, else '?': chosen without
-    // branches, since texts mix one- and two-byte characters at random.
-    const uint8_t lead = p[i];
-    const bool hasNext = i + 1 < n;
-    const Entry* single = &table.single[lead];
-    const Entry* pair = &table.rows[lead][hasNext ? p[i + 1] : 0];
-    const bool takesPair = single->length == 0 && hasNext && pair->length != 0;
-    const Entry* e = single->length ? single : takesPair ? pair : &kUndecodable;
-    i += takesPair;
+    const Entry* e = &table.single[b];
+    size_t taken = 1;
+    if (e->length == 0) {
+      const Entry* pair = i + 1 < n ? &table.rows[b][p[i + 1]] : nullptr;
+      if (pair && pair->length) {
+        e = pair;
+        taken = 2;
+      } else {
+        e = &kUndecodable;
+      }
+    }
     std::memcpy(o, e, 8);
     o += e->length;
-    ++i;
+    i += taken;
   }
   return static_cast<size_t>(o - out);
 }
