@@ -156,6 +156,8 @@ bool CodePageTableServes(int codePage) { return TableFor(codePage) != nullptr; }
 
 const CodePageTable* CodePageTableOf(int codePage) { return TableFor(codePage); }
 
+bool CodePageTableKeepsAscii(const CodePageTable& table) { return table.asciiKept; }
+
 std::string DecodeWithCodePageTable(const CodePageTable& table, const char* text, size_t n) {
   const auto* p = reinterpret_cast<const uint8_t*>(text);
   // Game texts are short: they are decoded on the stack and copied once.

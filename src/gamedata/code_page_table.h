@@ -21,5 +21,8 @@ std::string DecodeWithCodePageTable(int codePage, std::string_view text);
 // time; null for a code page the table does not serve.
 struct CodePageTable;
 const CodePageTable* CodePageTableOf(int codePage);
+// Whether the table decodes every byte below 0x80 to itself (an ASCII text
+// then decodes to the same bytes).
+bool CodePageTableKeepsAscii(const CodePageTable& table);
 // text[0, n) as UTF-8 (the same result as above).
 std::string DecodeWithCodePageTable(const CodePageTable& table, const char* text, size_t n);

@@ -229,9 +229,11 @@ std::string ConvertLocaleToUtf8(std::string_view localeName, std::string_view te
 
 namespace {
 
-std::string DecodeWithTableKeepingAscii(const void* table, const char* text, size_t n) {
-  if (IsAscii(std::string_view(text, n))) return std::string(text, n);
-  return DecodeWithCodePageTable(*static_cast<const CodePageTable*>(table), text, n);
+std::string DecodeWithTableKeepingAscii(const void* context, const char* text, size_t n) {
+  const auto& table = *static_cast<const CodePageTable*>(context);
+  // A table that keeps ASCII decodes an ASCII text to itself: no need to ask first.
+  if (!CodePageTableKeepsAscii(table) && IsAscii(std::string_view(text, n))) return std::string(text, n);
+  return DecodeWithCodePageTable(table, text, n);
 }
 
 }  // namespace
