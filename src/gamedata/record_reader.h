@@ -311,14 +311,19 @@ struct RecordReader {
     return !IsAsciiText(p, len);
   }
   static bool IsAsciiText(const char* p, size_t len) {
-    size_t i = 0;
     uint64_t any = 0;
-    for (; i + 8 <= len; i += 8) {
+    if (len >= 8) {
+      // Whole words, the last one overlapping the one before it.
       uint64_t v;
-      std::memcpy(&v, p + i, 8);
+      for (size_t i = 0; i + 8 < len; i += 8) {
+        std::memcpy(&v, p + i, 8);
+        any |= v;
+      }
+      std::memcpy(&v, p + len - 8, 8);
       any |= v;
+    } else {
+      for (size_t i = 0; i < len; ++i) any |= static_cast<unsigned char>(p[i]);
     }
-    for (; i < len; ++i) any |= static_cast<unsigned char>(p[i]);
     return (any & 0x8080808080808080ull) == 0;
   }
 
