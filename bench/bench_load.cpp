@@ -4,7 +4,8 @@
 // The game: 3 databases of 100 types x 1,000 rows x 20 items (15 numbers, 5
 // strings) and 2,000 common events of 200 commands, written by the builder in
 // the plain UTF-8 form and in the scrambled code-page form. The map: 256 x 256
-// tiles and 2,000 events of 3 pages, scrambled, texts in the code page.
+// tiles and 2,000 events of 3 pages, scrambled with texts in the code page,
+// and the same map plain in UTF-8.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -208,11 +209,11 @@ void LoadWithNameIndex(benchmark::State& state) {
 
 // ---- a large map ----
 
-gamebuild::MapSpec LargeMap() {
+gamebuild::MapSpec LargeMap(bool plain) {
   gamebuild::MapSpec spec;
-  spec.envelope.form = DataFileForm::Scrambled;
-  spec.envelope.utf8 = false;
-  spec.envelope.seeds[0] = 31, spec.envelope.seeds[1] = 41, spec.envelope.seeds[2] = 59;
+  spec.envelope.form = plain ? DataFileForm::Plain : DataFileForm::Scrambled;
+  spec.envelope.utf8 = plain;
+  if (!plain) spec.envelope.seeds[0] = 31, spec.envelope.seeds[1] = 41, spec.envelope.seeds[2] = 59;
   spec.name = "大きな町";
   spec.width = spec.height = 256;
   spec.layers.emplace();
@@ -248,17 +249,22 @@ gamebuild::MapSpec LargeMap() {
   return spec;
 }
 
-const fs::path& BuiltMap() {
-  static const fs::path path = [] {
+// The same map scrambled in the code page, and plain in UTF-8.
+const fs::path& BuiltMap(bool plain = false) {
+  static const fs::path paths[2] = {[] {
     fs::path p = TempFolder() / "map" / "Data" / "MapData" / "Large.mps";
-    WriteBytes(p, gamebuild::BuildMapFile(LargeMap()));
+    WriteBytes(p, gamebuild::BuildMapFile(LargeMap(false)));
     return p;
-  }();
-  return path;
+  }(), [] {
+    fs::path p = TempFolder() / "map" / "Data" / "MapData" / "LargeUtf8.mps";
+    WriteBytes(p, gamebuild::BuildMapFile(LargeMap(true)));
+    return p;
+  }()};
+  return paths[plain ? 1 : 0];
 }
 
-void ReadAndCopyMap(std::vector<char>& copy) {
-  const fs::path& f = BuiltMap();
+void ReadAndCopyMap(std::vector<char>& copy, bool plain = false) {
+  const fs::path& f = BuiltMap(plain);
   std::ifstream in(f, std::ios::binary);
   std::vector<char> bytes(fs::file_size(f));
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -267,29 +273,30 @@ void ReadAndCopyMap(std::vector<char>& copy) {
   benchmark::DoNotOptimize(copy.data());
 }
 
-void PlainReadAndCopyMap(benchmark::State& state) {
+void ReadAndCopyMapOf(benchmark::State& state, bool plain) {
   std::vector<char> copy;
-  for (auto _ : state) ReadAndCopyMap(copy);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(BuiltMap())));
+  for (auto _ : state) ReadAndCopyMap(copy, plain);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(BuiltMap(plain))));
 }
 
-void LoadMap(benchmark::State& state) {
-  const fs::path& f = BuiltMap();
+void LoadMapOf(benchmark::State& state, bool plain) {
+  const fs::path& f = BuiltMap(plain);
+  const std::string name = f.filename().string();
   BasePath = f.parent_path().string() + "/";
   Data_MapFile map;
-  if (!map.Load("Large.mps") || map.events.size() != 2000) state.SkipWithError("load failed");
+  if (!map.Load(name) || map.events.size() != 2000) state.SkipWithError("load failed");
   // The plain read timed in the same stretch as the loads (the best of a few).
   std::vector<char> copy;
   double plainMs = 1e300;
   for (int i = 0; i < 5; ++i) {
     const auto read = std::chrono::steady_clock::now();
-    ReadAndCopyMap(copy);
+    ReadAndCopyMap(copy, plain);
     plainMs = std::min(plainMs, Milliseconds(read));
   }
   const auto loop = std::chrono::steady_clock::now();
   for (auto _ : state) {
     Data_MapFile fresh;
-    if (!fresh.Load("Large.mps")) state.SkipWithError("load failed");
+    if (!fresh.Load(name)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(fresh.events.data());
   }
   const double loadMs = Milliseconds(loop) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
@@ -300,6 +307,11 @@ void LoadMap(benchmark::State& state) {
   BasePath.clear();
 }
 
+void PlainReadAndCopyMap(benchmark::State& state) { ReadAndCopyMapOf(state, false); }
+void LoadMap(benchmark::State& state) { LoadMapOf(state, false); }
+void PlainReadAndCopyMapPlainUtf8(benchmark::State& state) { ReadAndCopyMapOf(state, true); }
+void LoadMapPlainUtf8(benchmark::State& state) { LoadMapOf(state, true); }
+
 BENCHMARK_CAPTURE(PlainReadAndCopy, utf8_plain, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Load, utf8_plain, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PlainReadAndCopy, codepage_scrambled, false)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -309,5 +321,7 @@ BENCHMARK(LoadCommonEventsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadWithNameIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PlainReadAndCopyMap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainReadAndCopyMapPlainUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadMapPlainUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

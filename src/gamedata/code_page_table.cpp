@@ -3,7 +3,9 @@
 #include <iconv.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -11,17 +13,33 @@
 namespace {
 
 // One decoded character: at most 7 UTF-8 bytes (a converter may give two
-// code points for one code-page character).
+// code points for one code-page character). The length comes last, so that a
+// decoder may copy all eight bytes of an entry at once.
 struct Entry {
-  uint8_t length = 0;  // 0: not a character
   std::array<char, 7> bytes{};
+  uint8_t length = 0;  // 0: not a character
 };
+static_assert(sizeof(Entry) == 8);
 
-struct Table {
+// What an undecodable byte becomes, as the converter path writes it.
+constexpr Entry kUndecodable{{'?'}, 1};
+
+}  // namespace
+
+struct CodePageTable {
   std::array<Entry, 256> single;
   // Per lead byte, the 256 pairs it starts; empty for a byte that leads none.
   std::array<std::unique_ptr<std::array<Entry, 256>>, 256> pairs;
+  // The same rows for every byte, an empty row for a byte that leads none, so
+  // that a decoder looks a pair up without asking first.
+  std::array<const Entry*, 256> rows{};
+  // Bytes below 0x80 decode to themselves: runs of them are copied as they are.
+  bool asciiKept = false;
 };
+
+namespace {
+
+using Table = CodePageTable;
 
 // Converts `in` whole, or gives false: no partial results, no replacements.
 bool ConvertStrictly(iconv_t cd, const char* in, size_t size, Entry& out) {
@@ -53,6 +71,13 @@ std::unique_ptr<Table> BuildTable(int codePage) {
     if (any) table->pairs[static_cast<size_t>(b)] = std::move(pairs);
   }
   iconv_close(cd);
+  static const std::array<Entry, 256> kNoPairs{};
+  for (size_t b = 0; b < 256; ++b) table->rows[b] = table->pairs[b] ? table->pairs[b]->data() : kNoPairs.data();
+  table->asciiKept = true;
+  for (int b = 0; b < 0x80; ++b) {
+    const Entry& e = table->single[static_cast<size_t>(b)];
+    if (e.length != 1 || e.bytes[0] != static_cast<char>(b)) table->asciiKept = false;
+  }
   return table;
 }
 
@@ -78,34 +103,75 @@ const Table* TableFor(int codePage) {
   return tables[static_cast<size_t>(slot)].get();
 }
 
-void Append(std::string& out, const Entry& e) { out.append(e.bytes.data(), e.length); }
+// The longest UTF-8 a code-page byte can give (a pair of bytes gives at most
+// seven), and what a decoder may write past its end.
+constexpr size_t kMostBytesPerByte = 7;
+constexpr size_t kWriteSlack = 8;
+
+// Decodes p[0, n) to `out`, which has room for n * kMostBytesPerByte +
+// kWriteSlack bytes; the number of bytes written.
+size_t DecodeInto(const Table& table, const uint8_t* p, size_t n, char* out) {
+  char* o = out;
+  size_t i = 0;
+  while (i < n) {
+    const uint8_t b = p[i];
+    if (b < 0x80 && table.asciiKept) {
+      // ASCII is copied as it is, up to eight bytes at a time: the bytes
+      // before the first one that is not ASCII.
+      if (i + 8 <= n) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        const uint64_t high = v & 0x8080808080808080ull;
+        const size_t run = high ? static_cast<size_t>(std::countr_zero(high) >> 3) : 8;
+        std::memcpy(o, &v, 8);
+        o += run;
+        i += run;
+      } else {
+        *o++ = static_cast<char>(b);
+        ++i;
+      }
+      continue;
+    }
+    const Entry* e = &table.single[b];
+    size_t taken = 1;
+    if (e->length == 0) {
+      const Entry* pair = i + 1 < n ? &table.rows[b][p[i + 1]] : nullptr;
+      if (pair && pair->length) {
+        e = pair;
+        taken = 2;
+      } else {
+        e = &kUndecodable;
+      }
+    }
+    std::memcpy(o, e, 8);
+    o += e->length;
+    i += taken;
+  }
+  return static_cast<size_t>(o - out);
+}
 
 }  // namespace
 
 bool CodePageTableServes(int codePage) { return TableFor(codePage) != nullptr; }
 
+const CodePageTable* CodePageTableOf(int codePage) { return TableFor(codePage); }
+
+bool CodePageTableKeepsAscii(const CodePageTable& table) { return table.asciiKept; }
+
+std::string DecodeWithCodePageTable(const CodePageTable& table, const char* text, size_t n) {
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  // Game texts are short: they are decoded on the stack and copied once.
+  constexpr size_t kStackText = 256;
+  if (n <= kStackText) {
+    char buffer[kStackText * kMostBytesPerByte + kWriteSlack];
+    return std::string(buffer, DecodeInto(table, p, n, buffer));
+  }
+  std::string decoded(n * kMostBytesPerByte + kWriteSlack, '\0');
+  decoded.resize(DecodeInto(table, p, n, decoded.data()));
+  return decoded;
+}
+
 std::string DecodeWithCodePageTable(int codePage, std::string_view text) {
   const Table* table = TableFor(codePage);
-  std::string out;
-  if (!table) return out;
-  out.reserve(text.size() * 3 / 2 + 8);
-  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    const Entry& single = table->single[p[i]];
-    if (single.length) {
-      Append(out, single);
-      ++i;
-      continue;
-    }
-    const auto& pairs = table->pairs[p[i]];
-    if (pairs && i + 1 < n && (*pairs)[p[i + 1]].length) {
-      Append(out, (*pairs)[p[i + 1]]);
-      i += 2;
-      continue;
-    }
-    out.push_back('?');  // as the converter path writes an undecodable byte
-    ++i;
-  }
-  return out;
+  return table ? DecodeWithCodePageTable(*table, text.data(), text.size()) : std::string();
 }

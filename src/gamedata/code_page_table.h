@@ -6,6 +6,7 @@
 // writes it).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,3 +16,13 @@ bool CodePageTableServes(int codePage);
 
 // `text` in code page `codePage` (one the table serves) as UTF-8.
 std::string DecodeWithCodePageTable(int codePage, std::string_view text);
+
+// A code page's table, for decoding many texts without looking it up each
+// time; null for a code page the table does not serve.
+struct CodePageTable;
+const CodePageTable* CodePageTableOf(int codePage);
+// Whether the table decodes every byte below 0x80 to itself (an ASCII text
+// then decodes to the same bytes).
+bool CodePageTableKeepsAscii(const CodePageTable& table);
+// text[0, n) as UTF-8 (the same result as above).
+std::string DecodeWithCodePageTable(const CodePageTable& table, const char* text, size_t n);

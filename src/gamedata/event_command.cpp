@@ -154,6 +154,28 @@ constexpr size_t kPlainCommandBytes = 1 + CMD_INLINE_ARGS * 4 + 3;
 
 }  // namespace
 
+bool Data_EventCommand::ReadWithOneString(RecordReader& r, ChunkArena* arena, const uint8_t* p, size_t argc,
+                                          size_t head) {
+  args.clear();
+  std::memcpy(args.data(), p + 1, CMD_INLINE_ARGS * 4);
+  args.SetSizeOfFilled(argc);
+  indent = p[1 + argc * 4];
+  if (extras_) DropExtras();
+  r.pos += head;
+  CellVector<std::string>& strings = ExtrasIn(arena).strings;
+  if (arena) {
+    std::string* cell = arena->AllocateArray<std::string>(1);
+    strings.Borrow(cell, 1);
+    if (!r.StringAt(cell)) return false;
+    strings.AdoptConstructed(1);
+  } else {
+    strings.resize(1);
+    if (!r.String(strings[0])) return false;
+  }
+  ++r.pos;  // the route flag, checked to be off
+  return true;
+}
+
 bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
   // Most commands have a few arguments and nothing else. When such a command
   // lies well inside the data it is taken in one step: all inline argument
@@ -171,6 +193,15 @@ bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
         if (extras_) DropExtras();
         r.pos += 4 + argc * 4;
         return true;
+      }
+      // A message and the like: a few arguments, one string, no route. The
+      // arguments are taken as above, the string as the general path takes it.
+      const size_t head = 1 + argc * 4 + 2;
+      if (argc >= 1 && argc <= CMD_INLINE_ARGS && tail[1] == 1 && r.Remaining() > head + 4) {
+        // The string and the route flag after it lie in the data.
+        const size_t textBytes = RecordReader::LoadU32(p + head);
+        if (textBytes < r.Remaining() - head - 4 && static_cast<int8_t>(p[head + 4 + textBytes]) < 1)
+          return ReadWithOneString(r, arena, p, argc, head);
       }
     }
   }

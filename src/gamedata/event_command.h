@@ -130,6 +130,10 @@ struct Data_EventCommand {
     }
     return *extras_;
   }
+  // Read's way for a command of at most CMD_INLINE_ARGS arguments, one string
+  // and no route, all of which lie in the data (p: its first byte, head: the
+  // bytes before its string).
+  bool ReadWithOneString(RecordReader& r, ChunkArena* arena, const uint8_t* p, size_t argc, size_t head);
   // Extras in memory lent by `arena` (the command has none yet).
   Data_EventCommandExtras& ExtrasIn(ChunkArena* arena);
   void CopyExtras(const Data_EventCommand& o);

@@ -1,6 +1,8 @@
 #include "gamedata/map_file.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 #include "gamedata/basic_data.h"
 #include "gamedata/data_file.h"
@@ -28,15 +30,55 @@ bool ReadKnownVersion(RecordReader& r) {
   return r.Skip(4) && r.U8(version) && (version == 'e' || version == 'f');
 }
 
+// Stored little-endian int32 values read in place, so that a layer is made
+// from the file's bytes in one pass (not filled first and then overwritten).
+struct StoredInt32s {
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = int32_t;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = int32_t;
+
+  const uint8_t* at;
+  int32_t operator*() const { return static_cast<int32_t>(RecordReader::LoadU32(at)); }
+  StoredInt32s& operator++() {
+    at += 4;
+    return *this;
+  }
+  StoredInt32s operator++(int) {
+    StoredInt32s was = *this;
+    at += 4;
+    return was;
+  }
+  StoredInt32s& operator--() {
+    at -= 4;
+    return *this;
+  }
+  StoredInt32s& operator+=(difference_type n) {
+    at += n * 4;
+    return *this;
+  }
+  difference_type operator-(const StoredInt32s& o) const { return (at - o.at) / 4; }
+  bool operator==(const StoredInt32s& o) const { return at == o.at; }
+  bool operator!=(const StoredInt32s& o) const { return at != o.at; }
+};
+
 // The tile block: MAP_NO_TILE_BLOCK alone, or every tile of the three layers.
+// Layers without stored tiles are sized to the info, every tile MAP_NO_TILE.
 bool ReadTileBlock(Data_MapFile& map, RecordReader& r) {
-  if (!r.Need(4)) return false;
-  if (static_cast<int32_t>(RecordReader::LoadU32(r.data + r.pos)) == MAP_NO_TILE_BLOCK) return r.Skip(4);
-  const size_t tiles = map.layers[0].size();
+  const size_t tiles = static_cast<size_t>(map.info.width) * static_cast<size_t>(map.info.height);
+  const bool stored = r.Need(4) && static_cast<int32_t>(RecordReader::LoadU32(r.data + r.pos)) != MAP_NO_TILE_BLOCK;
   // A stored block must lie in the file before anything is read into the layers.
-  if (tiles * MAP_LAYER_COUNT > r.Remaining() / 4) return r.Fail();
-  for (auto& layer : map.layers)
-    if (!r.I32s(layer.data(), tiles)) return false;
+  if (!stored || tiles * MAP_LAYER_COUNT > r.Remaining() / 4) {
+    map.ResetLayers();
+    if (r.failed) return false;
+    return stored ? r.Fail() : r.Skip(4);
+  }
+  for (auto& layer : map.layers) {
+    const uint8_t* from = r.data + r.pos;
+    layer.assign(StoredInt32s{from}, StoredInt32s{from + tiles * 4});
+    r.pos += tiles * 4;
+  }
   return true;
 }
 
@@ -54,8 +96,7 @@ bool ReadEvents(Data_MapFile& map, RecordReader& r) {
   bool whole = true;
   for (int32_t i = 0; i < count && whole; ++i) {
     r.PrefetchAhead();
-    map.events.emplace_back();
-    whole = map.events.back().Read(r, &map.EventArena());
+    whole = map.events.emplace_back(Data_MapEvent::Unread{}).Read(r, &map.EventArena());
     // A record cut short is not kept half read.
     if (!whole) map.events.pop_back();
   }
@@ -161,6 +202,16 @@ bool Data_MapEvent::Read(RecordReader& r, ChunkArena* arena) {
   if (!r.Skip(5) || !r.I32(id) || !r.String(name) || !r.I32(x) || !r.I32(y) || !r.I32(pageCount) ||
       !r.CheckCount(pageCount, kMinPageBytes) || !r.Count(unusedLength, 1) || !r.Skip(static_cast<size_t>(unusedLength)))
     return false;
+  if (pages.empty()) {
+    // Pages made as they are read; a stored count of 0 gives the default page.
+    if (pageCount == 0) pages.emplace_back();
+    pages.reserve(static_cast<size_t>(pageCount));
+    for (int32_t p = 0; p < pageCount; ++p) {
+      if (p > 0) r.PrefetchAhead();
+      if (!pages.emplace_back(Data_EventPage::Unread{}).Read(r, arena)) return false;
+    }
+    return r.Skip(1);
+  }
   // A stored count of 0 keeps the one default page.
   if (pageCount > 0) {
     pages.reserve(static_cast<size_t>(pageCount));
@@ -201,7 +252,6 @@ bool ReadMapFileBody(Data_MapFile& map, RecordReader& r) {
   if (info.width < 1 || info.height < 1 || static_cast<int64_t>(info.width) * info.height > MAP_TILE_LIMIT)
     return r.Fail();
   map.info = std::move(info);
-  map.ResetLayers();
   return ReadTileBlock(map, r) && ReadEvents(map, r) && r.Skip(1);
 }
 
@@ -219,6 +269,10 @@ bool Data_MapFile::Load(const std::string& name) {
                    DataCursor.utf8 != 0);
     r.convert = ConvertGameText;
     r.asciiKept = LocaleKeepsAscii(CurrentLocaleName());
+    // The locale's decoding is looked up once for the thousands of texts of a map.
+    const LocaleTextDecoder decoder = TextDecoderOfLocale(CurrentLocaleName());
+    r.decode = decoder.decode;
+    r.decodeContext = decoder.context;
     read = ReadMapFileBody(*this, r);
     DataCursor.position = static_cast<int>(r.pos);
   } else {

@@ -68,6 +68,12 @@ struct Data_EventPage {
   // range across and down.
   std::vector<uint8_t> settings{0, 0, 0};
 
+  Data_EventPage() = default;
+  // A page about to be read (see Data_MapEvent::Read): no command list is made
+  // for the reader to replace.
+  struct Unread {};
+  explicit Data_EventPage(Unread) : commands() {}
+
   // The commands and route go into `arena` when given (see Data_MapFile).
   bool Read(RecordReader& r, ChunkArena* arena = nullptr);
 };
@@ -79,6 +85,13 @@ struct Data_MapEvent {
   int32_t y = 0;
   int32_t pageCount = 1;  // as stored
   std::vector<Data_EventPage> pages = std::vector<Data_EventPage>(1);
+
+  Data_MapEvent() = default;
+  // An event about to be read: without pages, Read makes them as they are
+  // read, the default page only when none is stored. (Read on an event with
+  // pages reads over its first one and adds the others.)
+  struct Unread {};
+  explicit Data_MapEvent(Unread) : pages() {}
 
   bool Read(RecordReader& r, ChunkArena* arena = nullptr);
 };

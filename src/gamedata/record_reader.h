@@ -33,6 +33,11 @@ struct RecordReader {
   std::string (*convert)(const std::string& text) = nullptr;
   // The code page keeps ASCII as it is: ASCII texts are not converted.
   bool asciiKept = false;
+  // When set, texts to convert are decoded by this straight from the file's
+  // bytes instead, with the same result as `convert` (see LocaleTextDecoder):
+  // no copy of the stored bytes is made first.
+  std::string (*decode)(const void* context, const char* text, size_t n) = nullptr;
+  const void* decodeContext = nullptr;
 
   RecordReader() = default;
   RecordReader(const uint8_t* d, size_t n, size_t start = 0, bool isUtf8 = true)
@@ -132,6 +137,10 @@ struct RecordReader {
       out.clear();
       return true;
     }
+    if (DecodesDirectly(p, len)) {
+      out = decode(decodeContext, p, len);
+      return true;
+    }
     if (ShortCopyFits(p, len)) {
       // Replaced by a fresh object; making a short text cannot throw.
       out.~basic_string();
@@ -148,6 +157,10 @@ struct RecordReader {
     const char* p;
     size_t len;
     if (!StoredText(p, len)) return false;
+    if (DecodesDirectly(p, len)) {
+      ::new (slot) std::string(decode(decodeContext, p, len));
+      return true;
+    }
     FinishText(ConstructText(slot, p, len));
     return true;
   }
@@ -158,6 +171,10 @@ struct RecordReader {
     const char* p;
     size_t len;
     if (!StoredText(p, len)) return false;
+    if (DecodesDirectly(p, len)) {
+      list.emplace_back(decode(decodeContext, p, len));
+      return true;
+    }
     if (ShortCopyFits(p, len)) {
       std::string& s = list.emplace_back(p, kShortText);
       s.resize(len);
@@ -285,6 +302,30 @@ struct RecordReader {
 
  private:
   size_t prefetched_ = 0;  // bytes before this offset have been asked for
+
+  // Whether the stored text p[0, len) is converted through `decode`: as
+  // KeepsAsStored decides for `convert`.
+  bool DecodesDirectly(const char* p, size_t len) const {
+    if (utf8 || !decode || len == 0) return false;
+    if (!asciiKept) return true;
+    return !IsAsciiText(p, len);
+  }
+  static bool IsAsciiText(const char* p, size_t len) {
+    uint64_t any = 0;
+    if (len >= 8) {
+      // Whole words, the last one overlapping the one before it.
+      uint64_t v;
+      for (size_t i = 0; i + 8 < len; i += 8) {
+        std::memcpy(&v, p + i, 8);
+        any |= v;
+      }
+      std::memcpy(&v, p + len - 8, 8);
+      any |= v;
+    } else {
+      for (size_t i = 0; i < len; ++i) any |= static_cast<unsigned char>(p[i]);
+    }
+    return (any & 0x8080808080808080ull) == 0;
+  }
 
   void FinishText(std::string& text) const {
     if (!KeepsAsStored(text)) text = convert(text);

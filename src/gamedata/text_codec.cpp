@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -130,9 +131,16 @@ bool IsAsciiTransparent(int codePage) {
 }
 
 bool IsAscii(std::string_view text) {
-  unsigned char any = 0;
-  for (char c : text) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+  // A word at a time: game texts are checked once each.
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t v;
+    std::memcpy(&v, text.data() + i, 8);
+    any |= v;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080ull) == 0;
 }
 
 }  // namespace
@@ -217,6 +225,30 @@ bool LocaleKeepsAscii(std::string_view localeName) {
 
 std::string ConvertLocaleToUtf8(std::string_view localeName, std::string_view text) {
   return ConvertCodePageToUtf8(CodePageOfLocaleName(localeName), text);
+}
+
+namespace {
+
+std::string DecodeWithTableKeepingAscii(const void* context, const char* text, size_t n) {
+  const auto& table = *static_cast<const CodePageTable*>(context);
+  // A table that keeps ASCII decodes an ASCII text to itself: no need to ask first.
+  if (!CodePageTableKeepsAscii(table) && IsAscii(std::string_view(text, n))) return std::string(text, n);
+  return DecodeWithCodePageTable(table, text, n);
+}
+
+}  // namespace
+
+LocaleTextDecoder TextDecoderOfLocale(std::string_view localeName) {
+  // The cases in which ConvertCodePageToUtf8 decodes through the table.
+  const int codePage = CodePageOfLocaleName(localeName);
+  const int resolved = codePage == 0 ? SystemDefaultCodePage() : codePage;
+  LocaleTextDecoder decoder;
+  if (!IsAsciiTransparent(resolved) || resolved == 65001) return decoder;
+  if (const CodePageTable* table = CodePageTableOf(resolved)) {
+    decoder.decode = DecodeWithTableKeepingAscii;
+    decoder.context = table;
+  }
+  return decoder;
 }
 
 std::string ConvertUtf8ToLocale(std::string_view localeName, std::string_view utf8) {

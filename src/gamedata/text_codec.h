@@ -4,6 +4,7 @@
 // code page cannot express come out as '?'.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ std::string ConvertLocaleToUtf8(std::string_view localeName, std::string_view te
 // True when the locale's code page keeps ASCII text as it is (a conversion of
 // a text of bytes below 0x80 then gives the same bytes).
 bool LocaleKeepsAscii(std::string_view localeName);
+// ConvertLocaleToUtf8 for one locale, resolved once for the many texts of a
+// data file: `decode` gives the same UTF-8 for text[0, n), straight from the
+// bytes. Null when the locale's texts take the general conversion.
+struct LocaleTextDecoder {
+  std::string (*decode)(const void* context, const char* text, size_t n) = nullptr;
+  const void* context = nullptr;
+};
+LocaleTextDecoder TextDecoderOfLocale(std::string_view localeName);
 std::string ConvertUtf8ToLocale(std::string_view localeName, std::string_view utf8);
 // A leading byte-order mark of a text of at least two units is skipped.
 std::string ConvertWideToLocale(std::string_view localeName, std::u16string_view wide);

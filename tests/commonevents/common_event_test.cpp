@@ -77,6 +77,29 @@ TEST(EventCommand, RouteFlagByteIsSigned) {
 // Commands of every shape read the same whether they end the data or have
 // room after them (where the common short forms take a quicker way), and
 // when a list places them in an arena.
+// A one-string command cut anywhere fails whole, wherever the cut falls
+// (the count, the length, the text or the route flag).
+TEST(EventCommand, AOneStringCommandCutShortFails) {
+  Bytes whole;
+  whole.u8(2).i32(101).i32(5).u8(1).u8(1).str("a text of some length").u8(0);
+  for (size_t cut = 0; cut < whole.b.size(); ++cut) {
+    for (size_t padding : {0, 64}) {
+      std::vector<uint8_t> bytes(whole.b.begin(), whole.b.begin() + static_cast<std::ptrdiff_t>(cut));
+      // Room after the cut that belongs to no reader: the reader's view ends at the cut.
+      bytes.resize(cut + padding, 0);
+      RecordReader r(bytes.data(), cut);
+      Data_EventCommand c;
+      EXPECT_FALSE(c.Read(r)) << cut;
+      EXPECT_TRUE(r.failed) << cut;
+    }
+  }
+  RecordReader r(whole.b.data(), whole.b.size());
+  Data_EventCommand c;
+  ASSERT_TRUE(c.Read(r));
+  EXPECT_EQ(c.Strings(), (std::vector<std::string>{"a text of some length"}));
+  EXPECT_EQ(r.pos, whole.b.size());
+}
+
 TEST(EventCommand, ShapesReadAlikeWithAndWithoutRoomAfterThem) {
   struct Shape {
     int argc;
@@ -88,6 +111,8 @@ TEST(EventCommand, ShapesReadAlikeWithAndWithoutRoomAfterThem) {
       {0, 0, {}, 0},    {1, 2, {}, 0},        {5, 1, {}, 0},    {6, 255, {}, 0},  {7, 3, {}, 0},
       {6, 0, {}, 0x80}, {6, 0, {}, 1},        {2, 0, {"x"}, 0}, {6, 4, {"", "a long text past the short form"}, 0},
       {1, 0, {}, 0xFF}, {3, 9, {"r"}, 2},
+      // One string and no route, the common message shape.
+      {6, 7, {"a long text past the short form"}, 0}, {1, 0, {""}, 0x80}, {7, 0, {"seven"}, 0}, {4, 1, {"\x82\xA0"}, 0},
   };
   auto encode = [](Bytes& b, const Shape& s, int salt) {
     b.u8(static_cast<uint8_t>(s.argc));
