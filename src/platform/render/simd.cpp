@@ -154,6 +154,39 @@ AVX2 Span AddFullAvx2(uint32_t* dst, const uint32_t* src, int n) {
   });
 }
 
+// A constant colour at a constant weight: the source terms are worked out once.
+AVX2 Span SolidLerpAvx2(bool dstAlpha, uint32_t* dst, uint32_t colour, uint32_t w, int n) {
+  const uint32_t s = colour | 0xFF000000u;
+  // s w + 128 per 16-bit lane, lanes laid out as the pixel splits into rb and ag.
+  auto term = [w](uint32_t lanes) { return ((lanes & 0xFFu) * w + 128) | (((lanes >> 16) & 0xFFu) * w + 128) << 16; };
+  const __m256i krb = _mm256_set1_epi32(static_cast<int>(term(s & 0x00FF00FFu)));
+  const __m256i kag = _mm256_set1_epi32(static_cast<int>(term((s >> 8) & 0x00FF00FFu)));
+  const __m256i iw = _mm256_set1_epi16(static_cast<short>(255 - w)), m257 = _mm256_set1_epi16(257);
+  const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i alpha = _mm256_set1_epi32(dstAlpha ? 0 : static_cast<int>(0xFF000000u));
+  return WholeRun(dst, n, [=](int i) __attribute__((target("avx2"))) {
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    const __m256i rb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, rbMask), iw), krb);
+    const __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(d, 8), iw), kag);
+    const __m256i o = _mm256_or_si256(_mm256_mulhi_epu16(rb, m257), _mm256_slli_epi16(_mm256_mulhi_epu16(ag, m257), 8));
+    return _mm256_or_si256(o, alpha);
+  });
+}
+
+// Adding or subtracting D(s w) per channel onto an opaque target (alpha stays 255).
+template <bool ADD>
+AVX2 Span SolidAddSubAvx2(uint32_t* dst, uint32_t colour, uint32_t w, int n) {
+  auto D = [](uint32_t x) { x += 128; return (x + (x >> 8)) >> 8; };
+  const uint32_t k = (D(((colour >> 16) & 0xFFu) * w) << 16) | (D(((colour >> 8) & 0xFFu) * w) << 8) |
+                     D((colour & 0xFFu) * w);
+  const __m256i kv = _mm256_set1_epi32(static_cast<int>(k));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  return WholeRun(dst, n, [=](int i) __attribute__((target("avx2"))) {
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    return _mm256_or_si256(ADD ? _mm256_adds_epu8(d, kv) : _mm256_subs_epu8(d, kv), alpha);
+  });
+}
+
 AVX2 Span CopyOpaqueAvx2(uint32_t* dst, const uint32_t* src, int n) {
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   return WholeRun(dst, n, [=](int i) __attribute__((target("avx2"))) {
@@ -493,6 +526,16 @@ Span Blend(Op op, WeightFrom wf, bool dstAlpha, uint32_t* dst, const uint32_t* s
   return {0, 0};
 }
 
+Span BlendSolid(Op op, bool dstAlpha, uint32_t* dst, uint32_t colour, uint32_t w, int n) {
+  if (!Enabled()) return {0, 0};
+  switch (op) {
+    case kOpLerp: return SolidLerpAvx2(dstAlpha, dst, colour, w, n);
+    case kOpAdd: return dstAlpha ? Span{0, 0} : SolidAddSubAvx2<true>(dst, colour, w, n);
+    case kOpSub: return dstAlpha ? Span{0, 0} : SolidAddSubAvx2<false>(dst, colour, w, n);
+    default: return {0, 0};
+  }
+}
+
 bool SolidMask(const SolidMaskArgs& a) {
   if (!Enabled() || a.n <= 0 || a.rows <= 0 || a.left + a.n + a.right < 8) return false;
   const int pw = a.param != 255 ? 1 : 0;
@@ -537,6 +580,7 @@ int HsbPixels(uint32_t* pixels, int n, bool hueSat, bool absolute, int32_t shift
 bool Enabled() { return false; }
 void SetEnabled(bool) {}
 Span Blend(Op, WeightFrom, bool, uint32_t*, const uint32_t*, const uint8_t*, uint32_t, int) { return {0, 0}; }
+Span BlendSolid(Op, bool, uint32_t*, uint32_t, uint32_t, int) { return {0, 0}; }
 bool SolidMask(const SolidMaskArgs&) { return false; }
 Span CopyOpaque(uint32_t*, const uint32_t*, int) { return {0, 0}; }
 int SampleNearestEnlarge(const uint32_t*, int64_t, int64_t, int, int, uint32_t*) { return 0; }

@@ -44,6 +44,15 @@ enum WeightFrom {
 Span Blend(Op op, WeightFrom wf, bool dstAlpha, uint32_t* dst, const uint32_t* src, const uint8_t* wv, uint32_t w,
            int n);
 
+// The opaque colour `colour` over n pixels at the constant weight w: what
+// Blend(op, kWConst, dstAlpha, ...) writes when every source pixel is that
+// colour (a filled rectangle). Kernels exist for kOpLerp, and for kOpAdd and
+// kOpSub onto an opaque target; the per-pixel work shrinks to one multiply
+// (kOpLerp: D(d (255 − w) + s w) with s w + 128 taken once) or one saturating
+// byte add or subtract of D(s w) per channel. Returns {0, 0} when it has no
+// kernel for the case or n < 8, else {0, n}.
+Span BlendSolid(Op op, bool dstAlpha, uint32_t* dst, uint32_t colour, uint32_t w, int n);
+
 // A solid colour through an 8-bit coverage mask, as DrawCoverageMask draws it
 // without the screen mask. Row r has its n pixels at dst + r × dstStride and
 // their coverage C at cov + r × pitch; a pixel's weight is C, or D(C × param)
