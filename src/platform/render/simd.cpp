@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "platform/cpu_features.h"
 
@@ -418,6 +420,149 @@ __attribute__((target("avx2"))) int BlurTapsAvx2(const uint8_t* const* src, cons
   return j;
 }
 
+// The blur's sums in 32-bit lanes, eight values (two pixels) a block. With
+// symmetric weights the taps k either side of the centre share one multiply:
+// w_k (p_-k + p_k), a pair sum below 511 times a weight below 32768, which
+// _mm256_madd_epi16 computes in one step (the high 16 bits of both lanes are
+// zero). The centre weight (up to 65536) takes a 32-bit multiply. Every sum
+// stays below 65536 × 255 + 32768 < 2^24, as in the scalar sweeps.
+struct BlurWeights {
+  __m256i centre, half;
+  __m256i side[65];  // side[k] = w[r + k], k = 1 .. r
+  int r;
+};
+
+#define AVX2_FN __attribute__((target("avx2")))
+
+// Blocks of eight sums from value j on (Q of them, Q sums in flight, each a
+// chain of adds); tap i of value v is at(i)[v].
+template <int R, int Q, class At>
+AVX2_FN inline void BlurSums(const BlurWeights& bw, At at, int j, __m256i* v) {
+  const int r = R ? R : bw.r;
+  __m256i acc[Q];
+  for (int q = 0; q < Q; ++q)
+    acc[q] = _mm256_add_epi32(
+        _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at(r) + j + 8 * q)), bw.centre), bw.half);
+#pragma GCC unroll 16
+  for (int k = 1; k <= r; ++k) {
+    const int32_t* a = at(r - k) + j;
+    const int32_t* b = at(r + k) + j;
+    const __m256i wk = bw.side[k];
+#pragma GCC unroll 4
+    for (int q = 0; q < Q; ++q) {
+      const __m256i pair = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 8 * q)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 8 * q)));
+      acc[q] = _mm256_add_epi32(acc[q], _mm256_madd_epi16(pair, wk));
+    }
+  }
+  for (int q = 0; q < Q; ++q) v[q] = _mm256_srli_epi32(acc[q], 16);
+}
+
+// The horizontal pass of one row: n values (a multiple of 8) of 32-bit sums;
+// tap i of value v is centre[v + 4 (i - r)].
+template <int R, int Q>
+AVX2_FN void BlurRowToValues(const BlurWeights& bw, const int32_t* centre, int n, int32_t* out) {
+  const int r = R ? R : bw.r;
+  auto at = [=](int i) { return centre + 4 * (i - r); };
+  int j = 0;
+  __m256i v[Q];
+  for (; j + 8 * Q <= n; j += 8 * Q) {
+    BlurSums<R, Q>(bw, at, j, v);
+    for (int q = 0; q < Q; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j + 8 * q), v[q]);
+  }
+  for (; j < n; j += 8) {
+    BlurSums<R, 1>(bw, at, j, v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), v[0]);
+  }
+}
+
+// The vertical pass of one row: n bytes of the image (a multiple of 4).
+template <int R>
+AVX2_FN void BlurRowToBytes(const BlurWeights& bw, const int32_t* const* rows, int n, uint8_t* out) {
+  auto at = [=](int i) { return rows[i]; };
+  int j = 0;
+  __m256i v[4];
+  for (; j + 32 <= n; j += 32) {
+    BlurSums<R, 4>(bw, at, j, v);
+    // Bytes of blocks 0..3 land as (0 lo, 1 lo, 2 lo, 3 lo | 0 hi, 1 hi, 2 hi, 3 hi) in four-byte groups.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]), _mm256_packus_epi32(v[2], v[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                        _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+  }
+  for (; j < n; j += 8) {
+    BlurSums<R, 1>(bw, at, j, v);
+    const __m256i v1 = v[0];
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v1, v1), _mm256_setzero_si256());
+    const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+    if (j + 8 <= n) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), both);
+    } else {  // the last pixel of an odd width
+      const int32_t last = _mm_cvtsi128_si32(both);
+      std::memcpy(out + j, &last, 4);
+    }
+  }
+}
+
+template <int R>
+AVX2_FN void BlurPasses(const BlurWeights& bw, uint32_t* pixels, std::ptrdiff_t stride, int W, int H) {
+  constexpr int HQ = 4;
+  const int r = R ? R : bw.r;
+  const int n = W * 4, taps = 2 * r + 1;
+  // Values per ring row: whole blocks (the last may be half used), and one
+  // cache line more, so that the rows of a column do not all fall into the
+  // same cache sets when the row length is a multiple of 4 KiB.
+  const int nBlocks = (n + 7) / 8 * 8 + 16;
+  // One image row widened to a value per 32-bit lane, its edge pixels repeated
+  // r times either side, and slack for the last block's unused half.
+  std::vector<int32_t> pad(static_cast<size_t>(n) + 8 * r + 8, 0);
+  std::vector<int32_t> ring(static_cast<size_t>(taps) * nBlocks);
+  int32_t* const body = pad.data() + 4 * r;
+  auto horizontal = [&](int y, int32_t* out) AVX2_FN {
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(pixels + y * stride);
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(body + j),
+                          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + j))));
+    for (; j < n; ++j) body[j] = row[j];
+    for (int x = 0; x < r; ++x)
+      for (int c = 0; c < 4; ++c) {
+        pad[4 * x + c] = body[c];
+        body[n + 4 * x + c] = body[n - 4 + c];
+      }
+    BlurRowToValues<R, HQ>(bw, body, (n + 7) / 8 * 8, out);
+  };
+  const int32_t* down[129];
+  int next = 0;
+  for (int y = 0; y < H; ++y) {
+    // Rows up to y + r through the horizontal pass; a slot is reused only once
+    // its row has left every window still to come.
+    for (; next <= std::min(y + r, H - 1); ++next) horizontal(next, ring.data() + size_t(next % taps) * nBlocks);
+    for (int i = 0; i < taps; ++i) down[i] = ring.data() + size_t(std::clamp(y + i - r, 0, H - 1) % taps) * nBlocks;
+    BlurRowToBytes<R>(bw, down, n, reinterpret_cast<uint8_t*>(pixels + y * stride));
+  }
+}
+
+__attribute__((target("avx2"))) bool BlurImageAvx2(uint32_t* pixels, std::ptrdiff_t stride, int W, int H, const uint32_t* w, int r) {
+  if (W <= 0 || H <= 0 || r < 1 || r > 64) return false;
+  uint64_t total = 0;
+  for (int i = 0; i <= 2 * r; ++i) total += w[i];
+  if (total != 65536) return false;
+  for (int k = 1; k <= r; ++k)
+    if (w[r - k] != w[r + k] || w[r + k] > 32767) return false;
+  BlurWeights bw;
+  bw.r = r;
+  bw.centre = _mm256_set1_epi32(static_cast<int>(w[r]));
+  bw.half = _mm256_set1_epi32(32768);
+  for (int k = 1; k <= r; ++k) bw.side[k] = _mm256_set1_epi32(static_cast<int>(w[r + k]));
+  switch (r) {  // the pixel widths 8, 16 and 32 with their loops unrolled
+    case 4: BlurPasses<4>(bw, pixels, stride, W, H); break;
+    case 8: BlurPasses<8>(bw, pixels, stride, W, H); break;
+    case 16: BlurPasses<16>(bw, pixels, stride, W, H); break;
+    default: BlurPasses<0>(bw, pixels, stride, W, H); break;
+  }
+  return true;
+}
+
 // x / 255 rounded down, for 0 <= x < 2^24: the single-precision quotient is
 // within 2^-16 of the true one, whose distance from the next integer is at
 // least 1/255, so truncating it gives the integer quotient. The same holds
@@ -571,6 +716,10 @@ int BlurTaps(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint
   return Enabled() ? BlurTapsAvx2(src, w, taps, n, out) : 0;
 }
 
+bool BlurImage(uint32_t* pixels, std::ptrdiff_t stride, int W, int H, const uint32_t* w, int r) {
+  return Enabled() && BlurImageAvx2(pixels, stride, W, H, w, r);
+}
+
 int HsbPixels(uint32_t* pixels, int n, bool hueSat, bool absolute, int32_t shift, int sat, int bright) {
   return Enabled() ? HsbPixelsAvx2(pixels, n, hueSat, absolute, shift, sat, bright) : 0;
 }
@@ -586,6 +735,7 @@ Span CopyOpaque(uint32_t*, const uint32_t*, int) { return {0, 0}; }
 int SampleNearestEnlarge(const uint32_t*, int64_t, int64_t, int, int, uint32_t*) { return 0; }
 int SampleBilinear(const uint32_t*, int, int, int, int64_t, int64_t, int64_t, int64_t, int, uint32_t*) { return 0; }
 int BlurTaps(const uint8_t* const*, const uint32_t*, int, int, uint8_t*) { return 0; }
+bool BlurImage(uint32_t*, std::ptrdiff_t, int, int, const uint32_t*, int) { return false; }
 int HsbPixels(uint32_t*, int, bool, bool, int32_t, int, int) { return 0; }
 
 #endif

@@ -97,6 +97,16 @@ int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, 
 // below 256). Returns how many leading bytes it wrote (a multiple of 8).
 int BlurTaps(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint8_t* out);
 
+// The whole blur filter (filters.cpp, kind 1) of a W x H image in place, both
+// passes, with the 2r + 1 weights w: the same results as BlurTaps over the
+// edge-padded rows and then over the clamped columns. It runs when the
+// weights are symmetric (w[r - k] == w[r + k]), sum to 65536 and every one
+// but the centre is below 32768, which the blur's Gaussian weights always
+// are; otherwise it returns false, having done nothing. Rows go through the
+// horizontal pass into a ring of 2r + 1 rows of 32-bit values as the vertical
+// pass needs them, so each image row is read and written once.
+bool BlurImage(uint32_t* pixels, std::ptrdiff_t stride, int W, int H, const uint32_t* w, int r);
+
 // The hue/saturation/brightness filter over n pixels, as filters.cpp's kind 5
 // computes it: `hueSat` runs the hue and saturation step, with the hue shift
 // `shift` already in 0 .. 393215 (taken whole in absolute mode, added
