@@ -119,6 +119,31 @@ TEST_F(RenderTest, HsbKernelAgreesAtTheParameterEdges) {
     SCOPED_TRACE(testing::Message() << absolute << " " << hue << " " << sat << " " << bright);
     EXPECT_EQ(Filtered(plane, absolute, hue, sat, bright, false), Filtered(plane, absolute, hue, sat, bright, true));
   }
+  // Every saturation and every brightness over every chroma and channel
+  // value: the kernel's divisions by 255 meet every product they can.
+  {
+    const int ramp = CreateRenderTarget(256, 2, 1);
+    KitSurface* s = FindImageSurface(ramp);
+    for (int x = 0; x < 256; ++x) {
+      s->Row(0)[x] = Argb(255, 0, x, 0);
+      s->Row(1)[x] = Argb(9, 255, x, 255 - x);
+    }
+    std::vector<uint32_t> results[2];
+    for (int v : {0, 1}) {
+      render_simd::SetEnabled(v != 0);
+      for (int value = -255; value <= 255; ++value)
+        for (int which : {0, 1}) {
+          const int copy = CreateRenderTarget(256, 2, 1);
+          for (int y = 0; y < 2; ++y) std::copy(s->Row(y), s->Row(y) + 256, FindImageSurface(copy)->Row(y));
+          ApplyImageFilter(copy, 5, 0, 0, which == 0 ? value : 0, which == 1 ? value : 0);
+          for (int y = 0; y < 2; ++y)
+            results[v].insert(results[v].end(), FindImageSurface(copy)->Row(y), FindImageSurface(copy)->Row(y) + 256);
+          DeleteImage(copy);
+        }
+    }
+    EXPECT_EQ(results[0], results[1]);
+    DeleteImage(ramp);
+  }
   for (int w : {1, 7, 8, 9, 15, 17}) {
     const int image = CreateRenderTarget(w, 3, 1);
     KitSurface* s = FindImageSurface(image);

@@ -563,20 +563,19 @@ __attribute__((target("avx2"))) bool BlurImageAvx2(uint32_t* pixels, std::ptrdif
   return true;
 }
 
-// x / 255 rounded down, for 0 <= x < 2^24: the single-precision quotient is
-// within 2^-16 of the true one, whose distance from the next integer is at
-// least 1/255, so truncating it gives the integer quotient. The same holds
-// for the hue quotient 65536 d / C below (|d| <= C <= 255, so |q| <= 65536).
-__attribute__((target("avx2"))) inline __m256i FloorDiv255(__m256i x) {
-  return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_set1_ps(255.0f)));
+// x / 255 rounded down, for 0 <= x <= 255 × 255 in 16-bit lanes:
+// (x + 1 + (x >> 8)) >> 8, which is exact for every x up to 65534 (the
+// kernel tests check it for every x it can meet) and stays below 65536 here.
+__attribute__((target("avx2"))) inline __m256i FloorDiv255x16(__m256i x) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+// The same in 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i FloorDiv255x32(__m256i x) {
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
 }
 
 __attribute__((target("avx2"))) inline __m256i Select(__m256i mask, __m256i yes, __m256i no) {
   return _mm256_blendv_epi8(no, yes, mask);
-}
-
-__attribute__((target("avx2"))) inline __m256i SectorIs(__m256i sector, int k) {
-  return _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(k));
 }
 
 // Eight pixels at a time in 32-bit lanes, one lane a pixel.
@@ -587,10 +586,11 @@ __attribute__((target("avx2"))) int HsbPixelsAvx2(uint32_t* px, int n, bool hueS
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
-    __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), ff);
-    __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), ff);
-    __m256i b = _mm256_and_si256(p, ff);
+    __m256i rgb = _mm256_and_si256(p, _mm256_set1_epi32(0x00FFFFFF));
     if (hueSat) {
+      const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), ff);
+      const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), ff);
+      const __m256i b = _mm256_and_si256(p, ff);
       const __m256i mx = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
       const __m256i mn = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
       const __m256i C = _mm256_sub_epi32(mx, mn);
@@ -606,7 +606,11 @@ __attribute__((target("avx2"))) int HsbPixelsAvx2(uint32_t* px, int n, bool hueS
       // From -65536 .. 720895 into 0 .. 393215.
       h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), turn));
       h = _mm256_sub_epi32(h, _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, h), turn));
-      const __m256i scaled = FloorDiv255(_mm256_mullo_epi32(C, _mm256_set1_epi32(255 + S)));
+      // C (255 + S) / 255 with every product at most 255 × 255: for S >= 0 as
+      // C + C S / 255. The products fit _mm256_madd_epi16 (high halves zero).
+      const __m256i scaled =
+          S >= 0 ? _mm256_add_epi32(C, FloorDiv255x32(_mm256_madd_epi16(C, _mm256_set1_epi32(S))))
+                 : FloorDiv255x32(_mm256_madd_epi16(C, _mm256_set1_epi32(255 + S)));
       const __m256i limit = _mm256_sub_epi32(c255, _mm256_abs_epi32(_mm256_sub_epi32(L2, c255)));
       const __m256i C2 = _mm256_min_epi32(scaled, limit);
       const __m256i lo = _mm256_srli_epi32(_mm256_sub_epi32(L2, C2), 1);
@@ -614,38 +618,43 @@ __attribute__((target("avx2"))) int HsbPixelsAvx2(uint32_t* px, int n, bool hueS
       const __m256i sector = _mm256_srli_epi32(h, 16);
       const __m256i f = _mm256_and_si256(h, _mm256_set1_epi32(65535));
       const __m256i half = _mm256_set1_epi32(32768);
-      const __m256i rising = _mm256_add_epi32(lo, _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(C2, f), half), 16));
-      const __m256i falling = _mm256_add_epi32(
-          lo, _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(C2, _mm256_sub_epi32(_mm256_set1_epi32(65536), f)), half), 16));
-      // Sector 5, then the others over it.
-      __m256i nr = hi, ng = lo, nb = falling;
-      __m256i m = SectorIs(sector, 0);
-      nr = Select(m, hi, nr), ng = Select(m, rising, ng), nb = Select(m, lo, nb);
-      m = SectorIs(sector, 1);
-      nr = Select(m, falling, nr), ng = Select(m, hi, ng), nb = Select(m, lo, nb);
-      m = SectorIs(sector, 2);
-      nr = Select(m, lo, nr), ng = Select(m, hi, ng), nb = Select(m, rising, nb);
-      m = SectorIs(sector, 3);
-      nr = Select(m, lo, nr), ng = Select(m, falling, ng), nb = Select(m, hi, nb);
-      m = SectorIs(sector, 4);
-      nr = Select(m, rising, nr), ng = Select(m, lo, ng), nb = Select(m, hi, nb);
-      const __m256i grey = _mm256_cmpeq_epi32(C, zero);
-      r = Select(grey, r, nr), g = Select(grey, g, ng), b = Select(grey, b, nb);
-    }
-    if (B > 0) {
-      const __m256i vb = _mm256_set1_epi32(B);
-      r = _mm256_add_epi32(r, FloorDiv255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, r), vb)));
-      g = _mm256_add_epi32(g, FloorDiv255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, g), vb)));
-      b = _mm256_add_epi32(b, FloorDiv255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, b), vb)));
-    } else if (B < 0) {
-      const __m256i vb = _mm256_set1_epi32(255 + B);
-      r = FloorDiv255(_mm256_mullo_epi32(r, vb));
-      g = FloorDiv255(_mm256_mullo_epi32(g, vb));
-      b = FloorDiv255(_mm256_mullo_epi32(b, vb));
+      // One product for both: (C2 (65536 − f) + 32768) >> 16 = C2 + ((32768 − C2 f) >> 16),
+      // an arithmetic shift (|C2 f| < 2^24).
+      const __m256i prod = _mm256_mullo_epi32(C2, f);
+      const __m256i rising = _mm256_add_epi32(lo, _mm256_srli_epi32(_mm256_add_epi32(prod, half), 16));
+      const __m256i falling = _mm256_add_epi32(hi, _mm256_srai_epi32(_mm256_sub_epi32(half, prod), 16));
+      // The four candidate values (each below 256) as the bytes of one lane,
+      // hi, lo, rising, falling; a byte shuffle then picks blue, green and red
+      // by sector (the sector's three byte indices come from a table, moved
+      // to the lane's own four bytes).
+      const __m256i cand = _mm256_or_si256(_mm256_or_si256(hi, _mm256_slli_epi32(lo, 8)),
+                                           _mm256_or_si256(_mm256_slli_epi32(rising, 16), _mm256_slli_epi32(falling, 24)));
+      // Per sector: blue, green, red byte index (0 hi, 1 lo, 2 rising, 3 falling), alpha byte zeroed.
+      const __m256i picks = _mm256_setr_epi32(0x80000201, 0x80030001, 0x80010002, 0x80010300, 0x80020100, 0x80000103, 0, 0);
+      const __m256i laneBase = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808, 0x0C0C0C0C);
+      const __m256i ctrl = _mm256_add_epi32(_mm256_permutevar8x32_epi32(picks, sector), laneBase);
+      // Grey pixels stay as they are.
+      rgb = Select(_mm256_cmpeq_epi32(C, zero), rgb, _mm256_shuffle_epi8(cand, ctrl));
     }
     const __m256i alpha = _mm256_and_si256(p, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-    const __m256i out = _mm256_or_si256(_mm256_or_si256(alpha, _mm256_slli_epi32(r, 16)),
-                                        _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+    __m256i out = _mm256_or_si256(alpha, rgb);
+    if (B != 0) {
+      // Brightness on the packed pixel, channels in 16-bit lanes: red and
+      // blue in one vector, green (high halves zero) in another.
+      const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
+      const __m256i rb = _mm256_and_si256(out, rbMask), gl = _mm256_and_si256(_mm256_srli_epi32(out, 8), ff);
+      __m256i nrb, ngl;
+      if (B > 0) {
+        const __m256i vb = _mm256_set1_epi16(static_cast<short>(B));
+        nrb = _mm256_add_epi16(rb, FloorDiv255x16(_mm256_mullo_epi16(_mm256_sub_epi16(rbMask, rb), vb)));
+        ngl = _mm256_add_epi16(gl, FloorDiv255x16(_mm256_mullo_epi16(_mm256_sub_epi16(ff, gl), vb)));
+      } else {
+        const __m256i vb = _mm256_set1_epi16(static_cast<short>(255 + B));
+        nrb = FloorDiv255x16(_mm256_mullo_epi16(rb, vb));
+        ngl = FloorDiv255x16(_mm256_mullo_epi16(gl, vb));
+      }
+      out = _mm256_or_si256(_mm256_or_si256(alpha, nrb), _mm256_slli_epi32(ngl, 8));
+    }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), out);
   }
   return i;
