@@ -420,57 +420,66 @@ __attribute__((target("avx2"))) int BlurTapsAvx2(const uint8_t* const* src, cons
   return j;
 }
 
-// The blur's sums in 32-bit lanes, eight values (two pixels) a block. With
+// The blur's sums, sixteen 16-bit values (four pixels) a block. With
 // symmetric weights the taps k either side of the centre share one multiply:
-// w_k (p_-k + p_k), a pair sum below 511 times a weight below 32768, which
-// _mm256_madd_epi16 computes in one step (the high 16 bits of both lanes are
-// zero). The centre weight (up to 65536) takes a 32-bit multiply. Every sum
-// stays below 65536 × 255 + 32768 < 2^24, as in the scalar sweeps.
+// w_k (p_-k + p_k), a pair sum below 511 in a 16-bit lane times a weight below
+// 32768. _mm256_madd_epi16 against (w_k, 0) in every 32-bit lane gives the
+// products of the even lanes, against (0, w_k) those of the odd lanes, each
+// in 32 bits. The centre counts as a pair of itself at half its weight (the
+// centre weight is 65536 minus twice the side weights, so even; 65536 alone
+// is the identity and never gets here). Every sum stays below
+// 65536 × 255 + 32768 < 2^24, as in the scalar sweeps, and its result (sum
+// >> 16) goes back into the value's own 16-bit lane.
 struct BlurWeights {
-  __m256i centre, half;
-  __m256i side[65];  // side[k] = w[r + k], k = 1 .. r
+  __m256i even[65], odd[65];  // k = 0 (the centre, halved) .. r
   int r;
 };
 
 #define AVX2_FN __attribute__((target("avx2")))
 
-// Blocks of eight sums from value j on (Q of them, Q sums in flight, each a
-// chain of adds); tap i of value v is at(i)[v].
+// Q blocks of sixteen results from value j on; tap i of value v is at(i)[v].
 template <int R, int Q, class At>
 AVX2_FN inline void BlurSums(const BlurWeights& bw, At at, int j, __m256i* v) {
   const int r = R ? R : bw.r;
-  __m256i acc[Q];
-  for (int q = 0; q < Q; ++q)
-    acc[q] = _mm256_add_epi32(
-        _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at(r) + j + 8 * q)), bw.centre), bw.half);
+  const __m256i half = _mm256_set1_epi32(32768);
+  __m256i accE[Q], accO[Q];
+#pragma GCC unroll 4
+  for (int q = 0; q < Q; ++q) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at(r) + j + 16 * q));
+    const __m256i twice = _mm256_add_epi16(c, c);
+    accE[q] = _mm256_add_epi32(half, _mm256_madd_epi16(twice, bw.even[0]));
+    accO[q] = _mm256_add_epi32(half, _mm256_madd_epi16(twice, bw.odd[0]));
+  }
 #pragma GCC unroll 16
   for (int k = 1; k <= r; ++k) {
-    const int32_t* a = at(r - k) + j;
-    const int32_t* b = at(r + k) + j;
-    const __m256i wk = bw.side[k];
+    const uint16_t* a = at(r - k) + j;
+    const uint16_t* b = at(r + k) + j;
 #pragma GCC unroll 4
     for (int q = 0; q < Q; ++q) {
-      const __m256i pair = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 8 * q)),
-                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 8 * q)));
-      acc[q] = _mm256_add_epi32(acc[q], _mm256_madd_epi16(pair, wk));
+      const __m256i pair = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 16 * q)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 16 * q)));
+      accE[q] = _mm256_add_epi32(accE[q], _mm256_madd_epi16(pair, bw.even[k]));
+      accO[q] = _mm256_add_epi32(accO[q], _mm256_madd_epi16(pair, bw.odd[k]));
     }
   }
-  for (int q = 0; q < Q; ++q) v[q] = _mm256_srli_epi32(acc[q], 16);
+  const __m256i highHalves = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+  for (int q = 0; q < Q; ++q)
+    v[q] = _mm256_or_si256(_mm256_srli_epi32(accE[q], 16), _mm256_and_si256(accO[q], highHalves));
 }
 
-// The horizontal pass of one row: n values (a multiple of 8) of 32-bit sums;
+// The horizontal pass of one row: n values (a multiple of 16) of results;
 // tap i of value v is centre[v + 4 (i - r)].
-template <int R, int Q>
-AVX2_FN void BlurRowToValues(const BlurWeights& bw, const int32_t* centre, int n, int32_t* out) {
+template <int R>
+AVX2_FN void BlurRowToValues(const BlurWeights& bw, const uint16_t* centre, int n, uint16_t* out) {
   const int r = R ? R : bw.r;
   auto at = [=](int i) { return centre + 4 * (i - r); };
   int j = 0;
-  __m256i v[Q];
-  for (; j + 8 * Q <= n; j += 8 * Q) {
-    BlurSums<R, Q>(bw, at, j, v);
-    for (int q = 0; q < Q; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j + 8 * q), v[q]);
+  __m256i v[2];
+  for (; j + 32 <= n; j += 32) {
+    BlurSums<R, 2>(bw, at, j, v);
+    for (int q = 0; q < 2; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j + 16 * q), v[q]);
   }
-  for (; j < n; j += 8) {
+  for (; j < n; j += 16) {
     BlurSums<R, 1>(bw, at, j, v);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), v[0]);
   }
@@ -478,82 +487,83 @@ AVX2_FN void BlurRowToValues(const BlurWeights& bw, const int32_t* centre, int n
 
 // The vertical pass of one row: n bytes of the image (a multiple of 4).
 template <int R>
-AVX2_FN void BlurRowToBytes(const BlurWeights& bw, const int32_t* const* rows, int n, uint8_t* out) {
+AVX2_FN void BlurRowToBytes(const BlurWeights& bw, const uint16_t* const* rows, int n, uint8_t* out) {
   auto at = [=](int i) { return rows[i]; };
   int j = 0;
-  __m256i v[4];
+  __m256i v[2];
   for (; j + 32 <= n; j += 32) {
-    BlurSums<R, 4>(bw, at, j, v);
-    // Bytes of blocks 0..3 land as (0 lo, 1 lo, 2 lo, 3 lo | 0 hi, 1 hi, 2 hi, 3 hi) in four-byte groups.
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]), _mm256_packus_epi32(v[2], v[3]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
-                        _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    BlurSums<R, 2>(bw, at, j, v);
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v[0], v[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), bytes);
   }
-  for (; j < n; j += 8) {
+  for (; j < n; j += 16) {
     BlurSums<R, 1>(bw, at, j, v);
-    const __m256i v1 = v[0];
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v1, v1), _mm256_setzero_si256());
-    const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
-    if (j + 8 <= n) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), both);
-    } else {  // the last pixel of an odd width
-      const int32_t last = _mm_cvtsi128_si32(both);
-      std::memcpy(out + j, &last, 4);
+    const __m128i bytes = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(v[0], v[0]), 0xD8));
+    if (j + 16 <= n) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), bytes);
+    } else {  // the row's last 4, 8 or 12 bytes
+      alignas(16) uint8_t tail[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(tail), bytes);
+      std::memcpy(out + j, tail, static_cast<size_t>(n - j));
     }
   }
 }
 
 template <int R>
 AVX2_FN void BlurPasses(const BlurWeights& bw, uint32_t* pixels, std::ptrdiff_t stride, int W, int H) {
-  constexpr int HQ = 4;
   const int r = R ? R : bw.r;
   const int n = W * 4, taps = 2 * r + 1;
-  // Values per ring row: whole blocks (the last may be half used), and one
-  // cache line more, so that the rows of a column do not all fall into the
-  // same cache sets when the row length is a multiple of 4 KiB.
-  const int nBlocks = (n + 7) / 8 * 8 + 16;
-  // One image row widened to a value per 32-bit lane, its edge pixels repeated
-  // r times either side, and slack for the last block's unused half.
-  std::vector<int32_t> pad(static_cast<size_t>(n) + 8 * r + 8, 0);
-  std::vector<int32_t> ring(static_cast<size_t>(taps) * nBlocks);
-  int32_t* const body = pad.data() + 4 * r;
-  auto horizontal = [&](int y, int32_t* out) AVX2_FN {
+  const int nWhole = (n + 15) / 16 * 16;  // values per row in whole blocks (the last may be part used)
+  // Ring rows are one cache line longer than that, so that the rows of a
+  // column do not all fall into the same cache sets when the row length is a
+  // multiple of 4 KiB.
+  const int ringStride = nWhole + 32;
+  // One image row widened to a 16-bit lane a value, its edge pixels repeated
+  // r times either side, and slack for the last block's unused part.
+  std::vector<uint16_t> pad(static_cast<size_t>(n) + 8 * r + 16, 0);
+  std::vector<uint16_t> ring(static_cast<size_t>(taps) * ringStride);
+  uint16_t* const body = pad.data() + 4 * r;
+  auto horizontal = [&](int y, uint16_t* out) AVX2_FN {
     const uint8_t* row = reinterpret_cast<const uint8_t*>(pixels + y * stride);
     int j = 0;
-    for (; j + 8 <= n; j += 8)
+    for (; j + 16 <= n; j += 16)
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(body + j),
-                          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + j))));
+                          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j))));
     for (; j < n; ++j) body[j] = row[j];
     for (int x = 0; x < r; ++x)
       for (int c = 0; c < 4; ++c) {
         pad[4 * x + c] = body[c];
         body[n + 4 * x + c] = body[n - 4 + c];
       }
-    BlurRowToValues<R, HQ>(bw, body, (n + 7) / 8 * 8, out);
+    BlurRowToValues<R>(bw, body, nWhole, out);
   };
-  const int32_t* down[129];
+  const uint16_t* down[129];
   int next = 0;
   for (int y = 0; y < H; ++y) {
     // Rows up to y + r through the horizontal pass; a slot is reused only once
     // its row has left every window still to come.
-    for (; next <= std::min(y + r, H - 1); ++next) horizontal(next, ring.data() + size_t(next % taps) * nBlocks);
-    for (int i = 0; i < taps; ++i) down[i] = ring.data() + size_t(std::clamp(y + i - r, 0, H - 1) % taps) * nBlocks;
+    for (; next <= std::min(y + r, H - 1); ++next) horizontal(next, ring.data() + size_t(next % taps) * ringStride);
+    for (int i = 0; i < taps; ++i) down[i] = ring.data() + size_t(std::clamp(y + i - r, 0, H - 1) % taps) * ringStride;
     BlurRowToBytes<R>(bw, down, n, reinterpret_cast<uint8_t*>(pixels + y * stride));
   }
 }
 
-__attribute__((target("avx2"))) bool BlurImageAvx2(uint32_t* pixels, std::ptrdiff_t stride, int W, int H, const uint32_t* w, int r) {
+AVX2_FN bool BlurImageAvx2(uint32_t* pixels, std::ptrdiff_t stride, int W, int H, const uint32_t* w, int r) {
   if (W <= 0 || H <= 0 || r < 1 || r > 64) return false;
   uint64_t total = 0;
   for (int i = 0; i <= 2 * r; ++i) total += w[i];
   if (total != 65536) return false;
   for (int k = 1; k <= r; ++k)
     if (w[r - k] != w[r + k] || w[r + k] > 32767) return false;
+  if (w[r] == 65536) return true;  // every side weight 0: each value stays as it is
+  if (w[r] % 2 != 0) return false;  // cannot happen with symmetric weights summing to 65536
   BlurWeights bw;
   bw.r = r;
-  bw.centre = _mm256_set1_epi32(static_cast<int>(w[r]));
-  bw.half = _mm256_set1_epi32(32768);
-  for (int k = 1; k <= r; ++k) bw.side[k] = _mm256_set1_epi32(static_cast<int>(w[r + k]));
+  for (int k = 0; k <= r; ++k) {
+    const uint32_t wk = k == 0 ? w[r] / 2 : w[r + k];  // w[r] is even and below 65536 here
+    bw.even[k] = _mm256_set1_epi32(static_cast<int>(wk));
+    bw.odd[k] = _mm256_set1_epi32(static_cast<int>(wk << 16));
+  }
   switch (r) {  // the pixel widths 8, 16 and 32 with their loops unrolled
     case 4: BlurPasses<4>(bw, pixels, stride, W, H); break;
     case 8: BlurPasses<8>(bw, pixels, stride, W, H); break;

@@ -103,7 +103,7 @@ int BlurTaps(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint
 // weights are symmetric (w[r - k] == w[r + k]), sum to 65536 and every one
 // but the centre is below 32768, which the blur's Gaussian weights always
 // are; otherwise it returns false, having done nothing. Rows go through the
-// horizontal pass into a ring of 2r + 1 rows of 32-bit values as the vertical
+// horizontal pass into a ring of 2r + 1 rows of 16-bit values as the vertical
 // pass needs them, so each image row is read and written once.
 bool BlurImage(uint32_t* pixels, std::ptrdiff_t stride, int W, int H, const uint32_t* w, int r);
 
