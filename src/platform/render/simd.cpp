@@ -423,15 +423,15 @@ __attribute__((target("avx2"))) int BlurTapsAvx2(const uint8_t* const* src, cons
 // The blur's sums, sixteen 16-bit values (four pixels) a block. With
 // symmetric weights the taps k either side of the centre share one multiply:
 // w_k (p_-k + p_k), a pair sum below 511 in a 16-bit lane times a weight below
-// 32768. _mm256_madd_epi16 against (w_k, 0) in every 32-bit lane gives the
-// products of the even lanes, against (0, w_k) those of the odd lanes, each
-// in 32 bits. The centre counts as a pair of itself at half its weight (the
-// centre weight is 65536 minus twice the side weights, so even; 65536 alone
-// is the identity and never gets here). Every sum stays below
-// 65536 × 255 + 32768 < 2^24, as in the scalar sweeps, and its result (sum
-// >> 16) goes back into the value's own 16-bit lane.
+// 32768; the centre counts as a pair of itself at half its weight (the centre
+// weight is 65536 minus twice the side weights, so even; 65536 alone is the
+// identity and never gets here). Two such terms are interleaved lane by lane
+// (_mm256_unpacklo/hi_epi16) so that one _mm256_madd_epi16 against
+// (w_a, w_b) adds both products of eight values in 32 bits. Every sum stays
+// below 65536 × 255 + 32768 < 2^24, as in the scalar sweeps; the results
+// (sum >> 16, below 256) pack back into 16-bit lanes in order.
 struct BlurWeights {
-  __m256i even[65], odd[65];  // k = 0 (the centre, halved) .. r
+  __m256i pairs[33];  // pairs[m] = (w of term 2m, w of term 2m + 1); term 0 is the centre at half weight
   int r;
 };
 
@@ -442,29 +442,27 @@ template <int R, int Q, class At>
 AVX2_FN inline void BlurSums(const BlurWeights& bw, At at, int j, __m256i* v) {
   const int r = R ? R : bw.r;
   const __m256i half = _mm256_set1_epi32(32768);
-  __m256i accE[Q], accO[Q];
-#pragma GCC unroll 4
-  for (int q = 0; q < Q; ++q) {
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at(r) + j + 16 * q));
-    const __m256i twice = _mm256_add_epi16(c, c);
-    accE[q] = _mm256_add_epi32(half, _mm256_madd_epi16(twice, bw.even[0]));
-    accO[q] = _mm256_add_epi32(half, _mm256_madd_epi16(twice, bw.odd[0]));
-  }
-#pragma GCC unroll 16
-  for (int k = 1; k <= r; ++k) {
-    const uint16_t* a = at(r - k) + j;
-    const uint16_t* b = at(r + k) + j;
+  // Term t of block q: twice the centre (t = 0) or the pair sum at distance t.
+  auto term = [&](int t, int q) AVX2_FN {
+    if (t > r) return _mm256_setzero_si256();
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at(r - t) + j + 16 * q));
+    if (t == 0) return _mm256_add_epi16(a, a);
+    return _mm256_add_epi16(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at(r + t) + j + 16 * q)));
+  };
+  __m256i accL[Q], accH[Q];
+  for (int q = 0; q < Q; ++q) accL[q] = accH[q] = half;
+#pragma GCC unroll 17
+  for (int m = 0; 2 * m <= r; ++m) {
+    const __m256i w = bw.pairs[m];
 #pragma GCC unroll 4
     for (int q = 0; q < Q; ++q) {
-      const __m256i pair = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 16 * q)),
-                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 16 * q)));
-      accE[q] = _mm256_add_epi32(accE[q], _mm256_madd_epi16(pair, bw.even[k]));
-      accO[q] = _mm256_add_epi32(accO[q], _mm256_madd_epi16(pair, bw.odd[k]));
+      const __m256i a = term(2 * m, q), b = term(2 * m + 1, q);
+      accL[q] = _mm256_add_epi32(accL[q], _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w));
+      accH[q] = _mm256_add_epi32(accH[q], _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w));
     }
   }
-  const __m256i highHalves = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
   for (int q = 0; q < Q; ++q)
-    v[q] = _mm256_or_si256(_mm256_srli_epi32(accE[q], 16), _mm256_and_si256(accO[q], highHalves));
+    v[q] = _mm256_packus_epi32(_mm256_srli_epi32(accL[q], 16), _mm256_srli_epi32(accH[q], 16));
 }
 
 // The horizontal pass of one row: n values (a multiple of 16) of results;
@@ -559,11 +557,9 @@ AVX2_FN bool BlurImageAvx2(uint32_t* pixels, std::ptrdiff_t stride, int W, int H
   if (w[r] % 2 != 0) return false;  // cannot happen with symmetric weights summing to 65536
   BlurWeights bw;
   bw.r = r;
-  for (int k = 0; k <= r; ++k) {
-    const uint32_t wk = k == 0 ? w[r] / 2 : w[r + k];  // w[r] is even and below 65536 here
-    bw.even[k] = _mm256_set1_epi32(static_cast<int>(wk));
-    bw.odd[k] = _mm256_set1_epi32(static_cast<int>(wk << 16));
-  }
+  auto termWeight = [&](int t) -> uint32_t { return t > r ? 0 : t == 0 ? w[r] / 2 : w[r + t]; };
+  for (int m = 0; 2 * m <= r; ++m)
+    bw.pairs[m] = _mm256_set1_epi32(static_cast<int>(termWeight(2 * m) | termWeight(2 * m + 1) << 16));
   switch (r) {  // the pixel widths 8, 16 and 32 with their loops unrolled
     case 4: BlurPasses<4>(bw, pixels, stride, W, H); break;
     case 8: BlurPasses<8>(bw, pixels, stride, W, H); break;
