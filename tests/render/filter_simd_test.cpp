@@ -35,11 +35,35 @@ std::vector<uint32_t> Blurred(int w, int h, uint32_t seed, int pixelWidth, int s
 TEST_F(RenderTest, BlurKernelAgreesWithTheScalarSweeps) {
   for (int w : {1, 2, 3, 5, 8, 9, 17, 40, 67})
     for (int h : {1, 4, 19})
-      for (auto [pixelWidth, strength] : {std::pair{8, 30}, {8, 400}, {16, 1200}, {32, 2720}, {2, 100000}}) {
+      for (auto [pixelWidth, strength] :
+           {std::pair{8, 30}, {8, 400}, {16, 1200}, {32, 2720}, {2, 100000}, {12, 500}, {64, 2720}, {16, 1}}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h << " width " << pixelWidth << " strength " << strength);
         const uint32_t seed = static_cast<uint32_t>(w * 131 + h * 7 + strength);
         EXPECT_EQ(Blurred(w, h, seed, pixelWidth, strength, false), Blurred(w, h, seed, pixelWidth, strength, true));
       }
+  render_simd::SetEnabled(true);
+}
+
+// A sub-image shares its parent's rows: the blur stays inside it and leaves
+// the pixels around it as they were.
+TEST_F(RenderTest, BlurOfASubImageAgreesAndStaysInside) {
+  std::vector<uint32_t> results[2];
+  for (int vector : {0, 1}) {
+    render_simd::SetEnabled(vector != 0);
+    const int parent = CreateRenderTarget(40, 30, 1);
+    KitSurface* s = FindImageSurface(parent);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) s->Row(y)[x] = Argb(255, x * 6, y * 8, (x * y) & 255);
+    const int part = DeriveSubImage(5, 4, 27, 21, parent);
+    ASSERT_GE(part, 0);
+    EXPECT_EQ(ApplyImageFilter(part, 1, 16, 900), 0);
+    for (int y = 0; y < 30; ++y) results[vector].insert(results[vector].end(), s->Row(y), s->Row(y) + 40);
+    EXPECT_EQ(results[vector][3 * 40 + 10], Argb(255, 60, 24, 30));  // above the sub-image
+    EXPECT_EQ(results[vector][10 * 40 + 32], Argb(255, 192, 80, 64));  // right of it
+    DeleteImage(part);
+    DeleteImage(parent);
+  }
+  EXPECT_EQ(results[0], results[1]);
   render_simd::SetEnabled(true);
 }
 
@@ -94,6 +118,31 @@ TEST_F(RenderTest, HsbKernelAgreesAtTheParameterEdges) {
   for (const auto& [absolute, hue, sat, bright] : params) {
     SCOPED_TRACE(testing::Message() << absolute << " " << hue << " " << sat << " " << bright);
     EXPECT_EQ(Filtered(plane, absolute, hue, sat, bright, false), Filtered(plane, absolute, hue, sat, bright, true));
+  }
+  // Every saturation and every brightness over every chroma and channel
+  // value: the kernel's divisions by 255 meet every product they can.
+  {
+    const int ramp = CreateRenderTarget(256, 2, 1);
+    KitSurface* s = FindImageSurface(ramp);
+    for (int x = 0; x < 256; ++x) {
+      s->Row(0)[x] = Argb(255, 0, x, 0);
+      s->Row(1)[x] = Argb(9, 255, x, 255 - x);
+    }
+    std::vector<uint32_t> results[2];
+    for (int v : {0, 1}) {
+      render_simd::SetEnabled(v != 0);
+      for (int value = -255; value <= 255; ++value)
+        for (int which : {0, 1}) {
+          const int copy = CreateRenderTarget(256, 2, 1);
+          for (int y = 0; y < 2; ++y) std::copy(s->Row(y), s->Row(y) + 256, FindImageSurface(copy)->Row(y));
+          ApplyImageFilter(copy, 5, 0, 0, which == 0 ? value : 0, which == 1 ? value : 0);
+          for (int y = 0; y < 2; ++y)
+            results[v].insert(results[v].end(), FindImageSurface(copy)->Row(y), FindImageSurface(copy)->Row(y) + 256);
+          DeleteImage(copy);
+        }
+    }
+    EXPECT_EQ(results[0], results[1]);
+    DeleteImage(ramp);
   }
   for (int w : {1, 7, 8, 9, 15, 17}) {
     const int image = CreateRenderTarget(w, 3, 1);

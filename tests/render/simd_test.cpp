@@ -109,6 +109,24 @@ INSTANTIATE_TEST_SUITE_P(Modes, SimdBlend,
                          ::testing::Combine(::testing::Values(0, 1, 2, 3, 4, 10, 11), ::testing::Values(0, 77, 128, 255),
                                             ::testing::Values(255, 100), ::testing::Range(0, 8)));
 
+// Filled rectangles (one colour at one weight, as the screen tone and flash
+// draw them): rows of every width, a clipped whole-target fill over them and
+// an outline, colours at the channel extremes.
+TEST_P(SimdBlend, SolidFillsMatchScalarPath) {
+  const int mode = std::get<0>(GetParam()), param = std::get<1>(GetParam());
+  const int bright = std::get<2>(GetParam()), flags = std::get<3>(GetParam());
+  const bool targetAlpha = flags & 2, mask = flags & 4;
+  const uint32_t colour = (flags & 1) ? 0x00FF0080u : 0x12F0017Fu;
+  ExpectSameBothWays(targetAlpha, mask, [&](Scene&) {
+    SetDrawBlend(mode, param);
+    SetDrawBrightness(bright, 255, bright);
+    for (int r = 0; r < kH; ++r) DrawRectangle(r % 7, r, r % 7 + kWidths[r], r + 1, colour + r * 0x0A0B0Cu, 1);
+    DrawRectangle(-5, 3, kW + 9, kH - 2, colour ^ 0x00FFFFFFu, 1);
+    DrawRectangle(2, 1, kW - 3, kH - 1, colour, 0);
+  }, "fill mode " + std::to_string(mode) + " param " + std::to_string(param) + " bright " + std::to_string(bright) +
+         " flags " + std::to_string(flags));
+}
+
 TEST(SimdCoverage, TransitionAndCoverageDrawsMatchScalarPath) {
   for (int mode : {0, 1, 2, 3, 11})
     for (int flags = 0; flags < 4; ++flags) {

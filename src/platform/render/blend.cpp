@@ -201,6 +201,17 @@ void SolidRunDispatch(bool dstA, uint32_t* dst, uint32_t c, const uint8_t* cov, 
   else SolidRun<K, false>(dst, c, cov, param, n);
 }
 
+// The colour operation of a normalised mode (mode 0 into a target with alpha
+// copies instead; the caller handles that).
+render_simd::Op OpOf(int mode) {
+  switch (mode) {
+    case 2: return render_simd::kOpAdd;
+    case 3: return render_simd::kOpSub;
+    case 4: case 11: return render_simd::kOpMul;
+    default: return render_simd::kOpLerp;
+  }
+}
+
 }  // namespace
 
 BlendSetup MakeBlendSetup(const KitSurface& target, bool useSourceAlpha) {
@@ -251,6 +262,18 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
       for (int i = v.end; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
     }
     return;
+  }
+
+  // A solid colour at one weight (filled rectangles: the screen tone and
+  // flash): the vector kernel takes the whole row, the code below what it
+  // leaves (rows under eight pixels).
+  if (!src && !useA && !coverage && !mrow && !copyMode) {
+    const render_simd::Span v = render_simd::BlendSolid(OpOf(b.mode), b.dstAlpha, dst, SolidSource(b, solid), b.param, n);
+    if (v.end > v.begin) {
+      BlendRow(b, dst, nullptr, solid, nullptr, v.begin, x, y);
+      BlendRow(b, dst + v.end, nullptr, solid, nullptr, n - v.end, x + v.end, y);
+      return;
+    }
   }
 
   uint32_t sbuf[kChunk];
@@ -316,13 +339,7 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
       CopyRunAlpha(d + v.end, s + v.end, wbuf + v.end, wc, constW, k - v.end);
       continue;
     }
-    render_simd::Op op;
-    switch (b.mode) {
-      case 2: op = render_simd::kOpAdd; break;
-      case 3: op = render_simd::kOpSub; break;
-      case 4: case 11: op = render_simd::kOpMul; break;
-      default: op = render_simd::kOpLerp; break;
-    }
+    const render_simd::Op op = OpOf(b.mode);
     const render_simd::Span v =
         simd ? render_simd::Blend(op, wf, b.dstAlpha, d, s, wbuf, wc, k) : render_simd::Span{};
     // What the vector kernel left: the same equations, pixel by pixel.

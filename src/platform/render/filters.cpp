@@ -33,6 +33,8 @@ void Blur(KitSurface& s, int pixelWidth, int strength) {
   for (int i = 0; i <= 2 * r; ++i) total += w[i] = static_cast<uint32_t>(std::floor(raw[i] / sum * 65536.0 + 0.5));
   w[r] += 65536u - total;  // may wrap only if total > 65536, which rounding keeps within a few units
   const int W = s.width, H = s.height;
+  // Where it can, the vector kernel runs both passes, a few rows apart.
+  if (render_simd::BlurImage(s.pixels, s.stride, W, H, w.data(), r)) return;
   const int taps = 2 * r + 1;
   std::vector<uint8_t> pad(static_cast<size_t>(W + 2 * r) * 4);
   std::vector<uint32_t> acc(static_cast<size_t>(W) * 4);

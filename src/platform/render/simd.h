@@ -44,6 +44,15 @@ enum WeightFrom {
 Span Blend(Op op, WeightFrom wf, bool dstAlpha, uint32_t* dst, const uint32_t* src, const uint8_t* wv, uint32_t w,
            int n);
 
+// The opaque colour `colour` over n pixels at the constant weight w: what
+// Blend(op, kWConst, dstAlpha, ...) writes when every source pixel is that
+// colour (a filled rectangle). Kernels exist for kOpLerp, and for kOpAdd and
+// kOpSub onto an opaque target; the per-pixel work shrinks to one multiply
+// (kOpLerp: D(d (255 − w) + s w) with s w + 128 taken once) or one saturating
+// byte add or subtract of D(s w) per channel. Returns {0, 0} when it has no
+// kernel for the case or n < 8, else {0, n}.
+Span BlendSolid(Op op, bool dstAlpha, uint32_t* dst, uint32_t colour, uint32_t w, int n);
+
 // A solid colour through an 8-bit coverage mask, as DrawCoverageMask draws it
 // without the screen mask. Row r has its n pixels at dst + r × dstStride and
 // their coverage C at cov + r × pitch; a pixel's weight is C, or D(C × param)
@@ -87,6 +96,16 @@ int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, 
 // src[i][j]) >> 16 for the taps i < taps (each sum below 2^32, every result
 // below 256). Returns how many leading bytes it wrote (a multiple of 8).
 int BlurTaps(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint8_t* out);
+
+// The whole blur filter (filters.cpp, kind 1) of a W x H image in place, both
+// passes, with the 2r + 1 weights w: the same results as BlurTaps over the
+// edge-padded rows and then over the clamped columns. It runs when the
+// weights are symmetric (w[r - k] == w[r + k]), sum to 65536 and every one
+// but the centre is below 32768, which the blur's Gaussian weights always
+// are; otherwise it returns false, having done nothing. Rows go through the
+// horizontal pass into a ring of 2r + 1 rows of 16-bit values as the vertical
+// pass needs them, so each image row is read and written once.
+bool BlurImage(uint32_t* pixels, std::ptrdiff_t stride, int W, int H, const uint32_t* w, int r);
 
 // The hue/saturation/brightness filter over n pixels, as filters.cpp's kind 5
 // computes it: `hueSat` runs the hue and saturation step, with the hue shift
