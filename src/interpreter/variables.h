@@ -11,7 +11,7 @@
 #include "gamedata/variable_ids.h"
 
 struct Data_Database;
-struct Game_Screen;
+class Game_Screen;
 struct SaveDataBuffer;
 class Game_Variables;
 
