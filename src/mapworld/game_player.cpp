@@ -4,12 +4,15 @@
 #include "mapworld/game_player.h"
 
 #include "gamedata/not_built.h"
+#include "mapworld/game_map.h"
 #include "presentation/game_screen.h"
 
 Game_Player GamePlayer{Game_Character::AtProgramLoad{}};
 
 namespace {
 constexpr char kMapWorld[] = "map world";
+// After gathering, each follower stands still for its first steps.
+constexpr size_t kGatheredHistoryLength = 100;
 }  // namespace
 
 Game_Player::Game_Player() {
@@ -50,8 +53,24 @@ void Game_Player::RecordStep(int32_t d) {
 }
 
 void Game_Player::Update(bool, bool) { NoteNotBuilt(kMapWorld, "Game_Player::Update"); }
-void Game_Player::MoveToAndCenter(int32_t, int32_t) { NoteNotBuilt(kMapWorld, "Game_Player::MoveToAndCenter"); }
-void Game_Player::GatherFollowers() {}
+void Game_Player::MoveToAndCenter(int32_t cx, int32_t cy) {
+  MoveTo(cx, cy, 1);
+  GameMap.CenterScrollOn(x, y);
+}
+
+void Game_Player::GatherFollowers() {
+  for (Game_Character& f : followers) {
+    f.x = x;
+    f.y = y;
+    f.fineX = fineX;
+    f.fineY = fineY;
+    f.pixelOffsetX = pixelOffsetX;
+    f.pixelOffsetY = pixelOffsetY;
+  }
+  stepHistory.assign(kGatheredHistoryLength, 0);
+  pixelHistoryX.clear();
+  pixelHistoryY.clear();
+}
 Game_Character* Game_Player::PartyMember(int32_t) { return nullptr; }
 void Game_Player::ApplyBasicDataSettings() { NoteNotBuilt(kMapWorld, "Game_Player::ApplyBasicDataSettings"); }
 bool Game_Player::AnyForcedRouteRunning() const { return false; }

@@ -57,7 +57,7 @@ TEST_F(Limits, StoppingAllScriptsHoldsForTheRestOfTheFrame) {
   // Something lowering the count does not let scripts run again in this frame.
   GameSystem.frameCommandCount = 0;
   MainInterpreter().Update();
-  UpdateCommonEventRunners();
+  UpdateCommonEventRunners(GameMap.runners);
   EXPECT_EQ(Var(2), 0);
   EXPECT_EQ(Var(3), 0);
   Frame();
