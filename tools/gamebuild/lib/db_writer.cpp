@@ -369,7 +369,7 @@ std::vector<json> DefaultDataFileEntries() {
   out.push_back({{"path", "Data/MapData/Map000.mps"}, {"format", "map"}, {"name", "Start"}});
   out.push_back({{"path", "Data/BasicData/TileSetData.dat"},
                  {"format", "tileset"},
-                 {"tilesets", json::array({{{"name", "Default"}}})}});
+                 {"tilesets", json::array({{{"name", "Default"}, {"flag_count", 64}, {"tag_count", 64}}})}});
   out.push_back({{"path", "Data/BasicData/CommonEvent.dat"},
                  {"format", "common_event"},
                  {"events", json::array({{{"name", "コモン0"}, {"commands", json::array()}}})}});
