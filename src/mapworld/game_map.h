@@ -165,5 +165,9 @@ class Game_Map {
 
 extern Game_Map GameMap;
 
+// The test-play reload: common events, system and user databases, tilesets,
+// the runners and the current map read again; the scroll stays.
+void ReloadCommonEvents();
+
 // No visible, solid map event covers cell (x, y).
 bool IsCellFreeOfEvents(int32_t x, int32_t y);

@@ -100,6 +100,27 @@ TEST(MapTransfer, SetUpTakesTheRowsLoopPanoramaTilesetAndEvents) {
   EXPECT_EQ(GameMap.scrollSpeedX, 4);
 }
 
+TEST(MapTransfer, TheReloadRebuildsRunnersAndEventsAndKeepsTheScroll) {
+  json parallel = {{"name", "counter"}, {"trigger", 0x03}, {"commands", json::array({Command(121, {V + 7, 1, 0, 1 << 8})})}};
+  json game = TwoMapGame({Transfer(-1, 4, 4, 1)}, MapFile("Data/MapData/Map001.mps", "Second", {{1, 1, 0}}));
+  game["files"][1]["events"].push_back(parallel);  // the common events
+  HeadlessGame g(game);
+  ASSERT_TRUE(g.Start());
+  g.RunFrames(5);
+  ASSERT_EQ(GameMap.mapId, 1);
+  ASSERT_EQ(GameMap.runners.size(), 1u);
+  GameMap.displayX = 40;
+  GameMap.events[0].x = 30;
+  ReloadCommonEvents();
+  EXPECT_EQ(GameMap.mapId, 1);
+  EXPECT_EQ(GameMap.runners.size(), 1u);
+  EXPECT_EQ(GameMap.events[0].x, 2);  // built again from the file
+  EXPECT_EQ(GameMap.displayX, 40);
+  const int32_t before = g.Number(V + 7);
+  g.RunFrames(2);
+  EXPECT_EQ(g.Number(V + 7), before + 2);
+}
+
 TEST(MapTransfer, AnApproachingEventTouchesThePlayer) {
   // A visible, solid event with move type 3 walking toward the player; its
   // touch (trigger 4) counts in V[5].
