@@ -2,6 +2,8 @@
 // and through vesk-game run headless.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "gamedata/database.h"
 #include "interpreter/commands/set_variable.h"
 #include "mapworld/game_map.h"
@@ -119,6 +121,37 @@ TEST(MapTransfer, TheReloadRebuildsRunnersAndEventsAndKeepsTheScroll) {
   const int32_t before = g.Number(V + 7);
   g.RunFrames(2);
   EXPECT_EQ(g.Number(V + 7), before + 2);
+}
+
+TEST(MapWalk, AWalkIntoAWallStopsBeforeItAndATouchEventRunsOnce) {
+  // A wall (tile 1, flags 15) in column 8; touch markers at (7, 3) and beyond the wall at (9, 3).
+  json rows = json::array();
+  for (int y = 0; y < 15; ++y) {
+    json row = json::array();
+    for (int x = 0; x < 20; ++x) row.push_back(x == 8 ? 1 : 0);
+    rows.push_back(row);
+  }
+  json start = MapFile("Data/MapData/Map000.mps", "Start", {{7, 3, 0}, {9, 3, 1}});
+  for (json& e : start["events"]) {
+    e["pages"][0]["trigger"] = 3;
+    e["pages"][0]["commands"] = json::array({Command(121, {V + e["name"].get<std::string>().back() - '0', 1, 0, 1 << 8})});
+  }
+  start["layers"] = json::array({rows, 100000, 100000});
+  json game = script::Game({});
+  game["start"] = {{"map", 0}, {"x", 2}, {"y", 3}};
+  game["files"].push_back(start);
+  game["files"].push_back({{"path", "Data/BasicData/TileSetData.dat"}, {"format", "tileset"},
+                           {"tilesets", json::array({{{"name", "Walls"}, {"flags", {{"33", 15}}}, {"flag_count", 64}}})}});
+  TempFolder folder;
+  BuildGameFolder(game, folder.path());
+  const auto input = folder.path() / "walk.input";
+  {
+    std::ofstream out(input);
+    out << "5 press Right\n300 release Right\n";
+  }
+  const GameRunResult r = RunGameBinary(folder.path(), 360, {{"VESK_INPUT", input.string()}});
+  ASSERT_TRUE(r.dumpRead) << r.process.output;
+  EXPECT_EQ(r.variables, (std::map<int64_t, std::string>{{V + 0, "1"}})) << r.process.output;
 }
 
 TEST(MapTransfer, AnApproachingEventTouchesThePlayer) {
