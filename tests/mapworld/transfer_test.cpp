@@ -123,7 +123,10 @@ TEST(MapTransfer, TheReloadRebuildsRunnersAndEventsAndKeepsTheScroll) {
   EXPECT_EQ(g.Number(V + 7), before + 2);
 }
 
-TEST(MapWalk, AWalkIntoAWallStopsBeforeItAndATouchEventRunsOnce) {
+TEST(MapWalk, AWalkIntoAWallStopsBeforeItAndATouchEventRunsOnceUnderBothFrameOrders) {
+  // Version 230 moves the player after the scripts in one call; 231 splits
+  // movement and input around them.
+  for (int version : {230, 231}) {
   // A wall (tile 1, flags 15) in column 8; touch markers at (7, 3) and beyond the wall at (9, 3).
   json rows = json::array();
   for (int y = 0; y < 15; ++y) {
@@ -137,7 +140,7 @@ TEST(MapWalk, AWalkIntoAWallStopsBeforeItAndATouchEventRunsOnce) {
     e["pages"][0]["commands"] = json::array({Command(121, {V + e["name"].get<std::string>().back() - '0', 1, 0, 1 << 8})});
   }
   start["layers"] = json::array({rows, 100000, 100000});
-  json game = script::Game({});
+  json game = script::Game({}, version);
   game["start"] = {{"map", 0}, {"x", 2}, {"y", 3}};
   game["files"].push_back(start);
   game["files"].push_back({{"path", "Data/BasicData/TileSetData.dat"}, {"format", "tileset"},
@@ -151,7 +154,8 @@ TEST(MapWalk, AWalkIntoAWallStopsBeforeItAndATouchEventRunsOnce) {
   }
   const GameRunResult r = RunGameBinary(folder.path(), 360, {{"VESK_INPUT", input.string()}});
   ASSERT_TRUE(r.dumpRead) << r.process.output;
-  EXPECT_EQ(r.variables, (std::map<int64_t, std::string>{{V + 0, "1"}})) << r.process.output;
+  EXPECT_EQ(r.variables, (std::map<int64_t, std::string>{{V + 0, "1"}})) << "version " << version << r.process.output;
+  }
 }
 
 TEST(MapTransfer, AnApproachingEventTouchesThePlayer) {
