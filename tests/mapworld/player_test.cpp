@@ -160,3 +160,32 @@ TEST_F(Player, PartyLookupsFollowTheFollowerList) {
 
 }  // namespace
 }  // namespace map_test
+
+namespace map_test {
+namespace {
+
+TEST_F(Player, InformationFieldsReadAndWriteWithLimits) {
+  const struct {
+    int field;
+    int32_t write;
+    int32_t readBack;
+  } cases[] = {
+      {0, 7, 7},   {1, -3, -3}, {2, 9, 9},  {3, 11, 11}, {4, 40, 40}, {5, 300, 300 & 0xFF},
+      {6, 9, 8},   // no eight-direction chip: odd directions from 7 on become 8
+      {6, 3, 2},   {6, 0, 2},   // clamped to 1, odd: 2
+      {0, INT32_MAX, INT32_MAX / (2 * kT) / 2},  // the cell keeps its fine position inside int32
+  };
+  GamePlayer.eightDirectionChip = 0;
+  for (const auto& c : cases) {
+    GamePlayer.WriteInfoField(c.field, c.write);
+    int32_t v = 0;
+    ASSERT_TRUE(GamePlayer.ReadInfoField(c.field, v));
+    EXPECT_EQ(v, c.readBack) << "field " << c.field << " = " << c.write;
+  }
+  EXPECT_EQ(GameScreen.heroShadow, 300);
+  GamePlayer.WriteInfoField(2, INT32_MIN);
+  EXPECT_EQ(GamePlayer.x, -(INT32_MAX / (2 * kT)));
+}
+
+}  // namespace
+}  // namespace map_test

@@ -50,14 +50,19 @@ json TwoMapGame(std::vector<json> script, json secondMap, int32_t secondLoop = 0
 
 TEST(MapTransfer, ADoorReachesMapTwoAtTheRightCell) {
   TempFolder game;
-  BuildGameFolder(TwoMapGame({StoreMapId(V + 10), Transfer(-1, 5, 6, 1), script::Wait(3), StoreMapId(V + 11)},
+  BuildGameFolder(TwoMapGame({StoreMapId(V + 10), Transfer(-1, 5, 6, 1), script::Wait(3), StoreMapId(V + 11),
+                              SetVariable(V + 12, 9180000), SetVariable(V + 13, 9180001),
+                              SetVariable(V + 14, 9100002), SetVariable(V + 15, 9100013)},
                              MapFile("Data/MapData/Map001.mps", "Second", {{5, 6, 0}, {6, 6, 1}, {5, 7, 2}})),
                   game.path());
   const GameRunResult r = RunGameBinary(game.path(), 20);
   ASSERT_TRUE(r.dumpRead) << r.process.output;
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
-  // Map 0 first, map 1 after; only the marker under the player ran.
-  const std::map<int64_t, std::string> expected = {{V + 0, "1"}, {V + 11, "1"}, {V + 99, "1"}};
+  // Map 0 first, map 1 after; only the marker under the player ran. The
+  // player's tile and the events' half-tile cells read through the
+  // information fields.
+  const std::map<int64_t, std::string> expected = {{V + 0, "1"},   {V + 11, "1"}, {V + 12, "5"}, {V + 13, "6"},
+                                                   {V + 14, "10"}, {V + 15, "12"}, {V + 99, "1"}};
   EXPECT_EQ(r.variables, expected) << r.process.output;
 }
 
