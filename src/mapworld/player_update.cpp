@@ -213,8 +213,8 @@ bool Game_Player::CheckTriggersInFront(int mask) {
   if (MainScriptRunning()) return false;
   const int32_t d = direction;
   const int64_t s = stepSize;
-  int64_t bx = x + Dx(d, static_cast<int32_t>(s));
-  int64_t by = (d == 7 || d == 8 || d == 9) && twoRowCollision ? int64_t{y} - 2 : y + Dy(d, static_cast<int32_t>(s));
+  int64_t bx = int64_t{x} + Dx(d, static_cast<int32_t>(s));
+  int64_t by = (d == 7 || d == 8 || d == 9) && twoRowCollision ? int64_t{y} - 2 : int64_t{y} + Dy(d, static_cast<int32_t>(s));
   if ((d == 1 || d == 4 || d == 7) && pixelOffsetX >= 1) ++bx;
   if ((d == 7 || d == 8 || d == 9) && pixelOffsetY > 0) ++by;
   const int64_t w2 = 2LL * GameMap.GetWidth(), h2 = 2LL * GameMap.GetHeight();
