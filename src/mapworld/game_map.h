@@ -150,11 +150,17 @@ class Game_Map {
   bool IsCounterCell(int32_t x, int32_t y) const;
   int32_t GetTerrainTagAt(int32_t x, int32_t y) const;
 
+  // The save record. Reading with `setUp` sets map `mapId` up from the game
+  // files first; false on a short record (overrun flag set).
+  void WriteSave(SaveDataBuffer& b) const;
+  bool ReadSave(SaveDataBuffer& b, bool setUp);
+
   // Replaces the live record by a fresh one.
   void MoveFrom(Game_Map& fresh) { *this = fresh; }
 
  private:
   void ApplyPanorama();
+  bool ReadLayers(SaveDataBuffer& b);
   void UpdateScroll();
   void UpdateZoom();
   bool ColumnPasses(int32_t c, int32_t r, int32_t x, int32_t y, int32_t d, int32_t s) const;

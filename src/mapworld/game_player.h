@@ -50,6 +50,11 @@ class Game_Player : public Game_Character {
   void RecordPixelMove(int32_t dx, int32_t dy);
   void UpdateFollowers();
 
+  // The save record: the player's character record, the followers (the list
+  // takes the stored count), the follow mode and both histories.
+  void WriteSave(SaveDataBuffer& b) const;
+  bool ReadSave(SaveDataBuffer& b);
+
   // Replaces the live record by a fresh one.
   void MoveFrom(Game_Player& fresh) { *this = fresh; }
 
