@@ -4,8 +4,6 @@
 #include "interpreter/variables.h"
 #include "shellstate/game_system.h"
 
-std::vector<Game_CommonEventRunner> CommonEventRunners;
-
 namespace {
 const Data_CommonEvent* EventOf(int32_t number) {
   if (number < 0 || number >= CommonEventList.Count()) return nullptr;
@@ -62,22 +60,22 @@ void Game_CommonEventRunner::Update() {
   it.Update();
 }
 
-void BuildCommonEventRunners() {
-  if (!CommonEventRunners.empty()) return;
+void BuildCommonEventRunners(CommonEventRunnerList& runners) {
+  if (!runners.empty()) return;
   for (int32_t i = 0; i < CommonEventList.Count(); ++i) {
     const int kind = CommonEventList[static_cast<size_t>(i)].trigger & 0x0F;
-    if (kind == 2 || kind == 3) CommonEventRunners.emplace_back(i);
+    if (kind == 2 || kind == 3) runners.emplace_back(i);
   }
 }
 
-void RefreshCommonEventRunners() {
-  for (Game_CommonEventRunner& r : CommonEventRunners) r.Refresh();
+void RefreshCommonEventRunners(CommonEventRunnerList& runners) {
+  for (Game_CommonEventRunner& r : runners) r.Refresh();
 }
 
-void UpdateCommonEventRunners() {
-  for (size_t i = 0; i < CommonEventRunners.size(); ++i) {
+void UpdateCommonEventRunners(CommonEventRunnerList& runners) {
+  for (size_t i = 0; i < runners.size(); ++i) {
     if (LoadedThisFrame || GameSystem.resetInProgress || GameSystem.gameState == -1) return;
-    CommonEventRunners[i].Update();
+    runners[i].Update();
   }
 }
 

@@ -25,11 +25,12 @@ struct Game_CommonEventRunner {
   void Draw();
 };
 
-// The runner list (the current map will hold it once the map world exists).
-extern std::vector<Game_CommonEventRunner> CommonEventRunners;
-// Fills the runner list when it is empty: one runner per common event of kind 2 or 3, in list order.
-void BuildCommonEventRunners();
+// The runner list is the current map's (the map owns interpreters; the core
+// only knows how to fill and run a list).
+using CommonEventRunnerList = std::vector<Game_CommonEventRunner>;
+// Fills an empty list: one runner per common event of kind 2 or 3, in list order.
+void BuildCommonEventRunners(CommonEventRunnerList& runners);
 // Every runner's Refresh, in list order (the page refresh of the map).
-void RefreshCommonEventRunners();
-// Every runner's Update, in list order; stops early when the frame is to end.
-void UpdateCommonEventRunners();
+void RefreshCommonEventRunners(CommonEventRunnerList& runners);
+// Every runner's Update, in list order, by index; stops early when the frame is to end.
+void UpdateCommonEventRunners(CommonEventRunnerList& runners);

@@ -792,7 +792,6 @@ void InstallInterpreterHooks() {
 
 void ResetInterpreterState() {
   ResetMainInterpreter();
-  CommonEventRunners.clear();
   ResetCommandHandlers();
   LoadedThisFrame = 0;
   ResetDebugText();

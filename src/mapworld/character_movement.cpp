@@ -189,6 +189,7 @@ void Game_Character::RecordStepForFollowers(int32_t d) {
 }
 
 bool Game_Character::StepStraight(int32_t d, bool turnFirst) {
+  if (touchSteps) CheckTouchBeforeStep(d);
   if (turnFirst) Face(d);
   if (!CanStep(x, y, d)) {
     if (d == 4) pixelOffsetX = 0;
@@ -210,6 +211,7 @@ bool Game_Character::StepStraight(int32_t d, bool turnFirst) {
 }
 
 bool Game_Character::StepDiagonal(int32_t d, bool turnFirst) {
+  if (touchSteps) CheckTouchBeforeStep(d);
   const int32_t dv = d <= 3 ? 2 : 8;
   const int32_t dh = (d == 1 || d == 7) ? 4 : 6;
   const int32_t s = stepSize;

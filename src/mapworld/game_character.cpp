@@ -8,15 +8,12 @@
 
 #include "gamedata/basic_data.h"
 #include "gamedata/error_report.h"
-#include "gamedata/not_built.h"
 #include "gamedata/startup_values.h"
 #include "mapworld/game_map.h"
 #include "messages/messages.h"
 #include "presentation/game_screen.h"
 
 namespace {
-
-constexpr char kMapWorld[] = "map world";
 
 int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(
@@ -214,8 +211,3 @@ int32_t Game_Character::GetSortY() const {
 }
 
 int32_t Game_Character::GetTerrainTag() const { return GameMap.GetTerrainTagAt(x, y); }
-
-// Script access to the character information fields comes with the map's
-// events and the player's behaviour.
-bool Game_Character::ReadInfoField(int32_t, int32_t&) const { return false; }
-void Game_Character::WriteInfoField(int32_t, int32_t) { NoteNotBuilt(kMapWorld, "Game_Character::WriteInfoField"); }

@@ -210,6 +210,9 @@ class Game_Character {
   std::vector<int32_t> pixelHistoryX, pixelHistoryY;  // player only, newest first
   uint8_t pixelMoved = 0;
   double animationCounter = 0;
+  // Set by a map event while it moves on its own: every step first tests
+  // whether it touches the player (not saved).
+  uint8_t touchSteps = 0;
 
  private:
   // Face operations: nothing with direction fix, else direction and stop count.
@@ -218,6 +221,8 @@ class Game_Character {
   bool StepDiagonal(int32_t d, bool turnFirst);
   void FaceDiagonal(int32_t d);
   void RecordStepForFollowers(int32_t d);
+  // A map event's touch test before a step toward d (defined with the events).
+  void CheckTouchBeforeStep(int32_t d);
   void StepTowardCell(int32_t tx, int32_t ty);
   bool MoveStraightTowardAxis(bool horizontal, int32_t delta);
   void UpdateAnimation();

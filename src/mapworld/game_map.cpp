@@ -1,50 +1,15 @@
-// The current map's record: its tile layers, the scroll operations movement
-// uses, and the stand-ins of what comes with the map's events (no map file
-// is read yet and there are no events, but the frame command count, the page
-// refresh and the common-event runners, which belong to the map, work).
+// The current map's record: its tile layers, the cell lookups and the scroll
+// operations movement uses.
 #include "mapworld/game_map.h"
 
 #include <algorithm>
 
-#include "gamedata/not_built.h"
-#include "interpreter/common_event_runner.h"
 #include "mapworld/game_character.h"
 #include "mapworld/game_event.h"
+#include "presentation/game_screen.h"
 #include "shellstate/game_system.h"
 
 Game_Map GameMap;
-
-namespace {
-constexpr char kMapWorld[] = "map world";
-}  // namespace
-
-void Game_Map::Setup(int32_t id) {
-  NoteNotBuilt(kMapWorld, "Game_Map::Setup");
-  mapId = id;
-  refreshRequest = 0;
-  if (CommonEventRunners.empty()) BuildCommonEventRunners();
-}
-
-void Game_Map::PlayMapAudio() { NoteNotBuilt(kMapWorld, "Game_Map::PlayMapAudio"); }
-
-void Game_Map::Update() {
-  GameSystem.frameCommandCount = 0;
-  GameSystem.commandsStopped = 0;
-  if (refreshRequest) RefreshEvents();
-}
-
-void Game_Map::RefreshEvents() {
-  refreshRequest = 0;
-  RefreshCommonEventRunners();
-}
-
-void Game_Map::ReloadTileLayers(int32_t) { NoteNotBuilt(kMapWorld, "Game_Map::ReloadTileLayers"); }
-bool Game_Map::IsScrolling() const { return false; }
-Game_Event* Game_Map::FindEvent(int32_t) { return nullptr; }
-int32_t Game_Map::CharacterIdOf(const Game_Character*) const { return -1000; }
-bool Game_Map::AnyForcedRouteRunning() const { return false; }
-void Game_Map::StopForcedRoutes() {}
-int32_t Game_Map::TakeStartingEvent(EventCommandList&) { return -1; }
 
 // ---- size, tiles and scroll ---------------------------------------------------------------------
 
@@ -82,6 +47,13 @@ int32_t ScrollLimit(int32_t tiles, int32_t screen) {
   return static_cast<int32_t>(std::clamp<int64_t>(limit, 0, INT32_MAX));
 }
 
+// Scroll that centres a character at cell c: the character's middle, less
+// half the screen and the configured centre offset.
+int32_t CentredScroll(int32_t c, int32_t screen, int32_t offset) {
+  const int64_t s = (2LL * c + 2) * TileSize() - 2LL * screen - 4LL * offset;
+  return static_cast<int32_t>(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX));
+}
+
 int32_t ScrollForward(int32_t scroll, int32_t n, bool loops, int32_t limit) {
   const int64_t moved = static_cast<int64_t>(scroll) + n;
   if (loops) return static_cast<int32_t>(static_cast<uint32_t>(moved));
@@ -106,3 +78,10 @@ void Game_Map::ScrollRight(int32_t n) {
 }
 void Game_Map::ScrollUp(int32_t n) { displayY = ScrollBack(displayY, n, loopY, height); }
 void Game_Map::ScrollLeft(int32_t n) { displayX = ScrollBack(displayX, n, loopX, width); }
+
+void Game_Map::CenterScrollOn(int32_t x, int32_t y) {
+  displayX = CentredScroll(x, GameScreenWidth(), GameScreen.heroCentreX);
+  displayY = CentredScroll(y, GameScreenHeight(), GameScreen.heroCentreY);
+  if (!loopX) displayX = std::clamp(displayX, 0, ScrollLimit(width, GameScreenWidth()));
+  if (!loopY) displayY = std::clamp(displayY, 0, ScrollLimit(height, GameScreenHeight()));
+}

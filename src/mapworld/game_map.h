@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "gamedata/event_command.h"
+#include "gamedata/map_file.h"
+#include "gamedata/tileset.h"
+#include "interpreter/common_event_runner.h"
 #include "mapworld/game_event.h"
 
-constexpr int MAP_LAYER_COUNT = 3;
 constexpr int MAP_TILE_IMAGE_COUNT = 32;
 // Tile ids: below this an ordinary tile, k × 100,000 + pieces an autotile k.
 constexpr int32_t MAP_AUTOTILE_BASE = 100000;
@@ -43,6 +45,9 @@ class Game_Map {
   // Tile ids per layer (0 bottom, 2 top), column by column: [x * height + y].
   std::array<std::vector<int32_t>, MAP_LAYER_COUNT> layers;
 
+  // The copy of the map's tileset (a fresh one for a number outside the list).
+  Data_TileSet tileset;
+
   // ---- fields, in record order ----
   int32_t mapId = -1;          // -1 before the first transfer
   int32_t displayX = 0;        // scroll position in quarter pixels
@@ -56,11 +61,15 @@ class Game_Map {
   std::vector<int32_t> flagWords;     // tile flags by flag index
   std::vector<int32_t> setupFlagWords;
   std::vector<Game_Event> events;     // in map-file order
+  // The parallel common events; built once, kept over map changes.
+  std::vector<Game_CommonEventRunner> runners;
   int32_t frameCounter = 0;
   uint8_t loopX = 0, loopY = 0;
   int32_t shakeOffsetX = 0, shakeOffsetY = 0;
   // The screen shake per axis: [0] horizontal, [1] vertical.
-  std::array<int32_t, 2> shakeAmplitude{}, shakeSpeed{}, shakeRemaining{}, shakePhase{}, shakeDirection{};
+  std::array<int32_t, 2> shakeAmplitude{}, shakeSpeed{}, shakeRemaining{}, shakeDirection{};
+  // 64 bits: the largest amplitude and speed step by 2^36 a frame.
+  std::array<int64_t, 2> shakePhase{};
   std::vector<int32_t> reservedList;
   int32_t zoomTargetX = 0, zoomStartX = 0, zoomTargetY = 0, zoomStartY = 0;
   int32_t zoomTarget = 100, zoomStart = 100;
@@ -70,6 +79,9 @@ class Game_Map {
   // The first tile row the tile map drew last (written by the tile map); the
   // lower wrap bound of characters drawn beyond the map's edge.
   int32_t firstDrawnTileRow = 0;
+  // Set during the map update right after a reset or a load: the page
+  // refresh keeps the appearance the save brought.
+  bool updatingAfterReset = false;
 
   // ---- set-up and the frame (built with the map's events) ----
   // Loads map `mapId` and builds its events; on failure the game state becomes -1.
@@ -77,8 +89,22 @@ class Game_Map {
   // Starts the map's music and background sound.
   void PlayMapAudio();
   // One frame: the frame command count starts again, a requested refresh,
-  // scroll, shake, zoom and every event.
-  void Update();
+  // scroll, shake, zoom and every event. `afterReset`: the update that
+  // completes a reset or a load.
+  void Update(bool afterReset = false);
+  // Every common-event runner's frame, in list order; stops when the frame is to end.
+  void UpdateRunners();
+  // The string-input boxes of the runners and of the events' parallel runners.
+  void DrawRunnerInputBoxes();
+  // A scroll command of (dx, dy) quarter pixels at speed 0..8 and above.
+  void StartScroll(int32_t dx, int32_t dy, int32_t speed);
+  // Slot 0 shakes vertically, 1 horizontally: amplitude 2^a, speed 2^b, n frames.
+  void StartShake(int32_t a, int32_t b, int32_t slot, int32_t frames);
+  void StopShake();
+  void UpdateShake();
+  void StartZoom(int32_t x, int32_t y, int32_t zoomPercent, int32_t frames);
+  // The view centred on half-tile cell (x, y) as far as the map allows.
+  void CenterScrollOn(int32_t x, int32_t y);
   // Every event page and common-event runner re-evaluated; clears the request.
   void RefreshEvents();
   // Reads the map file again and replaces only its tile layers.
@@ -124,10 +150,19 @@ class Game_Map {
   bool IsCounterCell(int32_t x, int32_t y) const;
   int32_t GetTerrainTagAt(int32_t x, int32_t y) const;
 
+  // The save record. Reading with `setUp` sets map `mapId` up from the game
+  // files first; false on a short record (overrun flag set).
+  void WriteSave(SaveDataBuffer& b) const;
+  bool ReadSave(SaveDataBuffer& b, bool setUp);
+
   // Replaces the live record by a fresh one.
   void MoveFrom(Game_Map& fresh) { *this = fresh; }
 
  private:
+  void ApplyPanorama();
+  bool ReadLayers(SaveDataBuffer& b);
+  void UpdateScroll();
+  void UpdateZoom();
   bool ColumnPasses(int32_t c, int32_t r, int32_t x, int32_t y, int32_t d, int32_t s) const;
   // From `layer` down, the first non-empty flag index (0 when all are empty);
   // `layer` ends on the layer that gave it.
@@ -135,6 +170,10 @@ class Game_Map {
 };
 
 extern Game_Map GameMap;
+
+// The test-play reload: common events, system and user databases, tilesets,
+// the runners and the current map read again; the scroll stays.
+void ReloadCommonEvents();
 
 // No visible, solid map event covers cell (x, y).
 bool IsCellFreeOfEvents(int32_t x, int32_t y);

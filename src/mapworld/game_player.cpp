@@ -1,15 +1,15 @@
 // The player and the followers: construction, the step record the followers
-// repeat, and stand-ins of the player's own frame until the map world's
-// player behaviour is built (nobody moves by keys and scripts find nobody).
+// repeat, placing, gathering, lookups and forced routes.
 #include "mapworld/game_player.h"
 
-#include "gamedata/not_built.h"
+#include "mapworld/game_map.h"
 #include "presentation/game_screen.h"
 
 Game_Player GamePlayer{Game_Character::AtProgramLoad{}};
 
 namespace {
-constexpr char kMapWorld[] = "map world";
+// After gathering, each follower stands still for its first steps.
+constexpr size_t kGatheredHistoryLength = 100;
 }  // namespace
 
 Game_Player::Game_Player() {
@@ -49,10 +49,52 @@ void Game_Player::RecordStep(int32_t d) {
     stepHistory.insert(stepHistory.begin(), d);
 }
 
-void Game_Player::Update(bool, bool) { NoteNotBuilt(kMapWorld, "Game_Player::Update"); }
-void Game_Player::MoveToAndCenter(int32_t, int32_t) { NoteNotBuilt(kMapWorld, "Game_Player::MoveToAndCenter"); }
-void Game_Player::GatherFollowers() {}
-Game_Character* Game_Player::PartyMember(int32_t) { return nullptr; }
-void Game_Player::ApplyBasicDataSettings() { NoteNotBuilt(kMapWorld, "Game_Player::ApplyBasicDataSettings"); }
-bool Game_Player::AnyForcedRouteRunning() const { return false; }
-void Game_Player::StopForcedRoutes() {}
+void Game_Player::MoveToAndCenter(int32_t cx, int32_t cy) {
+  MoveTo(cx, cy, 1);
+  GameMap.CenterScrollOn(x, y);
+}
+
+void Game_Player::GatherFollowers() {
+  for (Game_Character& f : followers) {
+    f.x = x;
+    f.y = y;
+    f.fineX = fineX;
+    f.fineY = fineY;
+    f.pixelOffsetX = pixelOffsetX;
+    f.pixelOffsetY = pixelOffsetY;
+  }
+  stepHistory.assign(kGatheredHistoryLength, 0);
+  pixelHistoryX.clear();
+  pixelHistoryY.clear();
+}
+Game_Character* Game_Player::PartyMember(int32_t index) {
+  if (index == 0) return this;
+  return index > 0 ? Follower(index - 1) : nullptr;
+}
+
+void Game_Player::ApplyBasicDataSettings() {
+  ApplyMovementSettings();
+  for (Game_Character& f : followers) f.ApplyMovementSettings();
+}
+
+bool Game_Player::AnyForcedRouteRunning() const {
+  if (routeActive) return true;
+  for (const Game_Character& f : followers)
+    if (f.routeActive) return true;
+  return false;
+}
+
+namespace {
+// The route the character had before the forced one comes back.
+void StopForcedRoute(Game_Character& c) {
+  if (!c.routeActive) return;
+  c.routeActive = 0;
+  c.currentRoute = c.savedRoute;
+  c.routeIndex = c.savedRouteIndex;
+}
+}  // namespace
+
+void Game_Player::StopForcedRoutes() {
+  StopForcedRoute(*this);
+  for (Game_Character& f : followers) StopForcedRoute(f);
+}

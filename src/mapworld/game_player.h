@@ -40,11 +40,33 @@ class Game_Player : public Game_Character {
   // pending step or the newest entry of the step history.
   void RecordStep(int32_t direction);
 
+  // Starts events on or around the player's cell whose trigger is in `mask` (bit per kind).
+  bool CheckTriggersHere(int mask);
+  // The action key: an event in front, or across a counter.
+  bool CheckTriggersInFront(int mask);
+  // Touch triggers (kinds 3 and 4) of solid events at cell (x, y); d the move's direction or 0.
+  void CheckTouchTriggers(int32_t x, int32_t y, int32_t d);
+  // Pixel moves the followers repeat.
+  void RecordPixelMove(int32_t dx, int32_t dy);
+  void UpdateFollowers();
+
+  // The save record: the player's character record, the followers (the list
+  // takes the stored count), the follow mode and both histories.
+  void WriteSave(SaveDataBuffer& b) const;
+  bool ReadSave(SaveDataBuffer& b);
+
   // Replaces the live record by a fresh one.
   void MoveFrom(Game_Player& fresh) { *this = fresh; }
 
  private:
   void BuildFollowers(bool atProgramLoad);
+  bool InputAllowed();
+  void UpdateInput();
+  // The touch test one step away, then the plain step.
+  bool InputStep(int32_t d, bool turnFirst);
+  void FollowWithCamera(int32_t oldFineX, int32_t oldFineY);
+  void WrapOnLoopingMap();
+  void CheckPixelTouch();
 };
 
 extern Game_Player GamePlayer;

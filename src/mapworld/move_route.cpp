@@ -70,7 +70,8 @@ void Game_Character::StartForcedMoveRoute(const Data_MoveRoute& route) {
 }
 
 void Game_Character::RunMoveRoute() {
-  if ((IsJumping() || IsMoving()) && GameScreen.sysVar50 == 0) return;
+  // A map event's own route always waits for the step to end.
+  if ((IsJumping() || IsMoving()) && (GameScreen.sysVar50 == 0 || touchSteps)) return;
   const int64_t count = static_cast<int64_t>(currentRoute.commands.size());
   if (routeIndex < 0 || routeIndex > count) return;
   while (waitCount <= 0) {

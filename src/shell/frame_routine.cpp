@@ -41,7 +41,7 @@ bool FrameMustEnd() { return LoadedThisFrame != 0 || GameSystem.resetInProgress 
 void UpdateInterpreters() {
   Reached(FrameStep::Interpreters);
   MainInterpreter().Update();
-  UpdateCommonEventRunners();
+  GameMap.UpdateRunners();
 }
 
 // The scripts of the frame; false when they ended it early.
@@ -56,11 +56,11 @@ bool RunScripts() {
 // come back from the screen record once sound is built).
 void RestartScreenAudio() { NoteNotBuilt("sound", "the music restart after a reset"); }
 
-// The string-input boxes of the main interpreter and of every parallel
-// common-event runner.
+// The string-input boxes of the main interpreter, of every parallel
+// common-event runner and of the map events' parallel runners.
 void DrawStringInputBoxes() {
   MainInterpreter().DrawStringInput();
-  for (Game_CommonEventRunner& runner : CommonEventRunners) runner.Draw();
+  GameMap.DrawRunnerInputBoxes();
 }
 
 void ScrollMapViewAndPollDownload(Game_MapView& mapView) {
@@ -100,7 +100,7 @@ void Game_Scene::CompleteReset() {
 
   if (GameSystem.reloadTileLayers) GameMap.ReloadTileLayers(GameMap.mapId);
   MainInterpreter().Start(true);
-  GameMap.Update();
+  GameMap.Update(true);
 
   if (GameSystem.screenClearRequest != 0) {
     SetDrawTarget(KIT_BACK_SCREEN);
@@ -125,6 +125,7 @@ void Game_Scene::PerformTransfer() {
   GamePlayer.MoveToAndCenter(GameSystem.transferTarget[1], GameSystem.transferTarget[2]);
   GamePlayer.ResetAnimation();
   GameMap.refreshRequest = 1;
+  GamePlayer.spriteByteSeen = -1;
   GameMap.Update();
   if (mapChanged) {
     ClearGraphicCache();

@@ -83,8 +83,7 @@ void ReplaceGameStateRecords() {
   Game_Player player;
   GamePlayer.MoveFrom(player);
   Game_Map map;
-  GameMap.MoveFrom(map);
-  CommonEventRunners.clear();  // they belong to the map
+  GameMap.MoveFrom(map);  // the common-event runners go with it
   Game_PictureList pictures;
   GamePictureList.MoveFrom(pictures);
   ResetInputState();
@@ -158,7 +157,8 @@ void ResetProgramState() {
 }
 
 void ReleaseGameState() {
-  CommonEventRunners.clear();
+  GameMap.runners.clear();
+  GameMap.events.clear();
   // The screen record's capture soft images go while the kit's tables still
   // exist; the process's own teardown comes after them.
   GameScreen = Game_Screen(Game_Screen::ProgramLoad{});

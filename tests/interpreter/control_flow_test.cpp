@@ -341,7 +341,7 @@ TEST_F(ControlFlow, ParallelCommonEventsRestartEachFrame) {
   CommonEventList[1].conditionVariable = V + 2;
   CommonEventList[1].conditionValue = 5;
   Begin();
-  ASSERT_EQ(CommonEventRunners.size(), 2u);
+  ASSERT_EQ(GameMap.runners.size(), 2u);
   Frames(4);
   EXPECT_EQ(Var(0), 4);
   EXPECT_EQ(Var(1), 0);
@@ -351,7 +351,7 @@ TEST_F(ControlFlow, ParallelCommonEventsRestartEachFrame) {
   Frames(3);
   EXPECT_EQ(Var(1), 3);
   EXPECT_EQ(MainInterpreter().parallelFlag, 0);
-  EXPECT_EQ(CommonEventRunners[0].interpreter.front().parallelFlag, 1);
+  EXPECT_EQ(GameMap.runners[0].interpreter.front().parallelFlag, 1);
 }
 
 TEST_F(ControlFlow, InterruptEndsTheMainScriptWithItsCallChain) {
@@ -377,7 +377,7 @@ TEST_F(ControlFlow, InterruptEndsTheMainScriptWithItsCallChain) {
   Common(3, {Cmd(CMD_CALL_EVENT, {500004}), Set(V + 2, 1)});
   Common(4, {Cmd(CMD_INTERRUPT_EVENT), Set(V + 3, 1)});
   CommonEventList[2].trigger = 0x20;
-  CommonEventRunners.clear();
+  GameMap.runners.clear();
   Start(3);
   Frame();
   EXPECT_EQ(Var(2), 1);

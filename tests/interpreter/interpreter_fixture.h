@@ -20,6 +20,7 @@
 #include "gamedata/game_files.h"
 #include "interpreter/common_event_names.h"
 #include "interpreter/common_event_runner.h"
+#include "mapworld/game_map.h"
 #include "interpreter/debug_text.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
@@ -108,7 +109,7 @@ class InterpreterTest : public ::testing::Test {
     GameVariables = Game_Variables();
     BuildCommonEventNameIndex();
     MainInterpreter().Start(true);
-    BuildCommonEventRunners();
+    BuildCommonEventRunners(GameMap.runners);
   }
   // Begin, then common event `n` reserved on the main interpreter.
   void Start(int n) {
@@ -120,7 +121,7 @@ class InterpreterTest : public ::testing::Test {
     GameSystem.frameCommandCount = 0;
     GameSystem.commandsStopped = 0;
     MainInterpreter().Update();
-    UpdateCommonEventRunners();
+    UpdateCommonEventRunners(GameMap.runners);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "gamedata/not_built.h"
-#include "mapworld/game_map.h"
 #include "support/game_harness.h"
 
 namespace {
@@ -30,15 +29,6 @@ TEST(NotBuilt, EachSubsystemIsNamedOnceWithTheFirstOperationReached) {
   EXPECT_EQ(NotBuiltNotes(), "map world\nsound\n");
   ResetNotBuiltNotes();
   EXPECT_EQ(NotBuiltNotes(), "");
-}
-
-TEST(NotBuilt, TheMapStandInTakesTheMapNumberAndSaysSo) {
-  FreshProgram();
-  testing::internal::CaptureStderr();
-  GameMap.Setup(3);
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(GameMap.mapId, 3);
-  EXPECT_EQ(NotBuiltNotes(), "map world\n");
 }
 
 }  // namespace

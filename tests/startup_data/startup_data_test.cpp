@@ -92,6 +92,8 @@ TEST_F(StartupData, ArchivesOfEachKindAreReadPreloadedAndReleased) {
       PackFolder(source_.path() / "Data" / "BasicData", game_.path() / "Data" / "BasicData.vesk", c.kind);
       PackFolder(source_.path() / "Data" / "Picture", game_.path() / "Data" / "Picture.vesk", c.kind);
       game_.Write("Data/Empty.vesk", "");  // neither an archive nor worth a preload
+      // The start map lies beside the archives, as a plain folder.
+      fs::copy(source_.path() / "Data" / "MapData", game_.path() / "Data" / "MapData", fs::copy_options::recursive);
       preloaded = {Exe() + "Data/BasicData.vesk", Exe() + "Data/Picture.vesk"};
     } else {
       PackFolder(source_.path() / "Data", game_.path() / "Data.vesk", c.kind);

@@ -5,4 +5,5 @@ void RegisterAllCommandHandlers() {
   RegisterConditionHandlers();
   RegisterSetVariableHandlers();
   RegisterScreenHandlers();
+  RegisterTransferHandlers();
 }

@@ -10,3 +10,4 @@ void RegisterControlFlowHandlers();    // loops, branches, waits, calls, labels,
 void RegisterConditionHandlers();      // conditions and debug texts (condition_commands.cpp)
 void RegisterSetVariableHandlers();    // set-variable and variable-plus (set_variable.cpp)
 void RegisterScreenHandlers();         // screen colour and transitions (screen_commands.cpp)
+void RegisterTransferHandlers();       // the transfer command (transfer_commands.cpp)

@@ -328,9 +328,19 @@ std::vector<json> DefaultDataFileEntries() {
                 {"row_count", rows}};
   };
   json types = json::array();
+  // The map rows: file, music and background sound numbers (-3 by name),
+  // loop mode, panorama number (-3 by text), the two sound file names and the
+  // panorama text.
   types.push_back(
       {{"name", "マップ設定"},
-       {"items", json::array({{{"name", "マップファイル"}, {"kind", "string"}}})},
+       {"items", json::array({{{"name", "マップファイル"}, {"kind", "string"}},
+                              {{"name", "BGM"}, {"kind", "number"}, {"default", -2}},
+                              {{"name", "BGS"}, {"kind", "number"}, {"default", -2}},
+                              {{"name", "ループ"}, {"kind", "number"}},
+                              {{"name", "遠景"}, {"kind", "number"}, {"default", -2}},
+                              {{"name", "BGMファイル"}, {"kind", "string"}},
+                              {{"name", "BGSファイル"}, {"kind", "string"}},
+                              {{"name", "遠景ファイル"}, {"kind", "string"}}})},
        {"rows", json::array({{{"name", "Map000"}, {"values", json::array({"MapData/Map000.mps"})}}})}});
   types.push_back(sounds("BGM"));
   types.push_back(sounds("BGS"));
@@ -354,6 +364,12 @@ std::vector<json> DefaultDataFileEntries() {
   out.push_back({{"path", "Data/BasicData/CDataBase"},
                  {"format", "database"},
                  {"types", json::array({oneString("可変0", "内容", 1)})}});
+  // A 20 x 15 start map without tiles and one tileset, so that an empty
+  // description starts and walks.
+  out.push_back({{"path", "Data/MapData/Map000.mps"}, {"format", "map"}, {"name", "Start"}});
+  out.push_back({{"path", "Data/BasicData/TileSetData.dat"},
+                 {"format", "tileset"},
+                 {"tilesets", json::array({{{"name", "Default"}, {"flag_count", 64}, {"tag_count", 64}}})}});
   out.push_back({{"path", "Data/BasicData/CommonEvent.dat"},
                  {"format", "common_event"},
                  {"events", json::array({{{"name", "コモン0"}, {"commands", json::array()}}})}});

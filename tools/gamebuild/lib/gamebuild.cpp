@@ -402,8 +402,41 @@ std::vector<uint8_t> BuildFile(const json& file) {
   throw BuildError("file: unknown format \"" + format + "\"");
 }
 
+namespace {
+
+// The default system database with the description's map rows and start
+// position: rows of type 0 (file, music, background sound, loop mode,
+// panorama, then the music, background sound and panorama file names) and
+// row 0 of type 7.
+void ApplyMapRows(const json& description, json& systemDatabase) {
+  json& types = systemDatabase["types"];
+  if (description.contains("map_rows")) {
+    const json& rows = description["map_rows"];
+    if (!rows.is_array()) throw BuildError("map_rows: expected a list");
+    json out = json::array();
+    for (const json& row : rows) {
+      CheckKeys(row, {"name", "file", "music", "bgs", "loop", "panorama", "music_file", "bgs_file", "panorama_text"},
+                "map row");
+      out.push_back({{"name", row.value("name", std::string())},
+                     {"values", json::array({row.value("file", std::string()), row.value("music", -2),
+                                             row.value("bgs", -2), row.value("loop", 0), row.value("panorama", -2),
+                                             row.value("music_file", std::string()),
+                                             row.value("bgs_file", std::string()),
+                                             row.value("panorama_text", std::string())})}});
+    }
+    types[0]["rows"] = out;
+  }
+  if (description.contains("start")) {
+    const json& start = description["start"];
+    CheckKeys(start, {"map", "x", "y"}, "start");
+    types[7]["rows"][0]["values"] = json::array({start.value("map", 0), start.value("x", 0), start.value("y", 0)});
+  }
+}
+
+}  // namespace
+
 void BuildGame(const json& description, const std::string& outDir) {
-  CheckKeys(description, {"files", "defaults"}, "description");
+  CheckKeys(description, {"files", "defaults", "map_rows", "start"}, "description");
   json files = description.value("files", json::array());
   if (!files.is_array()) throw BuildError("files: expected a list");
   // Unless told otherwise, every file a game needs to start and that the
@@ -419,8 +452,11 @@ void BuildGame(const json& description, const std::string& outDir) {
       // No MIDI: the default game plays no music, so it asks for no MIDI player.
       files.push_back(json{{"path", "Data/BasicData/Game.dat"}, {"format", "game_dat"},
                            {"settings", {{"use_midi", 0}}}});
-    for (const json& entry : DefaultDataFileEntries())
-      if (!given(entry.value("path", std::string()))) files.push_back(entry);
+    for (json entry : DefaultDataFileEntries()) {
+      if (given(entry.value("path", std::string()))) continue;
+      if (entry.value("path", std::string()) == "Data/BasicData/SysDataBase") ApplyMapRows(description, entry);
+      files.push_back(entry);
+    }
   }
   std::string root = outDir.empty() ? "." : outDir;
   if (root.back() != '/') root += '/';

@@ -1,0 +1,42 @@
+// What scripts ask of the current map's events: lookups, forced routes and
+// the next event to start.
+#include "mapworld/game_map.h"
+#include "mapworld/game_player.h"
+
+Game_Event* Game_Map::FindEvent(int32_t id) { return EventById(id); }
+
+int32_t Game_Map::CharacterIdOf(const Game_Character* c) const {
+  if (c == &GamePlayer) return CHARACTER_ID_PLAYER;
+  for (size_t i = 0; i < GamePlayer.followers.size(); ++i)
+    if (c == &GamePlayer.followers[i]) return CHARACTER_ID_FIRST_FOLLOWER - static_cast<int32_t>(i);
+  for (const Game_Event& e : events)
+    if (c == &e) return e.id;
+  return -1000;
+}
+
+bool Game_Map::AnyForcedRouteRunning() const {
+  for (const Game_Event& e : events)
+    if (e.IsForcedRouteRunning()) return true;
+  return false;
+}
+
+void Game_Map::StopForcedRoutes() {
+  for (Game_Event& e : events) {
+    if (!e.routeActive) continue;
+    // The page's own route comes back, as when a forced route ends.
+    e.routeActive = 0;
+    e.currentRoute = e.savedRoute;
+    e.routeIndex = e.savedRouteIndex;
+  }
+}
+
+int32_t Game_Map::TakeStartingEvent(EventCommandList& commands) {
+  for (Game_Event& e : events) {
+    if (!e.startRequest || e.eraseDuration != -1) continue;
+    if (e.trigger != 1) e.ClearStartRequest();
+    e.TurnToPlayerForEvent();
+    e.CopyPageCommands(-1, commands);
+    return e.id;
+  }
+  return -1;
+}

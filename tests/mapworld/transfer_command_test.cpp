@@ -1,0 +1,94 @@
+// The transfer command: who moves (literals and values), the target, short
+// commands, a retry while a transfer is pending, and the transition modes.
+#include "mapworld/map_fixture.h"
+
+#include "interpreter/game_interpreter.h"
+
+namespace map_test {
+namespace {
+
+constexpr int32_t V = VARID_NORMAL_BASE;
+
+class TransferCommand : public MapWorldTest {
+ protected:
+  // Runs one command on the main interpreter as the script of map event 0.
+  void Run(std::vector<int32_t> args) {
+    list_.clear();
+    Data_EventCommand c;
+    c.args.assign(1, CMD_TRANSFER);
+    for (int32_t a : args) c.args.push_back(a);
+    list_.push_back(c);
+    Data_EventCommand end;
+    end.args[0] = CMD_END_OF_LIST;
+    list_.push_back(end);
+    MainInterpreter().Start(true);
+    MainInterpreter().Setup(&list_, 0, -1);
+    MainInterpreter().Update();
+  }
+  EventCommandList list_;
+};
+
+TEST_F(TransferCommand, WhoMovesAndWhere) {
+  GameMap.mapId = 1;
+  Event(0, 2, 2);
+  GameVariables.SetNumber(V + 0, -2);
+  GameVariables.SetNumber(V + 1, -1000);
+  GameVariables.SetNumber(V + 2, 2000000000);
+  GameVariables.SetNumber(V + 3, -2000000000);
+  const struct {
+    const char* what;
+    std::vector<int32_t> args;
+    bool pending;
+    int32_t map, x, y;
+    int32_t eventX, eventY;
+  } cases[] = {
+      {"hero, tiles doubled", {-1, 3, 4, 7}, true, 7, 6, 8, 2, 2},
+      {"hero, -1 keeps the map", {-1, 3, 4, -1}, true, 1, 6, 8, 2, 2},
+      {"hero, half tiles", {-1, 3, 4, 7, 1}, true, 7, 3, 4, 2, 2},
+      {"hero by the value -2: always this map", {V + 0, 3, 4, 7}, true, 1, 6, 8, 2, 2},
+      {"this event (literal -2)", {-2, 3, 4, 7}, false, 0, 0, 0, 6, 8},
+      {"this event by value -1, half tiles", {-2, 5, 1, 7, 1}, false, 0, 0, 0, 5, 1},
+      {"a value of -1000 or below: nothing", {V + 1, 3, 4, 7}, false, 0, 0, 0, 2, 2},
+      {"doubled coordinates saturate", {-1, V + 2, V + 3, 2}, true, 2, INT32_MAX, INT32_MIN, 2, 2},
+  };
+  for (const auto& c : cases) {
+    GameSystem.transferPending = 0;
+    GameSystem.transferTarget[0] = GameSystem.transferTarget[1] = GameSystem.transferTarget[2] = 0;
+    Place(GameMap.events[0], 2, 2);
+    Run(c.args);
+    EXPECT_EQ(GameSystem.transferPending != 0, c.pending) << c.what;
+    EXPECT_EQ(GameSystem.transferTarget[0], c.map) << c.what;
+    EXPECT_EQ(GameSystem.transferTarget[1], c.x) << c.what;
+    EXPECT_EQ(GameSystem.transferTarget[2], c.y) << c.what;
+    EXPECT_EQ(GameMap.events[0].x, c.eventX) << c.what;
+    EXPECT_EQ(GameMap.events[0].y, c.eventY) << c.what;
+  }
+}
+
+TEST_F(TransferCommand, APendingTransferIsRetriedAndTransitionsStart) {
+  GameMap.mapId = 1;
+  GameSystem.transferPending = 1;
+  GameSystem.transferTarget[0] = 5;
+  Run({-1, 3, 4, 7});
+  EXPECT_EQ(GameSystem.transferTarget[0], 5);  // not replaced
+  EXPECT_EQ(MainInterpreter().line, 0);        // the same command next frame
+  GameSystem.transferPending = 0;
+  MainInterpreter().Update();
+  EXPECT_EQ(GameSystem.transferTarget[0], 7);
+
+  const struct {
+    int mode;
+    bool runs, twoStage;
+  } modes[] = {{0, false, false}, {1, true, false}, {2, true, true}, {3, false, false}};
+  for (const auto& m : modes) {
+    GameSystem.transferPending = 0;
+    GameSystem.transitionRunning = 0;
+    GameSystem.twoStageTransition = 0;
+    Run({-1, 3, 4, 7, m.mode << 4});
+    EXPECT_EQ(GameSystem.transitionRunning != 0, m.runs) << m.mode;
+    EXPECT_EQ(GameSystem.twoStageTransition != 0, m.twoStage) << m.mode;
+  }
+}
+
+}  // namespace
+}  // namespace map_test
