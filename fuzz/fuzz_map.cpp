@@ -6,27 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz_files.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/map_file.h"
 #include "gamedata/startup_values.h"
 
 namespace {
-
-std::string Folder() {
-  static std::string folder = [] {
-    char pattern[] = "/tmp/vesk_fuzz_map_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
-}
-
-void Write(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-}
 
 int32_t ReadId(int32_t id) { return id ^ 0x5A5A; }
 
@@ -35,14 +20,9 @@ volatile int64_t g_sink;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool quiet = [] {
-    SetDataExitHandler([](int) {});
-    SetDataMessageBoxHandler([](const std::string&, const std::string&, int) { return 1; });
-    BasePath = Folder() + "/";
-    return true;
-  }();
-  (void)quiet;
-  Write(Folder() + "/m.mps", data, size);
+  QuietDataReports();
+  BasePath = FuzzFolder("vesk_fuzz_map") + "/";
+  WriteFuzzFile(FuzzFolder("vesk_fuzz_map") + "/m.mps", data, size);
   Data_MapFile map;
   map.Load("m.mps");
   // What the map world does with a loaded map: tiles by cell, events by id, page tests.
@@ -53,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sum += map.FindEventIndex(e.id);
     for (const auto& p : e.pages) sum += p.condition.IsMet(e.id, ReadId) + p.commands.back().Code();
   }
-  std::string broken = Folder() + "/m.mps.broken";
+  std::string broken = FuzzFolder("vesk_fuzz_map") + "/m.mps.broken";
   for (int i = 0; i < 20; ++i, broken += 'x') unlink(broken.c_str());
   g_sink = sum;
   return 0;

@@ -8,40 +8,16 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz_files.h"
 #include "gamedata/data_file.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/tileset.h"
 
-namespace {
-
-std::string Folder() {
-  static std::string folder = [] {
-    char pattern[] = "/tmp/vesk_fuzz_tileset_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
-}
-
-void Write(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool quiet = [] {
-    SetDataExitHandler([](int) {});
-    SetDataMessageBoxHandler([](const std::string&, const std::string&, int) { return 1; });
-    return true;
-  }();
-  (void)quiet;
-  const std::string path = Folder() + "/TileSetData.dat";
-  Write(path, data, size);
+  QuietDataReports();
+  const std::string path = FuzzFolder("vesk_fuzz_tileset") + "/TileSetData.dat";
+  WriteFuzzFile(path, data, size);
   Data_TileSetList list;
   LoadTileSetDataFromPath(list, path);
   // A failed checksum moves the file aside.
