@@ -11,7 +11,7 @@
 #include "platform/cpu_features.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define VESK_SCRAMBLE_AVX2 1
+#define SCRAMBLE_HAS_AVX2 1
 #include <immintrin.h>
 #endif
 
@@ -46,7 +46,7 @@ uint32_t ScrambleTail(uint8_t* p, size_t step, size_t steps, size_t stride, uint
   return state;
 }
 
-#ifdef VESK_SCRAMBLE_AVX2
+#ifdef SCRAMBLE_HAS_AVX2
 
 bool& VectorsFlag() {
   static bool on = CpuHasAvx2();
@@ -179,7 +179,7 @@ void RunPass(uint8_t* p, PassCursor& c, size_t limit) {
   states[0] = c.state;
   FillStates(states);
   size_t step = c.step;
-#ifdef VESK_SCRAMBLE_AVX2
+#ifdef SCRAMBLE_HAS_AVX2
   if (VectorsFlag() && c.stride == 1) step = ScrambleBytesAvx2(p, step, steps, states);
   else if (VectorsFlag() && c.stride == 2) step = ScrambleEvenBytesAvx2(p, step, limit, states);
   else if (VectorsFlag() && c.stride == 5) step = ScrambleFifthBytesAvx2(p, step, limit, states);
@@ -205,7 +205,7 @@ constexpr size_t kBlock = size_t(64) << 10;
 }  // namespace
 
 bool ScrambleVectorsEnabled() {
-#ifdef VESK_SCRAMBLE_AVX2
+#ifdef SCRAMBLE_HAS_AVX2
   return VectorsFlag();
 #else
   return false;
@@ -213,7 +213,7 @@ bool ScrambleVectorsEnabled() {
 }
 
 void SetScrambleVectorsEnabled(bool on) {
-#ifdef VESK_SCRAMBLE_AVX2
+#ifdef SCRAMBLE_HAS_AVX2
   VectorsFlag() = on && CpuHasAvx2();
 #else
   (void)on;

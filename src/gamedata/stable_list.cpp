@@ -8,14 +8,14 @@
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define VESK_CHUNKS_FROM_HEAP 1
+#define CHUNKS_FROM_HEAP 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-#define VESK_CHUNKS_FROM_HEAP 1
+#define CHUNKS_FROM_HEAP 1
 #endif
 
-#if defined(VESK_CHUNKS_FROM_HEAP)
+#if defined(CHUNKS_FROM_HEAP)
 
 // Under the address checker every chunk is an ordinary allocation, so that a
 // use of a freed chunk is caught.

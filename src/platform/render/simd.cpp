@@ -22,13 +22,13 @@
 #include "platform/cpu_features.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(VESK_RENDER_NO_SIMD)
-#define VESK_RENDER_AVX2 1
+#define RENDER_HAS_AVX2 1
 #include <immintrin.h>
 #endif
 
 namespace render_simd {
 
-#ifdef VESK_RENDER_AVX2
+#ifdef RENDER_HAS_AVX2
 namespace {
 
 bool& EnabledFlag() {
