@@ -123,16 +123,19 @@ const Game& BuiltGame(bool plain) {
   return g;
 }
 
+// Reads one file whole and copies its bytes once: the yardstick of a load.
+void ReadAndCopyFile(const fs::path& f, std::vector<char>& copy) {
+  std::ifstream in(f, std::ios::binary);
+  std::vector<char> bytes(fs::file_size(f));
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  copy.resize(bytes.size());
+  std::memcpy(copy.data(), bytes.data(), bytes.size());
+  benchmark::DoNotOptimize(copy.data());
+}
+
 // Reads every file of the game whole and copies its bytes once.
 void ReadAndCopyAll(const Game& g, std::vector<char>& copy) {
-  for (const auto& f : g.files) {
-    std::ifstream in(f, std::ios::binary);
-    std::vector<char> bytes(fs::file_size(f));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    copy.resize(bytes.size());
-    std::memcpy(copy.data(), bytes.data(), bytes.size());
-    benchmark::DoNotOptimize(copy.data());
-  }
+  for (const auto& f : g.files) ReadAndCopyFile(f, copy);
 }
 
 void PlainReadAndCopy(benchmark::State& state, bool plain) {
@@ -144,6 +147,18 @@ void PlainReadAndCopy(benchmark::State& state, bool plain) {
 
 double Milliseconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The shortest of five runs of `work`, in milliseconds.
+template <class Work>
+double BestOfFiveMs(Work&& work) {
+  double best = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, Milliseconds(start));
+  }
+  return best;
 }
 
 bool LoadOnce(const std::string& folder) {
@@ -167,12 +182,7 @@ void Load(benchmark::State& state, bool plain) {
   // The plain read of the same files, timed here too, so that the ratio of
   // the two comes from one stretch of the machine's time (the best of a few).
   std::vector<char> copy;
-  double plainMs = 1e300;
-  for (int i = 0; i < 5; ++i) {
-    const auto read = std::chrono::steady_clock::now();
-    ReadAndCopyAll(g, copy);
-    plainMs = std::min(plainMs, Milliseconds(read));
-  }
+  const double plainMs = BestOfFiveMs([&] { ReadAndCopyAll(g, copy); });
   const auto loop = std::chrono::steady_clock::now();
   for (auto _ : state) {
     if (!LoadOnce(folder)) state.SkipWithError("load failed");
@@ -264,13 +274,7 @@ const fs::path& BuiltMap(bool plain = false) {
 }
 
 void ReadAndCopyMap(std::vector<char>& copy, bool plain = false) {
-  const fs::path& f = BuiltMap(plain);
-  std::ifstream in(f, std::ios::binary);
-  std::vector<char> bytes(fs::file_size(f));
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  copy.resize(bytes.size());
-  std::memcpy(copy.data(), bytes.data(), bytes.size());
-  benchmark::DoNotOptimize(copy.data());
+  ReadAndCopyFile(BuiltMap(plain), copy);
 }
 
 void ReadAndCopyMapOf(benchmark::State& state, bool plain) {
@@ -287,12 +291,7 @@ void LoadMapOf(benchmark::State& state, bool plain) {
   if (!map.Load(name) || map.events.size() != 2000) state.SkipWithError("load failed");
   // The plain read timed in the same stretch as the loads (the best of a few).
   std::vector<char> copy;
-  double plainMs = 1e300;
-  for (int i = 0; i < 5; ++i) {
-    const auto read = std::chrono::steady_clock::now();
-    ReadAndCopyMap(copy, plain);
-    plainMs = std::min(plainMs, Milliseconds(read));
-  }
+  const double plainMs = BestOfFiveMs([&] { ReadAndCopyMap(copy, plain); });
   const auto loop = std::chrono::steady_clock::now();
   for (auto _ : state) {
     Data_MapFile fresh;

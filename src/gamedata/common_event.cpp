@@ -1,5 +1,7 @@
 #include "gamedata/common_event.h"
 
+#include "gamedata/condition_compare.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -153,24 +155,7 @@ bool Data_CommonEvent::IsConditionMet(int32_t (*readNumber)(int32_t id)) const {
     v = static_cast<int32_t>(static_cast<int64_t>(VARID_COMMON_SELF_BASE) + static_cast<int64_t>(id) * 100 + v % 100);
   const int32_t a = readNumber(v);
   const int32_t b = conditionValue;
-  switch (trigger >> 4) {
-    case 0:
-      return a > b;
-    case 1:
-      return a >= b;
-    case 2:
-      return a == b;
-    case 3:
-      return a <= b;
-    case 4:
-      return a < b;
-    case 5:
-      return a != b;
-    case 6:
-      return (a & b) == b;
-    default:
-      return false;
-  }
+  return ConditionHolds(trigger >> 4, a, b, b);
 }
 
 void Data_CommonEventList::EnsureOne() {

@@ -1,5 +1,7 @@
 #include "gamedata/map_file.h"
 
+#include "gamedata/condition_compare.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -122,18 +124,6 @@ int64_t RebaseEventInfo(int64_t id, int32_t eventId) {
   return id;
 }
 
-bool Compare(int comparison, int32_t a, int32_t b, int32_t storedRight) {
-  switch (comparison) {
-    case 0: return a > b;
-    case 1: return a >= b;
-    case 2: return a == b;
-    case 3: return a <= b;
-    case 4: return a < b;
-    case 5: return a != b;
-    case 6: return (a & b) == storedRight;
-    default: return false;
-  }
-}
 
 void ShowDamagedMapMessage(const std::string& name) {
   ShowDataMessageBox(
@@ -175,7 +165,7 @@ bool Data_PageCondition::IsMet(int32_t eventId, int32_t (*readNumber)(int32_t id
     r = RebaseEventInfo(r, eventId);
     const int32_t a = ReadRebased(l, readNumber);
     const int32_t b = ReadRebased(r, readNumber);
-    if (!Compare(flags[i] >> 4, a, b, right[i])) return false;
+    if (!ConditionHolds(flags[i] >> 4, a, b, right[i])) return false;
   }
   return true;
 }

@@ -1,5 +1,7 @@
 #include "interpreter/common_event_runner.h"
 
+#include "gamedata/condition_compare.h"
+
 #include "gamedata/common_event.h"
 #include "interpreter/variables.h"
 #include "shellstate/game_system.h"
@@ -26,16 +28,7 @@ bool Game_CommonEventRunner::CheckCondition() const {
     id = id % COMMON_SELF_CELLS + number * COMMON_SELF_CELLS + VARID_COMMON_SELF_BASE;
   const int32_t a = GameVariables.GetNumber(id);
   const int32_t b = ce->conditionValue;
-  switch (ce->trigger >> 4) {
-    case 0: return a > b;
-    case 1: return a >= b;
-    case 2: return a == b;
-    case 3: return a <= b;
-    case 4: return a < b;
-    case 5: return a != b;
-    case 6: return (a & b) == b;
-    default: return false;
-  }
+  return ConditionHolds(ce->trigger >> 4, a, b, b);
 }
 
 void Game_CommonEventRunner::Refresh() {

@@ -5,6 +5,7 @@
 
 #include "interpreter/commands/command_registry.h"
 #include "gamedata/basic_data.h"
+#include "gamedata/condition_compare.h"
 #include "gamedata/text_codec.h"
 #include "gamedata/text_helpers.h"
 #include "interpreter/command_table.h"
@@ -14,21 +15,7 @@
 #include "platform/kit.h"
 #include "gamedata/error_report.h"
 
-
 namespace {
-
-bool CompareNumbers(int32_t left, int32_t right, int32_t op) {
-  switch (op) {
-    case 0: return left > right;
-    case 1: return left >= right;
-    case 2: return left == right;
-    case 3: return left <= right;
-    case 4: return left < right;
-    case 5: return left != right;
-    case 6: return (left & right) == right;
-    default: return false;
-  }
-}
 
 bool CompareStrings(const std::string& left, const std::string& right, uint32_t op) {
   switch (op) {
@@ -50,7 +37,7 @@ bool ExecConditionNumber(Game_Interpreter& it) {
     const int32_t left = it.ResolvedArg(2 + 3 * k);
     const int32_t flags = it.Arg(4 + 3 * k);
     const int32_t right = (flags & 0x10) ? it.Arg(3 + 3 * k) : it.ResolvedArg(3 + 3 * k);
-    if (CompareNumbers(left, right, flags & 0x0F)) {
+    if (ConditionHolds(flags & 0x0F, left, right, right)) {
       result = k + 1;
       break;
     }

@@ -136,6 +136,20 @@ CommonEventFileSpec ParseCommonEventFile(const json& d) {
   return spec;
 }
 
+void WriteMoveRoute(ByteWriter& w, const MoveRouteSpec& r) {
+  for (uint8_t b : {r.animationSpeed, r.moveSpeed, r.frequency, r.moveType, r.options, r.flags}) w.U8(b);
+  w.I32(static_cast<int64_t>(r.commands.size()));
+  for (const auto& mc : r.commands) {
+    w.U8(mc.code);
+    w.U8(static_cast<uint8_t>(mc.args.size()));
+    for (int32_t a : mc.args) w.I32(a);
+    // Move-command texts are stored as they stand, never converted.
+    w.U8(static_cast<uint8_t>(mc.text.size() + 1));
+    w.bytes.insert(w.bytes.end(), mc.text.begin(), mc.text.end());
+    w.U8(0);
+  }
+}
+
 void WriteCommandList(ByteWriter& w, const std::vector<CommandSpec>& commands, bool terminate) {
   w.I32(static_cast<int64_t>(commands.size() + (terminate ? 1 : 0)));
   auto one = [&w](const CommandSpec& c) {
@@ -148,19 +162,8 @@ void WriteCommandList(ByteWriter& w, const std::vector<CommandSpec>& commands, b
       w.U8(0);
       return;
     }
-    const MoveRouteSpec& r = *c.route;
     w.U8(1);
-    for (uint8_t b : {r.animationSpeed, r.moveSpeed, r.frequency, r.moveType, r.options, r.flags}) w.U8(b);
-    w.I32(static_cast<int64_t>(r.commands.size()));
-    for (const auto& mc : r.commands) {
-      w.U8(mc.code);
-      w.U8(static_cast<uint8_t>(mc.args.size()));
-      for (int32_t a : mc.args) w.I32(a);
-      // Move-command texts are stored as they stand, never converted.
-      w.U8(static_cast<uint8_t>(mc.text.size() + 1));
-      w.bytes.insert(w.bytes.end(), mc.text.begin(), mc.text.end());
-      w.U8(0);
-    }
+    WriteMoveRoute(w, *c.route);
   };
   for (const auto& c : commands) one(c);
   // The editor closes every list with a command of code 0, which the readers

@@ -134,6 +134,8 @@ CommonEventSpec ParseCommonEvent(const nlohmann::json& event);
 CommonEventFileSpec ParseCommonEventFile(const nlohmann::json& description);
 
 // A command list, a common-event record, "CommonEvent.dat" and ".common" files.
+// A move route: its six setting bytes, the command count and the commands.
+void WriteMoveRoute(ByteWriter& w, const MoveRouteSpec& route);
 void WriteCommandList(ByteWriter& w, const std::vector<CommandSpec>& commands, bool terminate);
 void WriteCommonEventRecord(ByteWriter& w, const CommonEventSpec& event, int32_t id);
 std::vector<uint8_t> BuildCommonEventDat(const CommonEventFileSpec& spec);

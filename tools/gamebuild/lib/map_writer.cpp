@@ -134,18 +134,7 @@ void WritePage(ByteWriter& w, const MapPageSpec& p) {
   for (const auto& c : conditions) w.U8(c.flags);
   for (const auto& c : conditions) w.I32(c.left);
   for (const auto& c : conditions) w.I32(c.right);
-  const MoveRouteSpec& r = p.route;
-  for (uint8_t b : {r.animationSpeed, r.moveSpeed, r.frequency, r.moveType, r.options, r.flags}) w.U8(b);
-  w.I32(static_cast<int64_t>(r.commands.size()));
-  for (const auto& mc : r.commands) {
-    w.U8(mc.code);
-    w.U8(static_cast<uint8_t>(mc.args.size()));
-    for (int32_t a : mc.args) w.I32(a);
-    // Move-command texts are stored as they stand, never converted.
-    w.U8(static_cast<uint8_t>(mc.text.size() + 1));
-    w.bytes.insert(w.bytes.end(), mc.text.begin(), mc.text.end());
-    w.U8(0);
-  }
+  WriteMoveRoute(w, p.route);
   const size_t countAt = w.bytes.size();
   WriteCommandList(w, p.commands, p.terminate);
   if (p.commandCount) {
