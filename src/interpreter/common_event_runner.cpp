@@ -1,7 +1,5 @@
 #include "interpreter/common_event_runner.h"
 
-#include "gamedata/condition_compare.h"
-
 #include "gamedata/common_event.h"
 #include "interpreter/variables.h"
 #include "shellstate/game_system.h"
@@ -22,13 +20,7 @@ int Game_CommonEventRunner::GetTriggerType() const {
 
 bool Game_CommonEventRunner::CheckCondition() const {
   const Data_CommonEvent* ce = EventOf(number);
-  if (!ce) return false;
-  int32_t id = ce->conditionVariable;
-  if (id >= VARID_THIS_COMMON_SELF && id <= VARID_THIS_COMMON_SELF + 99999)
-    id = id % COMMON_SELF_CELLS + number * COMMON_SELF_CELLS + VARID_COMMON_SELF_BASE;
-  const int32_t a = GameVariables.GetNumber(id);
-  const int32_t b = ce->conditionValue;
-  return ConditionHolds(ce->trigger >> 4, a, b, b);
+  return ce && ce->IsConditionMet(ReadVariableNumber);
 }
 
 void Game_CommonEventRunner::Refresh() {
