@@ -9,6 +9,11 @@ PACKAGES=(
   # platform kit
   libsdl2-dev libpixman-1-dev libpng-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev
+  # sound: decoders, resampler, MIDI synthesiser and its General MIDI soundfont
+  libvorbis-dev libopusfile-dev libmpg123-dev libsndfile1-dev libspeexdsp-dev
+  libfluidsynth-dev timgm6mb-soundfont
+  # download job
+  libcurl4-openssl-dev
   # fonts the alias table resolves to
   fonts-ipafont-gothic fonts-noto-cjk fonts-liberation2 fonts-dejavu-core
   # tools and tests
