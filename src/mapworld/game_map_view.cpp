@@ -8,8 +8,6 @@ namespace {
 constexpr char kMapView[] = "map view";
 }  // namespace
 
-void Game_TileMap::RefreshTileset() { NoteNotBuilt(kMapView, "Game_TileMap::RefreshTileset"); }
-void Game_TileMap::LoadTilesetImages() { NoteNotBuilt(kMapView, "Game_TileMap::LoadTilesetImages"); }
 
 void Game_MapView::Reset() { NoteNotBuilt("map view", "Game_MapView::Reset"); }
 void Game_MapView::UpdateScroll() { NoteNotBuilt("map view", "Game_MapView::UpdateScroll"); }

@@ -4,13 +4,7 @@
 
 #include <cstdint>
 
-class Game_TileMap {
- public:
-  // Takes the tileset of the current map again.
-  void RefreshTileset();
-  // Reloads the tileset images (tile drawing mode 1).
-  void LoadTilesetImages();
-};
+#include "mapworld/tile_map.h"
 
 class Game_MapView {
  public:

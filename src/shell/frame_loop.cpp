@@ -13,6 +13,7 @@
 #include "shellstate/game_replay.h"
 #include "shell/startup.h"
 #include "sound/game_sound.h"
+#include "sound/midi_library.h"
 
 int FrameRateMode = 0;
 

@@ -30,6 +30,7 @@
 #include "shell/loading_screen.h"
 #include "shell/test_interface.h"
 #include "sound/game_sound.h"
+#include "sound/midi_library.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Stand-in until sound is built: no sound is ever loaded or played, so
-// there is nothing to fade, stop or unload; the MIDI library is always missing.
+// there is nothing to fade, stop or unload.
 #include "sound/game_sound.h"
 
 #include "gamedata/not_built.h"
@@ -19,20 +19,3 @@ int Game_Sound::Play(int, int, int, int, int) {
 }
 void Game_Sound::ResizeSoundLists() { NoteNotBuilt(kSound, "Game_Sound::ResizeSoundLists"); }
 void DeleteAllSounds(int) { NoteNotBuilt(kSound, "DeleteAllSounds"); }
-
-namespace MidiLibrary {
-namespace {
-bool g_loaded = false;
-}
-
-// No MIDI synthesiser is part of this build yet: the library is always missing.
-int Load() {
-  g_loaded = false;
-  return 1;
-}
-
-int OpenDevice(int) { return g_loaded ? 0 : -1; }
-void Stop() {}
-void ClearList() {}
-bool IsLoaded() { return g_loaded; }
-}  // namespace MidiLibrary

@@ -1,4 +1,4 @@
-// The sound manager and the MIDI library binding.
+// The sound manager.
 #pragma once
 
 class Game_Sound {
@@ -17,12 +17,3 @@ extern Game_Sound GameSound;
 
 // Deletes every sound of the kit (0: the sounds of sound effects too).
 void DeleteAllSounds(int keepSoftSounds);
-
-// The outside MIDI library. Every call does nothing while the library is missing.
-namespace MidiLibrary {
-int Load();                 // 0 loaded, not 0 missing
-int OpenDevice(int device); // -1 the default device, -1100 the alternative one
-void Stop();
-void ClearList();
-bool IsLoaded();
-}  // namespace MidiLibrary
