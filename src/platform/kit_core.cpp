@@ -154,6 +154,8 @@ void SetWindowTitle(const char* utf8) {
   if (S().started && !kit::Headless()) kit::SdlApplyTitle();
 }
 
+const std::string& KitWindowTitle() { return S().title; }
+
 // ---- start and stop ---------------------------------------------------------------
 
 int InitKit() {

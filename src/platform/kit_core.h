@@ -37,6 +37,8 @@ void SetRunWhileInactive(int on);
 void SelectDirect3DVersion(int kind);
 void AllowDirect3D11(int on);
 void SetWindowTitle(const char* utf8);
+// The title last set (headless runs and tests read it back).
+const std::string& KitWindowTitle();
 
 // ---- start and stop ---------------------------------------------------------
 int InitKit();       // 0 success, -1 failure

@@ -31,6 +31,7 @@
 #include "shell/error_overlay.h"
 #include "shell/game_scene.h"
 #include "shell/loading_screen.h"
+#include "shell/window_title.h"
 #include "shell/test_interface.h"
 #include "shellstate/game_ini.h"
 #include "shellstate/game_input.h"
@@ -134,6 +135,7 @@ void ResetProgramState() {
   ResetFrameCounter();
   ResetTestInterface();
   ResetLoadingScreen();
+  ResetWindowTitleState();
   GameScreenMask.Reset();
 
   // The records of a game, as at program load. The registry goes first, so

@@ -5,3 +5,5 @@
 void UpdateWindowTitle(int step);
 // The running title with the frame rate, once per drawn frame.
 void UpdateTitleAndFpsText();
+// Forgets the gauge flag, the frame counts and the values last shown (a fresh process).
+void ResetWindowTitleState();

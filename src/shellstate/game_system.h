@@ -91,6 +91,7 @@ struct Game_System {
   int httpStatus = 0;
   uint8_t reloadTileLayers = 0;
   std::string errorText;             // the last error overlay text
+  std::string windowTitleOverride;   // a script's own window title, tokens already filled
   uint8_t VisibleCellsStale = 1;
   InterpreterRef runningInterpreter;
   Game_TileMap* currentTileMap = nullptr;
