@@ -13,7 +13,7 @@ PACKAGES=(
   libvorbis-dev libopusfile-dev libmpg123-dev libsndfile1-dev libspeexdsp-dev
   libfluidsynth-dev timgm6mb-soundfont
   # download job
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libminizip-dev
   # fonts the alias table resolves to
   fonts-ipafont-gothic fonts-noto-cjk fonts-liberation2 fonts-dejavu-core
   # tools and tests

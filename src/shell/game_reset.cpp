@@ -32,6 +32,7 @@
 #include "shell/game_scene.h"
 #include "shell/loading_screen.h"
 #include "shell/window_title.h"
+#include "shellstate/game_download.h"
 #include "shell/test_interface.h"
 #include "shellstate/game_ini.h"
 #include "shellstate/game_input.h"
@@ -136,6 +137,7 @@ void ResetProgramState() {
   ResetTestInterface();
   ResetLoadingScreen();
   ResetWindowTitleState();
+  ResetDownloadJob();
   GameScreenMask.Reset();
 
   // The records of a game, as at program load. The registry goes first, so

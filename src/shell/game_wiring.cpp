@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gamedata/data_file.h"
 #include "gamedata/error_report.h"
 #include "gamedata/game_files.h"
 #include "gamedata/save_data_buffer.h"
@@ -24,6 +25,7 @@
 #include "shell/error_overlay.h"
 #include "shell/startup.h"
 #include "shellstate/program_exit.h"
+#include "shellstate/game_download.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_random.h"
 #include "shellstate/interpreter_link.h"
@@ -97,6 +99,19 @@ void InstallTextCodeLinks() {
   InstalledSaveTextHooks.upgradeOldTextTokens = [](const std::string& text) { return UpgradeOldTextTokens(text); };
 }
 
+// The download job's waiting interpreter and its string results.
+void InstallDownloadHooks() {
+  DownloadHooks h;
+  h.setWait = [](InterpreterRef waiter, int value) {
+    if (Game_Interpreter* interpreter = ResolveInterpreter(waiter)) interpreter->downloadWait = value;
+  };
+  h.deliverText = [](const DownloadRequest& request, std::string body) {
+    if (request.convert) body = ConvertGameText(body);
+    body = ExpandTextCodes(std::move(body), request.mapEventId, request.commonEventId, request.mapId);
+    GameVariables.SetString(request.targetMode, body);
+  };
+  SetDownloadHooks(h);
+}
 // The platform's image loaders read game files like everything else: from
 // the archives first, then from loose files.
 void InstallImageReader() {
@@ -124,6 +139,7 @@ void InstallGameHooks() {
   InstallVariableStoreLinks();
   InstallTextCodeLinks();
   InstallImageReader();
+  InstallDownloadHooks();
   SetLiveInputSettings(&GameScreen.inputSettings);
   SetMainInterpreter(&GameScreen.interpreter);
   SetExitRoutine(&RunExitRoutine);
@@ -138,6 +154,7 @@ std::vector<std::string> UnsetGameHooks() {
   CollectUnset(InstalledVariableStoreLinks, "VariableStoreLinks", unset);
   CollectUnset(InstalledTextCodeLinks, "TextCodeLinks", unset);
   CollectUnset(InstalledSaveTextHooks, "SaveTextHooks", unset);
+  CollectUnset(GetDownloadHooks(), "DownloadHooks", unset);
   if (!ImageFileReaderSet()) unset.push_back("image file reader");
   if (&LiveInputSettings() != &GameScreen.inputSettings) unset.push_back("live input settings");
   if (&MainInterpreter() != &GameScreen.interpreter) unset.push_back("main interpreter");

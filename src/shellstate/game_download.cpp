@@ -1,8 +1,370 @@
-// Stand-in until downloads are built: no download is ever started, so there
-// is nothing to poll or stop.
 #include "shellstate/game_download.h"
 
-#include "gamedata/not_built.h"
+#include <fcntl.h>
+#include <unistd.h>
 
-void PollDownload() { NoteNotBuilt("download job", "PollDownload"); }
-void StopDownload() { NoteNotBuilt("download job", "StopDownload"); }
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "gamedata/error_report.h"
+#include "gamedata/game_paths.h"
+#include "gamedata/startup_values.h"
+#include "messages/messages.h"
+#include "platform/net/http_client.h"
+#include "platform/net/zip_reader.h"
+#include "shellstate/game_ini.h"
+#include "shellstate/game_system.h"
+
+DownloadValues PublishedDownload;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kUnknownTotal = 100'000'000;
+constexpr int kTemporaryNameTries = 100;
+constexpr char kUserAgent[] = "VESK RPG EDITOR";
+
+DownloadHooks g_hooks;
+
+// The job. The main thread fills the request before the worker starts and
+// reads the worker's results only after `ended` says it is done.
+struct Game_Download {
+  bool busy = false;
+  DownloadRequest request;
+  std::string fileName;
+  std::string targetPath;  // the game folder and the folder, "/"-separated
+  std::string proxy;
+  int64_t startMs = 0;
+
+  std::atomic<int32_t> received{0}, total{0}, speed{0}, elapsed{0}, remaining{0}, result{-1};
+  std::atomic<int32_t> httpStatus{0};
+  std::atomic<bool> cancel{false}, ended{false};
+  std::thread worker;
+
+  // Written by the worker, read after `ended`.
+  std::string temporaryPath;
+  std::string errorLines[3];
+  std::string stringResult;
+
+  // A worker still running when the job goes is cancelled and waited for.
+  ~Game_Download() {
+    cancel = true;
+    if (worker.joinable()) worker.join();
+  }
+};
+
+std::unique_ptr<Game_Download> g_job = std::make_unique<Game_Download>();
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string CollapseDoubleSlashes(std::string path) {
+  for (size_t at; (at = path.find("//")) != std::string::npos;) path.erase(at, 1);
+  return path;
+}
+
+// The last component of the address without its query; "index.htm" for an
+// address that ends in "/". Names that would mean something else on disk are
+// no file name at all.
+std::string FileNameOfUrl(const std::string& url) {
+  const std::string withoutQuery = url.substr(0, url.find('?'));
+  const size_t slash = withoutQuery.rfind('/');
+  std::string name = slash == std::string::npos ? withoutQuery : withoutQuery.substr(slash + 1);
+  if (!withoutQuery.empty() && withoutQuery.back() == '/') name = "index.htm";
+  if (name == "." || name == ".." || name.find_first_of("\\:") != std::string::npos) return "";
+  return name;
+}
+
+void SetWait(InterpreterRef waiter, int value) {
+  if (g_hooks.setWait != nullptr && !waiter.empty()) g_hooks.setWait(waiter, value);
+}
+
+// Ends the job: the report when there is one, the temporary file removed, the
+// values at -1, the waiting interpreter released.
+void FinishJob(Game_Download& job, const std::string& line1, const std::string& line2, const std::string& line3) {
+  if (!line1.empty() || !line2.empty() || !line3.empty()) ShowErrorOverlay(0, line1, line2, line3);
+  if (!job.request.stringMode && !job.temporaryPath.empty()) ::unlink(job.temporaryPath.c_str());
+  job.temporaryPath.clear();
+  job.stringResult.clear();
+  job.total = job.received = job.result = -1;
+  job.busy = false;
+  SetWait(job.request.waiter, 0);
+  job.request.waiter = InterpreterRef{};
+}
+
+// ---- the worker ---------------------------------------------------------------
+
+// The first temporary name that can be created: the name, then the name with 1, 2, ...
+int CreateTemporaryFile(Game_Download& job, const std::string& base) {
+  for (int i = 0; i < kTemporaryNameTries; ++i) {
+    const std::string path = i == 0 ? base : base + std::to_string(i);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+      job.temporaryPath = path;
+      return fd;
+    }
+  }
+  return -1;
+}
+
+HttpRequest BuildRequest(const Game_Download& job) {
+  HttpRequest http;
+  http.url = job.request.url;
+  http.post = job.request.post;
+  http.proxy = job.proxy;
+  http.userAgent = kUserAgent;
+  if (http.post) {
+    const std::string& text = job.request.requestText;
+    http.contentType = "application/x-www-form-urlencoded";
+    http.body = text;
+    const size_t open = text.find("<<CONTENT>>");
+    const size_t close = open == std::string::npos ? open : text.find("<<CONTENT_END>>", open);
+    if (close != std::string::npos) {
+      const size_t typeStart = open + std::string_view("<<CONTENT>>").size();
+      http.contentType = text.substr(typeStart, close - typeStart);
+      http.body = text.substr(close + std::string_view("<<CONTENT_END>>").size());
+    }
+  }
+  return http;
+}
+
+bool WriteAllBytes(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Receives the body into memory (string mode) or straight into the temporary
+// file, counting the progress the game shows.
+bool Transfer(Game_Download& job, int fd) {
+  bool writeFailed = false;
+  HttpReceiver receiver;
+  receiver.onHead = [&](long status, int64_t length) {
+    job.httpStatus = static_cast<int32_t>(status);
+    job.total = length < 0 || length > kUnknownTotal ? kUnknownTotal : static_cast<int32_t>(length);
+  };
+  receiver.onData = [&](const char* bytes, size_t count) {
+    const int64_t received = static_cast<int64_t>(job.received) + static_cast<int64_t>(count);
+    // The published counts are 32-bit, and a string result lives in memory.
+    if (received > INT32_MAX || (job.request.stringMode && received > kUnknownTotal)) return false;
+    if (fd >= 0 && !WriteAllBytes(fd, bytes, count)) {
+      writeFailed = true;
+      return false;
+    }
+    if (job.request.stringMode) job.stringResult.append(bytes, count);
+    job.received = static_cast<int32_t>(received);
+    const int32_t elapsed = static_cast<int32_t>((NowMs() - job.startMs) / 1000);
+    job.elapsed = elapsed;
+    job.speed = static_cast<int32_t>(received / std::max(elapsed, 1));
+    if (job.total != kUnknownTotal) job.remaining = (job.total - job.received) / std::max<int32_t>(job.speed, 1);
+    return true;
+  };
+  const HttpResult outcome = RunHttpRequest(BuildRequest(job), receiver, job.cancel);
+  if (outcome.status != 0) job.httpStatus = static_cast<int32_t>(outcome.status);
+  if (fd >= 0 && ::fsync(fd) != 0) writeFailed = true;
+  return outcome.outcome == HttpOutcome::kDone && !writeFailed;
+}
+
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::create_directories(fs::path(to).parent_path(), ec);
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+void RunWorker(Game_Download& job) {
+  int fd = -1;
+  if (!job.request.stringMode) {
+    fd = CreateTemporaryFile(job, GetGameFolder() + "/" + job.fileName + "_tmp");
+    if (fd < 0) {
+      job.errorLines[0] = TranslateText("ネット接続エラー：一時ファイルが作成できませんでした");
+      job.errorLines[1] = TranslateText("アクセス制限などの設定をご確認ください");
+      job.errorLines[2] = GetGameFolder() + "/" + job.fileName + "_tmp";
+      job.result = -1;
+      return;
+    }
+  }
+  const bool received = Transfer(job, fd);
+  if (fd >= 0) ::close(fd);
+  if (!received) {
+    job.result = -1;
+    return;
+  }
+  std::string finalTarget = job.targetPath;
+  if (!finalTarget.empty() && (finalTarget.back() == '/' || finalTarget.back() == '\\')) {
+    finalTarget = CollapseDoubleSlashes(finalTarget + "/" + job.fileName);
+  }
+  // A folder named without its trailing separator still receives the file,
+  // instead of the copy failing on the folder itself.
+  std::error_code ec;
+  if (fs::is_directory(finalTarget, ec)) finalTarget = CollapseDoubleSlashes(finalTarget + "/" + job.fileName);
+  if (job.request.targetMode == -5 || job.request.targetMode == -2) {
+    ExtractZipArchive(job.temporaryPath, job.targetPath);
+    ::unlink(job.temporaryPath.c_str());
+    job.temporaryPath.clear();
+    job.result = 1;
+  } else if (job.request.stringMode) {
+    job.result = 1;
+  } else if (MoveIntoPlace(job.temporaryPath, finalTarget)) {
+    ::unlink(job.temporaryPath.c_str());
+    job.temporaryPath.clear();
+    job.result = 1;
+  } else {
+    job.errorLines[0] = TranslateText(
+        "[ダウンロード] ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認下さい。");
+    job.errorLines[1] = finalTarget;
+    job.result = -1;
+  }
+}
+
+void WorkerMain(Game_Download* job) {
+  RunWorker(*job);
+  job->ended.store(true, std::memory_order_release);
+}
+
+// The folder below the game folder, or nothing when it names a place outside.
+std::optional<std::string> ConfinedFolder(const std::string& folder) {
+  if (folder.find(':') != std::string::npos || folder.find("..") != std::string::npos) return std::nullopt;
+  std::optional<std::string> relative = NormaliseRelativePath(folder);
+  if (!relative) return std::nullopt;
+  return relative;
+}
+
+void RefuseFolder(Game_Download& job) {
+  if (TestPlayMode != 0) {
+    FinishJob(job,
+              TranslateText("[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+              TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+              ErrorLocation());
+  } else {
+    FinishJob(job, "", "", "");
+  }
+}
+
+std::string ProxySetting() {
+  const std::string& host = GameIniSettings.Proxy;
+  if (host.empty() || host == "NO") return host;
+  return host + ":" + GameIniSettings.ProxyPort;
+}
+
+void JoinWorker(Game_Download& job) {
+  if (job.worker.joinable()) job.worker.join();
+}
+
+}  // namespace
+
+void SetDownloadHooks(const DownloadHooks& hooks) { g_hooks = hooks; }
+const DownloadHooks& GetDownloadHooks() { return g_hooks; }
+
+bool StartDownload(const DownloadRequest& request) {
+  Game_Download& job = *g_job;
+  if (job.busy) return false;
+  JoinWorker(job);  // a worker completed by the last poll has returned already
+  job.busy = true;
+  job.request = request;
+  SetWait(job.request.waiter, 1);
+  job.fileName = FileNameOfUrl(request.url);
+  if (job.fileName.empty()) {
+    FinishJob(job, TranslateText("URLにファイル名が指定されていません"), "URL : " + request.url, "");
+    return false;
+  }
+  const std::optional<std::string> folder = ConfinedFolder(request.folder);
+  if (!folder) {
+    RefuseFolder(job);
+    return true;
+  }
+  std::error_code ec;
+  if (!folder->empty()) fs::create_directories(GetGameFolder() + "/" + *folder, ec);
+  // A folder given with a trailing separator keeps it: the file name is added to it.
+  const bool endsWithSeparator = !request.folder.empty() && (request.folder.back() == '/' || request.folder.back() == '\\');
+  job.targetPath = CollapseDoubleSlashes(GetGameFolder() + "/" + *folder + (endsWithSeparator || folder->empty() ? "/" : ""));
+  job.proxy = ProxySetting();
+  job.startMs = NowMs();
+  job.received = job.total = job.speed = job.elapsed = job.remaining = 0;
+  job.result = 0;
+  job.httpStatus = -1;
+  GameSystem.httpStatus = -1;
+  for (std::string& line : job.errorLines) line.clear();
+  job.temporaryPath.clear();
+  job.stringResult.clear();
+  job.cancel = false;
+  job.ended = false;
+  job.worker = std::thread(WorkerMain, &job);
+  return true;
+}
+
+void PollDownload() {
+  Game_Download& job = *g_job;
+  PublishedDownload.received = job.received;
+  PublishedDownload.total = job.total == kUnknownTotal ? -1 : job.total.load();
+  PublishedDownload.speed = job.speed;
+  PublishedDownload.elapsed = job.elapsed;
+  PublishedDownload.remaining = job.remaining;
+  PublishedDownload.result = job.result;
+  if (!job.busy) return;
+  GameSystem.httpStatus = job.httpStatus;
+  if (!job.ended.load(std::memory_order_acquire)) return;
+  JoinWorker(job);
+  if (job.result == -1) {
+    FinishJob(job, job.errorLines[0], job.errorLines[1], job.errorLines[2]);
+    return;
+  }
+  if (job.request.targetMode > 0 && g_hooks.deliverText != nullptr) {
+    g_hooks.deliverText(job.request, std::move(job.stringResult));
+  }
+  job.stringResult.clear();
+  job.busy = false;
+  SetWait(job.request.waiter, 0);
+  job.request.waiter = InterpreterRef{};
+}
+
+void StopDownload() {
+  Game_Download& job = *g_job;
+  if (job.worker.joinable() && !job.ended.load(std::memory_order_acquire)) {
+    job.cancel = true;
+    JoinWorker(job);
+    FinishJob(job, "", "", "");
+    PublishedDownload.result = -1;
+  }
+}
+
+bool DownloadBusy() { return g_job->busy; }
+
+void ResetDownloadJob() {
+  StopDownload();
+  JoinWorker(*g_job);
+  g_job = std::make_unique<Game_Download>();
+  PublishedDownload = DownloadValues{};
+  g_hooks = DownloadHooks{};
+}
+
+bool ExtractZipArchive(const std::string& zipPath, const std::string& folder) {
+  const std::string base = CollapseDoubleSlashes(folder + "/");
+  return UnpackZipArchive(zipPath, [&](std::string_view name, bool isFolder) -> std::optional<std::string> {
+    std::string entry(name);
+    std::replace(entry.begin(), entry.end(), '\\', '/');
+    // The entry must stay below the folder, and the folder inside the game.
+    const std::optional<std::string> relative = NormaliseRelativePath(entry);
+    if (!relative || relative->empty()) return std::nullopt;
+    const std::optional<std::string> target = ConfineToGameFolder(base + *relative);
+    if (!target) return std::nullopt;
+    if (isFolder) {
+      std::error_code ec;
+      fs::create_directories(*target, ec);
+    }
+    return target;
+  });
+}

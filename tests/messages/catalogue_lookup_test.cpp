@@ -44,7 +44,16 @@ class CatalogueTest : public ::testing::Test {
 // ---- the table ---------------------------------------------------------------
 
 TEST_F(CatalogueTest, TableHoldsEveryRowOnceWithTextsInBothLanguages) {
-  ASSERT_EQ(CatalogueRows().size(), 713u);
+  // Every data row of the catalogue file reaches the table: none dropped by the generator.
+  std::FILE* file = std::fopen(VESK_SOURCE_DIR "/src/messages/catalogue.tsv", "rb");
+  ASSERT_NE(file, nullptr);
+  size_t dataRows = 0;
+  char line[8192];
+  while (std::fgets(line, sizeof line, file)) {
+    if (line[0] != '#' && line[0] != '\n' && line[0] != '\r') ++dataRows;
+  }
+  std::fclose(file);
+  ASSERT_EQ(CatalogueRows().size(), dataRows);
   std::set<std::string> keys;
   for (const CatalogueRow& row : CatalogueRows()) {
     EXPECT_TRUE(keys.insert(row.key).second) << "duplicate key " << row.key;

@@ -1,0 +1,19 @@
+// Unpacks a zip archive entry by entry. The caller decides where each entry
+// goes (and whether it goes anywhere), so the path rules stay with the caller.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// For each entry name (as stored, "/" separated), the path to write it to, or
+// nothing to skip it. Folder entries (names ending in "/") are passed too; the
+// caller creates them.
+using ZipEntryTarget = std::function<std::optional<std::string>(std::string_view name, bool isFolder)>;
+
+// False when the archive cannot be opened. An entry that cannot be read or
+// written ends the walk (true: the archive itself was readable). Each file is
+// written to a temporary name beside its target and renamed over it, so a
+// half-written entry never replaces a file. Symbolic-link entries are skipped.
+bool UnpackZipArchive(const std::string& zipPath, const ZipEntryTarget& targetFor);

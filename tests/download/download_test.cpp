@@ -1,0 +1,252 @@
+// The download job against a server on the loopback interface: files, string
+// results, zip archives, refused requests, failures and a stop mid-transfer.
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "gamedata/error_report.h"
+#include "gamedata/game_paths.h"
+#include "gamedata/startup_values.h"
+#include "gamedata/variable_ids.h"
+#include "interpreter/game_interpreter.h"
+#include "interpreter/variables.h"
+#include "platform/kit.h"
+#include "shell/game_reset.h"
+#include "shellstate/game_download.h"
+#include "shellstate/game_ini.h"
+#include "shellstate/game_system.h"
+#include "support/game_harness.h"
+#include "support/loopback_http.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Download : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreshProgram();
+    ASSERT_EQ(InitKit(), 0);
+    GameSystem.gameState = 1;  // reports show only while the game runs
+    SetGameFolder(here_.folder().str());
+    interpreter_.emplace();  // registered after the reset, so its token resolves
+    GameErrorContext.lastErrorText.clear();
+  }
+  void TearDown() override {
+    interpreter_.reset();
+    ResetProgramState();
+  }
+
+  // Polls once per "frame" until the job is over; a job that never ends fails
+  // the test instead of hanging it.
+  void RunToEnd() {
+    for (int frame = 0; frame < 2000 && DownloadBusy(); ++frame) {
+      PollDownload();
+      if (DownloadBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(DownloadBusy()) << "the download never ended";
+    PollDownload();
+  }
+
+  DownloadRequest FileRequest(const std::string& url, const std::string& folder = "") {
+    DownloadRequest r;
+    r.url = url;
+    r.folder = folder;
+    r.waiter = interpreter_->Ref();
+    return r;
+  }
+
+  fs::path Game(const std::string& relative) const { return here_.folder().path() / relative; }
+
+  // Every file left in the game folder, as relative paths.
+  std::vector<std::string> FilesLeft() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(here_.folder().path())) {
+      if (e.is_regular_file()) names.push_back(fs::relative(e.path(), here_.folder().path()).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempCurrentFolder here_;
+  std::optional<Game_Interpreter> interpreter_;
+};
+
+LoopbackResponse Ok(std::string body, bool length = true) {
+  LoopbackResponse r;
+  r.body = std::move(body);
+  r.sendLength = length;
+  return r;
+}
+
+TEST_F(Download, FileArrivesWithProgressAndReleasesTheWaiter) {
+  LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("hello file"); });
+  ASSERT_TRUE(StartDownload(FileRequest(server.Url("/files/a.txt?x=1"), "Dl/")));
+  EXPECT_EQ(interpreter_->downloadWait, 1);
+  RunToEnd();
+  EXPECT_EQ(ReadFileText(Game("Dl/a.txt")), "hello file");
+  EXPECT_EQ(interpreter_->downloadWait, 0);
+  EXPECT_EQ(PublishedDownload.result, 1);
+  EXPECT_EQ(PublishedDownload.received, 10);
+  EXPECT_EQ(PublishedDownload.total, 10);
+  EXPECT_EQ(GameSystem.httpStatus, 200);
+  EXPECT_EQ(FilesLeft(), std::vector<std::string>{"Dl/a.txt"});  // no temporary file stays
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].path, "/files/a.txt?x=1");
+  EXPECT_EQ(requests[0].Header("User-Agent"), "VESK RPG EDITOR");
+}
+
+TEST_F(Download, AddressEndingInSlashIsIndexHtmAndUnknownLengthIsMinusOne) {
+  LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("<html/>", false); });
+  ASSERT_TRUE(StartDownload(FileRequest(server.Url("/site/"))));
+  RunToEnd();
+  EXPECT_EQ(ReadFileText(Game("index.htm")), "<html/>");
+  EXPECT_EQ(PublishedDownload.total, -1);
+  EXPECT_EQ(PublishedDownload.remaining, 0);
+}
+
+TEST_F(Download, FailuresLeaveNoFile) {
+  LoopbackHttpServer server([](const LoopbackRequest& r) {
+    LoopbackResponse response = Ok("gone");
+    if (r.path == "/missing.txt") response.status = 404;
+    return response;
+  });
+  ASSERT_TRUE(StartDownload(FileRequest(server.Url("/missing.txt"))));
+  RunToEnd();
+  EXPECT_EQ(PublishedDownload.result, -1);
+  EXPECT_EQ(GameSystem.httpStatus, 404);
+  EXPECT_TRUE(FilesLeft().empty());
+  EXPECT_EQ(interpreter_->downloadWait, 0);
+  EXPECT_TRUE(GameErrorContext.lastErrorText.empty());  // transport failures end silently
+
+  DownloadRequest other = FileRequest("ftp://127.0.0.1/x.txt");
+  ASSERT_TRUE(StartDownload(other));
+  RunToEnd();
+  EXPECT_EQ(PublishedDownload.result, -1);
+  EXPECT_TRUE(FilesLeft().empty());
+}
+
+TEST_F(Download, RefusedRequests) {
+  LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("x"); });
+  // No file name: refused with its report.
+  EXPECT_FALSE(StartDownload(FileRequest(server.Url("/dir/.."))));
+  EXPECT_NE(GameErrorContext.lastErrorText.find("URL"), std::string::npos);
+  EXPECT_EQ(interpreter_->downloadWait, 0);
+  // A folder outside the game: the job ends at once, silently outside test play.
+  GameErrorContext.lastErrorText.clear();
+  for (const char* folder : {"../up/", "C:/x/", "/etc/", "a/../../b/"}) {
+    EXPECT_TRUE(StartDownload(FileRequest(server.Url("/f.txt"), folder))) << folder;
+    EXPECT_FALSE(DownloadBusy()) << folder;
+  }
+  EXPECT_TRUE(GameErrorContext.lastErrorText.empty());
+  TestPlayMode = 1;
+  EXPECT_TRUE(StartDownload(FileRequest(server.Url("/f.txt"), "..\\up\\")));
+  EXPECT_NE(GameErrorContext.lastErrorText.find("[./]"), std::string::npos);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(FilesLeft(), std::vector<std::string>{"Game_ErrorLog.txt"});  // the reports' log, nothing downloaded
+}
+
+TEST_F(Download, SecondStartWhileBusyIsRefusedAndStopCancels) {
+  LoopbackHttpServer server([](const LoopbackRequest&) {
+    LoopbackResponse r = Ok("late");
+    r.holdUntilReleased = true;
+    return r;
+  });
+  ASSERT_TRUE(StartDownload(FileRequest(server.Url("/slow.txt"))));
+  EXPECT_FALSE(StartDownload(FileRequest(server.Url("/other.txt"))));
+  while (server.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  StopDownload();
+  EXPECT_FALSE(DownloadBusy());
+  EXPECT_EQ(interpreter_->downloadWait, 0);
+  EXPECT_EQ(PublishedDownload.result, -1);
+  server.Release();
+  EXPECT_TRUE(FilesLeft().empty());
+}
+
+TEST_F(Download, PostSendsTheFormWithItsContentType) {
+  LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("ok"); });
+  struct Case {
+    const char* requestText;
+    const char* contentType;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"a=1&b=2", "application/x-www-form-urlencoded", "a=1&b=2"},
+      {"<<CONTENT>>application/json<<CONTENT_END>>{\"k\":1}", "application/json", "{\"k\":1}"},
+  };
+  for (const Case& c : cases) {
+    DownloadRequest r = FileRequest(server.Url("/post.php"));
+    r.post = true;
+    r.requestText = c.requestText;
+    ASSERT_TRUE(StartDownload(r));
+    RunToEnd();
+    const LoopbackRequest sent = server.Requests().back();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.Header("Content-Type"), c.contentType);
+    EXPECT_EQ(sent.body, c.body);
+  }
+}
+
+TEST_F(Download, StringResultGoesToTheVariableWithTextCodesExpanded) {
+  LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("value=\\self[0]"); });
+  DownloadRequest r = FileRequest(server.Url("/api/v.txt"));
+  r.stringMode = true;
+  r.targetMode = VARID_STRING_BASE + 4;
+  ASSERT_TRUE(StartDownload(r));
+  RunToEnd();
+  EXPECT_EQ(PublishedDownload.result, 1);
+  EXPECT_EQ(GameVariables.GetString(VARID_STRING_BASE + 4).rfind("value=", 0), 0u);
+  EXPECT_EQ(GameVariables.GetString(VARID_STRING_BASE + 4).find("\\self"), std::string::npos);
+  EXPECT_TRUE(FilesLeft().empty());  // a string result never touches the disk
+}
+
+TEST_F(Download, DirectConnectionIgnoresTheSystemProxy) {
+  LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("direct"); });
+  ::setenv("http_proxy", "http://127.0.0.1:9", 1);  // nothing listens there
+  GameIniSettings.Proxy = "NO";
+  ASSERT_TRUE(StartDownload(FileRequest(server.Url("/d.txt"))));
+  RunToEnd();
+  ::unsetenv("http_proxy");
+  EXPECT_EQ(ReadFileText(Game("d.txt")), "direct");
+}
+
+std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& entries, const fs::path& where) {
+  zipFile zip = zipOpen64(where.c_str(), APPEND_STATUS_CREATE);
+  for (const auto& [name, data] : entries) {
+    zip_fileinfo info{};
+    zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0);
+    zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size()));
+    zipCloseFileInZip(zip);
+  }
+  zipClose(zip, nullptr);
+  return ReadFileText(where);
+}
+
+TEST_F(Download, ZipArchiveUnpacksInsideTheFolderOnly) {
+  TempFolder scratch;
+  const std::string archive = ZipOf({{"pack/", ""},
+                                     {"pack/one.txt", "1"},
+                                     {"pack\\sub\\two.txt", "2"},
+                                     {"../escape.txt", "no"},
+                                     {"/abs.txt", "no"}},
+                                    scratch.path() / "a.zip");
+  LoopbackHttpServer server([&](const LoopbackRequest&) { return Ok(archive); });
+  DownloadRequest r = FileRequest(server.Url("/a.zip"), "Data/Add/");
+  r.targetMode = -2;
+  ASSERT_TRUE(StartDownload(r));
+  RunToEnd();
+  EXPECT_EQ(PublishedDownload.result, 1);
+  EXPECT_EQ(FilesLeft(), (std::vector<std::string>{"Data/Add/pack/one.txt",
+                                                   "Data/Add/pack/sub/two.txt"}));
+  EXPECT_FALSE(fs::exists(Game("Data/escape.txt")));
+}
+
+}  // namespace
