@@ -398,9 +398,7 @@ TurnOutcome InterpreterFrameStep::Run(Game_Interpreter& it, bool resumed) {
       it.scrollWait = 0;
     }
     if (it.keyWait) {
-      // The key-input reading comes with the key-input command; until then a
-      // key wait cannot be set, and one found here ends.
-      it.keyWait = 0;
+      it.UpdateKeyInput();
       return TurnOutcome::kReturn;
     }
     if (it.waitFrames > 0) {

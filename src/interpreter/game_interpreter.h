@@ -212,6 +212,10 @@ class Game_Interpreter {
   // refused (a this-map-event ID without a map event; the report is shown).
   bool RebaseForWrite(int32_t variableId, int32_t& absoluteId);
 
+  // The key-input command's reading: writes the code of the frame's input
+  // (while waiting: only a code other than 0, which ends the wait).
+  void UpdateKeyInput();
+
   // ---- characters and move routes (map world) ----
   // The character an argument (resolved) names, null when none.
   Game_Character* FindCharacter(int32_t argument);

@@ -178,6 +178,15 @@ void SampleKitInput() {
 
 const KitInputState& KitInput() { return S().input; }
 
+int CountTouchPoints() { return S().input.touchCount; }
+
+bool ReadTouchPoint(int index, KitTouchPoint* point) {
+  const KitInputState& in = S().input;
+  if (index < 0 || index >= in.touchCount || point == nullptr) return false;
+  *point = in.touch[index];
+  return true;
+}
+
 KitPadState ReadKitPadNow() {
   kit::State& s = S();
   if (!s.started || kit::Headless()) return s.input.pad;

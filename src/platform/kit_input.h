@@ -31,10 +31,19 @@ struct KitMouseState {
   int wheel = 0;      // notches turned since the previous sample, positive away from the user
 };
 
+// A finger on a touch screen, in back-screen pixels.
+struct KitTouchPoint {
+  int x = 0, y = 0;
+  int64_t id = 0;  // stays the same while the finger stays down
+};
+constexpr int KIT_MAX_TOUCH_POINTS = 10;
+
 struct KitInputState {
   uint8_t keys[KIT_KEY_COUNT] = {};  // by key code (DirectInput scan code 1..255): 1 down
   KitPadState pad;
   KitMouseState mouse;
+  int touchCount = 0;
+  KitTouchPoint touch[KIT_MAX_TOUCH_POINTS];
 };
 
 // Reads every device once (one call per game frame), applies the scripted
@@ -42,6 +51,10 @@ struct KitInputState {
 void SampleKitInput();
 // The tables of the last sample.
 const KitInputState& KitInput();
+// The touch points of the last sample: their number, and one of them (false
+// when the index is out of range).
+int CountTouchPoints();
+bool ReadTouchPoint(int index, KitTouchPoint* point);
 // The pad as it is now, read without taking a sample (no frame is counted and
 // no scripted input advances). Headless: the pad of the last sample.
 KitPadState ReadKitPadNow();

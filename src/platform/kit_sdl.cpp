@@ -194,6 +194,22 @@ void SdlPresent(const KitSurface& screen) {
   SDL_RenderPresent(g_renderer);
 }
 
+// Fingers on every touch device; SDL gives them in window fractions.
+static void ReadTouchPoints(KitInputState& into, const KitSurface& back, int outputWidth, int outputHeight) {
+  const SDL_Rect dst = Destination(back.width, back.height);
+  for (int d = 0; d < SDL_GetNumTouchDevices() && into.touchCount < KIT_MAX_TOUCH_POINTS; ++d) {
+    const SDL_TouchID device = SDL_GetTouchDevice(d);
+    for (int f = 0; f < SDL_GetNumTouchFingers(device) && into.touchCount < KIT_MAX_TOUCH_POINTS; ++f) {
+      const SDL_Finger* finger = SDL_GetTouchFinger(device, f);
+      if (finger == nullptr) continue;
+      KitTouchPoint& p = into.touch[into.touchCount++];
+      p.x = static_cast<int>(std::floor((finger->x * outputWidth - dst.x) * back.width / dst.w));
+      p.y = static_cast<int>(std::floor((finger->y * outputHeight - dst.y) * back.height / dst.h));
+      p.id = finger->id;
+    }
+  }
+}
+
 void SdlReadDevices(KitInputState& into) {
   int n = 0;
   const Uint8* keys = SDL_GetKeyboardState(&n);
@@ -254,6 +270,7 @@ void SdlReadDevices(KitInputState& into) {
     into.mouse.y = static_cast<int>(std::floor((py - dst.y) * back.height / dst.h));
     into.mouse.inside = into.mouse.x >= 0 && into.mouse.y >= 0 && into.mouse.x < back.width && into.mouse.y < back.height &&
                         (SDL_GetMouseFocus() == g_window);
+    ReadTouchPoints(into, back, ow, oh);
   }
 }
 

@@ -102,6 +102,10 @@ struct Game_Input {
   uint8_t decideEnabled = 1, cancelEnabled = 1, subEnabled = 1;
   uint8_t upEnabled = 1, downEnabled = 1, leftEnabled = 1, rightEnabled = 1;
   uint8_t mouseEnabled = 1, padEnabled = 1;
+  // What the player's own control may use (moving and the action key); a key
+  // can reach scripts while the player ignores it.
+  uint8_t playerDecideEnabled = 1, playerCancelEnabled = 1, playerSubEnabled = 1;
+  uint8_t playerUpEnabled = 1, playerDownEnabled = 1, playerLeftEnabled = 1, playerRightEnabled = 1;
 
   uint8_t windowActive = 0;
   int cursorShownState = -1;  // what the cursor was last set to (-1 not yet)
