@@ -398,3 +398,57 @@ TEST_F(RichTextTest, MeasureGivesTheWidestLineAndTheLowestBottom) {
 
 }  // namespace
 }  // namespace rich_text_test
+
+namespace rich_text_test {
+namespace {
+
+TEST_F(RichTextTest, ChoiceRowsLetterSpacingAndTheEdgedSpace) {
+  Show("A 漢" + MakeTextToken(TEXT_CODE_EDGE_ON) + " ");
+  const int h = Handle(16), he = Handle(16, 0, 1);
+  const int wA = Width("A", h), wSpace = Width(" ", he), wKanji = Width("漢", h);
+  struct Case {
+    uint8_t choice;
+    int choiceCount, letterSpacing;
+    std::string text;
+    int x, y;  // of "B"
+  } cases[] = {
+      {1, 2, 0, "A\nB", 0, 16 + 5},  // choice rows: setting byte 12 = 10
+      {1, 0, 0, "A\nB", 0, 16},      // no rows: no height recorded, no spacing
+      {0, 0, 0, "A\nB", 0, 16 + 3},
+      {0, 0, 2, "AB", wA - 1, 0},    // letter spacing: a quarter per byte, two at most
+      {0, 0, 2, "漢B", wKanji - 2, 0},
+      {0, 0, 0, MakeTextToken(TEXT_CODE_EDGE_ON) + " B", wSpace + 2, 0},
+  };
+  SetByte(GIB_TextSpacing2, 10);
+  for (const Case& c : cases) {
+    rt_.choiceMode = c.choice;
+    GameSystem.choiceCount = c.choiceCount;
+    SetByte(GIB_TextSpacing0, c.letterSpacing);
+    const auto draws = Show(c.text);
+    const RichTextDrawCall* b = Find(draws, "B");
+    ASSERT_NE(b, nullptr) << &c - cases;
+    EXPECT_EQ(b->x, c.x) << &c - cases;
+    EXPECT_EQ(b->y, c.y) << &c - cases;
+    if (c.choice) EXPECT_EQ(rt_.lineHeights.size(), static_cast<size_t>(c.choiceCount));
+  }
+}
+
+TEST_F(RichTextTest, SpeedTokenSetsTheSpeedOnlyWhileDrawing) {
+  struct Case {
+    int stored;
+    double speed;
+  } cases[] = {{60, 60.0}, {0, 120.0}, {65535, 120.0}};
+  GameScreen.messageSpeed = 120;
+  for (const Case& c : cases) {
+    Game_RichText rt;
+    rt.instant = 1;
+    rt.sourceText = std::string(200, 'a') + MakeTextToken(TEXT_CODE_SPEED, c.stored) + "b";
+    rt.Measure(nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(rt.revealSpeed, 240.0);
+    rt.Draw(1, 0, 1, 1);
+    EXPECT_DOUBLE_EQ(rt.revealSpeed, c.speed) << c.stored;
+  }
+}
+
+}  // namespace
+}  // namespace rich_text_test
