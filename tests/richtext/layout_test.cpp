@@ -452,3 +452,20 @@ TEST_F(RichTextTest, SpeedTokenSetsTheSpeedOnlyWhileDrawing) {
 
 }  // namespace
 }  // namespace rich_text_test
+
+namespace rich_text_test {
+namespace {
+
+TEST_F(RichTextTest, BackslashAntialiasAndEdgeOffTokens) {
+  const auto draws = Show(MakeTextToken(TEXT_CODE_BACKSLASH) + MakeTextToken(TEXT_CODE_ANTIALIAS_ON) + "A" +
+                          MakeTextToken(TEXT_CODE_ANTIALIAS_OFF) + MakeTextToken(TEXT_CODE_EDGE_ON) +
+                          MakeTextToken(TEXT_CODE_EDGE_OFF) + "B");
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_EQ(draws[0].text, "\\");
+  EXPECT_EQ(draws[1].handle, GameFontTable.FindFontHandle(0, 0, 1, 16));
+  EXPECT_EQ(draws[2].handle, GameFontTable.FindFontHandle(0, 0, 0, 16));
+  EXPECT_NE(draws[1].handle, draws[2].handle);
+}
+
+}  // namespace
+}  // namespace rich_text_test
