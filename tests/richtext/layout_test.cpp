@@ -469,3 +469,30 @@ TEST_F(RichTextTest, BackslashAntialiasAndEdgeOffTokens) {
 
 }  // namespace
 }  // namespace rich_text_test
+
+namespace rich_text_test {
+namespace {
+
+TEST_F(RichTextTest, IconInTheDoubledPixelFontMode) {
+  WindowScale = 2;
+  SetByte(GIB_FontSmoothing, 2);
+  SelectDefaultFont();
+  const int image = CreateRenderTarget(20, 10);
+  GameFontTable.iconWidths.assign(10000, 0);
+  GameFontTable.iconHeights.assign(10000, 0);
+  GameFontTable.iconHandles.assign(2, 0);
+  GameFontTable.iconHandles[1] = image;
+  GameFontTable.iconWidths[1] = 20;
+  GameFontTable.iconHeights[1] = 10;
+  const auto draws = Show(MakeTextToken(TEXT_CODE_ICON, 1) + "A");
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].kind, RichTextDrawKind::ImageStretched);
+  EXPECT_EQ(draws[0].x, 0);
+  EXPECT_EQ(draws[0].y, 0);
+  EXPECT_EQ(draws[0].x2, 40);  // twice its size at window scale 2
+  EXPECT_EQ(draws[0].y2, 20);
+  EXPECT_DOUBLE_EQ(draws[1].x, 40.0);
+}
+
+}  // namespace
+}  // namespace rich_text_test
