@@ -60,3 +60,25 @@ TEST_F(RichTextTest, ShadowedGlyphAndIconPixels) {
 
 }  // namespace
 }  // namespace rich_text_test
+
+namespace rich_text_test {
+namespace {
+
+// The Windows faces of the default-face table resolve to installed faces, so a
+// Japanese game's first choice draws kanji.
+TEST_F(RichTextTest, JapaneseDefaultFaceDrawsKanji) {
+  SetByte(GIB_Language, 0);
+  SelectDefaultFont();
+  EXPECT_EQ(GameFontTable.defaultFace, "Yu Gothic UI");
+  KitResizeBackScreen(40, 24);
+  SystemDatabase.SetNumber(12, 0, 0, 255), SystemDatabase.SetNumber(12, 0, 1, 255), SystemDatabase.SetNumber(12, 0, 2, 255);
+  Show("漢");
+  int lit = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 40; ++x) lit += (KitBackScreen().Row(y)[x] & 0xFFFFFFu) == 0xFFFFFFu;
+  EXPECT_GT(lit, 20);
+  EXPECT_TRUE(Reports().empty());
+}
+
+}  // namespace
+}  // namespace rich_text_test
