@@ -96,7 +96,12 @@ TEST_F(IconTest, TheListFileWinsOverTheFolderAndMissingFilesAreSkipped) {
   Icon("icon0001.png", 4, 4);
   Icon("icon0002.png", 6, 2);
   Icon("icon500.png", 4, 6);
-  game_.Write("Data/BasicData/EncodedIconList.xxxxx", "icon0001.png\r\nicon0009.png\nicon0002.png");
+  // The last line has no line end.
+  BuildGameFolder({{"defaults", false},
+                   {"files", {{{"path", "Data/BasicData/EncodedIconList.xxxxx"}, {"format", "icon_list"},
+                               {"lines", {"icon0001.png", "icon0009.png", "icon0002.png"}},
+                               {"final_line_end", false}}}}},
+                  game_.path());
   LoadIconGraphics();
   EXPECT_EQ(Loaded(), (std::vector<int>{1, 2}));
   EXPECT_EQ(GameFontTable.IconWidth(2), 6);
