@@ -2,6 +2,7 @@
 #include "db_writer.h"
 #include "tileset_writer.h"
 #include "map_writer.h"  // map files
+#include "icon_list_writer.h"  // the icon list
 
 #include <sys/stat.h>
 
@@ -391,6 +392,7 @@ std::vector<uint8_t> BuildFile(const json& file) {
   if (format == "tileset") return BuildTileSetFile(ParseTileSetFile(file));
   // -- end tileset file --
   if (format == "map") return BuildMapFile(file);  // map files (map_writer.h)
+  if (format == "icon_list") return BuildIconList(file);  // icon list (icon_list_writer.h)
   if (format == "envelope") {
     CheckKeys(file, {"path", "format", "kind", "envelope", "body", "body_hex"}, "envelope file");
     const DataFileKind kind = ParseKind(file.value("kind", std::string()));
@@ -518,6 +520,7 @@ json DumpFile(const std::string& path, const std::string& kindName) {
   if (kindName == "map") return DumpMapFile(path);  // map files have no fixed name (map_writer.h)
   if (kindName == "common_event_dat" || (kindName.empty() && base == "commonevent.dat")) return DumpCommonEventDat(path);
   if (kindName == "common_file" || (kindName.empty() && endsWith(".common"))) return DumpCommonFile(path);
+  if (kindName == "icon_list" || (kindName.empty() && base == "encodediconlist.xxxxx")) return DumpIconList(path);
   // -- tileset file (tileset_writer.h) --
   if (kindName == "tileset" || (kindName.empty() && base == "tilesetdata.dat")) return DumpTileSetFile(path);
   // -- end tileset file --
