@@ -2,6 +2,7 @@
 #include "db_writer.h"
 #include "tileset_writer.h"
 #include "map_writer.h"  // map files
+#include "image_writer.h"  // PNG images
 
 #include <sys/stat.h>
 
@@ -391,6 +392,7 @@ std::vector<uint8_t> BuildFile(const json& file) {
   if (format == "tileset") return BuildTileSetFile(ParseTileSetFile(file));
   // -- end tileset file --
   if (format == "map") return BuildMapFile(file);  // map files (map_writer.h)
+  if (format == "image") return BuildImageFile(file);  // PNG images (image_writer.h)
   if (format == "envelope") {
     CheckKeys(file, {"path", "format", "kind", "envelope", "body", "body_hex"}, "envelope file");
     const DataFileKind kind = ParseKind(file.value("kind", std::string()));
