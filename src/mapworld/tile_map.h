@@ -67,3 +67,9 @@ class Game_TileMap {
   static int32_t QueryTileInfo(int32_t selector, int32_t flagIndex, int32_t halfX, int32_t halfY, int32_t layer,
                                int32_t quarterFlag);
 };
+
+// The graphic-cache cell of an autotile quarter (0 top-left, 1 top-right,
+// 2 bottom-left, 3 bottom-right) for its piece digit, the autotile's frame
+// count and the frame shown: the same quarter of the T × T block at that
+// frame's column and the digit's piece row. -1 beyond any cell number.
+int32_t TileMapQuarterCell(int32_t digit, int quarter, int32_t frames, int32_t frame);
