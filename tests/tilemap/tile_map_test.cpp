@@ -380,3 +380,47 @@ TEST_F(TileMapDeathTest, NegativeTileIdIsReportedAndEndsTheProgram) {
 
 }  // namespace
 }  // namespace tilemap_test
+
+namespace tilemap_test {
+namespace {
+
+TEST_F(TileMapTest, TileQueriesReadTheTileMapThatDrewLast) {
+  Screen(32);
+  BaseImage();
+  Autotile(2, 3);
+  Map(4, 4);
+  GameMap.SetTile(1, 1, 2, 201234);
+  tiles.Construct();
+  EXPECT_EQ(Game_TileMap::QueryTileInfo(2, 1, 2, 4, 1, 0), -1);  // nothing drawn yet
+  GameMap.frameCounter = 45;                                     // frame 2 of 3
+  DrawFrame();
+  struct Case {
+    int32_t selector, flagIndex, halfX, halfY, layer, quarter;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {0, 1, 2, 4, 1, 0, 1234 + 1111},
+      {0, 1, 2, 4, 1, 1, 2},                                   // top-left: digit 1
+      {0, 1, 3, 4, 1, 1, 3},                                   // top-right: digit 2
+      {0, 1, 2, 5, 1, 1, 4},                                   // bottom-left: digit 3
+      {0, 1, 3, 5, 1, 1, 5},                                   // bottom-right: digit 4
+      {1, 1, 2, 4, 1, 0, 3},
+      {2, 1, 2, 4, 1, 0, 3},
+      {3, 1, 2, 4, 1, 0, -1},
+      {3, 1, 3, 5, 1, 1, TileMapQuarterCell(4, 3, 3, 2)},
+      {3, 1, 2, 4, 1, 1, 4 * 3 * 1 + 2 * 2 + 1},
+      {4, 1, 2, 4, 1, 0, 60},
+      {5, 1, 2, 4, 1, 0, 1},
+      {6, 1, 2, 4, 1, 0, -1},
+      {2, 0, 2, 4, 1, 0, -1},                                  // not an autotile index
+      {2, 32, 2, 4, 1, 0, -1},
+      {1, 5, 2, 4, 1, 0, 1},                                   // an autotile without frames
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Game_TileMap::QueryTileInfo(c.selector, c.flagIndex, c.halfX, c.halfY, c.layer, c.quarter), c.expected)
+        << "selector " << c.selector << " index " << c.flagIndex << " at " << c.halfX << "," << c.halfY
+        << " quarter " << c.quarter;
+}
+
+}  // namespace
+}  // namespace tilemap_test
