@@ -191,6 +191,7 @@ TEST_F(TileMapTest, WindowFollowsScreenChipSizeAndZoom) {
     tiles.Construct();
     DrawFrame();
     for (int i = 0; i < 6; ++i) EXPECT_EQ(GameSystem.TileWindow[i], c.window[i]) << "entry " << i;
+    EXPECT_EQ(GameMap.firstDrawnTileRow, c.window[TILEWINDOW_FIRST_ROW]);
   }
 }
 
