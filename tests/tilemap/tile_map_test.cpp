@@ -336,10 +336,21 @@ TEST_F(TileMapTest, ImagesAreLoadedAndReported) {
       EXPECT_EQ(Reports()[0].line3, TranslateText("「タイルセット設定」で適切なタイル用ファイルを選択してください"));
     }
   }
-  // A missing base image: no graphic, drawing goes on without tiles.
-  GameMap.tileImages[0] = "MapChip/none.png";
-  tiles.Construct();
-  EXPECT_EQ(tiles.baseGraphicId, -1);
+  // A missing or undecodable base image or autotile: the cache reports it,
+  // no graphic, drawing goes on without those tiles.
+  std::ofstream(game_.path() / "Data" / "MapChip" / "bad.png") << "not an image";
+  for (const char* name : {"MapChip/none.png", "MapChip/bad.png"}) {
+    Reports().clear();
+    GameMap.tileImages[0] = name;
+    GameMap.tileImages[1] = name;
+    tiles.Construct();
+    EXPECT_EQ(tiles.baseGraphicId, -1) << name;
+    EXPECT_EQ(tiles.autotileLoaded[0], 0) << name;
+    EXPECT_EQ(Reports().size(), 2u) << name;
+    GameMap.SetTile(0, 0, 0, 200000);
+    DrawFrame();
+  }
+  GameMap.tileImages[1].clear();
   // A changed base image name is taken at the next pass.
   BaseImage();
   DrawFrame();
