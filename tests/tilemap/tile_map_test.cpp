@@ -464,3 +464,24 @@ TEST_F(TileMapTest, DrawingModesOtherThanTheTilesetLoadNothing) {
 
 }  // namespace
 }  // namespace tilemap_test
+
+namespace tilemap_test {
+namespace {
+
+TEST_F(TileMapTest, TilesWithoutAFlagDrawBelowTheCharacters) {
+  Screen(32);
+  BaseImage(1, 10);  // wider than 8 tiles: cells 8 and 9 have no flag of their own
+  Map(2, 1);
+  tiles.Construct();
+  ASSERT_EQ(Reports().size(), 1u);
+  // 10 columns cut into 10 cells a row; the flags cover 8 a row.
+  ASSERT_EQ(tiles.passTable.size(), size_t{MAP_TILE_FLAG_OFFSET + 8});
+  GameMap.SetTile(0, 0, 0, 9);
+  ClearDrawScreen();
+  GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+  tiles.DrawLayerPass(0, 0);
+  EXPECT_EQ(Pixel(1, 1), TileColour(9));
+}
+
+}  // namespace
+}  // namespace tilemap_test
