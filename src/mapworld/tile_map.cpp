@@ -38,6 +38,10 @@ void GraphicSize(int32_t graphicId, int* w, int* h) {
 
 }  // namespace
 
+Game_TileMap::~Game_TileMap() {
+  if (GameSystem.currentTileMap == this) GameSystem.currentTileMap = nullptr;
+}
+
 void Game_TileMap::Construct() {
   baseImageName.clear();
   for (std::string& name : autotileNames) name.clear();

@@ -404,6 +404,13 @@ TEST_F(TileMapTest, TileQueriesReadTheTileMapThatDrewLast) {
   GameMap.SetTile(1, 1, 2, 201234);
   tiles.Construct();
   EXPECT_EQ(Game_TileMap::QueryTileInfo(2, 1, 2, 4, 1, 0), -1);  // nothing drawn yet
+  {
+    Game_TileMap gone;
+    gone.Construct();
+    gone.DrawLayerPass(0, 0);
+    EXPECT_EQ(GameSystem.currentTileMap, &gone);
+  }
+  EXPECT_EQ(GameSystem.currentTileMap, nullptr);  // a destroyed tile map is no longer asked
   GameMap.frameCounter = 45;                                     // frame 2 of 3
   DrawFrame();
   struct Case {
