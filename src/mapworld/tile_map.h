@@ -1,10 +1,81 @@
-// The map's tiles: the three drawing passes over the current tileset.
+// The map's tiles: the three drawing passes over the current tileset, with
+// animated autotiles assembled from quarter pieces. Pass 0 draws what lies
+// below the characters, pass 1 one map row level with them (between the
+// sprites of that row), pass 2 what lies above; a table of the next layer per
+// visible cell lets the three passes share one walk without drawing a layer
+// twice.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Autotile numbers 2..32 use slots 0..30.
+constexpr int TILEMAP_AUTOTILE_SLOTS = 31;
+// The next-layer table covers 200 × 200 visible cells.
+constexpr int TILEMAP_TABLE_SIDE = 200;
+// Ids of autotile 33 and above are never drawn.
+constexpr int32_t TILEMAP_FIRST_UNDRAWN_ID = 3300000;
+// TileWindow's first column while the window is still to be computed this frame.
+constexpr int TILEMAP_WINDOW_UNSET = -99999;
+// The indices of GameSystem.TileWindow.
+enum TileWindowIndex {
+  TILEWINDOW_FIRST_COLUMN = 0,
+  TILEWINDOW_FIRST_ROW = 1,
+  TILEWINDOW_END_COLUMN = 2,
+  TILEWINDOW_END_ROW = 3,
+  TILEWINDOW_COLUMN_OFFSET = 4,
+  TILEWINDOW_ROW_OFFSET = 5,
+};
 
 class Game_TileMap {
  public:
-  // Takes the tileset of the current map again.
+  // The layers drawn are always the current map's (GameMap).
+  std::string baseImageName;
+  std::array<std::string, TILEMAP_AUTOTILE_SLOTS> autotileNames;
+  int32_t baseGraphicId = -1;
+  std::array<int32_t, TILEMAP_AUTOTILE_SLOTS> autotileGraphicIds{};
+  std::array<int32_t, TILEMAP_AUTOTILE_SLOTS> autotileFrameCounts{};
+  // Per tile flag index: 0 drawn below the characters, 1 level with them, 2 above.
+  std::vector<uint8_t> passTable;
+  std::array<uint8_t, TILEMAP_AUTOTILE_SLOTS> autotileLoaded{};
+  int32_t animationFrame = 0;
+  // Per visible cell, the last layer drawn this frame (-1 none), at
+  // (row + row offset) × 200 + (column + column offset).
+  std::vector<int32_t> nextLayer = std::vector<int32_t>(TILEMAP_TABLE_SIDE * TILEMAP_TABLE_SIDE, -1);
+  // The map scroll in pixels for this frame, set by the frame routine before drawing.
+  int32_t scrollX = 0, scrollY = 0;
+
+  Game_TileMap() = default;
+  Game_TileMap(const Game_TileMap&) = default;
+  Game_TileMap& operator=(const Game_TileMap&) = default;
+  // Withdraws this tile map from the tile queries when it was the one published.
+  ~Game_TileMap();
+
+  // Binds to the current map: names emptied, no images, the pass table sized
+  // to the map's tile flags, the tileset loaded, scroll and frame 0.
+  void Construct();
+  // Frees the names and the pass table.
+  void Destroy();
+  void CopyFrom(const Game_TileMap& other) { *this = other; }
+  // Loads the tileset images again and rebuilds the pass table from the map's flags.
   void RefreshTileset();
-  // Reloads the tileset images (tile drawing mode 1).
+  // Loads the base image and the autotile images named by the current map.
   void LoadTilesetImages();
+  // Draws pass 0, 1 or 2; `mapRow` (in tiles) is the row pass 1 draws.
+  void DrawLayerPass(uint8_t pass, int32_t mapRow);
+  // The tile image-list drawing (tile drawing mode 1).
+  void DrawCells(uint8_t pass, int32_t mapRow);
+  // Autotile facts of the tile at half-tile (halfX, halfY) of `layer`, read
+  // through the tile map that drew last (GameSystem.currentTileMap); selectors
+  // 0..5. -1 when no tile map has drawn yet or the arguments are out of range.
+  static int32_t QueryTileInfo(int32_t selector, int32_t flagIndex, int32_t halfX, int32_t halfY, int32_t layer,
+                               int32_t quarterFlag);
 };
+
+// The graphic-cache cell of an autotile quarter (0 top-left, 1 top-right,
+// 2 bottom-left, 3 bottom-right) for its piece digit, the autotile's frame
+// count and the frame shown: the same quarter of the T × T block at that
+// frame's column and the digit's piece row. -1 beyond any cell number.
+int32_t TileMapQuarterCell(int32_t digit, int quarter, int32_t frames, int32_t frame);

@@ -3,6 +3,7 @@
 #include "tileset_writer.h"
 #include "map_writer.h"  // map files
 #include "icon_list_writer.h"  // the icon list
+#include "image_writer.h"  // PNG images
 
 #include <sys/stat.h>
 
@@ -393,6 +394,7 @@ std::vector<uint8_t> BuildFile(const json& file) {
   // -- end tileset file --
   if (format == "map") return BuildMapFile(file);  // map files (map_writer.h)
   if (format == "icon_list") return BuildIconList(file);  // icon list (icon_list_writer.h)
+  if (format == "image") return BuildImageFile(file);  // PNG images (image_writer.h)
   if (format == "envelope") {
     CheckKeys(file, {"path", "format", "kind", "envelope", "body", "body_hex"}, "envelope file");
     const DataFileKind kind = ParseKind(file.value("kind", std::string()));
