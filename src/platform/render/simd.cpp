@@ -584,86 +584,100 @@ __attribute__((target("avx2"))) inline __m256i Select(__m256i mask, __m256i yes,
   return _mm256_blendv_epi8(no, yes, mask);
 }
 
-// Eight pixels at a time in 32-bit lanes, one lane a pixel.
-__attribute__((target("avx2"))) int HsbPixelsAvx2(uint32_t* px, int n, bool hueSat, bool absolute, int32_t shift,
-                                                  int S, int B) {
+// Hue and saturation of eight pixels at a time in 32-bit lanes, one lane a
+// pixel; alpha kept.
+__attribute__((target("avx2"))) void HueSatAvx2(uint32_t* px, int n, bool absolute, int32_t shift, int S) {
   const __m256i ff = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256();
   const __m256i turn = _mm256_set1_epi32(393216), c255 = _mm256_set1_epi32(255);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (int i = 0; i + 8 <= n; i += 8) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
-    __m256i rgb = _mm256_and_si256(p, _mm256_set1_epi32(0x00FFFFFF));
-    if (hueSat) {
-      const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), ff);
-      const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), ff);
-      const __m256i b = _mm256_and_si256(p, ff);
-      const __m256i mx = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
-      const __m256i mn = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
-      const __m256i C = _mm256_sub_epi32(mx, mn);
-      const __m256i L2 = _mm256_add_epi32(mx, mn);
-      const __m256i isR = _mm256_cmpeq_epi32(mx, r);
-      const __m256i isG = _mm256_andnot_si256(isR, _mm256_cmpeq_epi32(mx, g));
-      const __m256i d = Select(isR, _mm256_sub_epi32(g, b), Select(isG, _mm256_sub_epi32(b, r), _mm256_sub_epi32(r, g)));
-      const __m256i base = Select(isR, zero, Select(isG, _mm256_set1_epi32(131072), _mm256_set1_epi32(262144)));
-      const __m256i divisor = _mm256_max_epi32(C, _mm256_set1_epi32(1));  // grey lanes are put back below
-      const __m256i q = _mm256_cvttps_epi32(
-          _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(d, 16)), _mm256_cvtepi32_ps(divisor)));
-      __m256i h = absolute ? _mm256_set1_epi32(shift) : _mm256_add_epi32(_mm256_add_epi32(base, q), _mm256_set1_epi32(shift));
-      // From -65536 .. 720895 into 0 .. 393215.
-      h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), turn));
-      h = _mm256_sub_epi32(h, _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, h), turn));
-      // C (255 + S) / 255 with every product at most 255 × 255: for S >= 0 as
-      // C + C S / 255. The products fit _mm256_madd_epi16 (high halves zero).
-      const __m256i scaled =
-          S >= 0 ? _mm256_add_epi32(C, FloorDiv255x32(_mm256_madd_epi16(C, _mm256_set1_epi32(S))))
-                 : FloorDiv255x32(_mm256_madd_epi16(C, _mm256_set1_epi32(255 + S)));
-      const __m256i limit = _mm256_sub_epi32(c255, _mm256_abs_epi32(_mm256_sub_epi32(L2, c255)));
-      const __m256i C2 = _mm256_min_epi32(scaled, limit);
-      const __m256i lo = _mm256_srli_epi32(_mm256_sub_epi32(L2, C2), 1);
-      const __m256i hi = _mm256_add_epi32(lo, C2);
-      const __m256i sector = _mm256_srli_epi32(h, 16);
-      const __m256i f = _mm256_and_si256(h, _mm256_set1_epi32(65535));
-      const __m256i half = _mm256_set1_epi32(32768);
-      // One product for both: (C2 (65536 − f) + 32768) >> 16 = C2 + ((32768 − C2 f) >> 16),
-      // an arithmetic shift (|C2 f| < 2^24).
-      const __m256i prod = _mm256_mullo_epi32(C2, f);
-      const __m256i rising = _mm256_add_epi32(lo, _mm256_srli_epi32(_mm256_add_epi32(prod, half), 16));
-      const __m256i falling = _mm256_add_epi32(hi, _mm256_srai_epi32(_mm256_sub_epi32(half, prod), 16));
-      // The four candidate values (each below 256) as the bytes of one lane,
-      // hi, lo, rising, falling; a byte shuffle then picks blue, green and red
-      // by sector (the sector's three byte indices come from a table, moved
-      // to the lane's own four bytes).
-      const __m256i cand = _mm256_or_si256(_mm256_or_si256(hi, _mm256_slli_epi32(lo, 8)),
-                                           _mm256_or_si256(_mm256_slli_epi32(rising, 16), _mm256_slli_epi32(falling, 24)));
-      // Per sector: blue, green, red byte index (0 hi, 1 lo, 2 rising, 3 falling), alpha byte zeroed.
-      const __m256i picks = _mm256_setr_epi32(0x80000201, 0x80030001, 0x80010002, 0x80010300, 0x80020100, 0x80000103, 0, 0);
-      const __m256i laneBase = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808, 0x0C0C0C0C);
-      const __m256i ctrl = _mm256_add_epi32(_mm256_permutevar8x32_epi32(picks, sector), laneBase);
-      // Grey pixels stay as they are.
-      rgb = Select(_mm256_cmpeq_epi32(C, zero), rgb, _mm256_shuffle_epi8(cand, ctrl));
-    }
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), ff);
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), ff);
+    const __m256i b = _mm256_and_si256(p, ff);
+    const __m256i mx = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+    const __m256i mn = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
+    const __m256i C = _mm256_sub_epi32(mx, mn);
+    const __m256i L2 = _mm256_add_epi32(mx, mn);
+    const __m256i isR = _mm256_cmpeq_epi32(mx, r);
+    const __m256i isG = _mm256_andnot_si256(isR, _mm256_cmpeq_epi32(mx, g));
+    const __m256i d = Select(isR, _mm256_sub_epi32(g, b), Select(isG, _mm256_sub_epi32(b, r), _mm256_sub_epi32(r, g)));
+    const __m256i base = Select(isR, zero, Select(isG, _mm256_set1_epi32(131072), _mm256_set1_epi32(262144)));
+    const __m256i divisor = _mm256_max_epi32(C, _mm256_set1_epi32(1));  // grey lanes are put back below
+    const __m256i q = _mm256_cvttps_epi32(
+        _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(d, 16)), _mm256_cvtepi32_ps(divisor)));
+    __m256i h = absolute ? _mm256_set1_epi32(shift) : _mm256_add_epi32(_mm256_add_epi32(base, q), _mm256_set1_epi32(shift));
+    // From -65536 .. 720895 into 0 .. 393215.
+    h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), turn));
+    h = _mm256_sub_epi32(h, _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, h), turn));
+    // C (255 + S) / 255 with every product at most 255 × 255: for S >= 0 as
+    // C + C S / 255. The products fit _mm256_madd_epi16 (high halves zero).
+    const __m256i scaled =
+        S >= 0 ? _mm256_add_epi32(C, FloorDiv255x32(_mm256_madd_epi16(C, _mm256_set1_epi32(S))))
+               : FloorDiv255x32(_mm256_madd_epi16(C, _mm256_set1_epi32(255 + S)));
+    const __m256i limit = _mm256_sub_epi32(c255, _mm256_abs_epi32(_mm256_sub_epi32(L2, c255)));
+    const __m256i C2 = _mm256_min_epi32(scaled, limit);
+    const __m256i lo = _mm256_srli_epi32(_mm256_sub_epi32(L2, C2), 1);
+    const __m256i hi = _mm256_add_epi32(lo, C2);
+    const __m256i sector = _mm256_srli_epi32(h, 16);
+    const __m256i f = _mm256_and_si256(h, _mm256_set1_epi32(65535));
+    const __m256i half = _mm256_set1_epi32(32768);
+    // One product for both: (C2 (65536 − f) + 32768) >> 16 = C2 + ((32768 − C2 f) >> 16),
+    // an arithmetic shift (|C2 f| < 2^24).
+    const __m256i prod = _mm256_mullo_epi32(C2, f);
+    const __m256i rising = _mm256_add_epi32(lo, _mm256_srli_epi32(_mm256_add_epi32(prod, half), 16));
+    const __m256i falling = _mm256_add_epi32(hi, _mm256_srai_epi32(_mm256_sub_epi32(half, prod), 16));
+    // The four candidate values (each below 256) as the bytes of one lane,
+    // hi, lo, rising, falling; a byte shuffle then picks blue, green and red
+    // by sector (the sector's three byte indices come from a table, moved
+    // to the lane's own four bytes).
+    const __m256i cand = _mm256_or_si256(_mm256_or_si256(hi, _mm256_slli_epi32(lo, 8)),
+                                         _mm256_or_si256(_mm256_slli_epi32(rising, 16), _mm256_slli_epi32(falling, 24)));
+    // Per sector: blue, green, red byte index (0 hi, 1 lo, 2 rising, 3 falling), alpha byte zeroed.
+    const __m256i picks = _mm256_setr_epi32(0x80000201, 0x80030001, 0x80010002, 0x80010300, 0x80020100, 0x80000103, 0, 0);
+    const __m256i laneBase = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808, 0x0C0C0C0C);
+    const __m256i ctrl = _mm256_add_epi32(_mm256_permutevar8x32_epi32(picks, sector), laneBase);
     const __m256i alpha = _mm256_and_si256(p, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-    __m256i out = _mm256_or_si256(alpha, rgb);
-    if (B != 0) {
-      // Brightness on the packed pixel, channels in 16-bit lanes: red and
-      // blue in one vector, green (high halves zero) in another.
-      const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
-      const __m256i rb = _mm256_and_si256(out, rbMask), gl = _mm256_and_si256(_mm256_srli_epi32(out, 8), ff);
-      __m256i nrb, ngl;
-      if (B > 0) {
-        const __m256i vb = _mm256_set1_epi16(static_cast<short>(B));
-        nrb = _mm256_add_epi16(rb, FloorDiv255x16(_mm256_mullo_epi16(_mm256_sub_epi16(rbMask, rb), vb)));
-        ngl = _mm256_add_epi16(gl, FloorDiv255x16(_mm256_mullo_epi16(_mm256_sub_epi16(ff, gl), vb)));
-      } else {
-        const __m256i vb = _mm256_set1_epi16(static_cast<short>(255 + B));
-        nrb = FloorDiv255x16(_mm256_mullo_epi16(rb, vb));
-        ngl = FloorDiv255x16(_mm256_mullo_epi16(gl, vb));
-      }
-      out = _mm256_or_si256(_mm256_or_si256(alpha, nrb), _mm256_slli_epi32(ngl, 8));
-    }
+    // Grey pixels stay as they are.
+    const __m256i out = Select(_mm256_cmpeq_epi32(C, zero), p, _mm256_or_si256(alpha, _mm256_shuffle_epi8(cand, ctrl)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), out);
   }
-  return i;
+}
+
+// Brightness of eight pixels at a time, channels in 16-bit lanes: red and
+// blue in one vector, green (high halves zero) in another; alpha kept.
+__attribute__((target("avx2"))) void BrightnessAvx2(uint32_t* px, int n, int B) {
+  const __m256i ff = _mm256_set1_epi32(0xFF), rbMask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i vb = _mm256_set1_epi16(static_cast<short>(B > 0 ? B : 255 + B));
+  for (int i = 0; i + 8 <= n; i += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+    const __m256i rb = _mm256_and_si256(p, rbMask), gl = _mm256_and_si256(_mm256_srli_epi32(p, 8), ff);
+    __m256i nrb, ngl;
+    if (B > 0) {
+      nrb = _mm256_add_epi16(rb, FloorDiv255x16(_mm256_mullo_epi16(_mm256_sub_epi16(rbMask, rb), vb)));
+      ngl = _mm256_add_epi16(gl, FloorDiv255x16(_mm256_mullo_epi16(_mm256_sub_epi16(ff, gl), vb)));
+    } else {
+      nrb = FloorDiv255x16(_mm256_mullo_epi16(rb, vb));
+      ngl = FloorDiv255x16(_mm256_mullo_epi16(gl, vb));
+    }
+    const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(p, alphaMask), nrb), _mm256_slli_epi32(ngl, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), out);
+  }
+}
+
+// Hue and saturation, then brightness, as two sweeps over blocks small
+// enough to stay in the first-level cache: each sweep keeps its own
+// constants in registers, where one loop doing both had to reload them.
+__attribute__((target("avx2"))) int HsbPixelsAvx2(uint32_t* px, int n, bool hueSat, bool absolute, int32_t shift,
+                                                  int S, int B) {
+  constexpr int kBlock = 1024;
+  const int whole = n & ~7;
+  for (int i = 0; i < whole; i += kBlock) {
+    const int m = std::min(kBlock, whole - i);
+    if (hueSat) HueSatAvx2(px + i, m, absolute, shift, S);
+    if (B != 0) BrightnessAvx2(px + i, m, B);
+  }
+  return whole;
 }
 
 }  // namespace
