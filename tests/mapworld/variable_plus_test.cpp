@@ -279,5 +279,40 @@ TEST_F(VariablePlus, PositionOutsideTheMapWarnsOnceInTestPlay) {
   EXPECT_EQ(LastError(), "");
 }
 
+// A script may ask for any position (through variables): far ones answer as
+// the map functions answer outside (a looping map takes them by whole laps)
+// and never overflow.
+TEST_F(VariablePlus, FarPositionsAnswerAsOutsideTheMap) {
+  constexpr int32_t kX = VARID_NORMAL_BASE + 20, kY = VARID_NORMAL_BASE + 21;
+  auto at = [&](int32_t kind, int32_t x, int32_t y, bool half) {
+    GameVariables.SetNumber(kX, x);
+    GameVariables.SetNumber(kY, y);
+    return Position(kind, kX, kY, half);
+  };
+  Tile(0, 1, 2, TILE_WALL, 3);
+  const int32_t far[] = {INT32_MIN, INT32_MIN + 1, -(1 << 30) - 3, (1 << 30) + 5, INT32_MAX - 1, INT32_MAX};
+  for (bool loops : {false, true}) {
+    GameMap.loopX = GameMap.loopY = loops ? 1 : 0;
+    for (int32_t v : far)
+      for (bool half : {false, true})
+        for (int32_t kind = 0; kind <= 20; ++kind) {
+          SCOPED_TRACE(testing::Message() << "loops " << loops << " at " << v << (half ? " half" : "") << " kind " << kind);
+          const int32_t a = at(kind, v, 3, half), b = at(kind, 3, v, half);
+          if (kind == 1) {
+            EXPECT_EQ(a, -1);
+          } else if (!loops && (kind == 2 || kind == 3)) {
+            EXPECT_EQ(a, 1);
+            EXPECT_EQ(b, 1);
+          }
+        }
+  }
+  // On a looping map 10 tiles across, tile 1 + 10 × 2^26 (its cell beyond
+  // 2^30) is tile 1 again: the wall and its tag at tile (1, 2).
+  GameMap.loopX = GameMap.loopY = 1;
+  EXPECT_EQ(at(2, 1 + 10 * (1 << 26), 2, false), 1);
+  EXPECT_EQ(at(8, 1 + 10 * (1 << 26), 2, false), 3);
+  EXPECT_EQ(at(8, 2 + 10 * (1 << 26), 2, false), 0);
+}
+
 }  // namespace
 }  // namespace map_test

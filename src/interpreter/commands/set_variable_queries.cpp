@@ -19,11 +19,6 @@ namespace {
 
 bool g_positionWarningUsed = false;
 
-int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 // ((v ÷ 2) + n) mod n and (v + 2n) mod 2n in the remainder's own sign, as
 // scripts have always read them; a map without size gives the value itself.
 int32_t TileOf(int32_t cell, int32_t n) {
@@ -107,17 +102,14 @@ int32_t BlockedAt(int32_t cx, int32_t cy, bool halfTiles) {
   if (halfTiles) return GameMap.IsCellWalkable(cx, cy) ? 0 : 1;
   const int32_t s = GameInfo.Byte(GIB_FullTileSteps) + 1;
   if (GameInfo.Byte(GIB_TwoRowCollision) == 1) {
-    const bool above = cy > std::numeric_limits<int32_t>::min() && GameMap.IsPassable(cx, cy - 1, 0, s, true);
-    return GameMap.IsPassable(cx, cy, 0, s, true) && above ? 0 : 1;
+    return GameMap.IsPassable(cx, cy, 0, s, true) && GameMap.IsPassable(cx, cy - 1, 0, s, true) ? 0 : 1;
   }
   return GameMap.IsPassable(cx, cy, 0, s, false) ? 0 : 1;
 }
 
 int32_t LayerTag(int32_t cx, int32_t cy, int layer, bool halfTiles) {
   if (halfTiles) return TagOf(GameMap.GetTileFlagIndex(cx, cy, layer));
-  const int32_t below = cy == std::numeric_limits<int32_t>::max() ? cy : cy + 1;
-  const int32_t right = cx == std::numeric_limits<int32_t>::max() ? cx : cx + 1;
-  return std::max(TagOf(GameMap.GetTileFlagIndex(right, below, layer)), TagOf(GameMap.GetTileFlagIndex(cx, below, layer)));
+  return std::max(TagOf(GameMap.GetTileFlagIndex(cx + 1, cy + 1, layer)), TagOf(GameMap.GetTileFlagIndex(cx, cy + 1, layer)));
 }
 
 // The flag bits scripts see: above characters, below-test, counter, bush.
@@ -127,6 +119,17 @@ int32_t FlagSummary(int32_t index) {
   const int32_t f = flags[static_cast<size_t>(index)];
   return ((f >> 4) & 1) | (((f >> 8) & 1) << 1) | (((f >> 9) & 1) << 2) | (((f >> 6) & 1) << 3) |
          (((f >> 7) & 1) << 4);
+}
+
+// The map's cell tests take cells near the map (characters never stand
+// further off) and step one cell aside from them; a script may ask for any
+// cell. One beyond 2^30 is brought closer: onto the map by whole laps on a
+// looping axis (the same cell), to 2^30 on another (still outside).
+int32_t NearCell(int64_t cell, int32_t tiles, bool loops) {
+  constexpr int64_t kFar = int64_t{1} << 30;
+  if (cell >= -kFar && cell <= kFar) return static_cast<int32_t>(cell);
+  if (loops && tiles > 0) return static_cast<int32_t>(((cell % (2LL * tiles)) + 2LL * tiles) % (2LL * tiles));
+  return static_cast<int32_t>(std::clamp(cell, -kFar, kFar));
 }
 
 }  // namespace
@@ -153,7 +156,8 @@ int32_t QueryCharacterField(Game_Interpreter& in, int32_t characterArgument, int
 }
 
 int32_t QueryMapPosition(int32_t kind, int32_t x, int32_t y, bool halfTiles) {
-  const int32_t cx = halfTiles ? x : Saturate(2LL * x), cy = halfTiles ? y : Saturate(2LL * y);
+  const int32_t cx = NearCell(halfTiles ? x : 2LL * x, GameMap.GetWidth(), GameMap.loopX != 0);
+  const int32_t cy = NearCell(halfTiles ? y : 2LL * y, GameMap.GetHeight(), GameMap.loopY != 0);
   switch (kind) {
     case 0: return halfTiles ? TopmostTag(cx, cy) : GameMap.GetTerrainTagAt(cx, cy);
     case 1: return EventOnCell(x, y, halfTiles);
