@@ -3,3 +3,6 @@
 
 // True on an x86-64 processor with AVX2 (false on every other machine).
 bool CpuHasAvx2();
+// True where, beside AVX2, the 256-bit forms of the AVX-512 dot-product
+// instructions (VL and VNNI) exist.
+bool CpuHasAvx512Vnni();

@@ -13,6 +13,7 @@
 #include "gamedata/tileset.h"
 #include "interpreter/common_event_names.h"
 #include "interpreter/common_event_runner.h"
+#include "interpreter/commands/set_variable_queries.h"
 #include "interpreter/commands/system_variables.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
@@ -133,6 +134,7 @@ void ResetProgramState() {
   GameErrorContext = Game_ErrorContext{};
   ResetErrorOverlay();
   ResetNotBuiltNotes();
+  ResetPositionWarning();
   ResetGameRandom();
   ResetFrameCounter();
   ResetTestInterface();

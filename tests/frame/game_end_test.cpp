@@ -27,12 +27,13 @@ TEST(VariableDump, ListsNonZeroNumbersAndNonEmptyStringsInIdOrderEscaped) {
   EXPECT_EQ(FormatVariableDump(Game_Variables(false)), "");
 }
 
-TEST(VariableDump, TheSampleGameCountsBranchesLoopsAndEndsCleanly) {
+TEST(VariableDump, TheSampleGameCountsBranchesAndLoopsThenGoesOn) {
   TempFolder game;
   std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
   ASSERT_TRUE(in);
   BuildGameFolder(json::parse(in), game.path());
-  const GameRunResult r = RunGameBinary(game.path());
+  // The sample's script no longer ends the game: the player walks on.
+  const GameRunResult r = RunGameBinary(game.path(), 200);
   ASSERT_TRUE(r.process.started);
   ASSERT_FALSE(r.process.timedOut) << r.process.output;
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
@@ -42,7 +43,11 @@ TEST(VariableDump, TheSampleGameCountsBranchesLoopsAndEndsCleanly) {
   // (The parity of the last counted number, 10, is 0 and so not listed.)
   const std::map<int64_t, std::string> expected = {
       {2000000, "11"}, {2000001, "30"}, {2000002, "5"}, {2000004, "6"}, {2000099, "1"}};
-  EXPECT_EQ(r.variables, expected) << ReadFileText(game.path() / "vardump.txt");
+  for (const auto& [id, value] : expected) {
+    ASSERT_EQ(r.variables.count(id), 1u) << id << "\n" << ReadFileText(game.path() / "vardump.txt");
+    EXPECT_EQ(r.variables.at(id), value) << id;
+  }
+  EXPECT_EQ(r.variables.count(2000003), 0u);
   // The build made the same game for scripts/play.sh.
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(VESK_BINARY_DIR) / "samples/game/Data/BasicData/Game.dat"));
 }

@@ -4,6 +4,7 @@
 #include "mapworld/map_fixture.h"
 
 #include "gamedata/common_event.h"
+#include "interpreter/command_table.h"
 #include "interpreter/game_interpreter.h"
 
 namespace map_test {
@@ -247,6 +248,56 @@ TEST_F(MapEvents, RunnersBelongToTheMapAndFollowTheirCondition) {
   // A second build keeps the list (it survives map changes).
   BuildCommonEventRunners(GameMap.runners);
   EXPECT_EQ(GameMap.runners.size(), count);
+}
+
+// The move-route command: a map event first takes the appearance of the page
+// that holds now (its page stays); system variable 50 runs the route's next
+// step in the same frame.
+TEST_F(MapEvents, MoveRouteCommandRefreshesTheAppearanceAndMayStepAtOnce) {
+  const struct {
+    int32_t who;
+    int32_t sysVar50;
+    const char* graphic;  // the event's afterwards
+    int32_t dx;           // of the character the route moves
+  } cases[] = {
+      {0, 0, "second.png", 0},
+      {0, 1, "second.png", -1},
+      {-2, 0, "first.png", 0},  // the player: no event is refreshed
+      {-2, 1, "first.png", -1},
+  };
+  for (const auto& c : cases) {
+    GameMap.events.clear();
+    SetVar(1, 0);
+    Data_EventPage first = Page(), second = Page(V + 1, 1);
+    first.graphicFile = "first.png";
+    second.graphicFile = "second.png";
+    Build(Record(0, 4, 4, {first, second}));
+    Place(GamePlayer, 12, 12);
+    SetVar(1, 1);  // the second page holds from now on, not refreshed yet
+    GameScreen.sysVar50 = c.sysVar50;
+
+    Data_EventCommand command = Cmd(CMD_MOVE_ROUTE, {c.who});
+    Data_MoveRoute route;
+    for (uint8_t code : {9, 1}) {  // face left (ends the first run), step left
+      Data_MoveCommand m;
+      m.code = code;
+      route.commands.push_back(m);
+    }
+    command.MutableMoveRoute() = {route};
+    Game_Interpreter& in = MainInterpreter();
+    in.mapEventId = -1;
+    in.currentCommand = &command;
+    LookupCommand(CMD_MOVE_ROUTE).handler(in);
+
+    const Game_Event& e = GameMap.events[0];
+    const Game_Character& moved = c.who == -2 ? static_cast<const Game_Character&>(GamePlayer) : e;
+    const int32_t startX = c.who == -2 ? 12 : 8;
+    const std::string what = "who " + std::to_string(c.who) + " sv50 " + std::to_string(c.sysVar50);
+    EXPECT_EQ(e.GraphicName(), c.graphic) << what;
+    EXPECT_EQ(e.currentPage, 0) << what;
+    EXPECT_EQ(moved.direction, 4) << what;
+    EXPECT_EQ(moved.x, startX + c.dx * moved.stepSize) << what;
+  }
 }
 
 }  // namespace

@@ -203,5 +203,110 @@ TEST_F(MapSave, PlayerRoundTripFollowerCountAndHistories) {
   }
 }
 
+// The character part of an older save is a prefix of today's record (its
+// later fields come last); a character without layered chips loses these
+// bytes below each version.
+size_t CharacterRecordSizeAt(size_t full, int16_t version) {
+  size_t size = full;
+  if (version < 140) size -= 4;
+  if (version < 139) size -= 4;
+  if (version < 138) size -= 2 + 4 + 1 + 8;
+  if (version < 133) size -= 12;
+  if (version < 120) size -= 4;
+  if (version < 115) size -= 16;
+  if (version < 112) size -= 2;
+  return size;
+}
+
+// The player's record as a save of `version` holds it: the character part,
+// the followers, the follow mode, the step history and (from version 138)
+// the pixel history.
+TEST_F(MapSave, PlayerOlderLayoutsByVersion) {
+  GamePlayer.x = 6;
+  GamePlayer.stepSize = 2;
+  GamePlayer.followers.resize(2);
+  GamePlayer.followers[1].x = 9;
+  GamePlayer.followers[1].stepSize = 2;
+  GamePlayer.stepHistory = {2, 4};
+  GamePlayer.pixelHistoryX = {1};
+  GamePlayer.pixelHistoryY = {3};
+  for (int16_t version : {99, 104, 105, 114, 115, 137, 138, 140}) {
+    SCOPED_TRACE(version);
+    auto character = [&](const Game_Character& c) {
+      std::vector<uint8_t> full = Written(c);
+      full.resize(CharacterRecordSizeAt(full.size(), version));
+      return full;
+    };
+    std::vector<uint8_t> bytes = character(GamePlayer);
+    Bytes rest;
+    rest.I32(2);
+    for (const Game_Character& f : GamePlayer.followers) {
+      const std::vector<uint8_t> record = character(f);
+      rest.v.insert(rest.v.end(), record.begin(), record.end());
+    }
+    rest.U8(1).U8(0).I32(2).I32(2).I32(4);
+    if (version >= 138) rest.I32(1).I32(1).I32(3);
+    bytes.insert(bytes.end(), rest.v.begin(), rest.v.end());
+
+    Game_Player back;
+    SaveDataBuffer b;
+    b.BeginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true, version);
+    ASSERT_TRUE(back.ReadSave(b));
+    EXPECT_EQ(b.position, b.size);  // every byte taken, none beyond
+    EXPECT_EQ(back.x, 6);
+    EXPECT_EQ(back.stepSize, version >= 120 ? 2 : Game_Player().stepSize);
+    ASSERT_EQ(back.followers.size(), 2u);
+    EXPECT_EQ(back.followers[1].x, 9);
+    EXPECT_EQ(back.followInStep, 1);
+    EXPECT_EQ(back.stepHistory, (std::vector<int32_t>{2, 4}));
+    EXPECT_EQ(back.pixelHistoryX.size(), version >= 138 ? 1u : 0u);
+    // And written again, the record reads back alike at today's version.
+    const std::vector<uint8_t> again = Written(back);
+    Game_Player twice;
+    SaveDataBuffer t;
+    t.BeginRead(again.data(), static_cast<int32_t>(again.size()), true, SAVE_DATA_VERSION);
+    ASSERT_TRUE(twice.ReadSave(t));
+    EXPECT_EQ(Written(twice), again);
+  }
+}
+
+// A save whose map held more events than the map file holds now (the game
+// was edited since): with set-up the player is warned, and the list grows to
+// the saved count either way.
+TEST(MapSaveWarning, FewerEventsOnTheMapThanSaved) {
+  using nlohmann::json;
+  json map = {{"path", "Data/MapData/Map000.mps"}, {"format", "map"}, {"name", "Start"}, {"tileset", 0},
+              {"events", json::array({{{"id", 0}, {"name", "one"}, {"x", 1}, {"y", 1},
+                                       {"pages", json::array({{{"trigger", 0}}})}}})}};
+  json game = script::Game({});
+  game["map_rows"] = json::array({{{"name", "Start"}, {"file", "MapData/Map000.mps"}}});
+  game["files"].push_back(map);
+  const struct {
+    size_t saved;
+    bool setUp;
+    bool warns;
+  } cases[] = {{2, true, true}, {1, true, false}, {2, false, false}, {0, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.saved) + (c.setUp ? " set up" : ""));
+    HeadlessGame headless(game);
+    ASSERT_TRUE(headless.Start());
+    headless.RunFrames(1);
+    ASSERT_EQ(GameMap.events.size(), 1u);
+    // In the game's own message language.
+    const std::string warning =
+        TranslateText("【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！");
+    Game_Map saved = GameMap;
+    saved.events.resize(c.saved);
+    const std::vector<uint8_t> bytes = Written(saved);
+    GameErrorContext.lastErrorText.clear();
+    SaveDataBuffer b;
+    b.BeginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true, SAVE_DATA_VERSION);
+    ASSERT_TRUE(GameMap.ReadSave(b, c.setUp));
+    EXPECT_EQ(GameErrorContext.lastErrorText.find(warning) != std::string::npos, c.warns)
+        << GameErrorContext.lastErrorText;
+    EXPECT_EQ(GameMap.events.size(), std::max<size_t>(c.saved, 1));
+  }
+}
+
 }  // namespace
 }  // namespace map_test

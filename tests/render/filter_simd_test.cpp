@@ -39,7 +39,14 @@ TEST_F(RenderTest, BlurKernelAgreesWithTheScalarSweeps) {
            {std::pair{8, 30}, {8, 400}, {16, 1200}, {32, 2720}, {2, 100000}, {12, 500}, {64, 2720}, {16, 1}}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h << " width " << pixelWidth << " strength " << strength);
         const uint32_t seed = static_cast<uint32_t>(w * 131 + h * 7 + strength);
-        EXPECT_EQ(Blurred(w, h, seed, pixelWidth, strength, false), Blurred(w, h, seed, pixelWidth, strength, true));
+        const std::vector<uint32_t> scalar = Blurred(w, h, seed, pixelWidth, strength, false);
+        // Both vector forms: with the dot-product instruction (where the
+        // processor has it) and with AVX2 alone.
+        for (bool dotProduct : {true, false}) {
+          render_simd::SetDotProductEnabled(dotProduct);
+          EXPECT_EQ(scalar, Blurred(w, h, seed, pixelWidth, strength, true)) << "dot product " << dotProduct;
+        }
+        render_simd::SetDotProductEnabled(true);
       }
   render_simd::SetEnabled(true);
 }

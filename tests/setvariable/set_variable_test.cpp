@@ -239,9 +239,9 @@ TEST_F(SetVariable, VariablePlusQueriesWhoseSubjectsExist) {
   Run(124, {V10, (3 << 12) | (1 << 8) | 1, 17});
   EXPECT_EQ(Get(V10), 999999);
 
-  // Characters are not built yet: nothing is stored and the code is named.
+  // Pictures are not built yet: nothing is stored.
   Put(V10, 3);
-  Run(124, {V10, (1 << 12), -2, 0});
+  Run(124, {V10, (4 << 12), 1, 0});
   EXPECT_EQ(Get(V10), 3);
   const std::vector<int32_t> notBuilt = CommandCodesNotBuilt();
   EXPECT_EQ(std::count(notBuilt.begin(), notBuilt.end(), 121), 0);

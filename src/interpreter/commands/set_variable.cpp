@@ -11,6 +11,7 @@
 
 #include "gamedata/basic_data.h"
 #include "interpreter/commands/command_registry.h"
+#include "interpreter/commands/set_variable_queries.h"
 #include "interpreter/game_interpreter.h"
 #include "mapworld/game_map.h"
 #include "interpreter/variables.h"
@@ -379,12 +380,12 @@ bool GameStateQuery(Game_Interpreter& in, int32_t kind, int32_t& v) {
       return true;
     }
     default:
+      if (QueryMapState(kind, v)) return true;
       if (kind > 26 || kind < 0) {
         v = 0;
         return true;
       }
-      // Sound positions and lengths (1..6) and the map's own values (13, 15,
-      // 16, 25, 26) come with the sound manager and the map world.
+      // Sound positions and lengths (1..6) come with the sound manager.
       return false;
   }
 }
@@ -438,11 +439,20 @@ bool ExecSetVariablePlus(Game_Interpreter& in) {
   const int group = (options >> SETVARPLUS_GROUP_SHIFT) & 15;
   int32_t v = 0;
   bool built = false;
+  if (group == 1) {
+    v = QueryCharacterField(in, in.Arg(3), in.Arg(4));
+    built = true;
+  } else if (group == 2) {
+    const int32_t x = in.ResolvedArg(3), y = in.ResolvedArg(4);
+    const bool halfTiles = (options & SETVARPLUS_HALF_TILES) != 0;
+    WarnPositionOutsideMap(x, y, halfTiles);
+    v = QueryMapPosition((options >> SETVARPLUS_POSITION_SHIFT) & 0xFF, x, y, halfTiles);
+    built = true;
+  }
   if (group == 3) built = GameStateQuery(in, in.Arg(3), v);
   if (group < 1 || group > 4) return true;  // stores nothing
   if (!built) {
-    // Characters, map positions, pictures and the queries of the map world
-    // and the sound manager answer once their subsystems exist.
+    // Pictures and the sound manager's queries answer once they exist.
     return ExecNotBuiltYet(in);
   }
   GameMap.refreshRequest = 1;

@@ -37,4 +37,5 @@ void ResetKitDrawing() {
   ResetSoftImages();
   SetDrawTarget(KIT_BACK_SCREEN);
   render_simd::SetEnabled(true);
+  render_simd::SetDotProductEnabled(true);
 }

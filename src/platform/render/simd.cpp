@@ -420,153 +420,28 @@ __attribute__((target("avx2"))) int BlurTapsAvx2(const uint8_t* const* src, cons
   return j;
 }
 
-// The blur's sums, sixteen 16-bit values (four pixels) a block. With
-// symmetric weights the taps k either side of the centre share one multiply:
-// w_k (p_-k + p_k), a pair sum below 511 in a 16-bit lane times a weight below
-// 32768; the centre counts as a pair of itself at half its weight (the centre
-// weight is 65536 minus twice the side weights, so even; 65536 alone is the
-// identity and never gets here). Two such terms are interleaved lane by lane
-// (_mm256_unpacklo/hi_epi16) so that one _mm256_madd_epi16 against
-// (w_a, w_b) adds both products of eight values in 32 bits. Every sum stays
-// below 65536 × 255 + 32768 < 2^24, as in the scalar sweeps; the results
-// (sum >> 16, below 256) pack back into 16-bit lanes in order.
-struct BlurWeights {
-  __m256i pairs[33];  // pairs[m] = (w of term 2m, w of term 2m + 1); term 0 is the centre at half weight
-  int r;
-};
+// The blur kernel twice: with AVX2 alone, and where the processor has the
+// 256-bit dot-product instruction (AVX-512 VNNI), which does the
+// multiply-add of pairs and the sum in one step.
+namespace blur_avx2 {
+#define BLUR_FN __attribute__((target("avx2")))
+#define BLUR_ACCUMULATE(acc, x, w) _mm256_add_epi32(acc, _mm256_madd_epi16(x, w))
+#include "platform/render/blur_kernel.inc"
+#undef BLUR_FN
+#undef BLUR_ACCUMULATE
+}  // namespace blur_avx2
 
-#define AVX2_FN __attribute__((target("avx2")))
+namespace blur_vnni {
+#define BLUR_FN __attribute__((target("avx2,avx512vl,avx512vnni")))
+#define BLUR_ACCUMULATE(acc, x, w) _mm256_dpwssd_epi32(acc, x, w)
+#include "platform/render/blur_kernel.inc"
+#undef BLUR_FN
+#undef BLUR_ACCUMULATE
+}  // namespace blur_vnni
 
-// Q blocks of sixteen results from value j on; tap i of value v is at(i)[v].
-template <int R, int Q, class At>
-AVX2_FN inline void BlurSums(const BlurWeights& bw, At at, int j, __m256i* v) {
-  const int r = R ? R : bw.r;
-  const __m256i half = _mm256_set1_epi32(32768);
-  // Term t of block q: twice the centre (t = 0) or the pair sum at distance t.
-  auto term = [&](int t, int q) AVX2_FN {
-    if (t > r) return _mm256_setzero_si256();
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at(r - t) + j + 16 * q));
-    if (t == 0) return _mm256_add_epi16(a, a);
-    return _mm256_add_epi16(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at(r + t) + j + 16 * q)));
-  };
-  __m256i accL[Q], accH[Q];
-  for (int q = 0; q < Q; ++q) accL[q] = accH[q] = half;
-#pragma GCC unroll 17
-  for (int m = 0; 2 * m <= r; ++m) {
-    const __m256i w = bw.pairs[m];
-#pragma GCC unroll 4
-    for (int q = 0; q < Q; ++q) {
-      const __m256i a = term(2 * m, q), b = term(2 * m + 1, q);
-      accL[q] = _mm256_add_epi32(accL[q], _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w));
-      accH[q] = _mm256_add_epi32(accH[q], _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w));
-    }
-  }
-  for (int q = 0; q < Q; ++q)
-    v[q] = _mm256_packus_epi32(_mm256_srli_epi32(accL[q], 16), _mm256_srli_epi32(accH[q], 16));
-}
-
-// The horizontal pass of one row: n values (a multiple of 16) of results;
-// tap i of value v is centre[v + 4 (i - r)].
-template <int R>
-AVX2_FN void BlurRowToValues(const BlurWeights& bw, const uint16_t* centre, int n, uint16_t* out) {
-  const int r = R ? R : bw.r;
-  auto at = [=](int i) { return centre + 4 * (i - r); };
-  int j = 0;
-  __m256i v[2];
-  for (; j + 32 <= n; j += 32) {
-    BlurSums<R, 2>(bw, at, j, v);
-    for (int q = 0; q < 2; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j + 16 * q), v[q]);
-  }
-  for (; j < n; j += 16) {
-    BlurSums<R, 1>(bw, at, j, v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), v[0]);
-  }
-}
-
-// The vertical pass of one row: n bytes of the image (a multiple of 4).
-template <int R>
-AVX2_FN void BlurRowToBytes(const BlurWeights& bw, const uint16_t* const* rows, int n, uint8_t* out) {
-  auto at = [=](int i) { return rows[i]; };
-  int j = 0;
-  __m256i v[2];
-  for (; j + 32 <= n; j += 32) {
-    BlurSums<R, 2>(bw, at, j, v);
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v[0], v[1]), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), bytes);
-  }
-  for (; j < n; j += 16) {
-    BlurSums<R, 1>(bw, at, j, v);
-    const __m128i bytes = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(v[0], v[0]), 0xD8));
-    if (j + 16 <= n) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), bytes);
-    } else {  // the row's last 4, 8 or 12 bytes
-      alignas(16) uint8_t tail[16];
-      _mm_store_si128(reinterpret_cast<__m128i*>(tail), bytes);
-      std::memcpy(out + j, tail, static_cast<size_t>(n - j));
-    }
-  }
-}
-
-template <int R>
-AVX2_FN void BlurPasses(const BlurWeights& bw, uint32_t* pixels, std::ptrdiff_t stride, int W, int H) {
-  const int r = R ? R : bw.r;
-  const int n = W * 4, taps = 2 * r + 1;
-  const int nWhole = (n + 15) / 16 * 16;  // values per row in whole blocks (the last may be part used)
-  // Ring rows are one cache line longer than that, so that the rows of a
-  // column do not all fall into the same cache sets when the row length is a
-  // multiple of 4 KiB.
-  const int ringStride = nWhole + 32;
-  // One image row widened to a 16-bit lane a value, its edge pixels repeated
-  // r times either side, and slack for the last block's unused part.
-  std::vector<uint16_t> pad(static_cast<size_t>(n) + 8 * r + 16, 0);
-  std::vector<uint16_t> ring(static_cast<size_t>(taps) * ringStride);
-  uint16_t* const body = pad.data() + 4 * r;
-  auto horizontal = [&](int y, uint16_t* out) AVX2_FN {
-    const uint8_t* row = reinterpret_cast<const uint8_t*>(pixels + y * stride);
-    int j = 0;
-    for (; j + 16 <= n; j += 16)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(body + j),
-                          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j))));
-    for (; j < n; ++j) body[j] = row[j];
-    for (int x = 0; x < r; ++x)
-      for (int c = 0; c < 4; ++c) {
-        pad[4 * x + c] = body[c];
-        body[n + 4 * x + c] = body[n - 4 + c];
-      }
-    BlurRowToValues<R>(bw, body, nWhole, out);
-  };
-  const uint16_t* down[129];
-  int next = 0;
-  for (int y = 0; y < H; ++y) {
-    // Rows up to y + r through the horizontal pass; a slot is reused only once
-    // its row has left every window still to come.
-    for (; next <= std::min(y + r, H - 1); ++next) horizontal(next, ring.data() + size_t(next % taps) * ringStride);
-    for (int i = 0; i < taps; ++i) down[i] = ring.data() + size_t(std::clamp(y + i - r, 0, H - 1) % taps) * ringStride;
-    BlurRowToBytes<R>(bw, down, n, reinterpret_cast<uint8_t*>(pixels + y * stride));
-  }
-}
-
-AVX2_FN bool BlurImageAvx2(uint32_t* pixels, std::ptrdiff_t stride, int W, int H, const uint32_t* w, int r) {
-  if (W <= 0 || H <= 0 || r < 1 || r > 64) return false;
-  uint64_t total = 0;
-  for (int i = 0; i <= 2 * r; ++i) total += w[i];
-  if (total != 65536) return false;
-  for (int k = 1; k <= r; ++k)
-    if (w[r - k] != w[r + k] || w[r + k] > 32767) return false;
-  if (w[r] == 65536) return true;  // every side weight 0: each value stays as it is
-  if (w[r] % 2 != 0) return false;  // cannot happen with symmetric weights summing to 65536
-  BlurWeights bw;
-  bw.r = r;
-  auto termWeight = [&](int t) -> uint32_t { return t > r ? 0 : t == 0 ? w[r] / 2 : w[r + t]; };
-  for (int m = 0; 2 * m <= r; ++m)
-    bw.pairs[m] = _mm256_set1_epi32(static_cast<int>(termWeight(2 * m) | termWeight(2 * m + 1) << 16));
-  switch (r) {  // the pixel widths 8, 16 and 32 with their loops unrolled
-    case 4: BlurPasses<4>(bw, pixels, stride, W, H); break;
-    case 8: BlurPasses<8>(bw, pixels, stride, W, H); break;
-    case 16: BlurPasses<16>(bw, pixels, stride, W, H); break;
-    default: BlurPasses<0>(bw, pixels, stride, W, H); break;
-  }
-  return true;
+bool& DotProductFlag() {
+  static bool on = CpuHasAvx512Vnni();
+  return on;
 }
 
 // x / 255 rounded down, for 0 <= x <= 255 × 255 in 16-bit lanes:
@@ -584,86 +459,100 @@ __attribute__((target("avx2"))) inline __m256i Select(__m256i mask, __m256i yes,
   return _mm256_blendv_epi8(no, yes, mask);
 }
 
-// Eight pixels at a time in 32-bit lanes, one lane a pixel.
-__attribute__((target("avx2"))) int HsbPixelsAvx2(uint32_t* px, int n, bool hueSat, bool absolute, int32_t shift,
-                                                  int S, int B) {
+// Hue and saturation of eight pixels at a time in 32-bit lanes, one lane a
+// pixel; alpha kept.
+__attribute__((target("avx2"))) void HueSatAvx2(uint32_t* px, int n, bool absolute, int32_t shift, int S) {
   const __m256i ff = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256();
   const __m256i turn = _mm256_set1_epi32(393216), c255 = _mm256_set1_epi32(255);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (int i = 0; i + 8 <= n; i += 8) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
-    __m256i rgb = _mm256_and_si256(p, _mm256_set1_epi32(0x00FFFFFF));
-    if (hueSat) {
-      const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), ff);
-      const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), ff);
-      const __m256i b = _mm256_and_si256(p, ff);
-      const __m256i mx = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
-      const __m256i mn = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
-      const __m256i C = _mm256_sub_epi32(mx, mn);
-      const __m256i L2 = _mm256_add_epi32(mx, mn);
-      const __m256i isR = _mm256_cmpeq_epi32(mx, r);
-      const __m256i isG = _mm256_andnot_si256(isR, _mm256_cmpeq_epi32(mx, g));
-      const __m256i d = Select(isR, _mm256_sub_epi32(g, b), Select(isG, _mm256_sub_epi32(b, r), _mm256_sub_epi32(r, g)));
-      const __m256i base = Select(isR, zero, Select(isG, _mm256_set1_epi32(131072), _mm256_set1_epi32(262144)));
-      const __m256i divisor = _mm256_max_epi32(C, _mm256_set1_epi32(1));  // grey lanes are put back below
-      const __m256i q = _mm256_cvttps_epi32(
-          _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(d, 16)), _mm256_cvtepi32_ps(divisor)));
-      __m256i h = absolute ? _mm256_set1_epi32(shift) : _mm256_add_epi32(_mm256_add_epi32(base, q), _mm256_set1_epi32(shift));
-      // From -65536 .. 720895 into 0 .. 393215.
-      h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), turn));
-      h = _mm256_sub_epi32(h, _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, h), turn));
-      // C (255 + S) / 255 with every product at most 255 × 255: for S >= 0 as
-      // C + C S / 255. The products fit _mm256_madd_epi16 (high halves zero).
-      const __m256i scaled =
-          S >= 0 ? _mm256_add_epi32(C, FloorDiv255x32(_mm256_madd_epi16(C, _mm256_set1_epi32(S))))
-                 : FloorDiv255x32(_mm256_madd_epi16(C, _mm256_set1_epi32(255 + S)));
-      const __m256i limit = _mm256_sub_epi32(c255, _mm256_abs_epi32(_mm256_sub_epi32(L2, c255)));
-      const __m256i C2 = _mm256_min_epi32(scaled, limit);
-      const __m256i lo = _mm256_srli_epi32(_mm256_sub_epi32(L2, C2), 1);
-      const __m256i hi = _mm256_add_epi32(lo, C2);
-      const __m256i sector = _mm256_srli_epi32(h, 16);
-      const __m256i f = _mm256_and_si256(h, _mm256_set1_epi32(65535));
-      const __m256i half = _mm256_set1_epi32(32768);
-      // One product for both: (C2 (65536 − f) + 32768) >> 16 = C2 + ((32768 − C2 f) >> 16),
-      // an arithmetic shift (|C2 f| < 2^24).
-      const __m256i prod = _mm256_mullo_epi32(C2, f);
-      const __m256i rising = _mm256_add_epi32(lo, _mm256_srli_epi32(_mm256_add_epi32(prod, half), 16));
-      const __m256i falling = _mm256_add_epi32(hi, _mm256_srai_epi32(_mm256_sub_epi32(half, prod), 16));
-      // The four candidate values (each below 256) as the bytes of one lane,
-      // hi, lo, rising, falling; a byte shuffle then picks blue, green and red
-      // by sector (the sector's three byte indices come from a table, moved
-      // to the lane's own four bytes).
-      const __m256i cand = _mm256_or_si256(_mm256_or_si256(hi, _mm256_slli_epi32(lo, 8)),
-                                           _mm256_or_si256(_mm256_slli_epi32(rising, 16), _mm256_slli_epi32(falling, 24)));
-      // Per sector: blue, green, red byte index (0 hi, 1 lo, 2 rising, 3 falling), alpha byte zeroed.
-      const __m256i picks = _mm256_setr_epi32(0x80000201, 0x80030001, 0x80010002, 0x80010300, 0x80020100, 0x80000103, 0, 0);
-      const __m256i laneBase = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808, 0x0C0C0C0C);
-      const __m256i ctrl = _mm256_add_epi32(_mm256_permutevar8x32_epi32(picks, sector), laneBase);
-      // Grey pixels stay as they are.
-      rgb = Select(_mm256_cmpeq_epi32(C, zero), rgb, _mm256_shuffle_epi8(cand, ctrl));
-    }
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), ff);
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), ff);
+    const __m256i b = _mm256_and_si256(p, ff);
+    const __m256i mx = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+    const __m256i mn = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
+    const __m256i C = _mm256_sub_epi32(mx, mn);
+    const __m256i L2 = _mm256_add_epi32(mx, mn);
+    const __m256i isR = _mm256_cmpeq_epi32(mx, r);
+    const __m256i isG = _mm256_andnot_si256(isR, _mm256_cmpeq_epi32(mx, g));
+    const __m256i d = Select(isR, _mm256_sub_epi32(g, b), Select(isG, _mm256_sub_epi32(b, r), _mm256_sub_epi32(r, g)));
+    const __m256i base = Select(isR, zero, Select(isG, _mm256_set1_epi32(131072), _mm256_set1_epi32(262144)));
+    const __m256i divisor = _mm256_max_epi32(C, _mm256_set1_epi32(1));  // grey lanes are put back below
+    const __m256i q = _mm256_cvttps_epi32(
+        _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(d, 16)), _mm256_cvtepi32_ps(divisor)));
+    __m256i h = absolute ? _mm256_set1_epi32(shift) : _mm256_add_epi32(_mm256_add_epi32(base, q), _mm256_set1_epi32(shift));
+    // From -65536 .. 720895 into 0 .. 393215.
+    h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), turn));
+    h = _mm256_sub_epi32(h, _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, h), turn));
+    // C (255 + S) / 255 with every product at most 255 × 255: for S >= 0 as
+    // C + C S / 255. The products fit _mm256_madd_epi16 (high halves zero).
+    const __m256i scaled =
+        S >= 0 ? _mm256_add_epi32(C, FloorDiv255x32(_mm256_madd_epi16(C, _mm256_set1_epi32(S))))
+               : FloorDiv255x32(_mm256_madd_epi16(C, _mm256_set1_epi32(255 + S)));
+    const __m256i limit = _mm256_sub_epi32(c255, _mm256_abs_epi32(_mm256_sub_epi32(L2, c255)));
+    const __m256i C2 = _mm256_min_epi32(scaled, limit);
+    const __m256i lo = _mm256_srli_epi32(_mm256_sub_epi32(L2, C2), 1);
+    const __m256i hi = _mm256_add_epi32(lo, C2);
+    const __m256i sector = _mm256_srli_epi32(h, 16);
+    const __m256i f = _mm256_and_si256(h, _mm256_set1_epi32(65535));
+    const __m256i half = _mm256_set1_epi32(32768);
+    // One product for both: (C2 (65536 − f) + 32768) >> 16 = C2 + ((32768 − C2 f) >> 16),
+    // an arithmetic shift (|C2 f| < 2^24).
+    const __m256i prod = _mm256_mullo_epi32(C2, f);
+    const __m256i rising = _mm256_add_epi32(lo, _mm256_srli_epi32(_mm256_add_epi32(prod, half), 16));
+    const __m256i falling = _mm256_add_epi32(hi, _mm256_srai_epi32(_mm256_sub_epi32(half, prod), 16));
+    // The four candidate values (each below 256) as the bytes of one lane,
+    // hi, lo, rising, falling; a byte shuffle then picks blue, green and red
+    // by sector (the sector's three byte indices come from a table, moved
+    // to the lane's own four bytes).
+    const __m256i cand = _mm256_or_si256(_mm256_or_si256(hi, _mm256_slli_epi32(lo, 8)),
+                                         _mm256_or_si256(_mm256_slli_epi32(rising, 16), _mm256_slli_epi32(falling, 24)));
+    // Per sector: blue, green, red byte index (0 hi, 1 lo, 2 rising, 3 falling), alpha byte zeroed.
+    const __m256i picks = _mm256_setr_epi32(0x80000201, 0x80030001, 0x80010002, 0x80010300, 0x80020100, 0x80000103, 0, 0);
+    const __m256i laneBase = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808, 0x0C0C0C0C);
+    const __m256i ctrl = _mm256_add_epi32(_mm256_permutevar8x32_epi32(picks, sector), laneBase);
     const __m256i alpha = _mm256_and_si256(p, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-    __m256i out = _mm256_or_si256(alpha, rgb);
-    if (B != 0) {
-      // Brightness on the packed pixel, channels in 16-bit lanes: red and
-      // blue in one vector, green (high halves zero) in another.
-      const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
-      const __m256i rb = _mm256_and_si256(out, rbMask), gl = _mm256_and_si256(_mm256_srli_epi32(out, 8), ff);
-      __m256i nrb, ngl;
-      if (B > 0) {
-        const __m256i vb = _mm256_set1_epi16(static_cast<short>(B));
-        nrb = _mm256_add_epi16(rb, FloorDiv255x16(_mm256_mullo_epi16(_mm256_sub_epi16(rbMask, rb), vb)));
-        ngl = _mm256_add_epi16(gl, FloorDiv255x16(_mm256_mullo_epi16(_mm256_sub_epi16(ff, gl), vb)));
-      } else {
-        const __m256i vb = _mm256_set1_epi16(static_cast<short>(255 + B));
-        nrb = FloorDiv255x16(_mm256_mullo_epi16(rb, vb));
-        ngl = FloorDiv255x16(_mm256_mullo_epi16(gl, vb));
-      }
-      out = _mm256_or_si256(_mm256_or_si256(alpha, nrb), _mm256_slli_epi32(ngl, 8));
-    }
+    // Grey pixels stay as they are.
+    const __m256i out = Select(_mm256_cmpeq_epi32(C, zero), p, _mm256_or_si256(alpha, _mm256_shuffle_epi8(cand, ctrl)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), out);
   }
-  return i;
+}
+
+// Brightness of eight pixels at a time, channels in 16-bit lanes: red and
+// blue in one vector, green (high halves zero) in another; alpha kept.
+__attribute__((target("avx2"))) void BrightnessAvx2(uint32_t* px, int n, int B) {
+  const __m256i ff = _mm256_set1_epi32(0xFF), rbMask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i vb = _mm256_set1_epi16(static_cast<short>(B > 0 ? B : 255 + B));
+  for (int i = 0; i + 8 <= n; i += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+    const __m256i rb = _mm256_and_si256(p, rbMask), gl = _mm256_and_si256(_mm256_srli_epi32(p, 8), ff);
+    __m256i nrb, ngl;
+    if (B > 0) {
+      nrb = _mm256_add_epi16(rb, FloorDiv255x16(_mm256_mullo_epi16(_mm256_sub_epi16(rbMask, rb), vb)));
+      ngl = _mm256_add_epi16(gl, FloorDiv255x16(_mm256_mullo_epi16(_mm256_sub_epi16(ff, gl), vb)));
+    } else {
+      nrb = FloorDiv255x16(_mm256_mullo_epi16(rb, vb));
+      ngl = FloorDiv255x16(_mm256_mullo_epi16(gl, vb));
+    }
+    const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(p, alphaMask), nrb), _mm256_slli_epi32(ngl, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), out);
+  }
+}
+
+// Hue and saturation, then brightness, as two sweeps over blocks small
+// enough to stay in the first-level cache: each sweep keeps its own
+// constants in registers, where one loop doing both had to reload them.
+__attribute__((target("avx2"))) int HsbPixelsAvx2(uint32_t* px, int n, bool hueSat, bool absolute, int32_t shift,
+                                                  int S, int B) {
+  constexpr int kBlock = 1024;
+  const int whole = n & ~7;
+  for (int i = 0; i < whole; i += kBlock) {
+    const int m = std::min(kBlock, whole - i);
+    if (hueSat) HueSatAvx2(px + i, m, absolute, shift, S);
+    if (B != 0) BrightnessAvx2(px + i, m, B);
+  }
+  return whole;
 }
 
 }  // namespace
@@ -732,8 +621,12 @@ int BlurTaps(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint
 }
 
 bool BlurImage(uint32_t* pixels, std::ptrdiff_t stride, int W, int H, const uint32_t* w, int r) {
-  return Enabled() && BlurImageAvx2(pixels, stride, W, H, w, r);
+  if (!Enabled()) return false;
+  return DotProductFlag() ? blur_vnni::BlurImageKernel(pixels, stride, W, H, w, r)
+                          : blur_avx2::BlurImageKernel(pixels, stride, W, H, w, r);
 }
+
+void SetDotProductEnabled(bool on) { DotProductFlag() = on && CpuHasAvx512Vnni(); }
 
 int HsbPixels(uint32_t* pixels, int n, bool hueSat, bool absolute, int32_t shift, int sat, int bright) {
   return Enabled() ? HsbPixelsAvx2(pixels, n, hueSat, absolute, shift, sat, bright) : 0;
@@ -743,6 +636,7 @@ int HsbPixels(uint32_t* pixels, int n, bool hueSat, bool absolute, int32_t shift
 
 bool Enabled() { return false; }
 void SetEnabled(bool) {}
+void SetDotProductEnabled(bool) {}
 Span Blend(Op, WeightFrom, bool, uint32_t*, const uint32_t*, const uint8_t*, uint32_t, int) { return {0, 0}; }
 Span BlendSolid(Op, bool, uint32_t*, uint32_t, uint32_t, int) { return {0, 0}; }
 bool SolidMask(const SolidMaskArgs&) { return false; }

@@ -20,6 +20,9 @@ bool Enabled();
 // Switches the vector kernels off (or back on where the processor has them),
 // so tests can compare both paths. ResetKitDrawing switches them back on.
 void SetEnabled(bool on);
+// The blur's dot-product form (AVX-512 VNNI) where the processor has it, on
+// by default; off, the blur takes its AVX2 form (for the tests that compare them).
+void SetDotProductEnabled(bool on);
 
 // Colour operations on 8-bit channels, as in blend.cpp.
 enum Op {

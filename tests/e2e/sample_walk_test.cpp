@@ -1,0 +1,73 @@
+// The sample game played headless with its scripted walk (samples/walk.input):
+// the player reaches the sign twice, takes the door to the looping map, walks
+// across its edge, takes the door back, while the wanderer and the watcher
+// stay in their pen behind the counter.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/game_harness.h"
+
+namespace {
+
+constexpr int64_t V = 2000000;
+
+TEST(SampleWalk, TheScriptedWalkTouchesTheSignTwiceAndComesBackThroughBothDoors) {
+  TempFolder game;
+  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
+  ASSERT_TRUE(in);
+  BuildGameFolder(nlohmann::json::parse(in), game.path());
+  const GameRunResult r =
+      RunGameBinary(game.path(), 900, {{"VESK_INPUT", std::string(VESK_SOURCE_DIR) + "/samples/walk.input"}});
+  ASSERT_TRUE(r.dumpRead) << r.process.output;
+  EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
+  auto value = [&](int64_t id) {
+    const auto it = r.variables.find(id);
+    return it == r.variables.end() ? 0 : std::stoi(it->second);
+  };
+  // Back on the start map (map 0), in front of the sign, facing it.
+  EXPECT_EQ(value(V + 13), 0);
+  EXPECT_EQ(value(V + 10), 2);
+  EXPECT_EQ(value(V + 11), 1);
+  EXPECT_EQ(value(V + 12), 4);
+  EXPECT_EQ(value(V + 20), 2);  // one touch per visit
+  // The watcher came up to the counter; the wanderer stayed in the pen.
+  EXPECT_EQ(value(V + 15), 5);
+  EXPECT_GE(value(V + 14), 1);
+  EXPECT_LE(value(V + 14), 4);
+  EXPECT_GE(value(V + 16), 1);
+  EXPECT_LE(value(V + 16), 4);
+  EXPECT_GE(value(V + 17), 5);
+  EXPECT_LE(value(V + 17), 7);
+  // The counting script ran first, whole.
+  EXPECT_EQ(value(V + 0), 11);
+  EXPECT_EQ(value(V + 99), 1);
+}
+
+// Each leg of the walk, cut off by the frame limit: the door to map 1 and the
+// wrap across its top edge.
+TEST(SampleWalk, TheDoorLeadsToTheLoopingMapAndItsTopEdgeWraps) {
+  TempFolder game;
+  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
+  ASSERT_TRUE(in);
+  BuildGameFolder(nlohmann::json::parse(in), game.path());
+  const struct {
+    int frames;
+    int map, x, y;
+  } stops[] = {{548, 1, 7, 2}, {628, 1, 7, 5}};
+  for (const auto& s : stops) {
+    const GameRunResult r = RunGameBinary(game.path(), s.frames,
+                                          {{"VESK_INPUT", std::string(VESK_SOURCE_DIR) + "/samples/walk.input"}});
+    ASSERT_TRUE(r.dumpRead) << r.process.output;
+    auto value = [&](int64_t id) {
+      const auto it = r.variables.find(id);
+      return it == r.variables.end() ? 0 : std::stoi(it->second);
+    };
+    EXPECT_EQ(value(V + 13), s.map) << s.frames;
+    EXPECT_EQ(value(V + 10), s.x) << s.frames;
+    EXPECT_EQ(value(V + 11), s.y) << s.frames;
+  }
+}
+
+}  // namespace
