@@ -175,6 +175,13 @@ class Game_Picture {
                  int32_t flags, int32_t duration, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor,
                  int32_t colour, int32_t delay, int32_t relative, int32_t kind, std::string name);
 
+  // Shows an image drawn through four free corners (top-left, top-right,
+  // bottom-left, bottom-right); `kind` is kept in a delayed row.
+  void ShowFreeTransform(int32_t columns, int32_t rows, const std::array<int32_t, 8>& corners, int32_t pattern,
+                         int32_t opacity, int32_t flags, int32_t duration, int32_t zoomX, int32_t zoomY, int32_t angle,
+                         int32_t anchor, int32_t colour, int32_t delay, int32_t relative, int32_t kind,
+                         std::string name);
+
   // Works out the geometry of this frame and, with `drawNow`, draws.
   void Draw(bool drawNow);
 
@@ -194,7 +201,10 @@ class Game_Picture {
  private:
   bool LoadCutOrCapture(int32_t columns, int32_t rows, std::string& name);
   void LeaveFreeTransform();
-  void TakeCurrentValuesAsStarts();
+  // With `corners` the eight corner values are taken instead of X and Y.
+  void TakeCurrentValuesAsStarts(bool corners);
+  void SetCommonTargets(int32_t pattern, int32_t opacity, int32_t blend, int32_t colour);
+  void CheckPatternAndStart(int32_t duration, bool* started);
   bool ParseShapeKeyword(const std::string& name);
 };
 
@@ -204,8 +214,13 @@ void PictureAnchorOffset(int32_t a, int32_t w, int32_t h, int32_t* ox, int32_t* 
 // (reported in test play); true, after the report, when the show is refused
 // (10,000 patterns or more, or the kit would hold 32,000 images or more).
 bool PictureDivisionRefused(int32_t id, int32_t* columns, int32_t* rows);
-// The scroll link of a show: `linked` follows flag 256 and x, y move between
-// screen and map pixels as the relative argument says.
-void PictureScrollLink(bool* linked, int32_t flags, int32_t relative, int32_t* x, int32_t* y);
+// The scroll link of a show: `linked` follows flag 256, and the offset that
+// moves the show's x and y between screen and map pixels (as the relative
+// argument says) is returned in dx, dy.
+void PictureScrollLink(bool* linked, int32_t flags, int32_t relative, int32_t* dx, int32_t* dy);
+// Adds an offset to a coordinate argument, saturating.
+int32_t PictureOffsetArgument(int32_t v, int32_t d);
+// The colour argument's offsets (-254..254 per channel).
+std::array<int32_t, 3> PictureColourOffsets(int32_t colour);
 // Double to int32 with truncation toward zero, saturating; NaN gives 0.
 int32_t PictureTrunc(double v);

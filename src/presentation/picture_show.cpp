@@ -82,20 +82,27 @@ bool PictureDivisionRefused(int32_t id, int32_t* columns, int32_t* rows) {
   return false;
 }
 
-void PictureScrollLink(bool* linked, int32_t flags, int32_t relative, int32_t* x, int32_t* y) {
+int32_t PictureOffsetArgument(int32_t v, int32_t d) { return Saturate(static_cast<int64_t>(v) + d); }
+
+std::array<int32_t, 3> PictureColourOffsets(int32_t colour) {
+  return {ColourOffset(colour, 16), ColourOffset(colour, 8), ColourOffset(colour, 0)};
+}
+
+void PictureScrollLink(bool* linked, int32_t flags, int32_t relative, int32_t* dx, int32_t* dy) {
   int32_t sx = 0, sy = 0;
   PictureMapScrollPixels(&sx, &sy);
+  *dx = *dy = 0;
   if (flags & PICTURE_FLAG_SCROLL_LINK) {
     if (relative == 0 || !*linked) {
-      *x = Saturate(static_cast<int64_t>(*x) + sx);
-      *y = Saturate(static_cast<int64_t>(*y) + sy);
+      *dx = sx;
+      *dy = sy;
     }
     *linked = true;
   } else if (*linked) {
     *linked = false;
     if (relative != 0) {
-      *x = Saturate(static_cast<int64_t>(*x) - sx);
-      *y = Saturate(static_cast<int64_t>(*y) - sy);
+      *dx = -sx;
+      *dy = -sy;
     }
   }
 }
@@ -173,11 +180,13 @@ void Game_Picture::LeaveFreeTransform() {
   yTarget = yStart = sumY / 4;
 }
 
-void Game_Picture::TakeCurrentValuesAsStarts() {
+void Game_Picture::TakeCurrentValuesAsStarts(bool corners) {
   const int32_t r = framesRemaining, l = std::max(transitionLength, 1);
   if (r <= 0) {
-    xStart = xTarget;
-    yStart = yTarget;
+    if (!corners) {
+      xStart = xTarget;
+      yStart = yTarget;
+    }
     patternStart = patternTarget;
     opacityStart = opacityTarget;
     blendStart = blendTarget;
@@ -185,13 +194,13 @@ void Game_Picture::TakeCurrentValuesAsStarts() {
     zoomYStart = zoomYTarget;
     angleStart = angleTarget;
     colourStart = colourTarget;
-    if (freeTransform) {
+    if (corners) {
       cornerXStart = cornerXTarget;
       cornerYStart = cornerYTarget;
     }
     return;
   }
-  if (freeTransform) {
+  if (corners) {
     for (int i = 0; i < 4; ++i) {
       cornerXStart[i] = PictureTrunc(Interpolate(cornerXTarget[i], cornerXStart[i], r, l));
       cornerYStart[i] = PictureTrunc(Interpolate(cornerYTarget[i], cornerYStart[i], r, l));
@@ -229,7 +238,10 @@ void Game_Picture::ShowImage(int32_t columnsArg, int32_t rowsArg, int32_t x, int
     erased = true;
     return;
   }
-  PictureScrollLink(&scrollLinked, flags, relative, &x, &y);
+  int32_t dx = 0, dy = 0;
+  PictureScrollLink(&scrollLinked, flags, relative, &dx, &dy);
+  x = PictureOffsetArgument(x, dx);
+  y = PictureOffsetArgument(y, dy);
   tiledFrame = (flags & PICTURE_FLAG_TILED_FRAME) != 0;
   const int32_t blend = flags & PICTURE_FLAG_BLEND_MASK;
   previousHandle = handle;
@@ -262,7 +274,7 @@ void Game_Picture::ShowImage(int32_t columnsArg, int32_t rowsArg, int32_t x, int
   MarkPictureFile(PICTURE_MARK_SHOWN, id, name);
 
   StepElapsed();
-  TakeCurrentValuesAsStarts();
+  TakeCurrentValuesAsStarts(freeTransform);
 
   if (freeTransform) {
     const double meanX = (cornerXStart[0] + cornerXStart[1] + cornerXStart[2] + cornerXStart[3]) / 4;
@@ -285,15 +297,12 @@ void Game_Picture::ShowImage(int32_t columnsArg, int32_t rowsArg, int32_t x, int
     }
   }
 
-  if (pattern != PICTURE_KEEP_VALUE) patternTarget = pattern;
-  if (opacity != PICTURE_KEEP_VALUE) opacityTarget = opacity;
+  SetCommonTargets(pattern, opacity, blend, colour);
   if (zoomX != PICTURE_KEEP_VALUE) zoomXTarget = zoomX;
   if (zoomY != PICTURE_KEEP_VALUE) zoomYTarget = zoomY;
   if (angle != PICTURE_KEEP_VALUE) angleTarget = angle;
-  if (blend != PICTURE_FLAG_KEEP_BLEND) blendTarget = blend;
   anchor = static_cast<int16_t>(anchorArg);
   const bool keepColour = (colour & PICTURE_KEEP_COLOUR) != 0;
-  if (!keepColour) colourTarget = {ColourOffset(colour, 16), ColourOffset(colour, 8), ColourOffset(colour, 0)};
 
   if (previousHandle == 0) {
     xStart = x;
@@ -310,10 +319,26 @@ void Game_Picture::ShowImage(int32_t columnsArg, int32_t rowsArg, int32_t x, int
   previousPatternWidth = patternWidth;
   previousPatternHeight = patternHeight;
 
-  if (!stringPicture && !frameOrShape && !patterns.empty() && patterns.size() < static_cast<size_t>(std::max(patternTarget, 0))) {
+  bool started = false;
+  CheckPatternAndStart(duration, &started);
+}
+
+void Game_Picture::SetCommonTargets(int32_t pattern, int32_t opacity, int32_t blend, int32_t colour) {
+  if (pattern != PICTURE_KEEP_VALUE) patternTarget = pattern;
+  if (opacity != PICTURE_KEEP_VALUE) opacityTarget = opacity;
+  if (blend != PICTURE_FLAG_KEEP_BLEND) blendTarget = blend;
+  if ((colour & PICTURE_KEEP_COLOUR) == 0) colourTarget = PictureColourOffsets(colour);
+}
+
+// A pattern past the list is reported and the transition is not started.
+void Game_Picture::CheckPatternAndStart(int32_t duration, bool* started) {
+  *started = false;
+  if (!stringPicture && !frameOrShape && !patterns.empty() &&
+      patterns.size() < static_cast<size_t>(std::max(patternTarget, 0))) {
     ReportPatternTooLarge(id, patternTarget, patterns.size());
     return;
   }
   loopOffsetX = loopOffsetY = 0;
   framesRemaining = transitionLength = duration;
+  *started = true;
 }

@@ -251,7 +251,7 @@ TEST_F(PictureTest, ALiveLoadBringsTheGraphicBack) {
   }
   // Captures and pictures without a name are erased at once; a missing file is
   // reported and the picture stays hidden.
-  for (const std::string name : {std::string("<SCREENSHOT>"), std::string(""), std::string("gone.png")}) {
+  for (const std::string& name : {std::string("<SCREENSHOT>"), std::string(""), std::string("gone.png")}) {
     SCOPED_TRACE(name);
     Game_Picture saved;
     saved.fileName = name;

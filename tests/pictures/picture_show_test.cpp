@@ -288,7 +288,7 @@ TEST_F(ShowTest, CutPrefixesSelectARectangleOfEveryPattern) {
     EXPECT_EQ(q.patternHeight, c.patternHeight);
   }
   // A prefix missing a part is the not-found report of the whole name.
-  for (const std::string bad : {"<CUT/X16+48/Y0-32>chara.png", "<CUT/X16-48/Z0-32>chara.png", "<CUT/X16-48/Y0-32 chara.png"}) {
+  for (const std::string& bad : std::vector<std::string>{"<CUT/X16+48/Y0-32>chara.png", "<CUT/X16-48/Z0-32>chara.png", "<CUT/X16-48/Y0-32 chara.png"}) {
     SCOPED_TRACE(bad);
     Reports().clear();
     Game_Picture q;
