@@ -267,8 +267,8 @@ void RemoveEntries(Matches matches) {
 }  // namespace
 
 void FreeUnusedPictureFiles() {
-  for (const auto& [name, mark] : g_releaseMarks) {
-    (void)mark;
+  for (const auto& mark : g_releaseMarks) {
+    const std::string& name = mark.first;
     if (FileInUse(name)) continue;
     RemoveEntries([&](const PictureFileEntry& e) { return e.fileName == name; });
   }
