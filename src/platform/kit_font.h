@@ -58,6 +58,9 @@ int CreateFontObject(const char* face, int size, int thickness, int type, int ch
                      int italic, int reuseHandle);
 int DeleteFontObject(int handle);   // 0, or -1 for an unknown handle
 int DeleteAllFonts();               // deletes every handle; always 0
+// Deletes every handle and puts the default font settings back as they are at
+// program start; faces and registered font files stay (the program reset).
+void ResetFontDefaults();
 int IsFontValid(int handle);        // 1 or 0
 // 1 when the handle's glyphs are cached for drawing (every valid handle), else 0.
 int GetFontTextureCacheFlag(int handle);

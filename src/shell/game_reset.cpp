@@ -22,6 +22,7 @@
 #include "mapworld/game_player.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
+#include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
@@ -138,6 +139,8 @@ void ResetProgramState() {
   ResetTestInterface();
   ResetLoadingScreen();
   GameScreenMask.Reset();
+  // The font table names kit fonts and images; the kit reset above dropped them.
+  InitFontTable();
 
   // The records of a game, as at program load. The registry goes first, so
   // that the interpreters the records bring hold tokens of the new one.

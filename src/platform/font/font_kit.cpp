@@ -271,6 +271,13 @@ int DeleteAllFonts() {
   return 0;
 }
 
+void ResetFontDefaults() {
+  font::T().fonts.Clear();
+  font::T().defaults = font::DefaultSettings{};
+  font::T().cacheCount = 0;
+  font::DefaultsChanged();
+}
+
 int IsFontValid(int handle) { return font::FontForHandle(handle) ? 1 : 0; }
 
 int GetFontTextureCacheFlag(int handle) { return font::FontForHandle(handle) ? 1 : 0; }
