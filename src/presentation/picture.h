@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "presentation/rich_text.h"
+
 // A pattern, opacity, zoom or angle argument with this value keeps its target.
 constexpr int32_t PICTURE_KEEP_VALUE = -1000000;
 // Colour argument bit: the colour targets stay as they are.
@@ -87,9 +89,7 @@ class Game_Picture {
  public:
   int32_t handle = 0;          // the image drawn; 0 none
   int32_t previousHandle = 0;  // the handle when the running show began; 0 marks a new picture
-  // The string picture's token text. The rich-text object that lays it out
-  // joins the record with the rich text itself.
-  std::string textSource;
+  Game_RichText text;  // a string picture's text: its source text is the token text
   std::vector<int32_t> patterns;  // pattern images, row by row
   std::vector<int32_t> previousPatterns;
   std::string previousFileName;
@@ -181,6 +181,14 @@ class Game_Picture {
                          int32_t opacity, int32_t flags, int32_t duration, int32_t zoomX, int32_t zoomY, int32_t angle,
                          int32_t anchor, int32_t colour, int32_t delay, int32_t relative, int32_t kind,
                          std::string name);
+
+  // Shows a token text (already expanded) as a picture; it fades in from
+  // opacity 0 at every show and takes the measured size of its text.
+  void ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t flags, int32_t duration, int32_t zoomX,
+                int32_t zoomY, int32_t angle, int32_t anchor, int32_t colour, int32_t delay, int32_t relative,
+                std::string tokenText);
+  // The text's size becomes the pattern size (and the previous one).
+  void MeasureText();
 
   // Works out the geometry of this frame and, with `drawNow`, draws.
   void Draw(bool drawNow);

@@ -217,8 +217,27 @@ void FrameRectangle(const Game_Picture& p, const Working& w, const Interp& in, P
   }
 }
 
+// The text turns about the centre of its box, whatever the anchor.
+void TextOrigin(const Game_Picture& p, const Working& w, const Interp& in, PictureGeometry& g) {
+  const int A = p.anchor, As = p.transitionAnchor;
+  const int32_t W = p.patternWidth, Ws = p.previousPatternWidth, H = p.patternHeight, Hs = p.previousPatternHeight;
+  const double width = in.D(W * w.zx, Ws * w.zxs) / 100, height = in.D(H * w.zy, Hs * w.zys) / 100;
+  const double rad = static_cast<double>(in.I(w.a, w.as)) * kPi / 1800;
+  const double c = std::cos(rad), s = std::sin(rad);
+  const double left = in.D(w.x - AnchorX(A, W, w.zx), w.xs - AnchorX(As, Ws, w.zxs));
+  const double top = in.D(w.y - AnchorY(A, H, w.zy), w.ys - AnchorY(As, Hs, w.zys));
+  const double S = std::max(WindowScale, 1);
+  g.originX = S * (left + width / 2 * (1 - c) + height / 2 * s);
+  g.originY = S * (top + height / 2 * (1 - c) - width / 2 * s);
+}
+
 PictureGeometry Place(const Game_Picture& p, const Working& w, const Interp& in) {
   PictureGeometry g;
+  if (p.stringPicture) {
+    g.shape = PictureShapeOfDraw::Text;
+    TextOrigin(p, w, in, g);
+    return g;
+  }
   if (p.frameOrShape) {
     g.shape = PictureShapeOfDraw::FrameOrShape;
     FrameRectangle(p, w, in, g);
@@ -247,6 +266,7 @@ PictureGeometry Place(const Game_Picture& p, const Working& w, const Interp& in)
 
 template <typename F>
 void ForEachX(PictureGeometry& g, F f) {
+  if (g.shape == PictureShapeOfDraw::Text) return;
   if (g.shape == PictureShapeOfDraw::FreeTransform) {
     for (int64_t& v : g.cornerX) f(v);
   } else if (g.shape == PictureShapeOfDraw::Rotated) {
@@ -258,6 +278,7 @@ void ForEachX(PictureGeometry& g, F f) {
 }
 template <typename F>
 void ForEachY(PictureGeometry& g, F f) {
+  if (g.shape == PictureShapeOfDraw::Text) return;
   if (g.shape == PictureShapeOfDraw::FreeTransform) {
     for (int64_t& v : g.cornerY) f(v);
   } else if (g.shape == PictureShapeOfDraw::Rotated) {
@@ -302,8 +323,44 @@ void WrapAxis(int64_t mapPixels, int64_t screen, bool lowInclusive, int64_t (*re
   }
 }
 
+// A string picture's origin is in drawing pixels: it moves by whole maps of S
+// drawing pixels each.
+void WrapTextAxis(int64_t mapPixels, int64_t screen, int64_t S, double& origin, int32_t& loopOffset) {
+  const int64_t half = (screen - mapPixels) / 2;
+  const int64_t low = half >= 0 ? -half : 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    const double ref = origin / static_cast<double>(S);
+    int64_t shift = 0;
+    if (ref < static_cast<double>(low))
+      shift = mapPixels;
+    else if (ref > static_cast<double>(screen))
+      shift = -mapPixels;
+    if (shift == 0) continue;
+    origin += static_cast<double>(shift * S);
+    loopOffset = PictureKitInt(loopOffset + shift);
+  }
+}
+
+void ScrollLinkText(Game_Picture& p, PictureGeometry& g) {
+  int32_t qx = 0, qy = 0;
+  PictureMapScrollQuarters(&qx, &qy);
+  const int64_t S = std::max(WindowScale, 1);
+  g.originX -= static_cast<double>(static_cast<int64_t>(qx) * S / 4);
+  g.originY -= static_cast<double>(static_cast<int64_t>(qy) * S / 4);
+  bool loopX = false, loopY = false;
+  PictureMapLoops(&loopX, &loopY);
+  int32_t mapW = 0, mapH = 0;
+  PictureMapSize(&mapW, &mapH);
+  if (loopX) WrapTextAxis(static_cast<int64_t>(mapW) * ChipSize, ScreenPixelWidth / S, S, g.originX, p.loopOffsetX);
+  if (loopY) WrapTextAxis(static_cast<int64_t>(mapH) * ChipSize, ScreenPixelHeight / S, S, g.originY, p.loopOffsetY);
+}
+
 void ScrollLink(Game_Picture& p, PictureGeometry& g) {
   p.loopOffsetX = p.loopOffsetY = 0;
+  if (g.shape == PictureShapeOfDraw::Text) {
+    ScrollLinkText(p, g);
+    return;
+  }
   int32_t sx = 0, sy = 0;
   PictureMapScrollPixels(&sx, &sy);
   ForEachX(g, [&](int64_t& v) { v -= sx; });
@@ -324,6 +381,12 @@ void ScrollLink(Game_Picture& p, PictureGeometry& g) {
 
 void ZoomAboutPoint(const PictureEffectContribution& e, PictureGeometry& g) {
   const int64_t rate = e.zoomRate;
+  if (g.shape == PictureShapeOfDraw::Text) {
+    const double S = std::max(WindowScale, 1);
+    g.originX = ((g.originX - e.zoomCentreX * S) * static_cast<double>(rate - 100)) / 100 + g.originX + S * e.offsetX;
+    g.originY = ((g.originY - e.zoomCentreY * S) * static_cast<double>(rate - 100)) / 100 + g.originY + S * e.offsetY;
+    return;
+  }
   ForEachX(g, [&](int64_t& v) { v = Trunc64(static_cast<double>((v - e.zoomCentreX) * (rate - 100) / 100 + v) + e.offsetX); });
   ForEachY(g, [&](int64_t& v) { v = Trunc64(static_cast<double>((v - e.zoomCentreY) * (rate - 100) / 100 + v) + e.offsetY); });
 }
@@ -364,7 +427,7 @@ bool Culled(const PictureGeometry& g) {
 void ClampForSoftwareRendering(PictureGeometry& g) {
   auto cx = [](int64_t& v) { v = std::clamp<int64_t>(v, -20000, 20000); };
   auto cy = [](int64_t& v) { v = std::clamp<int64_t>(v, -16000, 16000); };
-  if (g.shape == PictureShapeOfDraw::FreeTransform) return;
+  if (g.shape == PictureShapeOfDraw::FreeTransform || g.shape == PictureShapeOfDraw::Text) return;
   ForEachX(g, cx);
   ForEachY(g, cy);
 }
@@ -377,7 +440,7 @@ int32_t ImageToDraw(const Game_Picture& p, int32_t n) {
 }
 
 struct DrawCall {
-  const Game_Picture& p;
+  Game_Picture& p;
   const PictureGeometry& g;
   const Working& w;
   const Interp& in;
@@ -386,7 +449,7 @@ struct DrawCall {
 };
 
 void DrawImageOnce(const DrawCall& d) {
-  const Game_Picture& p = d.p;
+  Game_Picture& p = d.p;
   const PictureGeometry& g = d.g;
   const int64_t S = std::max(WindowScale, 1);
   const float fs = static_cast<float>(S);
@@ -424,6 +487,15 @@ void DrawImageOnce(const DrawCall& d) {
     case PictureShapeOfDraw::FrameOrShape:
       DrawPictureFrameOrShape(p, g.left, g.top, g.right, g.bottom, angle);
       break;
+    case PictureShapeOfDraw::Text: {
+      // The scales leave out the window scale: the text places its glyphs
+      // from its origin, which is in drawing pixels already.
+      const double rate = d.e.zoomRate;
+      p.text.originX = static_cast<float>(g.originX);
+      p.text.originY = static_cast<float>(g.originY);
+      p.text.Draw(1, angle, d.in.D(d.w.zx, d.w.zxs) * 0.01 * rate / 100, d.in.D(d.w.zy, d.w.zys) * 0.01 * rate / 100);
+      break;
+    }
   }
 }
 
@@ -440,7 +512,7 @@ std::array<int64_t, 3> ToneFactors(const Game_Picture& p) {
 }  // namespace
 
 void Game_Picture::Draw(bool drawNow) {
-  if (erased || hidden || stringPicture) return;
+  if (erased || hidden) return;
   if (transitionLength < 1) transitionLength = 1;
   if (erasing) {
     xStart = xTarget;
@@ -457,11 +529,15 @@ void Game_Picture::Draw(bool drawNow) {
   PictureGeometry g = Place(*this, w, in);
   if (scrollLinked) ScrollLink(*this, g);
   ZoomAboutPoint(e, g);
+  if (stringPicture) {
+    text.originX = static_cast<float>(g.originX);
+    text.originY = static_cast<float>(g.originY);
+  }
   RecordGeometry(*this, g, w, in, e);
 
   int32_t n = patternTarget;
   if (e.animationPattern > 0) n = std::min<int32_t>(e.animationPattern, static_cast<int32_t>(patterns.size()));
-  const bool image = !frameOrShape;
+  const bool image = !frameOrShape && !stringPicture;
   if (image && n < 1) return;
   if (in.I(w.o, w.os) < 1) return;
   if (GameIniSettings.SoftModeFlag == 1) ClampForSoftwareRendering(g);

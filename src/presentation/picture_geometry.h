@@ -5,13 +5,14 @@
 #include <array>
 #include <cstdint>
 
-enum class PictureShapeOfDraw { Unrotated, Rotated, FreeTransform, FrameOrShape };
+enum class PictureShapeOfDraw { Unrotated, Rotated, FreeTransform, FrameOrShape, Text };
 
 struct PictureGeometry {
   PictureShapeOfDraw shape = PictureShapeOfDraw::Unrotated;
   int64_t left = 0, top = 0, right = 0, bottom = 0;  // unrotated images, frames and shapes
   int64_t px = 0, py = 0;                            // rotated images: the point the image is centred on
   std::array<int64_t, 4> cornerX{}, cornerY{};       // free transform: top-left, top-right, bottom-left, bottom-right
+  double originX = 0.0, originY = 0.0;               // string pictures: the text origin, in drawing pixels
 };
 
 class Game_Picture;

@@ -9,6 +9,7 @@
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/text_codec.h"
 #include "platform/kit_image.h"
+#include "presentation/game_screen.h"
 #include "presentation/picture.h"
 
 namespace {
@@ -109,7 +110,7 @@ bool Game_Picture::WriteSave() const {
   c.WriteInt16(anchor);
   WriteBool(stringPicture);
   WriteBool(frameOrShape);
-  c.WriteString16(stringPicture ? textSource : fileName);
+  c.WriteString16(stringPicture ? text.sourceText : fileName);
   for (int32_t v : {PictureTrunc(xTarget), PictureTrunc(yTarget), columns, rows, patternTarget, opacityTarget,
                     blendTarget, framesRemaining, transitionLength, PictureTrunc(zoomXTarget),
                     PictureTrunc(zoomYTarget), angleTarget})
@@ -146,6 +147,7 @@ namespace {
 void BringGraphicBack(Game_Picture& p) {
   if (p.stringPicture) {
     p.hidden = false;
+    p.MeasureText();
     return;
   }
   if (p.fileName.empty()) return;
@@ -193,14 +195,14 @@ bool Game_Picture::ReadSave(bool live) {
   if (!c.ReadInt32(id) || !ReadBool(erasing) || !ReadBool(erased) || !c.ReadInt16(anchor) || !ReadBool(stringPicture) ||
       !ReadBool(frameOrShape))
     return false;
-  std::string text;
-  if (!ReadPictureText(text)) return false;
+  std::string stored;
+  if (!ReadPictureText(stored)) return false;
   if (stringPicture) {
     if (version < kCurrentTokensFrom && InstalledSaveTextHooks.upgradeOldTextTokens)
-      text = InstalledSaveTextHooks.upgradeOldTextTokens(text);
-    textSource = std::move(text);
+      stored = InstalledSaveTextHooks.upgradeOldTextTokens(stored);
+    text.sourceText = std::move(stored);
   } else {
-    fileName = std::move(text);
+    fileName = std::move(stored);
   }
   if (!ReadDouble(xTarget) || !ReadDouble(yTarget) || !ReadInts({&columns, &rows})) return false;
   if (live) BringGraphicBack(*this);

@@ -127,7 +127,7 @@ TEST_F(PictureTest, StringPictureTextsOlderThan125AreUpgraded) {
     BeginRead(bytes, version);
     Game_Picture p;
     ASSERT_TRUE(p.ReadSave(false));
-    EXPECT_EQ(p.textSource, version == 124 ? "upgraded:hello" : "hello");
+    EXPECT_EQ(p.text.sourceText, version == 124 ? "upgraded:hello" : "hello");
     EXPECT_TRUE(p.fileName.empty());
     EXPECT_FALSE(p.erased);
   }
@@ -212,13 +212,13 @@ TEST_F(PictureTest, ASavedPictureComesBackWhole) {
 TEST_F(PictureTest, ALongTextIsSavedCutAndTheLiveTextStaysWhole) {
   Game_Picture p;
   p.stringPicture = true;
-  p.textSource = std::string(40000, 'x');
+  p.text.sourceText = std::string(40000, 'x');
   const std::vector<uint8_t> bytes = Written(p);
-  EXPECT_EQ(p.textSource.size(), 40000u);
+  EXPECT_EQ(p.text.sourceText.size(), 40000u);
   BeginRead(bytes, SAVE_DATA_VERSION);
   Game_Picture q;
   ASSERT_TRUE(q.ReadSave(false));
-  EXPECT_EQ(q.textSource.size(), 32766u);
+  EXPECT_EQ(q.text.sourceText.size(), 32766u);
 }
 
 TEST_F(PictureTest, ALiveLoadBringsTheGraphicBack) {
