@@ -303,20 +303,24 @@ TEST_F(DrawTest, AFrameLaysItsNineCellsAroundTheRectangle) {
   WriteImage("frame.png", s);
   Image("tiny.png", 2, 2);
   auto grey = [](int cell) { return 0x010101u * static_cast<uint32_t>(20 * (cell + 1)); };
-  for (bool tiled : {false, true}) {
-    SCOPED_TRACE(tiled);
-    ClearDrawScreen();
-    Game_Picture p;
-    Show{.columns = 100, .rows = 60, .x = 10, .y = 10, .flags = tiled ? PICTURE_FLAG_TILED_FRAME : 0,
-         .kind = PICTURE_KIND_FRAME_OR_SHAPE, .name = "frame.png"}
-        .On(p);
-    p.Draw(true);
-    const std::pair<int, int> probes[9] = {{12, 12}, {60, 12}, {108, 12}, {12, 40}, {60, 40},
-                                           {108, 40}, {12, 68}, {60, 68}, {108, 68}};
-    for (int cell = 0; cell < 9; ++cell)
-      EXPECT_EQ(Pixel(probes[cell].first, probes[cell].second), grey(cell)) << cell;
-    EXPECT_EQ(Pixel(111, 40), kBlack);
+  for (int scale : {1, 2}) {
+    for (bool tiled : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << " tiled " << tiled);
+      WindowScale = scale;
+      ClearDrawScreen();
+      Game_Picture p;
+      Show{.columns = 100, .rows = 60, .x = 10, .y = 10, .flags = tiled ? PICTURE_FLAG_TILED_FRAME : 0,
+           .kind = PICTURE_KIND_FRAME_OR_SHAPE, .name = "frame.png"}
+          .On(p);
+      p.Draw(true);
+      const std::pair<int, int> probes[9] = {{12, 12}, {60, 12}, {108, 12}, {12, 40}, {60, 40},
+                                             {108, 40}, {12, 68}, {60, 68}, {108, 68}};
+      for (int cell = 0; cell < 9; ++cell)
+        EXPECT_EQ(Pixel(probes[cell].first * scale, probes[cell].second * scale), grey(cell)) << cell;
+      EXPECT_EQ(Pixel(111 * scale, 40 * scale), kBlack);
+    }
   }
+  WindowScale = 1;
   // An image too small for nine cells draws nothing.
   ClearDrawScreen();
   Game_Picture small;

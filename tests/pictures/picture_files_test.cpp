@@ -114,6 +114,22 @@ TEST_F(PictureTest, FailedLoadsReportAndLeaveNoEntry) {
   }
 }
 
+TEST_F(PictureTest, TestPlayDecodesTheBytesReadFromTheGameFiles) {
+  TestPlayMode = 1;
+  Image("ok.png", 6, 4);
+  Bytes("empty.png", "");
+  Game_Picture p;
+  EXPECT_TRUE(p.LoadImage(1, 1, "ok.png"));
+  EXPECT_EQ(Size(p.handle), std::make_pair(6, 4));
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_FALSE(p.LoadImage(1, 1, "empty.png"));
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].line2,
+            FormatLongReportLine(
+                TranslateText("%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
+                (BasePath + "empty.png").c_str()));
+}
+
 TEST_F(PictureTest, TenThousandPatternsAreRefusedBeforeAnythingIsCut) {
   Image("big.png", 200, 200);
   Game_Picture p;

@@ -172,6 +172,24 @@ TEST_F(ShowTest, TheDivisionLimitsRefuseTheShow) {
   for (int f : filler) DeleteImage(f);
 }
 
+TEST_F(ShowTest, DivisionsBelowOneAreRaisedAndReportedInTestPlay) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    TestPlayMode = mode;
+    Reports().clear();
+    Game_Picture q;
+    Show{.columns = 0, .rows = -2, .name = "a.png"}.On(q);
+    EXPECT_FALSE(q.erased);
+    EXPECT_EQ(q.columns, 1);
+    EXPECT_EQ(q.rows, 1);
+    ASSERT_EQ(Reports().size(), mode == 1 ? 1u : 0u);
+    if (mode == 1)
+      EXPECT_EQ(Reports()[0].line1,
+                FormatReportLine(TranslateText("[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"), -1, 0,
+                                 -2));
+  }
+}
+
 TEST_F(ShowTest, APatternPastTheListIsReportedAndStartsNoTransition) {
   Show{.columns = 3, .rows = 2, .duration = 0, .name = "cells.png"}.On(p_);
   Reports().clear();
