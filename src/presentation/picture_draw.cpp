@@ -4,6 +4,7 @@
 // second, additive pass for colours above normal).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -44,7 +45,10 @@ int64_t Trunc64(double v) {
 struct Interp {
   int64_t r, t;
   double D(double target, double start) const { return (start - target) * static_cast<double>(r) / t + target; }
-  int64_t I(int64_t target, int64_t start) const { return (start - target) * r / t + target; }
+  // In 128 bits: positions grow without limit under relative moves.
+  int64_t I(int64_t target, int64_t start) const {
+    return static_cast<int64_t>(static_cast<__int128>(start - target) * r / t + target);
+  }
   float F(double target, double start) const {
     return (static_cast<float>(start) - static_cast<float>(target)) * static_cast<float>(r) / static_cast<float>(t) +
            static_cast<float>(target);
@@ -251,15 +255,13 @@ PictureGeometry Place(const Game_Picture& p, const Working& w, const Interp& in)
     g.shape = PictureShapeOfDraw::Rotated;
     RotatedPoint(p, w, in, g);
   }
-  g.left -= kBias;
-  g.top -= kBias;
-  g.right -= kBias;
-  g.bottom -= kBias;
-  g.px -= kBias;
-  g.py -= kBias;
+  // Past the int32 range nothing can reach the screen; the bound keeps the
+  // products below (zoom about a point, window scale) inside 64 bits.
+  auto unbias = [](int64_t& v) { v = std::clamp<int64_t>(v - kBias, INT32_MIN, INT32_MAX); };
+  for (int64_t* v : {&g.left, &g.top, &g.right, &g.bottom, &g.px, &g.py}) unbias(*v);
   for (int i = 0; i < 4; ++i) {
-    g.cornerX[i] -= kBias;
-    g.cornerY[i] -= kBias;
+    unbias(g.cornerX[i]);
+    unbias(g.cornerY[i]);
   }
   return g;
 }
@@ -387,8 +389,12 @@ void ZoomAboutPoint(const PictureEffectContribution& e, PictureGeometry& g) {
     g.originY = ((g.originY - e.zoomCentreY * S) * static_cast<double>(rate - 100)) / 100 + g.originY + S * e.offsetY;
     return;
   }
-  ForEachX(g, [&](int64_t& v) { v = Trunc64(static_cast<double>((v - e.zoomCentreX) * (rate - 100) / 100 + v) + e.offsetX); });
-  ForEachY(g, [&](int64_t& v) { v = Trunc64(static_cast<double>((v - e.zoomCentreY) * (rate - 100) / 100 + v) + e.offsetY); });
+  auto zoom = [rate](int64_t v, int64_t centre, double offset) {
+    const int64_t moved = static_cast<int64_t>(static_cast<__int128>(v - centre) * (rate - 100) / 100);
+    return std::clamp<int64_t>(Trunc64(static_cast<double>(moved + v) + offset), INT32_MIN, INT32_MAX);
+  };
+  ForEachX(g, [&](int64_t& v) { v = zoom(v, e.zoomCentreX, e.offsetX); });
+  ForEachY(g, [&](int64_t& v) { v = zoom(v, e.zoomCentreY, e.offsetY); });
 }
 
 void RecordGeometry(Game_Picture& p, const PictureGeometry& g, const Working& w, const Interp& in,
