@@ -367,6 +367,36 @@ TEST_F(DrawTest, OutOfRangeIndexesDrawSafely) {
   EXPECT_EQ(p.blendTarget, 14);
 }
 
+TEST_F(DrawTest, ExtremeValuesSaturateInsteadOfWrapping) {
+  Image("cells.png", 20, 10);
+  for (bool free : {false, true})
+    for (double v : {1e300, -1e300, 2147483647.0, std::nan("")}) {
+      SCOPED_TRACE(testing::Message() << free << " " << v);
+      Game_Picture p;
+      Show{.columns = 2, .name = "cells.png"}.On(p);
+      p.freeTransform = free;
+      p.xTarget = p.yTarget = v;
+      p.xStart = p.yStart = -v;
+      p.zoomXTarget = p.zoomYStart = v;
+      p.cornerXTarget.fill(v);
+      p.cornerYStart.fill(-v);
+      p.angleTarget = INT32_MAX;
+      p.angleStart = INT32_MIN;
+      p.framesRemaining = INT32_MAX;
+      p.transitionLength = 1;
+      p.Draw(true);
+      p.Draw(false);
+      EXPECT_FALSE(std::isnan(p.drawnBox.left));
+    }
+  // A relative show far past the int32 range stays at its limit.
+  Game_Picture q;
+  Show{.x = INT32_MAX, .name = "cells.png"}.On(q);
+  Show{.x = INT32_MAX, .relative = 1, .name = "cells.png"}.On(q);
+  Show{.x = INT32_MAX, .relative = 1, .name = "cells.png"}.On(q);
+  q.Draw(true);
+  EXPECT_GT(q.xTarget, 4e9);
+}
+
 TEST_F(DrawTest, EachLayerDrawsItsBandOfIds) {
   for (int32_t id : {-100000, -5, 5, 100000}) Picture(id);
   for (int32_t id : {-100000, -5, 5, 100000}) Show{.name = "w10.png"}.On(Picture(id));
