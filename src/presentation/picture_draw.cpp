@@ -45,9 +45,12 @@ int64_t Trunc64(double v) {
 struct Interp {
   int64_t r, t;
   double D(double target, double start) const { return (start - target) * static_cast<double>(r) / t + target; }
-  // In 128 bits: positions grow without limit under relative moves.
+  // In 128 bits, bounded: a damaged save can hold more frames remaining than
+  // the transition's length, and positions grow without limit under relative moves.
   int64_t I(int64_t target, int64_t start) const {
-    return static_cast<int64_t>(static_cast<__int128>(start - target) * r / t + target);
+    constexpr __int128 kLimit = __int128{1} << 40;
+    const __int128 v = static_cast<__int128>(start - target) * r / t + target;
+    return static_cast<int64_t>(std::clamp(v, -kLimit, kLimit));
   }
   float F(double target, double start) const {
     return (static_cast<float>(start) - static_cast<float>(target)) * static_cast<float>(r) / static_cast<float>(t) +
