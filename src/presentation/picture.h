@@ -212,6 +212,10 @@ class Game_Picture {
   // With `corners` the eight corner values are taken instead of X and Y.
   void TakeCurrentValuesAsStarts(bool corners);
   void SetCommonTargets(int32_t pattern, int32_t opacity, int32_t blend, int32_t colour);
+  bool LoadShowGraphic(int32_t kind, int32_t columns, int32_t rows, std::string& name);
+  void MoveCornersTo(int32_t x, int32_t y, int32_t relative);
+  void ShiftStartsForAnchor(int32_t newAnchor);
+  void StartAsNewPicture(int32_t x, int32_t y, int32_t pattern, int32_t blend, bool keepColour);
   void CheckPatternAndStart(int32_t duration, bool* started);
   bool ParseShapeKeyword(const std::string& name);
 };

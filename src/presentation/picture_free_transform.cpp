@@ -64,20 +64,13 @@ void Game_Picture::ShowFreeTransform(int32_t columnsArg, int32_t rowsArg, const 
   MarkPictureFile(PICTURE_MARK_SHOWN, id, name);
 
   StepElapsed();
-  const int16_t anchorBefore = anchor;
   TakeCurrentValuesAsStarts(true);
-  transitionAnchor = anchorBefore;
+  transitionAnchor = anchor;
   for (int i = 0; i < 4; ++i) {
     cornerXTarget[i] = relative ? cornerXStart[i] + cx[i] : cx[i];
     cornerYTarget[i] = relative ? cornerYStart[i] + cy[i] : cy[i];
   }
-  if (previousHandle != 0) {
-    int32_t ox, oy, nx, ny;
-    PictureAnchorOffset(anchorBefore, patternWidth, patternHeight, &ox, &oy);
-    PictureAnchorOffset(anchorArg, patternWidth, patternHeight, &nx, &ny);
-    xStart -= PictureTrunc(zoomXStart / 100 * (ox - nx));
-    yStart -= PictureTrunc(zoomYStart / 100 * (oy - ny));
-  }
+  if (previousHandle != 0) ShiftStartsForAnchor(anchorArg);
   SetCommonTargets(pattern, opacity, blend, PICTURE_KEEP_COLOUR);
   if (GameInfo.BehaviourVersion() >= kPlainCornersVersion) {
     angleTarget = 0;

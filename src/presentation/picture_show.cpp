@@ -246,21 +246,7 @@ void Game_Picture::ShowImage(int32_t columnsArg, int32_t rowsArg, int32_t x, int
   const int32_t blend = flags & PICTURE_FLAG_BLEND_MASK;
   previousHandle = handle;
 
-  bool loaded = true;
-  if (kind == PICTURE_KIND_FRAME_OR_SHAPE) {
-    freeTransform = false;
-    loaded = !name.empty() && name[0] == '<' ? ParseShapeKeyword(name) : LoadImage(3, 3, name);
-    // A frame or shape keeps its size in the division fields.
-    if (loaded) {
-      columns = columnsArg;
-      rows = rowsArg;
-    }
-  } else if (name.empty() || name[0] != '<') {
-    loaded = LoadImage(columnsArg, rowsArg, name);
-  } else {
-    loaded = LoadCutOrCapture(columnsArg, rowsArg, name);
-  }
-  if (!loaded) {
+  if (!LoadShowGraphic(kind, columnsArg, rowsArg, name)) {
     erased = true;
     return;
   }
@@ -277,24 +263,11 @@ void Game_Picture::ShowImage(int32_t columnsArg, int32_t rowsArg, int32_t x, int
   TakeCurrentValuesAsStarts(freeTransform);
 
   if (freeTransform) {
-    const double meanX = (cornerXStart[0] + cornerXStart[1] + cornerXStart[2] + cornerXStart[3]) / 4;
-    const double meanY = (cornerYStart[0] + cornerYStart[1] + cornerYStart[2] + cornerYStart[3]) / 4;
-    const double dx = relative ? x : static_cast<double>(x) - PictureTrunc(meanX);
-    const double dy = relative ? y : static_cast<double>(y) - PictureTrunc(meanY);
-    for (int i = 0; i < 4; ++i) {
-      cornerXTarget[i] = cornerXStart[i] + dx;
-      cornerYTarget[i] = cornerYStart[i] + dy;
-    }
+    MoveCornersTo(x, y, relative);
   } else {
     xTarget = relative ? xStart + x : x;
     yTarget = relative ? yStart + y : y;
-    if (previousHandle != 0) {
-      int32_t ox, oy, nx, ny;
-      PictureAnchorOffset(anchor, patternWidth, patternHeight, &ox, &oy);
-      PictureAnchorOffset(anchorArg, patternWidth, patternHeight, &nx, &ny);
-      xStart -= PictureTrunc(zoomXStart / 100 * (ox - nx));
-      yStart -= PictureTrunc(zoomYStart / 100 * (oy - ny));
-    }
+    if (previousHandle != 0) ShiftStartsForAnchor(anchorArg);
   }
 
   SetCommonTargets(pattern, opacity, blend, colour);
@@ -304,23 +277,63 @@ void Game_Picture::ShowImage(int32_t columnsArg, int32_t rowsArg, int32_t x, int
   anchor = static_cast<int16_t>(anchorArg);
   const bool keepColour = (colour & PICTURE_KEEP_COLOUR) != 0;
 
-  if (previousHandle == 0) {
-    xStart = x;
-    yStart = y;
-    patternStart = pattern;
-    blendStart = blend;
-    opacityStart = 0;
-    zoomXStart = zoomXTarget;
-    zoomYStart = zoomYTarget;
-    angleStart = angleTarget;
-    if (!keepColour) colourStart = colourTarget;
-  }
+  if (previousHandle == 0) StartAsNewPicture(x, y, pattern, blend, keepColour);
   transitionAnchor = anchor;
   previousPatternWidth = patternWidth;
   previousPatternHeight = patternHeight;
 
   bool started = false;
   CheckPatternAndStart(duration, &started);
+}
+
+bool Game_Picture::LoadShowGraphic(int32_t kind, int32_t columnsArg, int32_t rowsArg, std::string& name) {
+  if (kind == PICTURE_KIND_FRAME_OR_SHAPE) {
+    freeTransform = false;
+    const bool loaded = !name.empty() && name[0] == '<' ? ParseShapeKeyword(name) : LoadImage(3, 3, name);
+    // A frame or shape keeps its size in the division fields.
+    if (loaded) {
+      columns = columnsArg;
+      rows = rowsArg;
+    }
+    return loaded;
+  }
+  if (name.empty() || name[0] != '<') return LoadImage(columnsArg, rowsArg, name);
+  return LoadCutOrCapture(columnsArg, rowsArg, name);
+}
+
+// A picture in free-transform mode moves its corners: by (x, y) when
+// relative, else so that their mean lands on (x, y).
+void Game_Picture::MoveCornersTo(int32_t x, int32_t y, int32_t relative) {
+  const double meanX = (cornerXStart[0] + cornerXStart[1] + cornerXStart[2] + cornerXStart[3]) / 4;
+  const double meanY = (cornerYStart[0] + cornerYStart[1] + cornerYStart[2] + cornerYStart[3]) / 4;
+  const double dx = relative ? x : static_cast<double>(x) - PictureTrunc(meanX);
+  const double dy = relative ? y : static_cast<double>(y) - PictureTrunc(meanY);
+  for (int i = 0; i < 4; ++i) {
+    cornerXTarget[i] = cornerXStart[i] + dx;
+    cornerYTarget[i] = cornerYStart[i] + dy;
+  }
+}
+
+// So that a picture does not jump when only its anchor changes.
+void Game_Picture::ShiftStartsForAnchor(int32_t newAnchor) {
+  int32_t ox, oy, nx, ny;
+  PictureAnchorOffset(anchor, patternWidth, patternHeight, &ox, &oy);
+  PictureAnchorOffset(newAnchor, patternWidth, patternHeight, &nx, &ny);
+  xStart -= PictureTrunc(zoomXStart / 100 * (ox - nx));
+  yStart -= PictureTrunc(zoomYStart / 100 * (oy - ny));
+}
+
+// A picture that had nothing to show starts at its targets, fading in from 0.
+void Game_Picture::StartAsNewPicture(int32_t x, int32_t y, int32_t pattern, int32_t blend, bool keepColour) {
+  xStart = x;
+  yStart = y;
+  patternStart = pattern;
+  blendStart = blend;
+  opacityStart = 0;
+  zoomXStart = zoomXTarget;
+  zoomYStart = zoomYTarget;
+  angleStart = angleTarget;
+  if (!keepColour) colourStart = colourTarget;
 }
 
 void Game_Picture::SetCommonTargets(int32_t pattern, int32_t opacity, int32_t blend, int32_t colour) {

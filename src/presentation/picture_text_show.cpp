@@ -56,15 +56,7 @@ void Game_Picture::ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opaci
   if (zoomY != PICTURE_KEEP_VALUE) zoomYTarget = zoomY;
   if (angle != PICTURE_KEEP_VALUE) angleTarget = angle;
   anchor = static_cast<int16_t>(anchorArg);
-  xStart = x;
-  yStart = y;
-  patternStart = pattern;
-  blendStart = blend;
-  opacityStart = 0;
-  zoomXStart = zoomXTarget;
-  zoomYStart = zoomYTarget;
-  angleStart = angleTarget;
-  if ((colour & PICTURE_KEEP_COLOUR) == 0) colourStart = colourTarget;
+  StartAsNewPicture(x, y, pattern, blend, (colour & PICTURE_KEEP_COLOUR) != 0);
   transitionAnchor = anchor;
   framesRemaining = transitionLength = duration;
   text.originX = static_cast<float>(xStart);
