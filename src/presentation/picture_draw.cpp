@@ -518,6 +518,43 @@ std::array<int64_t, 3> ToneFactors(const Game_Picture& p) {
   return f;
 }
 
+// The drawing state of the picture, the first pass and, for colours above
+// normal, the additive second pass; the kit's state is restored after.
+void DrawPasses(const DrawCall& d) {
+  Game_Picture& p = d.p;
+  GameScreenMask.SetUse(p.maskUse);
+  if (p.nearestNeighbour == 1) SetSamplingMode(0);
+  // An erasing picture fades from its opacity to 0 over the erase.
+  const double o = static_cast<double>(d.w.o);
+  const int64_t alpha = p.erasing ? Trunc64(o * static_cast<double>(d.in.r) / static_cast<double>(d.in.t))
+                                  : Trunc64(d.in.D(o, static_cast<double>(d.w.os)));
+  const int alpha32 = PictureKitInt(alpha);
+  SetDrawBlend(BlendModeOf(p.blendTarget), alpha32);
+  p.drawnOpacity = alpha32;
+  const std::array<int64_t, 3> factor = ToneFactors(p);
+  const std::array<int64_t, 3> eff{d.e.colourR, d.e.colourG, d.e.colourB};
+  std::array<int64_t, 3> colour{}, bright{};
+  bool additive = false;
+  for (int c = 0; c < 3; ++c) {
+    colour[c] = Trunc64(d.in.D(p.colourTarget[c], p.colourStart[c]));
+    const int64_t v = std::min<int64_t>(255, colour[c] + 255 + eff[c]);
+    bright[c] = v * factor[c] / 255;
+    additive = additive || p.colourTarget[c] + eff[c] > 0 || p.colourStart[c] + eff[c] > 0;
+  }
+  SetDrawBrightness(PictureKitInt(bright[0]), PictureKitInt(bright[1]), PictureKitInt(bright[2]));
+  DrawImageOnce(d);
+  if (additive) {
+    SetDrawBrightness(PictureKitInt(std::max<int64_t>(0, colour[0] + eff[0])),
+                      PictureKitInt(std::max<int64_t>(0, colour[1] + eff[1])),
+                      PictureKitInt(std::max<int64_t>(0, colour[2] + eff[2])));
+    SetDrawBlend(kKitAdditive, alpha32);
+    DrawImageOnce(d);
+  }
+  SetDrawBlend(0, 255);
+  SetDrawBrightness(255, 255, 255);
+  if (p.nearestNeighbour == 1) SetSamplingMode(GameInfo.Byte(GIB_ImageSmoothing));
+}
+
 }  // namespace
 
 void Game_Picture::Draw(bool drawNow) {
@@ -556,34 +593,5 @@ void Game_Picture::Draw(bool drawNow) {
   // Past the last pattern, or a cut that fits no pattern: nothing to draw.
   if (image && drawn == -1) return;
 
-  GameScreenMask.SetUse(maskUse);
-  if (nearestNeighbour == 1) SetSamplingMode(0);
-  const int64_t alpha = erasing ? Trunc64(static_cast<double>(w.o) * static_cast<double>(in.r) / static_cast<double>(in.t))
-                                : Trunc64(in.D(static_cast<double>(w.o), static_cast<double>(w.os)));
-  const int alpha32 = PictureKitInt(alpha);
-  SetDrawBlend(BlendModeOf(blendTarget), alpha32);
-  drawnOpacity = alpha32;
-  const std::array<int64_t, 3> factor = ToneFactors(*this);
-  const std::array<int64_t, 3> eff{e.colourR, e.colourG, e.colourB};
-  std::array<int64_t, 3> colour{}, bright{};
-  bool additive = false;
-  for (int c = 0; c < 3; ++c) {
-    colour[c] = Trunc64(in.D(colourTarget[c], colourStart[c]));
-    const int64_t v = std::min<int64_t>(255, colour[c] + 255 + eff[c]);
-    bright[c] = v * factor[c] / 255;
-    additive = additive || colourTarget[c] + eff[c] > 0 || colourStart[c] + eff[c] > 0;
-  }
-  SetDrawBrightness(PictureKitInt(bright[0]), PictureKitInt(bright[1]), PictureKitInt(bright[2]));
-  const DrawCall call{*this, g, w, in, e, drawn};
-  DrawImageOnce(call);
-  if (additive) {
-    SetDrawBrightness(PictureKitInt(std::max<int64_t>(0, colour[0] + eff[0])),
-                      PictureKitInt(std::max<int64_t>(0, colour[1] + eff[1])),
-                      PictureKitInt(std::max<int64_t>(0, colour[2] + eff[2])));
-    SetDrawBlend(kKitAdditive, alpha32);
-    DrawImageOnce(call);
-  }
-  SetDrawBlend(0, 255);
-  SetDrawBrightness(255, 255, 255);
-  if (nearestNeighbour == 1) SetSamplingMode(GameInfo.Byte(GIB_ImageSmoothing));
+  DrawPasses(DrawCall{*this, g, w, in, e, drawn});
 }
