@@ -130,6 +130,19 @@ TEST_F(PictureTest, TestPlayDecodesTheBytesReadFromTheGameFiles) {
                 (BasePath + "empty.png").c_str()));
 }
 
+TEST_F(PictureTest, APrivateLoadMakesAnUnsharedCopy) {
+  Image("a.png", 30, 20);
+  Game_Picture shared, own;
+  ASSERT_TRUE(shared.LoadImage(3, 2, "a.png"));
+  ASSERT_TRUE(own.LoadPrivateImage(3, 2, "a.png"));
+  EXPECT_NE(own.handle, shared.handle);
+  EXPECT_EQ(own.patterns.size(), 6u);
+  EXPECT_EQ(own.patternWidth, 10);
+  EXPECT_EQ(CountPictureFiles(), 1);
+  EXPECT_FALSE(own.LoadPrivateImage(1, 1, "<SCREENSHOT>"));  // no capture keywords
+  EXPECT_EQ(Reports().size(), 1u);
+}
+
 TEST_F(PictureTest, TenThousandPatternsAreRefusedBeforeAnythingIsCut) {
   Image("big.png", 200, 200);
   Game_Picture p;
