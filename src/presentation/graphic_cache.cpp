@@ -3,7 +3,6 @@
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
-#include "gamedata/not_built.h"
 #include "gamedata/startup_values.h"
 #include "messages/messages.h"
 #include "platform/kit_image.h"
@@ -245,7 +244,3 @@ int32_t GetGraphicColumns(int32_t graphicId) {
 int32_t GetGraphicRows(int32_t graphicId) {
   return ValidGraphicId(graphicId) ? GraphicCache.cellRows[static_cast<size_t>(graphicId)] : 0;
 }
-
-// The pictures' file cache comes with the pictures; until then no picture
-// holds a file to forget.
-void ForgetPictureFile(const std::string&) { NoteNotBuilt("picture files", "ForgetPictureFile"); }

@@ -66,7 +66,3 @@ int32_t GetGraphicHandleCount(int32_t graphicId);
 int32_t GetGraphicColumns(int32_t graphicId);
 int32_t GetGraphicRows(int32_t graphicId);
 
-// Drops a file that was rewritten on disk, or a screen capture taken again,
-// from the pictures' own file cache and reloads the pictures that show it.
-// The graphic cache above keeps its entries.
-void ForgetPictureFile(const std::string& path);

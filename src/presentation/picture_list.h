@@ -1,15 +1,32 @@
 // The pictures on the screen, in ascending ID order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "presentation/picture.h"
 
 class Game_PictureList {
  public:
+  std::vector<Game_Picture> pictures;  // ascending by ID
+  int32_t indexCount = 0;              // the list size at the last index rebuild
+  // Entry k (0..30) holds the ID of the picture at position (k + 1) x n / 32
+  // after a rebuild over n pictures; entry 31 is never filled.
+  std::array<int32_t, 32> idIndex{};
+  int32_t searchPosition = 0;
+
   // Empties the list; with the flag it also releases every file graphic of the pictures.
   void Reset(bool releaseFileGraphics);
   // Replaces the live list by a fresh one.
   void MoveFrom(Game_PictureList& fresh) { *this = fresh; }
+  // The position of the first picture whose ID is not below `id` (the list
+  // size when there is none), found from the index.
+  int32_t FindFirstIndex(const int32_t& id, int32_t& position) const;
+  void RebuildIndex();
+  // The picture with this ID, or null.
+  Game_Picture* Find(int32_t id);
 };
 
 extern Game_PictureList GamePictureList;

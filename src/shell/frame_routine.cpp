@@ -21,6 +21,7 @@
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/picture_files.h"
 #include "presentation/picture_list.h"
 #include "shell/window_title.h"
 #include "shell/system_keys.h"

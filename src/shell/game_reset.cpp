@@ -27,6 +27,7 @@
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
+#include "presentation/picture_map_links.h"
 #include "presentation/screen_mask.h"
 #include "presentation/text_codes.h"
 #include "savedata/save_store.h"
@@ -105,6 +106,7 @@ void UnsetHooks() {
   InstalledVariableStoreLinks = VariableStoreLinks{};
   ResetTextCodeLinks();
   InstalledSaveTextHooks = SaveTextHooks{};
+  InstalledPictureMapLinks = PictureMapLinks{};
   SetImageFileReader(nullptr);
   SetLiveInputSettings(nullptr);
   SetMainInterpreter(nullptr);
@@ -119,6 +121,7 @@ void ResetProgramState() {
   ResetAnimationThresholds();
   // The cache names kit images: it goes before the kit starts its handles again.
   ClearGraphicCache();
+  GamePictureList.Reset(true);
   ResetKit();
   ResetKitDrawing();
   ResetStartupGlobals();

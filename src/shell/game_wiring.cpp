@@ -20,6 +20,7 @@
 #include "presentation/game_screen.h"
 #include "presentation/message_windows.h"
 #include "presentation/picture_list.h"
+#include "presentation/picture_map_links.h"
 #include "presentation/text_codes.h"
 #include "presentation/token_conversions.h"
 #include "shell/error_overlay.h"
@@ -118,6 +119,23 @@ void InstallImageReader() {
   SetImageFileReader([](const std::string& path, std::vector<uint8_t>* bytes) { return ReadWholeGameFile(path, *bytes); });
 }
 
+// Pictures follow the map's scroll and wrap on looping maps.
+void InstallPictureMapLinks() {
+  PictureMapLinks& l = InstalledPictureMapLinks;
+  l.scroll = [](int32_t* x, int32_t* y) {
+    *x = GameMap.displayX;
+    *y = GameMap.displayY;
+  };
+  l.sizeInTiles = [](int32_t* width, int32_t* height) {
+    *width = GameMap.GetWidth();
+    *height = GameMap.GetHeight();
+  };
+  l.loops = [](bool* across, bool* down) {
+    *across = GameMap.loopX != 0;
+    *down = GameMap.loopY != 0;
+  };
+}
+
 // A hook struct made only of function pointers: the names of its unset entries.
 template <typename Hooks>
 void CollectUnset(const Hooks& hooks, const char* name, std::vector<std::string>& out) {
@@ -140,6 +158,7 @@ void InstallGameHooks() {
   InstallTextCodeLinks();
   InstallImageReader();
   InstallDownloadHooks();
+  InstallPictureMapLinks();
   SetLiveInputSettings(&GameScreen.inputSettings);
   SetMainInterpreter(&GameScreen.interpreter);
   SetExitRoutine(&RunExitRoutine);
@@ -155,6 +174,7 @@ std::vector<std::string> UnsetGameHooks() {
   CollectUnset(InstalledTextCodeLinks, "TextCodeLinks", unset);
   CollectUnset(InstalledSaveTextHooks, "SaveTextHooks", unset);
   CollectUnset(GetDownloadHooks(), "DownloadHooks", unset);
+  CollectUnset(InstalledPictureMapLinks, "PictureMapLinks", unset);
   if (!ImageFileReaderSet()) unset.push_back("image file reader");
   if (&LiveInputSettings() != &GameScreen.inputSettings) unset.push_back("live input settings");
   if (&MainInterpreter() != &GameScreen.interpreter) unset.push_back("main interpreter");

@@ -1,0 +1,99 @@
+// String pictures: the show, the measured size, the origin that turns the
+// text about its box centre, and a live load.
+#include "picture_fixture.h"
+
+#include <cmath>
+
+#include "gamedata/save_data_buffer.h"
+
+namespace picture_test {
+namespace {
+
+class TextTest : public PictureTest {
+ protected:
+  static void ShowString(Game_Picture& p, const std::string& text, int32_t x, int32_t y, int32_t duration = 0,
+                         int32_t anchor = 0, int32_t angle = 0, int32_t delay = 0) {
+    p.ShowText(x, y, 1, 255, 0, duration, 100, 100, angle, anchor, NEUTRAL, delay, 0, text);
+  }
+};
+
+TEST_F(TextTest, EveryStringShowFadesInAndTakesTheTextSize) {
+  Image("a.png", 8, 8);
+  Game_Picture& p = Picture(4);
+  Show{.name = "a.png"}.On(p);
+  ShowString(p, "Hello", 10, 20, 15);
+  EXPECT_TRUE(p.stringPicture);
+  EXPECT_EQ(p.fileName, "");
+  EXPECT_EQ(PictureReleaseMarks().count("a.png"), 1u);  // the file is offered for release
+  EXPECT_EQ(p.opacityStart, 0);
+  EXPECT_EQ(p.framesRemaining, 15);
+  EXPECT_GT(p.patternWidth, 0);
+  EXPECT_GT(p.patternHeight, 0);
+  EXPECT_EQ(p.previousPatternWidth, p.patternWidth);
+  EXPECT_EQ(p.handle, 0);
+  // The same text again: again from opacity 0, the reveal restarted.
+  p.framesRemaining = -1;
+  p.text.revealPosition = 50;
+  ShowString(p, "Hello", 10, 20, 15);
+  EXPECT_EQ(p.opacityStart, 0);
+  EXPECT_EQ(p.text.revealPosition, 0.0);
+}
+
+TEST_F(TextTest, ADelayedStringShowQueuesItsRow) {
+  Game_Picture p;
+  ShowString(p, "later", 1, 2, 3, 4, 5, 6);
+  ASSERT_EQ(p.delayedNumberRows.size(), 1u);
+  EXPECT_EQ(p.delayedNumberRows[0], (std::vector<int32_t>{6, 1, 1, 2, 1, 255, 0, 3, 100, 100, 5, 4, NEUTRAL, 0}));
+  EXPECT_EQ(p.delayedTextRows[0], std::vector<std::string>{"later"});
+  EXPECT_FALSE(p.stringPicture);
+}
+
+TEST_F(TextTest, ATurnedStringTurnsAboutItsBoxCentre) {
+  struct Case {
+    int32_t anchor, angle;
+  };
+  for (const Case& c : {Case{0, 0}, Case{0, 1800}, Case{1, 900}, Case{4, 450}}) {
+    SCOPED_TRACE(testing::Message() << c.anchor << " " << c.angle);
+    Game_Picture p;
+    ShowString(p, "Turn", 100, 50, 0, c.anchor, c.angle);
+    p.Draw(false);
+    const double w = p.patternWidth, h = p.patternHeight;
+    // The box's centre stays where the unturned box has it.
+    const double left = p.drawnBox.left, top = p.drawnBox.top;
+    const double cx = left + w / 2, cy = top + h / 2;
+    const double rad = c.angle * 3.1415926535 / 1800;
+    // The origin is the top-left corner turned about that centre.
+    const double ox = cx + (-w / 2) * std::cos(rad) - (-h / 2) * std::sin(rad);
+    const double oy = cy + (-h / 2) * std::cos(rad) + (-w / 2) * std::sin(rad);
+    EXPECT_NEAR(p.text.originX, ox, 0.01);
+    EXPECT_NEAR(p.text.originY, oy, 0.01);
+    EXPECT_EQ(p.drawnBox.right - left, w);
+  }
+}
+
+TEST_F(TextTest, AStringPictureIsDrawnAndSavedWithItsText) {
+  Game_Picture p;
+  ShowString(p, "Save me", 30, 40);
+  p.text.instant = 1;
+  p.Draw(true);
+  EXPECT_EQ(p.drawnOpacity, 255);
+  EXPECT_EQ(p.drawnBox.left, 30.0);
+
+  SaveDataBuffer& c = SaveDataCursor;
+  c.BeginMeasure();
+  p.WriteSave();
+  c.BeginWrite(c.position);
+  p.WriteSave();
+  const std::vector<uint8_t> bytes = c.buffer;
+  c.BeginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true, SAVE_DATA_VERSION);
+  Game_Picture q;
+  ASSERT_TRUE(q.ReadSave(true));
+  EXPECT_FALSE(q.hidden);
+  EXPECT_FALSE(q.erased);
+  EXPECT_EQ(q.text.sourceText, "Save me");
+  EXPECT_EQ(q.patternWidth, p.patternWidth);
+  EXPECT_EQ(q.previousPatternHeight, p.patternHeight);
+}
+
+}  // namespace
+}  // namespace picture_test
