@@ -11,6 +11,7 @@
 #include "gamedata/stable_list.h"
 
 struct RecordReader;
+struct SaveDataBuffer;
 
 // Database kinds.
 constexpr int32_t DB_KIND_USER = 0;
@@ -117,6 +118,13 @@ struct Data_Database {
   int ReadDataBody(RecordReader& r, uint8_t& formatByte, Data_Database* replaced = nullptr);
   // The whole of a ".project" file (already unscrambled).
   bool ReadDefinitions(RecordReader& r, bool extended, Data_Database* replaced = nullptr);
+
+  // --- the save section (database_save.cpp) ---
+  void WriteSave(SaveDataBuffer& b);
+  // False when the section runs past the end (the overrun flag set).
+  bool ReadSave(SaveDataBuffer& b);
+  // More types and items where the game's definitions now have them.
+  void WidenToCurrentDefinitions();
 
   // A readable name of the database for messages.
   const char* KindName() const;
