@@ -322,6 +322,9 @@ int RunGame(const std::string& commandLine) {
 }
 
 int RunExitRoutine(int code) {
+  // The end-game command ends the process from inside a frame: changes made
+  // to save files in that frame are written first.
+  FlushPendingSaveFiles();
   CloseDebugWindow();
   StopDownload();
   for (const std::string& path : PreloadedArchives) ReleasePreloadedArchive(path.c_str());
