@@ -56,7 +56,7 @@ std::vector<uint8_t> Unscrambled(std::vector<uint8_t> image);
 
 // The sections alone of a record written with the save cursor.
 template <class Record>
-std::vector<uint8_t> Written(Record& r) {
+std::vector<uint8_t> Written(Record&& r) {
   SaveDataBuffer b;
   b.BeginMeasure();
   r.WriteSave(b);
