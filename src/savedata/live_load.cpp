@@ -98,11 +98,18 @@ void QueueLiveLoad(const SaveDataBuffer& judged, int32_t bodyStart, int32_t slot
   GameSystem.resetInProgress = 1;
 }
 
+void StartTransitionWithLiveLoad() {
+  if (g_pending) g_pending->transition = true;
+}
+
 bool ApplyPendingLiveLoad() {
   if (!g_pending) return false;
   PendingLiveLoad load = std::move(*g_pending);
   g_pending.reset();
   StopMusicAndResetGraphics();
+  if (load.transition) {
+    if (CommandHandler run = GetCommandHandler(CMD_RUN_TRANSITION)) run(MainInterpreter());
+  }
   ReplaceLiveRecords();
   ReloadCommonEventsForTestPlay();
   ClearQueuedSoundEffects();

@@ -16,11 +16,14 @@ struct PendingLiveLoad {
   int16_t version = 0;
   bool utf8 = true;
   int32_t slot = 0;
+  bool transition = false;  // the screen transition starts once the graphics are made again
 };
 
 // Keeps the judged file in the cursor for the next frame and stops the
 // scripts of this frame.
 void QueueLiveLoad(const SaveDataBuffer& judged, int32_t bodyStart, int32_t slot);
+// The queued load starts the screen transition as the run-transition command does.
+void StartTransitionWithLiveLoad();
 // Replaces the running game by the queued file; false when none is queued.
 bool ApplyPendingLiveLoad();
 // Forgets a queued load (the title point replaces the game anyway).
