@@ -21,8 +21,9 @@ std::string ConvertSavedText(const std::string& text) {
 }
 
 void WriteRow(SaveDataBuffer& b, const Data_DatabaseRecord& row, int32_t numbers, int32_t strings) {
-  for (int32_t k = 0; k < numbers; ++k)
-    b.WriteInt32(static_cast<size_t>(k) < row.numbers.size() ? row.numbers[static_cast<size_t>(k)] : 0);
+  const size_t stored = std::min(row.numbers.size(), static_cast<size_t>(numbers));
+  b.WriteInt32s(row.numbers.data(), stored);
+  for (int32_t k = static_cast<int32_t>(stored); k < numbers; ++k) b.WriteInt32(0);
   for (int32_t k = 0; k < strings; ++k) {
     const std::string_view text =
         static_cast<size_t>(k) < row.strings.size() ? row.strings.Get(static_cast<size_t>(k)) : std::string_view();
