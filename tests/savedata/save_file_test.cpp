@@ -2,6 +2,7 @@
 #include "savedata/save_fixture.h"
 
 #include "gamedata/scramble.h"
+#include "platform/kit.h"
 
 namespace save_test {
 namespace {
@@ -140,6 +141,21 @@ TEST_F(SaveTest, CopiedSnapshotReadsItsOwnScreenRecord) {
   EXPECT_EQ(a.variables.screen, &a.screen);
   Game_SaveSlot c = std::move(b);
   EXPECT_EQ(c.variables.screen, &c.screen);
+}
+
+TEST_F(SaveTest, DroppedSnapshotLeavesTheLiveCapturesAlone) {
+  ASSERT_EQ(InitKit(), 0);
+  SetDrawTarget(KIT_BACK_SCREEN);
+  ASSERT_EQ(GameScreen.CaptureScreenImage(SCREEN_CAPTURE_SCREEN), 1);
+  const int soft = GameScreen.screenCaptureSoft;
+  ASSERT_NE(FindSoftImageSurface(soft), nullptr);
+  ASSERT_TRUE(Save(1));
+  GameSaveStore = Game_SaveStore();  // every snapshot goes
+  EXPECT_NE(FindSoftImageSurface(soft), nullptr);
+  // A snapshot loaded into the store and dropped again does not take it either.
+  ASSERT_TRUE(GameSaveStore.LoadSlotFile(1, SaveLoadMode::Variables, SAVE_DEFAULT_NAME));
+  GameSaveStore.Clear();
+  EXPECT_NE(FindSoftImageSurface(soft), nullptr);
 }
 
 }  // namespace
