@@ -56,3 +56,47 @@ TEST(SaveCommands, FailedLoadNeitherStopsNorTransitions) {
 
 }  // namespace
 }  // namespace save_test
+
+namespace save_test {
+namespace {
+
+// Every section saved, changed, and loaded back into the running game.
+TEST(LiveLoad, RestoresEverySectionAtTheNextFrame) {
+  HeadlessGame game(script::Game({}));
+  ASSERT_TRUE(game.Start());
+  game.RunFrames(1);
+  GameVariables.SetNumber(V + 7, 70);
+  GameVariables.SetString(VARID_STRING_BASE + 1, "kept \"text\"");
+  GameScreen.tone[0] = 50;
+  GameScreen.messagePrefix = "pre";
+  GameScreen.partyMembers = {"a", "b"};
+  GameMap.displayX = 36;
+  GamePlayer.x = 6;
+  GamePlayer.y = 4;
+  const int32_t types = VariableDatabase.GetTypeCount();
+  ASSERT_TRUE(SaveGameToFile(1, SAVE_DEFAULT_NAME));
+
+  GameVariables.SetNumber(V + 7, 1);
+  GameVariables.SetString(VARID_STRING_BASE + 1, "changed");
+  GameScreen.tone[0] = -9;
+  GameScreen.messagePrefix.clear();
+  GameScreen.partyMembers.clear();
+  GamePlayer.x = 0;
+  ASSERT_TRUE(GameSaveStore.LoadSlotFile(1, SaveLoadMode::Live, SAVE_DEFAULT_NAME));
+  EXPECT_TRUE(GameSaveStore.snapshots.empty());
+  EXPECT_EQ(GameVariables.GetNumber(V + 7), 1);  // not before the next frame
+  game.RunFrames(1);
+  EXPECT_EQ(GameVariables.GetNumber(V + 7), 70);
+  EXPECT_EQ(GameVariables.GetString(VARID_STRING_BASE + 1), "kept \"text\"");
+  EXPECT_EQ(GameScreen.tone[0], 50);
+  EXPECT_EQ(GameScreen.messagePrefix, "pre");
+  EXPECT_EQ(GameScreen.partyMembers, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(GamePlayer.x, 6);
+  EXPECT_EQ(GamePlayer.y, 4);
+  EXPECT_EQ(VariableDatabase.GetTypeCount(), types);
+  EXPECT_EQ(GameScreen.currentSaveNumber, 1);
+  EXPECT_EQ(GameVariables.screen, &GameScreen);
+}
+
+}  // namespace
+}  // namespace save_test
