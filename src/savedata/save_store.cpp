@@ -1,6 +1,8 @@
 #include "savedata/save_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -11,6 +13,7 @@
 #include "gamedata/variable_ids.h"
 #include "messages/messages.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "savedata/save_file_format.h"
 #include "shellstate/game_replay.h"
 #include "shellstate/game_system.h"
@@ -30,6 +33,15 @@ bool RefusedStringId(int32_t id) { return InRange(id, VARID_THIS_COMMON_SELF, 10
 bool FileExists(const std::string& fileName) {
   struct stat st;
   return ::stat(ResolveGamePath(fileName).c_str(), &st) == 0;
+}
+
+// There, but not a regular file this user can open for reading.
+bool FileUnreadable(const std::string& fileName) {
+  if (!FileExists(fileName)) return false;
+  const int fd = OpenRegularFile(ResolveGamePath(fileName).c_str(), O_RDONLY);
+  if (fd < 0) return true;
+  ::close(fd);
+  return false;
 }
 
 bool g_flushing = false;
@@ -81,11 +93,11 @@ std::string Game_SaveStore::ReadSavedString(int32_t slot, int32_t id, const std:
 bool Game_SaveStore::PrepareWriteAccess(const std::string& path) {
   if (loaded.count(path) && loaded[path]) return true;
   const std::string fileName = SaveFileNameOfPath(path);
-  // A file that is there but could not be read is never replaced by a fresh game.
-  const bool exists = FileExists(fileName);
-  if (!exists) {
-    Game_SaveSlot fresh;
-    SlotFor(path) = std::move(fresh);
+  // A file that is there but cannot be read is never replaced by a fresh
+  // game; a short or refused one (moved aside when damaged) is.
+  if (!FileUnreadable(fileName)) {
+    SlotFor(path) = Game_SaveSlot();
+    if (FileExists(fileName)) return true;
     const std::optional<std::string> target = SaveFileTarget(fileName);
     if (target && WriteFileAtomically(*target, "", 0) == AtomicWriteResult::Written) {
       NotifyGameFolderWritten(*target);

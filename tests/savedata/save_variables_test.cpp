@@ -101,6 +101,15 @@ TEST_F(SaveVariables, DamagedFileIsMovedAsideAndAFreshGameTakesTheWrite) {
   EXPECT_EQ(GameSaveStore.ReadSavedNumber(6, kVar0 + 1, kName), 8);
 }
 
+TEST_F(SaveVariables, ShortFileIsReplacedByTheWrite) {
+  Put("Save/SaveData08.sav", {});
+  GameSaveStore.WriteSavedNumber(8, kVar0, 12, kName);
+  EXPECT_TRUE(Reports().empty());
+  FlushPendingSaveFiles();
+  GameSaveStore = Game_SaveStore();
+  EXPECT_EQ(GameSaveStore.ReadSavedNumber(8, kVar0, kName), 12);
+}
+
 TEST_F(SaveVariables, FailedFlushIsLoggedNotShown) {
   GameSaveStore.WriteSavedNumber(7, kVar0, 1, kName);
   InstalledAtomicWriteFaults.failAtStep = static_cast<int>(AtomicWriteStep::Write);
