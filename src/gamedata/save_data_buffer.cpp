@@ -1,5 +1,6 @@
 #include "gamedata/save_data_buffer.h"
 
+#include <bit>
 #include <cstring>
 
 #include "gamedata/basic_data.h"
@@ -76,6 +77,16 @@ void SaveDataBuffer::WriteInt32(int32_t v) {
 }
 
 void SaveDataBuffer::WriteBytes(const void* data, int32_t count) { Put(data, count); }
+
+void SaveDataBuffer::WriteInt32s(const int32_t* values, size_t count) {
+  if (count == 0) return;
+  if constexpr (std::endian::native == std::endian::little) {
+    Put(values, static_cast<int32_t>(count * 4));
+    itemWidth = 4;
+  } else {
+    for (size_t i = 0; i < count; ++i) WriteInt32(values[i]);
+  }
+}
 
 void SaveDataBuffer::WriteString(const std::string& s) {
   int32_t n = static_cast<int32_t>(s.size()) + 1;
@@ -158,7 +169,7 @@ bool SaveDataBuffer::ReadCountedText(int32_t count, std::string& out, SaveTextKi
   position += count;
   itemWidth = count;
   if (!utf8 && !text.empty()) {
-    text = kind == SaveTextKind::TokenText ? ConvertLocaleToUtf8KeepingTokens(CurrentLocaleName(), text)
+    text = kind != SaveTextKind::Name ? ConvertLocaleToUtf8KeepingTokens(CurrentLocaleName(), text)
                                            : ConvertLocaleToUtf8(CurrentLocaleName(), text);
   }
   if (kind == SaveTextKind::TokenText && loadedVersion < 125 && InstalledSaveTextHooks.upgradeOldTextTokens)

@@ -17,6 +17,7 @@ constexpr uint8_t SAVE_BODY_MARK = 25;
 enum class SaveTextKind {
   Name,       // map, character and file names: plain code-page conversion
   TokenText,  // texts that can hold text tokens: tokens kept, old token form upgraded
+  TokenTextKept,  // tokens kept, the stored token form left as it is
 };
 
 struct SaveDataBuffer {
@@ -43,6 +44,8 @@ struct SaveDataBuffer {
   void WriteInt16(int16_t v);
   void WriteInt32(int32_t v);
   void WriteBytes(const void* data, int32_t count);
+  // `count` int32 items at once (one item width per value, as WriteInt32 would).
+  void WriteInt32s(const int32_t* values, size_t count);
   // int32 count (length + 1), the bytes and a NUL.
   void WriteString(const std::string& s);
   // int16 count (length + 1), the bytes and a NUL.

@@ -426,7 +426,7 @@ void Game_Variables::WriteSave(SaveDataBuffer& b) {
   b.WriteInt32(static_cast<int32_t>(arrays.size()));
   for (const auto& array : arrays) {
     b.WriteInt32(static_cast<int32_t>(array.size()));
-    for (int32_t v : array) b.WriteInt32(v);
+    b.WriteInt32s(array.data(), array.size());
   }
 
   // The save form limits a string; the written copy is cut, the variable

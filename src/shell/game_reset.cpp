@@ -22,6 +22,7 @@
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "messages/messages.h"
+#include "platform/atomic_file.h"
 #include "platform/kit.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
@@ -30,6 +31,7 @@
 #include "presentation/picture_map_links.h"
 #include "presentation/screen_mask.h"
 #include "presentation/text_codes.h"
+#include "savedata/live_load.h"
 #include "savedata/save_store.h"
 #include "shell/error_overlay.h"
 #include "shell/game_scene.h"
@@ -58,7 +60,12 @@ void ReplaceSoundManager() {
 
 void ReplaceReplay() {
   LoadedThisFrame = 0;
-  if (GameReplay.playing) return;  // a playing replay goes on from its own seed
+  if (GameReplay.playing) {
+    // A playing replay goes on from its own seed.
+    uint32_t seed;
+    if (GameReplay.FirstSeed(seed)) GameRandom(2, seed);
+    return;
+  }
   Game_Replay fresh;
   GameReplay.MoveFrom(fresh);
 }
@@ -95,7 +102,10 @@ void ReplaceGameStateRecords() {
   GameVariables.screen = &GameScreen;
 }
 
-void ReplaceSaveStore() { GameSaveStore.CopyFrom(Game_SaveStore()); }
+void ReplaceSaveStore() {
+  DropPendingLiveLoad();
+  GameSaveStore.CopyFrom(Game_SaveStore());
+}
 
 namespace {
 
@@ -123,6 +133,7 @@ void ResetProgramState() {
   ClearGraphicCache();
   GamePictureList.Reset(true);
   ResetKit();
+  ResetAtomicWriteFaults();
   ResetKitDrawing();
   ResetStartupGlobals();
   MessageLanguage = 1;
@@ -154,7 +165,7 @@ void ResetProgramState() {
   GameSystem = Game_System();
   Game_Sound sound;
   GameSound.MoveFrom(sound);
-  Game_Replay replay;
+  Game_Replay replay{Game_Replay::AtProgramLoad{}};
   GameReplay.MoveFrom(replay);
   ReplaceVariableDatabase(false);
   ReplaceGameStateRecords();
