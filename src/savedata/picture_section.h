@@ -1,10 +1,10 @@
-// The pictures' save section, until the picture list has a section of its
-// own: an empty list is written (a count of 0), and a file whose list is not
-// empty cannot be read yet.
+// The pictures' save section: a 16-bit count, then each picture's own section
+// in list order. The pictures write and read through the save cursor.
 #pragma once
 
 class Game_PictureList;
 struct SaveDataBuffer;
 
 void WritePictureSection(const Game_PictureList& pictures, SaveDataBuffer& b);
+// False when the section runs past the end of the data or its count is negative.
 bool ReadPictureSection(Game_PictureList& pictures, SaveDataBuffer& b, bool live);

@@ -3,6 +3,7 @@
 
 #include "gamedata/scramble.h"
 #include "platform/kit.h"
+#include "presentation/picture_list.h"
 
 namespace save_test {
 namespace {
@@ -103,6 +104,25 @@ TEST_F(SaveTest, SnapshotComesBackSectionBySection) {
   // The snapshot keeps the slot number from before the save; the live one has the new one.
   EXPECT_EQ(s.screen.currentSaveNumber, -1);
   EXPECT_EQ(GameScreen.currentSaveNumber, 4);
+}
+
+TEST_F(SaveTest, PicturesComeBackAndErasedOnesStayAway) {
+  for (int32_t id : {-5, 3, 100}) {
+    Game_Picture p;
+    p.id = id;
+    p.fileName = "pic" + std::to_string(id) + ".png";
+    GamePictureList.pictures.push_back(p);
+  }
+  GamePictureList.pictures[1].erased = true;
+  GamePictureList.RebuildIndex();
+  ASSERT_TRUE(Save(2));
+  GameSaveStore.Clear();
+  ASSERT_TRUE(GameSaveStore.LoadSlotFile(2, SaveLoadMode::Variables, SAVE_DEFAULT_NAME));
+  const Game_SaveSlot& s = GameSaveStore.SlotFor(FormSaveFilePath(2, SAVE_DEFAULT_NAME));
+  ASSERT_EQ(s.pictures.pictures.size(), 2u);
+  EXPECT_EQ(s.pictures.pictures[0].id, -5);
+  EXPECT_EQ(s.pictures.pictures[1].id, 100);
+  EXPECT_EQ(s.pictures.pictures[1].fileName, "pic100.png");
 }
 
 TEST_F(SaveTest, SaveOfAnotherLetterCaseReplacesTheFile) {
