@@ -21,6 +21,7 @@
 #include "shellstate/game_ini.h"
 #include "shell/data_probe.h"
 #include "platform/kit_font.h"
+#include "platform/kit_sound.h"
 #include "shellstate/game_download.h"
 #include "shell/window_title.h"
 #include "shell/system_keys.h"
@@ -346,6 +347,10 @@ int RunExitRoutine(int code) {
   }
   if (!WriteRequestedVariableDump(&why)) {
     std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
+    if (code == 0) code = 1;
+  }
+  if (!FinishKitAudioCapture(&why)) {
+    std::fprintf(stderr, "vesk-game: VESK_AUDIO_WAV: %s\n", why.c_str());
     if (code == 0) code = 1;
   }
   ReleaseGameState();

@@ -49,6 +49,11 @@ bool ApplyTestInterface(std::string* error) {
     KeepPresentedFrame(true);
   }
   if (const char* v = Env("VESK_VARDUMP")) g_variableDumpPath = v;
+  const char* audio = Env("VESK_AUDIO_WAV") ? Env("VESK_AUDIO_WAV") : Env("VESK_AUDIO_CAPTURE");
+  if (audio) {
+    std::string why;
+    if (!StartKitAudioCapture(audio, &why)) return fail("VESK_AUDIO_WAV: " + why);
+  }
   return true;
 }
 

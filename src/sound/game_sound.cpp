@@ -18,4 +18,3 @@ int Game_Sound::Play(int, int, int, int, int) {
   return 0;
 }
 void Game_Sound::ResizeSoundLists() { NoteNotBuilt(kSound, "Game_Sound::ResizeSoundLists"); }
-void DeleteAllSounds(int) { NoteNotBuilt(kSound, "DeleteAllSounds"); }

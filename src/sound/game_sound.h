@@ -1,6 +1,8 @@
 // The sound manager.
 #pragma once
 
+#include "platform/kit_sound.h"  // DeleteAllSounds
+
 class Game_Sound {
  public:
   void Update();                 // per-frame fades
@@ -15,5 +17,3 @@ class Game_Sound {
 
 extern Game_Sound GameSound;
 
-// Deletes every sound of the kit (0: the sounds of sound effects too).
-void DeleteAllSounds(int keepSoftSounds);
