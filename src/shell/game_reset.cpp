@@ -40,6 +40,7 @@
 #include "shellstate/interpreter_link.h"
 #include "shellstate/program_exit.h"
 #include "sound/game_sound.h"
+#include "sound/midi_library.h"
 
 void ReplaceSoundManager() {
   for (int kind = 0; kind < 3; ++kind) GameSound.Play(kind, -1, 0, 0, 0);
@@ -115,6 +116,8 @@ void ResetProgramState() {
   ResetAnimationThresholds();
   // The cache names kit images: it goes before the kit starts its handles again.
   ClearGraphicCache();
+  // The MIDI binding's player lives in the kit's mixer: it goes first.
+  MidiLibrary::Reset();
   ResetKit();
   ResetKitDrawing();
   ResetStartupGlobals();
