@@ -43,7 +43,7 @@
 #include "sound/midi_library.h"
 
 void ReplaceSoundManager() {
-  for (int kind = 0; kind < 3; ++kind) GameSound.Play(kind, -1, 0, 0, 0);
+  for (int kind = 0; kind < SOUND_KIND_COUNT; ++kind) GameSound.Play(kind, -1, 0, 0, -1);
   for (int i = 0; i < 3; ++i) GameSound.Update();
   DeleteAllSounds(0);
   Game_Sound fresh;
@@ -108,6 +108,7 @@ void UnsetHooks() {
   SetExitRoutine(nullptr);
   SetDataExitHandler(nullptr);
   SetDataMessageBoxHandler(nullptr);
+  InstalledSoundHooks = SoundHooks{};
 }
 
 }  // namespace

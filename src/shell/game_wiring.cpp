@@ -27,6 +27,7 @@
 #include "shellstate/game_input.h"
 #include "shellstate/game_random.h"
 #include "shellstate/interpreter_link.h"
+#include "sound/game_sound.h"
 
 namespace {
 
@@ -97,6 +98,16 @@ void InstallTextCodeLinks() {
   InstalledSaveTextHooks.upgradeOldTextTokens = [](const std::string& text) { return UpgradeOldTextTokens(text); };
 }
 
+// The sound manager keeps the music in force in the screen record.
+void InstallSoundHooks() {
+  InstalledSoundHooks.screenFields = [] {
+    Game_Screen& s = GameScreen;
+    return SoundScreenFields{&s.currentBgm,          &s.currentBgs,          &s.currentBgmFile,
+                             &s.currentBgsFile,      s.bgmVolume,            s.bgsVolume,
+                             &s.bgmVolumeCorrection, &s.bgsVolumeCorrection, &s.seVolumeCorrection};
+  };
+}
+
 // The platform's image loaders read game files like everything else: from
 // the archives first, then from loose files.
 void InstallImageReader() {
@@ -124,6 +135,7 @@ void InstallGameHooks() {
   InstallVariableStoreLinks();
   InstallTextCodeLinks();
   InstallImageReader();
+  InstallSoundHooks();
   SetLiveInputSettings(&GameScreen.inputSettings);
   SetMainInterpreter(&GameScreen.interpreter);
   SetExitRoutine(&RunExitRoutine);
@@ -138,6 +150,7 @@ std::vector<std::string> UnsetGameHooks() {
   CollectUnset(InstalledVariableStoreLinks, "VariableStoreLinks", unset);
   CollectUnset(InstalledTextCodeLinks, "TextCodeLinks", unset);
   CollectUnset(InstalledSaveTextHooks, "SaveTextHooks", unset);
+  CollectUnset(InstalledSoundHooks, "SoundHooks", unset);
   if (!ImageFileReaderSet()) unset.push_back("image file reader");
   if (&LiveInputSettings() != &GameScreen.inputSettings) unset.push_back("live input settings");
   if (&MainInterpreter() != &GameScreen.interpreter) unset.push_back("main interpreter");
