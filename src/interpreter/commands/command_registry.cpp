@@ -6,4 +6,5 @@ void RegisterAllCommandHandlers() {
   RegisterSetVariableHandlers();
   RegisterScreenHandlers();
   RegisterTransferHandlers();
+  RegisterSoundHandlers();
 }

@@ -11,3 +11,4 @@ void RegisterConditionHandlers();      // conditions and debug texts (condition_
 void RegisterSetVariableHandlers();    // set-variable and variable-plus (set_variable.cpp)
 void RegisterScreenHandlers();         // screen colour and transitions (screen_commands.cpp)
 void RegisterTransferHandlers();       // the transfer command (transfer_commands.cpp)
+void RegisterSoundHandlers();          // sound and speech (sound_commands.cpp)
