@@ -154,8 +154,8 @@ bool SettleGameFolder() {
 // start takes from it at once.
 void ReadBasicData() {
   LoadGameInfo(ExeFolder + DataFolder + "BasicData/Game.dat", true);
-  // (The older volume curve of behaviour versions 210 and below is chosen
-  // here once the sound manager offers it.)
+  // Games of behaviour version 210 and older were made with the older volume curve.
+  UseOldVolumeCurve(static_cast<int16_t>(GameInfo.BehaviourVersion()) <= 210 ? 1 : 0);
   SetRunWhileInactive(1);
   MidiAvailable = 1;
   for (int i : {GIB_Raised15, GIB_Raised16})
