@@ -19,6 +19,8 @@ Voice::Voice(std::shared_ptr<const void> data, std::unique_ptr<SoundDecoder> dec
   int error = 0;
   resampler_ = speex_resampler_init(static_cast<spx_uint32_t>(channels_), static_cast<spx_uint32_t>(rate_),
                                     KIT_MIX_RATE, KIT_RESAMPLER_QUALITY, &error);
+  // The filter's own delay is skipped, so a voice starts on its first sample.
+  if (resampler_) speex_resampler_skip_zeros(resampler_);
   input_.resize(static_cast<size_t>(kResampleInput * channels_));
   scratch_.resize(static_cast<size_t>(kChunk * channels_));
 }
@@ -27,12 +29,19 @@ Voice::~Voice() {
   if (resampler_) speex_resampler_destroy(resampler_);
 }
 
-void Voice::Restart(int64_t frame) {
+void Voice::SeekSource(int64_t frame) {
   frame = std::clamp<int64_t>(frame, 0, decoder_->Length());
   if (!decoder_->Seek(frame)) decoder_->Seek(0), frame = 0;
   pos_ = frame;
+}
+
+void Voice::Restart(int64_t frame) {
+  SeekSource(frame);
   inputOffset_ = inputFrames_ = 0;
-  if (resampler_) speex_resampler_reset_mem(resampler_);
+  if (resampler_) {
+    speex_resampler_reset_mem(resampler_);
+    speex_resampler_skip_zeros(resampler_);
+  }
 }
 
 void Voice::SetRate(int hz) {
@@ -61,7 +70,7 @@ int64_t Voice::PullSource(float* out, int64_t frames) {
     }
     // The end (or a stream shorter than it said): loop back or finish.
     if (!looping_ || end <= start || ++emptyReads > 1) break;
-    Restart(start);
+    SeekSource(start);  // the resampler's history runs on across the seam
   }
   return done;
 }

@@ -42,7 +42,8 @@ class Voice {
   int64_t PullSource(float* out, int64_t frames);
   int64_t Produce(float* out, int64_t frames);
   void MixInto(float* out, int64_t frames);
-  void Restart(int64_t frame);
+  void SeekSource(int64_t frame);  // the decoder only
+  void Restart(int64_t frame);     // the decoder and the resampler
   void SetRate(int hz);
 
   std::shared_ptr<const void> data_;
@@ -104,8 +105,6 @@ class Mixer {
   std::vector<Voice*> unreturned_;  // removed voices waiting for room in the return queue
 };
 
-// Frames over which a change of volume or pan is ramped.
-constexpr int KIT_GAIN_RAMP_FRAMES = 256;
 // libspeexdsp quality of the per-voice resampler (0..10): 4, its default, keeps
 // 32 resampled voices well inside a tenth of a core.
 constexpr int KIT_RESAMPLER_QUALITY = 4;
