@@ -200,6 +200,7 @@ void Mixer::Render(float* out, int64_t frames) {
   std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames) * KIT_MIX_CHANNELS);
   for (Voice* v : voices_)
     if (v->playing_) v->MixInto(out, frames);
+  rendered_.fetch_add(frames, std::memory_order_relaxed);
   if (capture_.load(std::memory_order_relaxed))
     for (int64_t i = 0; i < frames * KIT_MIX_CHANNELS; ++i)
       if (!captured_.Push(out[i])) break;

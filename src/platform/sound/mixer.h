@@ -89,6 +89,8 @@ class Mixer {
   // Game thread: mixed frames handed back for capture (only while capturing).
   bool TakeCaptured(float* sample) { return captured_.Pop(sample); }
   void SetCapture(bool on) { capture_.store(on, std::memory_order_relaxed); }
+  // Frames rendered so far, by whichever thread renders.
+  int64_t Rendered() const { return rendered_.load(std::memory_order_relaxed); }
 
   // Audio thread (or the game thread without a device): applies the waiting
   // commands, then mixes `frames` frames into `out` (overwritten).
@@ -101,6 +103,7 @@ class Mixer {
   SpscQueue<Voice*> returned_;
   SpscQueue<float> captured_;
   std::atomic<bool> capture_{false};
+  std::atomic<int64_t> rendered_{0};
   std::vector<Voice*> voices_;
   std::vector<Voice*> unreturned_;  // removed voices waiting for room in the return queue
 };
