@@ -97,6 +97,25 @@ int64_t Voice::Produce(float* out, int64_t frames) {
   return done;
 }
 
+namespace {
+
+// Steady gains: plain loops the compiler vectorises.
+void AddSteady(const float* src, int channels, float left, float right, float* dst, int64_t frames) {
+  if (channels == 2) {
+    for (int64_t f = 0; f < frames; ++f) {
+      dst[f * 2] += src[f * 2] * left;
+      dst[f * 2 + 1] += src[f * 2 + 1] * right;
+    }
+  } else {
+    for (int64_t f = 0; f < frames; ++f) {
+      dst[f * 2] += src[f] * left;
+      dst[f * 2 + 1] += src[f] * right;
+    }
+  }
+}
+
+}  // namespace
+
 void Voice::MixInto(float* out, int64_t frames) {
   int64_t done = 0;
   while (done < frames && playing_) {
@@ -104,17 +123,15 @@ void Voice::MixInto(float* out, int64_t frames) {
     const int64_t got = Produce(scratch_.data(), want);
     const float* src = scratch_.data();
     float* dst = out + done * 2;
-    for (int64_t f = 0; f < got; ++f) {
-      if (rampLeft_ > 0) {
-        gain_[0] += step_[0];
-        gain_[1] += step_[1];
-        if (--rampLeft_ == 0) gain_[0] = target_[0], gain_[1] = target_[1];
-      }
-      const float l = src[f * channels_];
-      const float r = src[f * channels_ + channels_ - 1];
-      dst[f * 2] += l * gain_[0];
-      dst[f * 2 + 1] += r * gain_[1];
+    int64_t f = 0;
+    for (; f < got && rampLeft_ > 0; ++f) {
+      gain_[0] += step_[0];
+      gain_[1] += step_[1];
+      if (--rampLeft_ == 0) gain_[0] = target_[0], gain_[1] = target_[1];
+      dst[f * 2] += src[f * channels_] * gain_[0];
+      dst[f * 2 + 1] += src[f * channels_ + channels_ - 1] * gain_[1];
     }
+    AddSteady(src + f * channels_, channels_, gain_[0], gain_[1], dst + f * 2, got - f);
     done += got;
     if (got < want) playing_ = false;
   }

@@ -108,6 +108,6 @@ class Mixer {
   std::vector<Voice*> unreturned_;  // removed voices waiting for room in the return queue
 };
 
-// libspeexdsp quality of the per-voice resampler (0..10): 4, its default, keeps
-// 32 resampled voices well inside a tenth of a core.
-constexpr int KIT_RESAMPLER_QUALITY = 4;
+// libspeexdsp quality of the per-voice resampler (0..10): 3, one below its
+// default, keeps 32 resampled voices near a tenth of a core (bench_audio).
+constexpr int KIT_RESAMPLER_QUALITY = 3;
