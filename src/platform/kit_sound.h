@@ -35,6 +35,9 @@ constexpr int KIT_SOUND_COMPRESSED = 2;  // kept as the file image, decoded whil
 constexpr int KIT_MIX_RATE = 48000;
 constexpr int KIT_MIX_CHANNELS = 2;
 
+// Frames over which a change of volume or pan is ramped.
+constexpr int KIT_GAIN_RAMP_FRAMES = 256;
+
 // A decoded sound beyond this size is kept compressed instead.
 constexpr size_t KIT_MAX_DECODED_SOUND_BYTES = size_t{256} << 20;
 
@@ -71,8 +74,8 @@ int StopSound(int handle);
 int CheckSoundPlaying(int handle);
 
 // ---- volume, pan, frequency ------------------------------------------------------------
-// 0 silent, 255 full; above 255 acts as 255, below 0 as 0. Changes are ramped
-// over one mixing block so they never click.
+// 0 silent, 255 full; above 255 acts as 255, below 0 as 0. Changes while the
+// sound plays are ramped over KIT_GAIN_RAMP_FRAMES so they never click.
 int SetSoundVolume255(int handle, int volume);
 int GetSoundVolume255(int handle);
 // -255 (left only) .. 0 (centre) .. 255 (right only).

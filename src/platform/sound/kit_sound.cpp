@@ -40,8 +40,9 @@ struct Audio {
   std::deque<MixerCommand> unsent;       // commands waiting for room in the queue
   uint64_t serial = 0;
   bool deviceMode = false;               // a device callback renders
-  int64_t clockOriginUs = 0;             // clock time of mixed frame 0 (game-thread mixing)
-  int64_t mixedFrames = 0;
+  int64_t clockOriginUs = 0;             // clock time when game-thread mixing began
+  int64_t clockBaseFrames = 0;           // frames made before that
+  int64_t skippedFrames = 0;             // silent frames not rendered (nothing to hear or keep)
   int dataType = KIT_SOUND_DECODED;
   bool ignoreLoopArea = false;
   bool oldCurve = false;
@@ -70,7 +71,8 @@ Mixer& TheMixer() {
   if (!a.mixer) {
     a.mixer = std::make_unique<Mixer>();
     a.clockOriginUs = ClockUs();
-    a.mixedFrames = 0;
+    a.clockBaseFrames = 0;
+    a.skippedFrames = 0;
   }
   return *a.mixer;
 }
@@ -90,25 +92,25 @@ void CollectReturned() {
   while (Voice* v = TheMixer().TakeReturned()) delete v;
 }
 
+int64_t KitMixedFramesNow() { return TheMixer().Rendered() + A().skippedFrames; }
+
 // Game-thread mixing: exactly the frames the clock has passed since the last call.
 void MixToClock() {
   Audio& a = A();
   Mixer& mixer = TheMixer();
-  const int64_t target = (ClockUs() - a.clockOriginUs) * KIT_MIX_RATE / 1000000;
+  const int64_t target = a.clockBaseFrames + (ClockUs() - a.clockOriginUs) * KIT_MIX_RATE / 1000000;
   float block[1024 * KIT_MIX_CHANNELS];
   mixer.Render(block, 0);  // commands act even when no time has passed
-  const bool silentSkip = a.sounds.Size() == 0 && !a.capture.IsOpen() && !a.keepMixed;
-  if (silentSkip && target > a.mixedFrames) a.mixedFrames = target;
-  while (a.mixedFrames < target) {
-    const int64_t n = std::min<int64_t>(target - a.mixedFrames, 1024);
+  const bool silentSkip = a.sounds.Size() == 0 && a.lasting.empty() && !a.capture.IsOpen() && !a.keepMixed;
+  if (silentSkip && target > KitMixedFramesNow()) a.skippedFrames += target - KitMixedFramesNow();
+  while (KitMixedFramesNow() < target) {
+    const int64_t n = std::min<int64_t>(target - KitMixedFramesNow(), 1024);
     mixer.Render(block, n);
     Keep(block, static_cast<size_t>(n * KIT_MIX_CHANNELS));
-    a.mixedFrames += n;
   }
 }
 
 void DrainCaptured() {
-  Audio& a = A();
   float sample;
   float block[2048];
   size_t n = 0;
@@ -117,7 +119,6 @@ void DrainCaptured() {
     if (n == 2048) Keep(block, n), n = 0;
   }
   Keep(block, n);
-  a.mixedFrames += 0;  // frames are counted by the device callback
 }
 
 void Send(MixerCommand c, SoundObject* o = nullptr) {
@@ -464,7 +465,7 @@ void PumpKitAudio() {
 
 int64_t KitMixedFrames() {
   PumpKitAudio();
-  return A().mixedFrames;
+  return KitMixedFramesNow();
 }
 
 void KeepKitMixedAudio(bool on) {
@@ -513,7 +514,7 @@ void AudioDeviceClosed() {
   TheMixer().SetCapture(false);
   DrainCaptured();
   a.clockOriginUs = ClockUs();
-  a.mixedFrames = 0;
+  a.clockBaseFrames = KitMixedFramesNow();
   PumpKitAudio();
 }
 

@@ -56,6 +56,8 @@ class SynthStream : public SoundDecoder {
       applied_.fetch_add(1, std::memory_order_release);
     }
     fluid_synth_write_float(synth_, static_cast<int>(frames), out, 0, 2, out, 1, 2);
+    // Silent means silent: the effects' tails would leave a whisper at gain 0.
+    if (gain_ == 0) std::fill(out, out + frames * 2, 0.0f);
     if (player_ && fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING)
       tick_.store(fluid_player_get_current_tick(player_), std::memory_order_relaxed);
     return frames;
@@ -87,8 +89,10 @@ class SynthStream : public SoundDecoder {
         fluid_player_add_mem(player_, song_->data(), song_->size());
         fluid_player_set_loop(player_, -1);
         fluid_player_set_tempo(player_, FLUID_PLAYER_TEMPO_INTERNAL, tempo_);
-        fluid_player_play(player_);
+        // Asked before it plays: the file loads at the first rendered block, and
+        // only then does the player know how long it is.
         if (c.tick > 0) fluid_player_seek(player_, static_cast<int>(std::min<int64_t>(c.tick, INT32_MAX)));
+        fluid_player_play(player_);
         tick_.store(c.tick, std::memory_order_relaxed);
         state_.store(MIDI_SYNTH_PLAYING, std::memory_order_relaxed);
         break;
@@ -110,7 +114,8 @@ class SynthStream : public SoundDecoder {
         state_.store(MIDI_SYNTH_PLAYING, std::memory_order_relaxed);
         break;
       case SynthCommand::Gain:
-        fluid_synth_set_gain(synth_, static_cast<float>(c.value) * kBaseGain);
+        gain_ = static_cast<float>(c.value);
+        fluid_synth_set_gain(synth_, gain_ * kBaseGain);
         break;
       case SynthCommand::Tempo:
         tempo_ = c.value;
@@ -123,6 +128,7 @@ class SynthStream : public SoundDecoder {
   fluid_player_t* player_ = nullptr;
   SoundBytes song_;
   double tempo_ = 1.0;
+  float gain_ = 1.0f;
   SpscQueue<SynthCommand> commands_;
   std::atomic<int> state_{MIDI_SYNTH_STOPPED};
   std::atomic<int64_t> tick_{0};

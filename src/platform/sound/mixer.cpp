@@ -19,6 +19,8 @@ Voice::Voice(std::shared_ptr<const void> data, std::unique_ptr<SoundDecoder> dec
   int error = 0;
   resampler_ = speex_resampler_init(static_cast<spx_uint32_t>(channels_), static_cast<spx_uint32_t>(rate_),
                                     KIT_MIX_RATE, KIT_RESAMPLER_QUALITY, &error);
+  // The filter's own delay is skipped, so a voice starts on its first sample.
+  if (resampler_) speex_resampler_skip_zeros(resampler_);
   input_.resize(static_cast<size_t>(kResampleInput * channels_));
   scratch_.resize(static_cast<size_t>(kChunk * channels_));
 }
@@ -27,12 +29,19 @@ Voice::~Voice() {
   if (resampler_) speex_resampler_destroy(resampler_);
 }
 
-void Voice::Restart(int64_t frame) {
+void Voice::SeekSource(int64_t frame) {
   frame = std::clamp<int64_t>(frame, 0, decoder_->Length());
   if (!decoder_->Seek(frame)) decoder_->Seek(0), frame = 0;
   pos_ = frame;
+}
+
+void Voice::Restart(int64_t frame) {
+  SeekSource(frame);
   inputOffset_ = inputFrames_ = 0;
-  if (resampler_) speex_resampler_reset_mem(resampler_);
+  if (resampler_) {
+    speex_resampler_reset_mem(resampler_);
+    speex_resampler_skip_zeros(resampler_);
+  }
 }
 
 void Voice::SetRate(int hz) {
@@ -61,7 +70,7 @@ int64_t Voice::PullSource(float* out, int64_t frames) {
     }
     // The end (or a stream shorter than it said): loop back or finish.
     if (!looping_ || end <= start || ++emptyReads > 1) break;
-    Restart(start);
+    SeekSource(start);  // the resampler's history runs on across the seam
   }
   return done;
 }
@@ -88,6 +97,25 @@ int64_t Voice::Produce(float* out, int64_t frames) {
   return done;
 }
 
+namespace {
+
+// Steady gains: plain loops the compiler vectorises.
+void AddSteady(const float* src, int channels, float left, float right, float* dst, int64_t frames) {
+  if (channels == 2) {
+    for (int64_t f = 0; f < frames; ++f) {
+      dst[f * 2] += src[f * 2] * left;
+      dst[f * 2 + 1] += src[f * 2 + 1] * right;
+    }
+  } else {
+    for (int64_t f = 0; f < frames; ++f) {
+      dst[f * 2] += src[f] * left;
+      dst[f * 2 + 1] += src[f] * right;
+    }
+  }
+}
+
+}  // namespace
+
 void Voice::MixInto(float* out, int64_t frames) {
   int64_t done = 0;
   while (done < frames && playing_) {
@@ -95,17 +123,15 @@ void Voice::MixInto(float* out, int64_t frames) {
     const int64_t got = Produce(scratch_.data(), want);
     const float* src = scratch_.data();
     float* dst = out + done * 2;
-    for (int64_t f = 0; f < got; ++f) {
-      if (rampLeft_ > 0) {
-        gain_[0] += step_[0];
-        gain_[1] += step_[1];
-        if (--rampLeft_ == 0) gain_[0] = target_[0], gain_[1] = target_[1];
-      }
-      const float l = src[f * channels_];
-      const float r = src[f * channels_ + channels_ - 1];
-      dst[f * 2] += l * gain_[0];
-      dst[f * 2 + 1] += r * gain_[1];
+    int64_t f = 0;
+    for (; f < got && rampLeft_ > 0; ++f) {
+      gain_[0] += step_[0];
+      gain_[1] += step_[1];
+      if (--rampLeft_ == 0) gain_[0] = target_[0], gain_[1] = target_[1];
+      dst[f * 2] += src[f * channels_] * gain_[0];
+      dst[f * 2 + 1] += src[f * channels_ + channels_ - 1] * gain_[1];
     }
+    AddSteady(src + f * channels_, channels_, gain_[0], gain_[1], dst + f * 2, got - f);
     done += got;
     if (got < want) playing_ = false;
   }
@@ -191,6 +217,7 @@ void Mixer::Render(float* out, int64_t frames) {
   std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames) * KIT_MIX_CHANNELS);
   for (Voice* v : voices_)
     if (v->playing_) v->MixInto(out, frames);
+  rendered_.fetch_add(frames, std::memory_order_relaxed);
   if (capture_.load(std::memory_order_relaxed))
     for (int64_t i = 0; i < frames * KIT_MIX_CHANNELS; ++i)
       if (!captured_.Push(out[i])) break;

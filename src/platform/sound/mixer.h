@@ -42,7 +42,8 @@ class Voice {
   int64_t PullSource(float* out, int64_t frames);
   int64_t Produce(float* out, int64_t frames);
   void MixInto(float* out, int64_t frames);
-  void Restart(int64_t frame);
+  void SeekSource(int64_t frame);  // the decoder only
+  void Restart(int64_t frame);     // the decoder and the resampler
   void SetRate(int hz);
 
   std::shared_ptr<const void> data_;
@@ -88,6 +89,8 @@ class Mixer {
   // Game thread: mixed frames handed back for capture (only while capturing).
   bool TakeCaptured(float* sample) { return captured_.Pop(sample); }
   void SetCapture(bool on) { capture_.store(on, std::memory_order_relaxed); }
+  // Frames rendered so far, by whichever thread renders.
+  int64_t Rendered() const { return rendered_.load(std::memory_order_relaxed); }
 
   // Audio thread (or the game thread without a device): applies the waiting
   // commands, then mixes `frames` frames into `out` (overwritten).
@@ -100,12 +103,11 @@ class Mixer {
   SpscQueue<Voice*> returned_;
   SpscQueue<float> captured_;
   std::atomic<bool> capture_{false};
+  std::atomic<int64_t> rendered_{0};
   std::vector<Voice*> voices_;
   std::vector<Voice*> unreturned_;  // removed voices waiting for room in the return queue
 };
 
-// Frames over which a change of volume or pan is ramped.
-constexpr int KIT_GAIN_RAMP_FRAMES = 256;
-// libspeexdsp quality of the per-voice resampler (0..10): 4, its default, keeps
-// 32 resampled voices well inside a tenth of a core.
-constexpr int KIT_RESAMPLER_QUALITY = 4;
+// libspeexdsp quality of the per-voice resampler (0..10): 3, one below its
+// default, keeps 32 resampled voices near a tenth of a core (bench_audio).
+constexpr int KIT_RESAMPLER_QUALITY = 3;

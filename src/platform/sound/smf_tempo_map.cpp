@@ -142,5 +142,6 @@ int64_t SmfTempoMap::TickAtMs(int64_t ms) const {
     tempo = c.usPerQuarter;
   }
   const double ticks = (target - us) / UsPerTick(tempo);
-  return std::min<int64_t>(at + static_cast<int64_t>(std::floor(ticks)), kMaxTick);
+  // The small margin keeps a tick that is exact in decimal from rounding down.
+  return std::min<int64_t>(at + static_cast<int64_t>(std::floor(ticks + 1e-6)), kMaxTick);
 }

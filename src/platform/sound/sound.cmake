@@ -8,3 +8,6 @@ pkg_check_modules(SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
 target_link_libraries(vesk_platform PUBLIC PkgConfig::VORBISFILE PkgConfig::OPUSFILE PkgConfig::MPG123
   PkgConfig::SNDFILE PkgConfig::SPEEXDSP PkgConfig::FLUIDSYNTH)
+# The mixing loops are written for the vectoriser (see render.cmake).
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/mixer.cpp TARGET_DIRECTORY vesk_platform
+  PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")
