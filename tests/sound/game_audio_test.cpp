@@ -10,6 +10,7 @@
 #include "platform/kit_sound.h"
 #include "presentation/game_screen.h"
 #include "shell/game_scene.h"
+#include "shellstate/game_ini.h"
 #include "shellstate/game_system.h"
 #include "sound/game_sound.h"
 #include "sound/sound_fixture.h"
@@ -110,6 +111,21 @@ TEST_F(GameAudio, ReturnToTitleSilencesAndTheMapStartsItsMusicAgain) {
   EXPECT_FALSE(GetKitSoundState(first, &s));
   ASSERT_NE(GameSound.bgmHandle, 0);
   ASSERT_TRUE(GetKitSoundState(GameSound.bgmHandle, &s));
+  EXPECT_TRUE(s.playing);
+}
+
+TEST_F(GameAudio, EffectsOnlySoundModePlaysNoMusic) {
+  HeadlessGame game(Description({json::array({CMD_MOVE_ROUTE, {-2}, {{"route", {{"commands", {{46, {0}, ""}}}}}}}),
+                                 script::Wait(2)}));
+  GameIniSettings.SEandBGM = 1;  // as "Game.ini" gives it
+  ASSERT_TRUE(game.Start());
+  game.RunFrames(4);
+  EXPECT_EQ(GameSound.bgmHandle, 0);
+  EXPECT_EQ(GameSound.bgsHandle, 0);
+  EXPECT_EQ(GameScreen.currentBgs, 1);  // still known, for saves and scripts
+  ASSERT_EQ(GameSound.seQueueHandles.size(), 1u);
+  KitSoundState s;
+  ASSERT_TRUE(GetKitSoundState(GameSound.seQueueHandles[0], &s));
   EXPECT_TRUE(s.playing);
 }
 
