@@ -81,6 +81,18 @@ TEST_F(MidiMusic, RowsArePreparedAtTheFirstPlayAndPlayThroughTheBinding) {
   EXPECT_EQ(StatusField(0), 0);
 }
 
+TEST_F(MidiMusic, SongGivenByNamePlaysFromItsSpareRowAndUpdatesInPlace) {
+  const int row = GameSound.PlayFile(SOUND_KIND_BGM, 0, 0, 100, 100, 0, "song.mid");
+  ASSERT_EQ(row, kFirstSpare);
+  EXPECT_EQ(GameSound.midiFlags[row], 1);
+  GameSound.Play(SOUND_KIND_BGM, row, 0, 0, 0);
+  EXPECT_TRUE(GameSound.bgmIsMidi);
+  EXPECT_EQ(StatusField(1), row + 1);
+  EXPECT_EQ(GameSound.PlayFile(SOUND_KIND_BGM, 0, 0, 50, 100, 0, "song.mid"), SOUND_PLAY_FILE_HANDLED);
+  EXPECT_EQ(GameSound.bgmLevel, 50);
+  EXPECT_EQ(StatusField(0), 1);
+}
+
 TEST_F(MidiMusic, WithoutTheBindingMidiRowsStaySilent) {
   SetRow(SOUND_KIND_BGM, 3, "song.mid");
   MidiAvailable = 0;
