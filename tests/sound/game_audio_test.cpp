@@ -4,6 +4,10 @@
 // coming back after a reset.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
 #include "db_writer.h"
 #include "interpreter/commands/set_variable.h"
 #include "interpreter/game_interpreter.h"
@@ -127,6 +131,26 @@ TEST_F(GameAudio, EffectsOnlySoundModePlaysNoMusic) {
   KitSoundState s;
   ASSERT_TRUE(GetKitSoundState(GameSound.seQueueHandles[0], &s));
   EXPECT_TRUE(s.playing);
+}
+
+// The real program, headless, writing what it mixed: the map's music is heard.
+TEST_F(GameAudio, TheProgramMixesTheMapMusic) {
+  TempFolder folder;
+  BuildGameFolder(Description({script::Wait(30)}), folder.path());
+  const GameRunResult r = RunGameBinary(folder.path(), 30, {{"VESK_AUDIO_WAV", "mixed.wav"}});
+  ASSERT_EQ(r.process.exitCode, 0) << r.process.output;
+  std::ifstream in(folder.path() / "mixed.wav", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  float loudest = 0;
+  for (size_t at = data + 8; at + 4 <= bytes.size(); at += 4) {
+    float v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    loudest = std::max(loudest, std::fabs(v));
+  }
+  EXPECT_GT(loudest, 0.05f);
+  EXPECT_LE(loudest, 1.0f);
 }
 
 }  // namespace
