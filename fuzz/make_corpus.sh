@@ -194,3 +194,26 @@ for name in plain_e scrambled_f codepage; do
 done
 
 echo "seeds written below $corpus"
+
+# ---- sounds and MIDI songs -------------------------------------------------------
+# fuzz_sound takes a first byte that chooses the data mode and loop points.
+cat >"$work/sounds.json" <<'JSON'
+{"defaults": false, "files": [
+  {"path": "pcm16.wav", "format": "wav", "coding": "pcm16", "parts": [{"wave": "sine", "samples": 600}]},
+  {"path": "adpcm.wav", "format": "wav", "coding": "ima_adpcm", "channels": 2, "rate": 22050,
+   "parts": [{"wave": "square", "samples": 900}]},
+  {"path": "ulaw.wav", "format": "wav", "coding": "ulaw", "parts": [{"wave": "noise", "samples": 300}]},
+  {"path": "loop.ogg", "format": "ogg_vorbis", "channels": 2, "loop_start": 100, "loop_length": 900,
+   "parts": [{"wave": "saw", "frequency": 200, "frequency_end": 800, "samples": 1200}]},
+  {"path": "song.mid", "format": "midi", "division": 96,
+   "tempos": [{"tick": 0, "bpm": 140}, {"tick": 192, "bpm": 70}],
+   "tracks": [{"channel": 0, "program": 5, "notes": [{"tick": 0, "key": 60}, {"tick": 96, "key": 64}]},
+              {"channel": 9, "notes": [{"tick": 0, "key": 36, "length": 24}]}]}
+]}
+JSON
+build_game sounds
+mkdir -p "$corpus"/{fuzz_sound,fuzz_midi}
+for f in pcm16.wav adpcm.wav ulaw.wav loop.ogg; do
+  { printf '\x05'; cat "$work/sounds/$f"; } >"$corpus/fuzz_sound/$f"
+done
+cp "$work/sounds/song.mid" "$corpus/fuzz_midi/song.mid"

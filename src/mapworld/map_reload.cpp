@@ -2,7 +2,6 @@
 // map read again while the game runs, keeping the view where it was.
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
-#include "gamedata/not_built.h"
 #include "gamedata/tileset.h"
 #include "interpreter/common_event_compile.h"
 #include "interpreter/common_event_names.h"
@@ -10,6 +9,7 @@
 #include "mapworld/game_map.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_system.h"
+#include "sound/game_sound.h"
 
 void ReloadCommonEvents() {
   const int32_t scrollX = GameMap.displayX, scrollY = GameMap.displayY;
@@ -27,7 +27,7 @@ void ReloadCommonEvents() {
   VariableDatabase.links[2] = &VariableDatabase;
   CompileCommonEvents();
   LoadTileSetData();
-  NoteNotBuilt("sound", "Game_Sound::Reset");
+  GameSound.Reset();
   GameMap.runners.clear();
   MainInterpreter().Start(true);
   GameMap.Setup(GameMap.mapId);

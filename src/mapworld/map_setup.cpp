@@ -7,7 +7,6 @@
 #include <string>
 
 #include "gamedata/database.h"
-#include "gamedata/not_built.h"
 #include "mapworld/game_map.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_system.h"
@@ -135,15 +134,26 @@ void Game_Map::PlayMapAudio() {
   struct Kind {
     int kind;
     int32_t item;
+    int32_t fileItem;
   };
-  for (const Kind k : {Kind{0, kItemMusic}, Kind{1, kItemBgs}}) {
-    const int32_t number = SystemDatabase.GetNumber(kMapType, mapId, k.item);
-    if (number == kByFileName)
-      NoteNotBuilt("sound", "Game_Sound::PlayFile");
-    else if (number >= -1)
-      GameSound.Play(k.kind, number, kMapAudioFadeFrames, 0, -1);
+  for (const Kind k : {Kind{SOUND_KIND_BGM, kItemMusic, 5}, Kind{SOUND_KIND_BGS, kItemBgs, 6}}) {
+    int32_t number = SystemDatabase.GetNumber(kMapType, mapId, k.item);
+    const bool byName = number == kByFileName;
+    if (byName) {
+      if (SystemDatabase.GetItemCount(kMapType) <= k.fileItem) continue;
+      number = GameSound.PlayFile(k.kind, kMapAudioFadeFrames, 0, 100, 100, 0,
+                                  SystemDatabase.GetString(kMapType, mapId, k.fileItem));
+      // The same music by name goes on with the new values; a stop here
+      // would silence it.
+      if (number == SOUND_PLAY_FILE_HANDLED) continue;
+    }
+    if (number < -1) continue;
+    GameSound.Play(k.kind, number, kMapAudioFadeFrames, 0, -1);
+    const int volume = byName ? GameSystem.fileSoundVolume
+                              : (k.kind == SOUND_KIND_BGM ? GameSystem.musicVolumeInForce
+                                                          : GameSystem.backgroundSoundVolumeInForce);
+    GameSound.SetLevelInForce(k.kind, volume);
   }
-  NoteNotBuilt("sound", "the map audio volume");
 }
 
 void Game_Map::RefreshEvents() {

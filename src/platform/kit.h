@@ -8,3 +8,4 @@
 #include "platform/kit_image.h"
 #include "platform/kit_input.h"
 #include "platform/kit_font.h"
+#include "platform/kit_sound.h"

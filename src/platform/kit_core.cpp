@@ -12,6 +12,8 @@
 
 #include "platform/kit_core.h"
 #include "platform/kit_state.h"
+#include "platform/kit_sound.h"
+#include "platform/sound/audio_link.h"
 #include "platform/surface.h"
 
 namespace kit {
@@ -184,6 +186,7 @@ void ShutDownKit() {
 int PumpWindowMessages() {
   kit::State& s = S();
   if (!kit::Headless() && s.started) kit::SdlPump();
+  PumpKitAudio();
   if (s.frameLimit >= 0 && s.framesSampled >= s.frameLimit && !s.quit) {
     s.quit = true;
     s.closedByKit = true;
@@ -387,6 +390,7 @@ const std::vector<int>& KitRecordedWaits() { return S().waits; }
 
 void ResetKit() {
   ShutDownKit();
+  kit::ResetAudio();
   S() = kit::State{};
   KitResizeBackScreen(0, 0);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/kit_state.h"
+#include "platform/sound/audio_link.h"
 
 namespace kit {
 
@@ -111,6 +112,43 @@ int Trigger(SDL_GameControllerAxis axis) {
   return std::clamp(SDL_GameControllerGetAxis(g_pad, axis) * 255 / 32767, 0, 255);
 }
 
+SDL_AudioDeviceID g_audio = 0;
+
+void AudioCallback(void*, Uint8* stream, int bytes) {
+  RenderDeviceAudio(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * 2));
+}
+
+// 48 kHz stereo float asked; SDL converts to whatever the device takes. Without
+// a device the game thread keeps mixing against the real clock.
+void OpenAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Note("audio unavailable");
+    return;
+  }
+  SDL_AudioSpec want{};
+  want.freq = 48000;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = AudioCallback;
+  g_audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (g_audio == 0) {
+    Note("no audio device");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  AudioDeviceOpened();
+  SDL_PauseAudioDevice(g_audio, 0);
+}
+
+void CloseAudio() {
+  if (g_audio == 0) return;
+  SDL_CloseAudioDevice(g_audio);
+  g_audio = 0;
+  AudioDeviceClosed();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 }  // namespace
 
 int SdlInit() {
@@ -144,10 +182,12 @@ int SdlInit() {
   }
   SDL_ShowCursor(s.cursorShown ? SDL_ENABLE : SDL_DISABLE);
   OpenFirstPad();
+  OpenAudio();
   return 0;
 }
 
 void SdlShutDown() {
+  CloseAudio();
   ClosePad();
   if (g_texture) SDL_DestroyTexture(g_texture);
   if (g_renderer) SDL_DestroyRenderer(g_renderer);

@@ -17,7 +17,6 @@
 #include "shell/game_scene.h"
 #include "shellstate/game_system.h"
 #include "sound/game_sound.h"
-#include "gamedata/not_built.h"
 #include "interpreter/common_event_compile.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
@@ -56,7 +55,26 @@ bool RunScripts() {
 
 // The current music and background sound start again after a reset (they
 // come back from the screen record once sound is built).
-void RestartScreenAudio() { NoteNotBuilt("sound", "the music restart after a reset"); }
+// The music and background sound in force before the reset play again,
+// fading in; those given by file name come back through a spare row.
+constexpr int kRestartFadeFrames = 20;
+constexpr int32_t kByFileNameRow = -3;
+constexpr int32_t kRestoringRow = -100;
+
+int RestartRowOf(int kind, int32_t row, const std::string& file, const int32_t values[3]) {
+  if (row != kByFileNameRow && row < GameSystem.soundListSizes[kind]) return row;
+  if (file.empty()) return -1;
+  return GameSound.RestoreFileRow(kind, file, values);
+}
+
+void RestartScreenAudio() {
+  const int32_t music = GameScreen.currentBgm, background = GameScreen.currentBgs;
+  GameScreen.currentBgm = GameScreen.currentBgs = kRestoringRow;
+  const int musicRow = RestartRowOf(SOUND_KIND_BGM, music, GameScreen.currentBgmFile, GameScreen.bgmVolume);
+  const int backgroundRow = RestartRowOf(SOUND_KIND_BGS, background, GameScreen.currentBgsFile, GameScreen.bgsVolume);
+  GameSound.Play(SOUND_KIND_BGM, musicRow, kRestartFadeFrames, 0, 0);
+  GameSound.Play(SOUND_KIND_BGS, backgroundRow, kRestartFadeFrames, 0, 0);
+}
 
 // The string-input boxes of the main interpreter, of every parallel
 // common-event runner and of the map events' parallel runners.

@@ -47,9 +47,10 @@
 #include "shellstate/interpreter_link.h"
 #include "shellstate/program_exit.h"
 #include "sound/game_sound.h"
+#include "sound/midi_library.h"
 
 void ReplaceSoundManager() {
-  for (int kind = 0; kind < 3; ++kind) GameSound.Play(kind, -1, 0, 0, 0);
+  for (int kind = 0; kind < SOUND_KIND_COUNT; ++kind) GameSound.Play(kind, -1, 0, 0, -1);
   for (int i = 0; i < 3; ++i) GameSound.Update();
   DeleteAllSounds(0);
   Game_Sound fresh;
@@ -123,6 +124,7 @@ void UnsetHooks() {
   SetExitRoutine(nullptr);
   SetDataExitHandler(nullptr);
   SetDataMessageBoxHandler(nullptr);
+  InstalledSoundHooks = SoundHooks{};
 }
 
 }  // namespace
@@ -132,6 +134,8 @@ void ResetProgramState() {
   // The cache names kit images: it goes before the kit starts its handles again.
   ClearGraphicCache();
   GamePictureList.Reset(true);
+  // The MIDI binding's player lives in the kit's mixer: it goes first.
+  MidiLibrary::Reset();
   ResetKit();
   ResetAtomicWriteFaults();
   ResetKitDrawing();

@@ -30,6 +30,7 @@
 #include "shellstate/game_input.h"
 #include "shellstate/game_random.h"
 #include "shellstate/interpreter_link.h"
+#include "sound/game_sound.h"
 
 namespace {
 
@@ -113,6 +114,16 @@ void InstallDownloadHooks() {
   };
   SetDownloadHooks(h);
 }
+// The sound manager keeps the music in force in the screen record.
+void InstallSoundHooks() {
+  InstalledSoundHooks.screenFields = [] {
+    Game_Screen& s = GameScreen;
+    return SoundScreenFields{&s.currentBgm,          &s.currentBgs,          &s.currentBgmFile,
+                             &s.currentBgsFile,      s.bgmVolume,            s.bgsVolume,
+                             &s.bgmVolumeCorrection, &s.bgsVolumeCorrection, &s.seVolumeCorrection};
+  };
+}
+
 // The platform's image loaders read game files like everything else: from
 // the archives first, then from loose files.
 void InstallImageReader() {
@@ -159,6 +170,7 @@ void InstallGameHooks() {
   InstallImageReader();
   InstallDownloadHooks();
   InstallPictureMapLinks();
+  InstallSoundHooks();
   SetLiveInputSettings(&GameScreen.inputSettings);
   SetMainInterpreter(&GameScreen.interpreter);
   SetExitRoutine(&RunExitRoutine);
@@ -175,11 +187,12 @@ std::vector<std::string> UnsetGameHooks() {
   CollectUnset(InstalledSaveTextHooks, "SaveTextHooks", unset);
   CollectUnset(GetDownloadHooks(), "DownloadHooks", unset);
   CollectUnset(InstalledPictureMapLinks, "PictureMapLinks", unset);
+  CollectUnset(InstalledSoundHooks, "SoundHooks", unset);
   if (!ImageFileReaderSet()) unset.push_back("image file reader");
   if (&LiveInputSettings() != &GameScreen.inputSettings) unset.push_back("live input settings");
   if (&MainInterpreter() != &GameScreen.interpreter) unset.push_back("main interpreter");
   if (!GetExitRoutine()) unset.push_back("exit routine");
-  for (int32_t code : {CMD_SET_VARIABLE, CMD_CONDITION_NUMBER, CMD_LOOP})
+  for (int32_t code : {CMD_SET_VARIABLE, CMD_CONDITION_NUMBER, CMD_LOOP, CMD_SOUND})
     if (GetCommandHandler(code) == &ExecNotBuiltYet) unset.push_back("handler of command " + std::to_string(code));
   return unset;
 }

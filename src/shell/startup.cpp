@@ -21,6 +21,7 @@
 #include "shellstate/game_ini.h"
 #include "shell/data_probe.h"
 #include "platform/kit_font.h"
+#include "platform/kit_sound.h"
 #include "shellstate/game_download.h"
 #include "shell/window_title.h"
 #include "shell/system_keys.h"
@@ -153,8 +154,8 @@ bool SettleGameFolder() {
 // start takes from it at once.
 void ReadBasicData() {
   LoadGameInfo(ExeFolder + DataFolder + "BasicData/Game.dat", true);
-  // (The older volume curve of behaviour versions 210 and below is chosen
-  // here once the sound manager offers it.)
+  // Games of behaviour version 210 and older were made with the older volume curve.
+  UseOldVolumeCurve(static_cast<int16_t>(GameInfo.BehaviourVersion()) <= 210 ? 1 : 0);
   SetRunWhileInactive(1);
   MidiAvailable = 1;
   for (int i : {GIB_Raised15, GIB_Raised16})
@@ -353,6 +354,10 @@ int RunExitRoutine(int code) {
   }
   if (!WriteRequestedVariableDump(&why)) {
     std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
+    if (code == 0) code = 1;
+  }
+  if (!FinishKitAudioCapture(&why)) {
+    std::fprintf(stderr, "vesk-game: VESK_AUDIO_WAV: %s\n", why.c_str());
     if (code == 0) code = 1;
   }
   ReleaseGameState();

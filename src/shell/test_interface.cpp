@@ -55,6 +55,11 @@ bool ApplyTestInterface(std::string* error) {
   if (const char* v = Env("VESK_VARDUMP")) g_variableDumpPath = v;
   if (const char* v = Env("VESK_REPLAY_RECORD")) g_replayRecordPath = v;
   if (const char* v = Env("VESK_REPLAY_PLAY")) g_replayPlayPath = v;
+  const char* audio = Env("VESK_AUDIO_WAV") ? Env("VESK_AUDIO_WAV") : Env("VESK_AUDIO_CAPTURE");
+  if (audio) {
+    std::string why;
+    if (!StartKitAudioCapture(audio, &why)) return fail("VESK_AUDIO_WAV: " + why);
+  }
   return true;
 }
 

@@ -1,6 +1,6 @@
 // The environment variables through which people and tests run vesk-game
 // unattended: VESK_HEADLESS, VESK_FRAMES, VESK_SCREENSHOT, VESK_INPUT, VESK_MSGBOX,
-// VESK_VARDUMP, VESK_REPLAY_RECORD, VESK_REPLAY_PLAY.
+// VESK_VARDUMP, VESK_REPLAY_RECORD, VESK_REPLAY_PLAY, VESK_AUDIO_WAV (also read as VESK_AUDIO_CAPTURE).
 #pragma once
 
 #include <string>

@@ -1,19 +1,157 @@
-// The sound manager.
+// The sound manager: background music (kind 0), background sound (kind 1) and
+// sound effects (kind 2), each named by a row of the system database (type
+// kind + 1) or by a file name, with fades, cross-fades, delayed and
+// overlapping effects, MIDI music through the MIDI binding and Ogg loop points.
+// Everything runs on the game thread; the kit mixes.
 #pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/kit_sound.h"
+
+constexpr int SOUND_KIND_BGM = 0;
+constexpr int SOUND_KIND_BGS = 1;
+constexpr int SOUND_KIND_SE = 2;
+constexpr int SOUND_KIND_COUNT = 3;
+// The last rows of each sound type that sounds given by file name rotate through.
+constexpr int SOUND_SPARE_ROWS = 10;
+// What PlayFile answers when it has done all there is to do.
+constexpr int SOUND_PLAY_FILE_HANDLED = -10;
+
+// The music fields of the screen record, which lies above this folder: the
+// music in force and the volume corrections, saved with the game.
+struct SoundScreenFields {
+  int32_t* currentBgm;
+  int32_t* currentBgs;
+  std::string* currentBgmFile;
+  std::string* currentBgsFile;
+  int32_t* bgmVolume;  // three: volume, tempo, loop value
+  int32_t* bgsVolume;
+  int32_t* bgmVolumeCorrection;
+  int32_t* bgsVolumeCorrection;
+  int32_t* seVolumeCorrection;
+};
+
+// Installed by the program's wiring. Unset, the manager keeps these fields in
+// a record of its own, so that it runs alone in tests.
+struct SoundHooks {
+  SoundScreenFields (*screenFields)() = nullptr;
+};
+extern SoundHooks InstalledSoundHooks;
 
 class Game_Sound {
  public:
-  void Update();                 // per-frame fades
-  void StopSe(int fadeFrames);   // stops every sound effect
-  void UnloadSounds(bool all);   // unloads the sounds not playing, or all of them
-  // Number -1 stops that kind (0 music, 1 background sound, 2 sound effects).
-  int Play(int kind, int number, int frames, int startMs, int fifth);
-  void ResizeSoundLists();       // sizes the lists to the system database
+  Game_Sound() = default;
+
+  // ---- fields, in order ----
+  std::map<int, int> handleByNumber[SOUND_KIND_COUNT];  // row -> kit handle; absent = not loaded
+  std::map<int, int> baseFrequency;                    // handle -> Hz at load time
+  std::map<int, int> loopStartSamples;                 // handle -> loop-back sample
+  std::map<int, int> loopEndSamples;                   // handle -> sample at which playback jumps back
+  int prevBgmHandle = 0, bgmHandle = 0, prevBgsHandle = 0, bgsHandle = 0;
+  int bgmFadeCounter = -1, bgsFadeCounter = -1;  // -1: no fade runs
+  int bgmFadeLength = -1, bgsFadeLength = -1;    // fade frames + 1
+  int bgmLevel = 100, bgsLevel = 100;            // percent after correction: the fade's target
+  int bgmTempo = 100, bgsTempo = 100;
+  int prevBgmLevel = 100, prevBgsLevel = 100;    // what the previous sound fades out from
+  int bgmStartLevel = 100, bgsStartLevel = 100;  // what the current sound fades in from
+  // The effect queue, one entry per queued or playing effect.
+  std::vector<int> seQueueHandles;  // -1: a delayed stop
+  std::vector<int> seQueueDelays;   // frames to wait; -1 started
+  std::vector<int> seQueueIds;      // channel: 0 the row's own handle, others a duplicate
+  std::vector<int> midiFlags;       // by BGM row: 1 MIDI handed to the binding, -1 MIDI missing, 0 audio
+  bool bgmIsMidi = false, prevBgmIsMidi = false;
+  bool listsPrepared = false;
+  int midiListId = 0;               // MIDI list of the current MIDI music (row + 1)
+  int currentMidiId = 0;
+  std::vector<int> displacedSeHandles;  // effects by name still playing when their spare row was reused
+  double volumeFactor = 2.5;
+  std::map<std::string, int> musicFileHandles;  // loading path -> handle, BGM and BGS
+  std::map<std::string, int> seFileHandles;
+
+  // ---- life ----
+  void Destroy();
+  void CopyFrom(const Game_Sound& other) { *this = other; }
   // Replaces the live sound manager by a fresh one.
-  void MoveFrom(Game_Sound& fresh) { *this = fresh; }
+  void MoveFrom(Game_Sound& fresh) { CopyFrom(fresh); }
+  void ResizeSoundLists();
+  void Reset();
+
+  // ---- playing ----
+  // kind 0..2; row (-1 stops; 0xFFFF counts as -1); fade frames (for an effect
+  // the delay); start position in ms; effect channel. Other kinds do nothing.
+  void Play(int kind, int row, int fade, int positionMs, int channel);
+  void StopSe(int channel);
+  void Update();
+  int CountLoadedSounds() const;
+  void ClearSeQueue();
+
+  // ---- loading (sound_loading.cpp) ----
+  void PrepareSoundLists();
+  bool LoadSystemSound(int kind, int row);
+  void LoadFile(int kind, int row, const std::string& name);
+  // SOUND_PLAY_FILE_HANDLED, -1 nothing to play, else the spare row to Play.
+  int PlayFile(int kind, int fade, int loopValue, int volume, int tempo, int positionMs, std::string text);
+  void ReleaseHandle(int kind, int handle);
+  bool ReleaseSound(int kind, int row);
+  void ReleaseNamedSound(const std::string& loadingPath);
+  void UnloadSounds(bool all);
+  // Puts music given by file name (kind 0 or 1) back after a title point or a
+  // load: the file and its values go into the first spare row, which is
+  // loaded and returned for Play.
+  int RestoreFileRow(int kind, const std::string& name, const int32_t values[3]);
+
+  // The fade target of music (kind 0) or background sound (kind 1) from a
+  // volume percent and the kind's correction, as the map sets it again.
+  void SetLevelInForce(int kind, int volume);
+
+  // ---- what system variables 95..101 write ----
+  void SetBgmVolume(int volume);
+  void SetBgsVolume(int volume);
+  void SetBgmTempo(int tempo);
+  void SetBgsTempo(int tempo);
+  // Called with the live screen record's new correction already stored.
+  void ApplyBgmVolumeCorrection(int correction);
+  void ApplyBgsVolumeCorrection(int correction);
+
+  // ---- what the set-variable command reads ----
+  // The playing music (kind 0) or background sound (kind 1) row when it lies
+  // below the spare rows, else -1.
+  int ListedRow(int kind) const;
+  int BgmPositionMs() const;
+  int BgsPositionMs() const;
+  int BgmLengthMs() const;
+  int BgsLengthMs() const;
+
+  // The handle a row of the kind holds, 0 when none.
+  int HandleOf(int kind, int row) const;
+
+ private:
+  void PlayBgm(int row, int fade, int positionMs);
+  void StartMidiBgm(int row, int fade, int positionMs);
+  void StartAudioBgm(int row, int fade, int positionMs);
+  void StopBgm(int fade);
+  void PlayBgs(int row, int fade, int positionMs);
+  void PlaySe(int row, int delay, int channel);
+  void UpdateBgmFade();
+  void UpdateBgsFade();
+  void UpdateSeQueue();
+  void FadeOutPreviousMidi(int c, int length);
+  void RemoveSeEntry(size_t i);
+  void ForgetHandle(int kind, int row);
+  void ForgetFileEntries(int handle);
+  int CreateFromImage(int kind, const std::vector<uint8_t>& image);
+  void ReadLoopTags(int handle, const std::vector<uint8_t>& image);
 };
 
 extern Game_Sound GameSound;
 
-// Deletes every sound of the kit (0: the sounds of sound effects too).
-void DeleteAllSounds(int keepSoftSounds);
+// Plays a sound effect row of the system database on the system channel,
+// unless the row is negative or names no file.
+void PlaySystemSe(int row);
+
+// The sound mode of "Game.ini" allows the kind.
+bool SoundKindAllowed(int kind);

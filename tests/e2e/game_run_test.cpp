@@ -63,6 +63,7 @@ TEST(GameRun, ScriptedInputAndMessageBoxAnswersAreAccepted) {
   o.environment["VESK_FRAMES"] = "10";
   o.environment["VESK_INPUT"] = "input.txt";
   o.environment["VESK_MSGBOX"] = "cancel";
+  o.environment["VESK_SOUNDFONT"] = "/nonexistent.sf2";  // no soundfont: the MIDI player is missing
   const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
   EXPECT_EQ(r.exitCode, 0) << r.output;
   // The missing MIDI library's OK/Cancel box was answered from VESK_MSGBOX.

@@ -80,8 +80,7 @@ TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
   RegisterAllCommandHandlers();
   const std::vector<int32_t> expected = {
       CMD_SHOW_MESSAGE, CMD_SHOW_CHOICES, CMD_CLOSE_CHOICES, CMD_CLOSE_MESSAGE, CMD_STRING_OPERATION,
-      CMD_SOUND,
-      CMD_SYNTH_SPEECH, CMD_PICTURE,
+      CMD_PICTURE,
       CMD_MOVE_DURING_EVENTS_ON,
       CMD_MOVE_DURING_EVENTS_OFF, CMD_SET_TILE_SETTING, CMD_CHANGE_TILESET, CMD_SET_MAP_TILES, CMD_DATABASE,
       CMD_DATABASE_CSV, CMD_DATABASE_INSERT_REMOVE, CMD_DOWNLOAD, CMD_CHANGE_PARTY, CMD_SHAKE_SCREEN,
@@ -100,11 +99,11 @@ TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
   EXPECT_EQ(GetCommandKind(CMD_X_CALC + 41), CommandKind::kInline);
   EXPECT_EQ(GetCommandKind(CMD_SHOW_MESSAGE), CommandKind::kFrame);
   // A not-built command is named once per run, and the script goes on past it.
-  Common(0, {Cmd(CMD_PICTURE), Cmd(CMD_PICTURE), Cmd(CMD_SOUND), Set(V + 0, 1)});
+  Common(0, {Cmd(CMD_PICTURE), Cmd(CMD_PICTURE), Cmd(CMD_FILE_OPERATION), Set(V + 0, 1)});
   Start(0);
   const std::string err = FramesReporting(2);
   EXPECT_EQ(Count(err, "event command 150 is not built yet"), 1u) << err;
-  EXPECT_EQ(Count(err, "event command 140 is not built yet"), 1u) << err;
+  EXPECT_EQ(Count(err, "event command 1000 is not built yet"), 1u) << err;
   EXPECT_EQ(Var(0), 1);
 }
 

@@ -107,6 +107,7 @@ TEST_F(StartUp, ThePositionWarningSwitchFileIsFoundWhateverItsLetterCase) {
 
 TEST_F(StartUp, RunsInTheCurrentFolderUntilTheWindowCloses) {
   ScopedCurrentFolder here(game_.path());
+  setenv("VESK_SOUNDFONT", "/nonexistent.sf2", 1);  // no soundfont: the MIDI player is missing
   ::testing::internal::CaptureStderr();
   const int result = RunGame("Test_Of_Main -f MyData");
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -127,6 +128,7 @@ TEST_F(StartUp, RunsInTheCurrentFolderUntilTheWindowCloses) {
   // The game asks for MIDI, the library is missing: one message box, no MIDI.
   EXPECT_EQ(MidiAvailable, 0);
   EXPECT_NE(err.find("[message box]"), std::string::npos);
+  unsetenv("VESK_SOUNDFONT");
   // Three frames ran; the game state is still "running" (the window closed).
   EXPECT_EQ(KitFramesSampled(), 3);
   EXPECT_EQ(GameSystem.gameState, 1);

@@ -8,4 +8,5 @@ void RegisterAllCommandHandlers() {
   RegisterTransferHandlers();
   RegisterInputHandlers();
   RegisterSaveDataHandlers();
+  RegisterSoundHandlers();
 }

@@ -13,3 +13,4 @@ void RegisterScreenHandlers();         // screen colour and transitions (screen_
 void RegisterTransferHandlers();       // the transfer command (transfer_commands.cpp)
 void RegisterInputHandlers();          // key input, simulated input, input enable (input_commands.cpp)
 void RegisterSaveDataHandlers();       // save, load, variables inside save files (save_commands.cpp)
+void RegisterSoundHandlers();          // sound and speech (sound_commands.cpp)

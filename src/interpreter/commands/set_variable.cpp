@@ -20,6 +20,7 @@
 #include "shellstate/game_input.h"
 #include "shellstate/game_random.h"
 #include "shellstate/game_system.h"
+#include "sound/game_sound.h"
 
 namespace {
 
@@ -348,6 +349,12 @@ bool GameStateQuery(Game_Interpreter& in, int32_t kind, int32_t& v) {
     case 0:
       v = GameSystem.transferPending ? GameSystem.transferTarget[0] : GameMap.mapId;
       return true;
+    case 1: v = GameSound.ListedRow(SOUND_KIND_BGM); return true;
+    case 2: v = GameSound.ListedRow(SOUND_KIND_BGS); return true;
+    case 3: v = GameSound.BgmPositionMs(); return true;
+    case 4: v = GameSound.BgsPositionMs(); return true;
+    case 5: v = GameSound.BgmLengthMs(); return true;
+    case 6: v = GameSound.BgsLengthMs(); return true;
     case 7: v = MouseButton(input.mouseLeft, input.mouseLeftPressed); return true;
     case 8: v = MouseButton(input.mouseRight, input.mouseRightPressed); return true;
     case 9: v = MouseButton(input.mouseMiddle, input.mouseMiddlePressed); return true;

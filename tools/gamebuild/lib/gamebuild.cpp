@@ -4,6 +4,7 @@
 #include "map_writer.h"  // map files
 #include "icon_list_writer.h"  // the icon list
 #include "image_writer.h"  // PNG images
+#include "sound_writer.h"  // sound files
 
 #include <sys/stat.h>
 
@@ -395,6 +396,11 @@ std::vector<uint8_t> BuildFile(const json& file) {
   if (format == "map") return BuildMapFile(file);  // map files (map_writer.h)
   if (format == "icon_list") return BuildIconList(file);  // icon list (icon_list_writer.h)
   if (format == "image") return BuildImageFile(file);  // PNG images (image_writer.h)
+  // -- sound files (sound_writer.h) --
+  if (format == "wav") return BuildWavFile(file);
+  if (format == "ogg_vorbis") return BuildOggVorbisFile(file);
+  if (format == "midi") return BuildMidiFile(file);
+  // -- end sound files --
   if (format == "envelope") {
     CheckKeys(file, {"path", "format", "kind", "envelope", "body", "body_hex"}, "envelope file");
     const DataFileKind kind = ParseKind(file.value("kind", std::string()));
@@ -526,6 +532,11 @@ json DumpFile(const std::string& path, const std::string& kindName) {
   // -- tileset file (tileset_writer.h) --
   if (kindName == "tileset" || (kindName.empty() && base == "tilesetdata.dat")) return DumpTileSetFile(path);
   // -- end tileset file --
+  // -- sound files (sound_writer.h) --
+  if (kindName == "midi" || (kindName.empty() && (endsWith(".mid") || endsWith(".midi")))) return DumpMidiFile(path);
+  const bool soundName = endsWith(".wav") || endsWith(".ogg") || endsWith(".opus") || endsWith(".mp3");
+  if (kindName == "sound" || (kindName.empty() && soundName)) return DumpSoundFile(path);
+  // -- end sound files --
   const bool databaseName = (endsWith("database.dat") || endsWith("database.project"));
   if (kindName == "database_pair" || (kindName.empty() && databaseName)) {
     const size_t dot = path.find_last_of('.');

@@ -1,0 +1,23 @@
+// How the rest of the kit reaches the sound half; not for use outside src/platform/.
+#pragma once
+
+#include <memory>
+
+#include "platform/sound/sound_decoder.h"
+
+namespace kit {
+// The device callback (sdl back end): mixes `frames` stereo frames into `out`.
+void RenderDeviceAudio(float* out, int frames);
+// The device is open but paused: the game thread mixes up to now and hands the
+// mixer to the callback.
+void AudioDeviceOpened();
+// The device is closed (its callback has returned for good): the game thread
+// mixes again, against the clock, from now on.
+void AudioDeviceClosed();
+// A voice outside the sound handles (the MIDI synthesiser): it plays from now
+// on, looping, at full volume, and no deletion of sounds removes it. Returns its id.
+int AttachLastingVoice(std::unique_ptr<SoundDecoder> stream);
+void DetachLastingVoice(int id);
+// Every sound deleted, the handles counting from 1 again (ResetKit).
+void ResetAudio();
+}  // namespace kit

@@ -1,0 +1,26 @@
+// A 32-bit float stereo WAV file written as it grows; the sizes in its header
+// are filled in when it is finished.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class WavFloatWriter {
+ public:
+  ~WavFloatWriter();
+  bool Open(const std::string& path, int rate, int channels, std::string* error);
+  void Write(const float* samples, size_t count);
+  // False with a message when any write failed.
+  bool Finish(std::string* error);
+  bool IsOpen() const { return file_ != nullptr; }
+
+ private:
+  void WriteHeader(uint32_t dataBytes);
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  int rate_ = 0;
+  int channels_ = 0;
+  uint64_t dataBytes_ = 0;
+  bool failed_ = false;
+};

@@ -1,0 +1,86 @@
+#include "sound/sound_levels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/database.h"
+#include "sound/midi_library.h"
+
+namespace sound_detail {
+
+namespace {
+constexpr int kOldVolumeVersion = 210;
+constexpr int kFieldFile = 0;
+
+// The music fields while no screen record is wired in (tests of the manager alone).
+struct OwnScreenFields {
+  int32_t currentBgm = -1, currentBgs = -1;
+  std::string currentBgmFile, currentBgsFile;
+  int32_t bgmVolume[3] = {0, 0, 0};
+  int32_t bgsVolume[3] = {0, 0, 0};
+  int32_t bgmVolumeCorrection = 100, bgsVolumeCorrection = 100, seVolumeCorrection = 100;
+};
+OwnScreenFields g_ownFields;
+
+bool FindWithin(const std::string& name, size_t from) {
+  for (const char* tag : {".mid", ".MID"})
+    if (name.find(tag, from) != std::string::npos) return true;
+  return false;
+}
+}  // namespace
+
+int SaturateToInt(int64_t value) {
+  return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int ScalePercent(int64_t value, int64_t percent) { return SaturateToInt(value * percent / 100); }
+
+int FadeLength(int fade) { return fade == std::numeric_limits<int>::max() ? fade : fade + 1; }
+
+int KitVolume(double percent, double factor) {
+  if (!std::isfinite(percent)) return 0;
+  const double whole = std::trunc(std::clamp(percent, -1e9, 1e9));
+  return static_cast<int>(std::clamp(std::trunc(whole * factor), 0.0, 255.0));
+}
+
+void SetHandleVolume(int handle, double percent) { SetSoundVolume255(handle, KitVolume(percent, GameSound.volumeFactor)); }
+
+void SetHandleTempo(int handle, int baseHz, int tempo) {
+  // The kit refuses rates of 0 or less and keeps the one in force.
+  SetSoundFrequency(handle, ScalePercent(baseHz, tempo));
+}
+
+int ConvertMidiVolume(int m) {
+  if (GameInfo.BehaviourVersion() > kOldVolumeVersion) return m < -110 ? m - (m + 110) / 2 : m;
+  return m < 1 ? m / 2 : m;
+}
+
+void SetMidiTempo(int tempo) {
+  if (tempo <= 0) return;
+  MidiLibrary::SetMasterTempo(static_cast<float>(tempo * 0.01));
+}
+
+double CurrentVolumeFactor() {
+  return static_cast<int16_t>(GameInfo.BehaviourVersion()) <= kOldVolumeVersion ? 1.0 : 2.5;
+}
+
+std::string RowFile(int kind, int row) { return SystemDatabase.GetString(kind + 1, row, kFieldFile); }
+int RowNumber(int kind, int row, int item) { return SystemDatabase.GetNumber(kind + 1, row, item); }
+int RowPercent(int kind, int row, int item) {
+  const int v = RowNumber(kind, row, item);
+  return v == 0 ? 100 : v;
+}
+
+SoundScreenFields Screen() {
+  if (InstalledSoundHooks.screenFields) return InstalledSoundHooks.screenFields();
+  OwnScreenFields& f = g_ownFields;
+  return {&f.currentBgm,         &f.currentBgs,          &f.currentBgmFile, &f.currentBgsFile,   f.bgmVolume,
+          f.bgsVolume,           &f.bgmVolumeCorrection, &f.bgsVolumeCorrection, &f.seVolumeCorrection};
+}
+
+bool EndsAsMidi(const std::string& name) { return FindWithin(name, name.size() > 5 ? name.size() - 5 : 0); }
+bool HoldsMidi(const std::string& name) { return FindWithin(name, 0); }
+
+}  // namespace sound_detail

@@ -1,0 +1,133 @@
+// MIDI music rows through the binding (FluidSynth with the installed General
+// MIDI soundfont), and the volume and tempo changes that system variables make.
+#include "sound/sound_fixture.h"
+
+#include <cstring>
+
+#include "gamebuild.h"
+#include "gamedata/startup_values.h"
+#include "sound/midi_library.h"
+
+namespace sound_test {
+namespace {
+
+int32_t StatusField(int index) {
+  uint8_t status[MIDI_PLAYER_STATUS_BYTES] = {};
+  MidiLibrary::GetPlayerStatus(status, sizeof status);
+  int32_t v;
+  std::memcpy(&v, status + 4 * index, 4);
+  return v;
+}
+
+class MidiMusic : public SoundTest {
+ protected:
+  void SetUp() override {
+    SoundTest::SetUp();
+    setenv("VESK_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2", 1);
+    if (MidiLibrary::Load() != 0) GTEST_SKIP() << "no MIDI synthesiser here";
+    MidiAvailable = 1;
+    const nlohmann::json song = nlohmann::json::parse(R"({"path": "Data/song.mid", "format": "midi",
+        "tracks": [{"channel": 0, "notes": [{"tick": 0, "length": 3840, "key": 60}]}]})");
+    const std::vector<uint8_t> bytes = gamebuild::BuildFile(song);
+    std::ofstream("Data/song.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  void TearDown() override {
+    unsetenv("VESK_SOUNDFONT");
+    SoundTest::TearDown();
+  }
+};
+
+TEST_F(MidiMusic, RowsArePreparedAtTheFirstPlayAndPlayThroughTheBinding) {
+  SetRow(SOUND_KIND_BGM, 3, "song.mid", 0, 0, 30);
+  SetRow(SOUND_KIND_BGM, 4, "lost.mid");
+  ToneRow(SOUND_KIND_BGM, 1);
+  EXPECT_FALSE(GameSound.listsPrepared);
+  GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
+  EXPECT_EQ(GameSound.midiFlags[3], 1);
+  EXPECT_EQ(GameSound.midiFlags[4], -1);
+  EXPECT_EQ(GameSound.midiFlags[1], 0);
+  EXPECT_EQ(GameSound.midiFlags.size(), static_cast<size_t>(kRows + 20));
+  const int audio = GameSound.bgmHandle;
+
+  GameSound.Play(SOUND_KIND_BGM, 3, 2, 0, 0);
+  EXPECT_TRUE(GameSound.bgmIsMidi);
+  EXPECT_EQ(GameSound.bgmHandle, 0);
+  EXPECT_EQ(GameSound.midiListId, 4);
+  EXPECT_EQ(StatusField(0), 1);  // playing
+  EXPECT_EQ(StatusField(1), 4);  // the song of row 3
+  EXPECT_EQ(GameScreen.currentBgmFile, "song.mid");
+  for (int i = 0; i < 4; ++i) GameSound.Update();
+  EXPECT_FALSE(Exists(audio));  // the audio music faded out and was released
+
+  // A missing MIDI row never plays; the song goes on.
+  GameSound.Play(SOUND_KIND_BGM, 4, 0, 0, 0);
+  EXPECT_EQ(StatusField(0), 1);
+
+  // Silence pauses the player once the fade ends; a level brings it back.
+  GameSound.Play(SOUND_KIND_BGM, 3, 0, 0, 0);
+  GameSound.SetBgmVolume(0);
+  for (int i = 0; i < 4; ++i) GameSound.Update();
+  EXPECT_EQ(GameSystem.midiPaused, 1);
+  EXPECT_EQ(StatusField(0), 2);
+  GameSound.SetBgmVolume(80);
+  GameSound.Update();
+  EXPECT_EQ(GameSystem.midiPaused, 0);
+  EXPECT_EQ(StatusField(0), 1);
+
+  GameSound.Play(SOUND_KIND_BGM, -1, 0, 0, 0);
+  GameSound.Update();
+  GameSound.Update();
+  EXPECT_EQ(StatusField(0), 0);
+}
+
+TEST_F(MidiMusic, SongGivenByNamePlaysFromItsSpareRowAndUpdatesInPlace) {
+  const int row = GameSound.PlayFile(SOUND_KIND_BGM, 0, 0, 100, 100, 0, "song.mid");
+  ASSERT_EQ(row, kFirstSpare);
+  EXPECT_EQ(GameSound.midiFlags[row], 1);
+  GameSound.Play(SOUND_KIND_BGM, row, 0, 0, 0);
+  EXPECT_TRUE(GameSound.bgmIsMidi);
+  EXPECT_EQ(StatusField(1), row + 1);
+  EXPECT_EQ(GameSound.PlayFile(SOUND_KIND_BGM, 0, 0, 50, 100, 0, "song.mid"), SOUND_PLAY_FILE_HANDLED);
+  EXPECT_EQ(GameSound.bgmLevel, 50);
+  EXPECT_EQ(StatusField(0), 1);
+}
+
+TEST_F(MidiMusic, WithoutTheBindingMidiRowsStaySilent) {
+  SetRow(SOUND_KIND_BGM, 3, "song.mid");
+  MidiAvailable = 0;
+  GameSound.Play(SOUND_KIND_BGM, 3, 0, 0, 0);
+  EXPECT_FALSE(GameSound.bgmIsMidi);
+  EXPECT_EQ(StatusField(0), 0);
+}
+
+using ScriptVolume = SoundTest;
+
+TEST_F(ScriptVolume, VolumeAndCorrectionFadeTheRunningMusic) {
+  ToneRow(SOUND_KIND_BGM, 1);
+  GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
+  GameSound.Update();
+  GameSound.Update();
+  const int h = GameSound.bgmHandle;
+  GameSound.SetBgmVolume(40);
+  EXPECT_EQ(GameSound.bgmFadeCounter, 3);
+  EXPECT_EQ(GameScreen.bgmVolume[0], 40);
+  // From 100 % down to 40 %: (3 - c) / 3 x 40 + c x 100 / 3 (the second term whole).
+  const int volumes[] = {250, 197, 147, 100};
+  for (int v : volumes) {
+    GameSound.Update();
+    EXPECT_EQ(Volume(h), v);
+  }
+  GameScreen.bgmVolumeCorrection = 50;
+  GameSound.ApplyBgmVolumeCorrection(50);
+  EXPECT_EQ(GameSound.bgmLevel, 20);
+  GameSound.Update();
+  EXPECT_EQ(Volume(h), 50);
+
+  GameSound.SetBgmTempo(200);
+  EXPECT_EQ(State(h).frequency, State(h).ownFrequency * 2);
+  EXPECT_EQ(GameSound.bgmTempo, 200);
+}
+
+}  // namespace
+}  // namespace sound_test

@@ -1,0 +1,221 @@
+// Music and background sound through Play and Update on the headless kit:
+// fades and cross-fades, restarts, corrections, the sound mode.
+#include "sound/sound_fixture.h"
+
+#include <climits>
+
+#include "gamedata/basic_data.h"
+
+namespace sound_test {
+namespace {
+
+using Music = SoundTest;
+
+TEST_F(Music, CrossFadeOfThirtyFramesRunsThirtyTwoUpdates) {
+  ToneRow(SOUND_KIND_BGM, 1);
+  ToneRow(SOUND_KIND_BGM, 3);
+  GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
+  GameSound.Update();
+  GameSound.Update();
+  const int first = Handle(SOUND_KIND_BGM, 1);
+  ASSERT_EQ(Volume(first), 250);
+
+  GameSound.Play(SOUND_KIND_BGM, 3, 30, 0, 0);
+  const int second = Handle(SOUND_KIND_BGM, 3);
+  EXPECT_EQ(GameSound.bgmFadeCounter, 31);
+  EXPECT_TRUE(Playing(second));
+  struct Step {
+    int update;
+    int oldVolume;  // -1: the old music is released
+    int newVolume;
+  };
+  // out = trunc(c / 31 x 100), in = (31 - c) / 31 x 100; kit volume = trunc(percent x 2.5).
+  const Step steps[] = {{1, 250, 0}, {16, 127, 120}, {31, 7, 240}, {32, -1, 250}};
+  int done = 0;
+  for (const Step& s : steps) {
+    while (done < s.update) {
+      GameSound.Update();
+      ++done;
+    }
+    SCOPED_TRACE(s.update);
+    if (s.oldVolume < 0) {
+      EXPECT_FALSE(Exists(first));
+      EXPECT_EQ(Handle(SOUND_KIND_BGM, 1), 0);
+    } else {
+      EXPECT_EQ(Volume(first), s.oldVolume);
+    }
+    EXPECT_EQ(Volume(second), s.newVolume);
+  }
+  EXPECT_EQ(GameSound.bgmFadeCounter, -1);
+  EXPECT_EQ(GameScreen.currentBgm, 3);
+  EXPECT_EQ(GameSound.prevBgmHandle, 0);
+}
+
+TEST_F(Music, FadeZeroSoundsFullFromTheSecondUpdate) {
+  ToneRow(SOUND_KIND_BGM, 1);
+  ToneRow(SOUND_KIND_BGM, 2);
+  GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
+  GameSound.Update();
+  GameSound.Update();
+  const int first = Handle(SOUND_KIND_BGM, 1);
+  GameSound.Play(SOUND_KIND_BGM, 2, 0, 0, 0);
+  const int second = Handle(SOUND_KIND_BGM, 2);
+  GameSound.Update();
+  EXPECT_EQ(Volume(first), 250);
+  EXPECT_EQ(Volume(second), 0);
+  GameSound.Update();
+  EXPECT_FALSE(Exists(first));
+  EXPECT_EQ(Volume(second), 250);
+}
+
+TEST_F(Music, SameRowAgainRestartsOnlyAtAPosition) {
+  BuildTone("long.wav", 8000);
+  SetRow(SOUND_KIND_BGM, 3, "long.wav");
+  GameSound.Play(SOUND_KIND_BGM, 3, 0, 0, 0);
+  const int h = Handle(SOUND_KIND_BGM, 3);
+  AdvanceVirtualClock(500000);
+  const int before = GetSoundPosition(h);
+  EXPECT_GE(before, 400);
+  GameSound.Play(SOUND_KIND_BGM, 3, 0, 0, 0);
+  EXPECT_EQ(Handle(SOUND_KIND_BGM, 3), h);
+  EXPECT_GE(GetSoundPosition(h), before);
+  GameSound.Play(SOUND_KIND_BGM, 3, 0, 5000, 0);
+  EXPECT_EQ(GetSoundPosition(h), 5000);
+  EXPECT_TRUE(Playing(h));
+}
+
+TEST_F(Music, StopFadesOutThenStopsAndReleases) {
+  ToneRow(SOUND_KIND_BGM, 1);
+  GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
+  GameSound.Update();
+  GameSound.Update();
+  const int h = Handle(SOUND_KIND_BGM, 1);
+  GameSound.Play(SOUND_KIND_BGM, -1, 30, 0, 0);
+  EXPECT_EQ(GameScreen.currentBgm, -1);
+  EXPECT_TRUE(GameScreen.currentBgmFile.empty());
+  for (int i = 1; i <= 31; ++i) {
+    GameSound.Update();
+    ASSERT_TRUE(Playing(h)) << i;
+  }
+  EXPECT_EQ(Volume(h), 7);
+  GameSound.Update();  // the 32nd: silent, stopped, released
+  EXPECT_FALSE(Exists(h));
+  EXPECT_EQ(GameSound.bgmFadeCounter, -1);
+}
+
+TEST_F(Music, LevelsFromRowVolumeAndCorrection) {
+  struct Case {
+    int kind, volume, correction, level;
+  };
+  const Case cases[] = {
+      {SOUND_KIND_BGM, 1, 50, 0},      // no lower bound for music
+      {SOUND_KIND_BGS, 1, 50, 1},      // background sound keeps at least 1
+      {SOUND_KIND_BGM, 0, 100, 100},   // 0 reads as 100
+      {SOUND_KIND_BGS, 80, 150, 120},
+      {SOUND_KIND_BGM, INT_MAX, INT_MAX, INT_MAX},  // saturates, never wraps
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.volume << " " << c.correction);
+    ToneRow(c.kind, 2, c.volume);
+    GameScreen.bgmVolumeCorrection = GameScreen.bgsVolumeCorrection = c.correction;
+    GameSound.Play(c.kind, 2, 0, 0, 0);
+    EXPECT_EQ(c.kind == SOUND_KIND_BGM ? GameSound.bgmLevel : GameSound.bgsLevel, c.level);
+    GameSound.Update();
+    GameSound.Update();
+    EXPECT_EQ(Volume(Handle(c.kind, 2)), static_cast<int>(std::min<int64_t>(int64_t{c.level} * 5 / 2, 255)));
+    GameSound.Play(c.kind, -1, 0, 0, 0);
+    GameSound.Update();
+    GameSound.Update();
+  }
+}
+
+TEST_F(Music, TempoSetsTheRateAndLoopValueTheLoopBack) {
+  ToneRow(SOUND_KIND_BGM, 1, 0, 150, 250);
+  ToneRow(SOUND_KIND_BGS, 1, 0, 50, 0);
+  GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
+  GameSound.Play(SOUND_KIND_BGS, 1, 0, 0, 0);
+  const KitSoundState music = State(Handle(SOUND_KIND_BGM, 1));
+  EXPECT_EQ(music.frequency, music.ownFrequency * 3 / 2);
+  EXPECT_EQ(music.loopStartSamples, int64_t{music.ownFrequency} / 4);
+  EXPECT_TRUE(music.looping);
+  EXPECT_EQ(GameScreen.bgmVolume[1], 150);
+  EXPECT_EQ(GameScreen.bgmVolume[2], 250);
+  const KitSoundState background = State(Handle(SOUND_KIND_BGS, 1));
+  EXPECT_EQ(background.frequency, background.ownFrequency / 2);
+  EXPECT_EQ(GameSound.bgsTempo, 50);
+}
+
+TEST_F(Music, SoundModeWithoutMusicOnlyRecordsTheRow) {
+  ToneRow(SOUND_KIND_BGM, 4);
+  GameIniSettings.SEandBGM = 1;
+  GameSound.Play(SOUND_KIND_BGM, 4, 0, 0, 0);
+  EXPECT_EQ(GameScreen.currentBgm, 4);
+  EXPECT_EQ(Handle(SOUND_KIND_BGM, 4), 0);
+  EXPECT_EQ(CountKitSounds(), 0);
+}
+
+TEST_F(Music, OldBehaviourVersionUsesFactorOne) {
+  GameInfo.shorts.resize(std::max<size_t>(GameInfo.shorts.size(), GIS_BehaviourVersion + 1));
+  GameInfo.shorts[GIS_BehaviourVersion] = 210;
+  ToneRow(SOUND_KIND_BGM, 1);
+  GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
+  GameSound.Update();
+  GameSound.Update();
+  EXPECT_EQ(GameSound.volumeFactor, 1.0);
+  EXPECT_EQ(Volume(Handle(SOUND_KIND_BGM, 1)), 100);
+}
+
+TEST_F(Music, FailedRowKeepsThePlayingMusic) {
+  ToneRow(SOUND_KIND_BGM, 1);
+  SetRow(SOUND_KIND_BGM, 2, "missing.wav", 70);
+  GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
+  const int h = Handle(SOUND_KIND_BGM, 1);
+  GameSound.Play(SOUND_KIND_BGM, 2, 10, 0, 0);
+  for (int i = 0; i < 12; ++i) GameSound.Update();
+  EXPECT_TRUE(Playing(h));
+  EXPECT_EQ(GameSound.bgmHandle, h);
+  EXPECT_EQ(GameSound.bgmLevel, 70);
+}
+
+// Arguments no game should send: nothing breaks, nothing plays.
+TEST_F(Music, OddArgumentsAreHarmless) {
+  ToneRow(SOUND_KIND_BGM, 1);
+  GameSound.Play(3, 1, 0, 0, 0);
+  GameSound.Play(15, 1, 0, 0, 0);
+  GameSound.Play(-1, 1, 0, 0, 0);
+  EXPECT_EQ(CountKitSounds(), 0);
+  EXPECT_FALSE(GameSound.ReleaseSound(7, 1));
+  EXPECT_TRUE(GameSound.LoadSystemSound(SOUND_KIND_BGM, -1));
+  EXPECT_FALSE(GameSound.LoadSystemSound(9, 1));
+  EXPECT_EQ(GameSound.PlayFile(4, 0, 0, 100, 100, 0, "tone.wav"), SOUND_PLAY_FILE_HANDLED);
+
+  // Far past the MIDI flags: nothing plays.
+  GameSound.Play(SOUND_KIND_BGM, kRows + 500, 0, 0, 0);
+  EXPECT_EQ(CountKitSounds(), 0);
+
+  // A fade of -1 has a length of 0: it counts as done at once.
+  GameSound.Play(SOUND_KIND_BGM, 1, -1, 0, 0);
+  GameSound.Update();
+  EXPECT_EQ(Volume(Handle(SOUND_KIND_BGM, 1)), 250);
+  EXPECT_EQ(GameSound.bgmFadeCounter, -1);
+  GameSound.Play(SOUND_KIND_BGM, -1, INT_MAX, 0, 0);
+  EXPECT_EQ(GameSound.bgmFadeLength, INT_MAX);
+}
+
+TEST_F(Music, BackgroundSoundStartsSilentAndFadesIn) {
+  ToneRow(SOUND_KIND_BGS, 1, 60);
+  GameSound.Play(SOUND_KIND_BGS, 1, 2, 0, 0);
+  const int h = Handle(SOUND_KIND_BGS, 1);
+  EXPECT_EQ(Volume(h), 0);
+  EXPECT_TRUE(Playing(h));
+  const int expected[] = {0, 50, 100, 150};  // levels 0, 20, 40, 60 percent
+  for (int v : expected) {
+    GameSound.Update();
+    EXPECT_EQ(Volume(h), v);
+  }
+  GameSound.Play(SOUND_KIND_BGS, 1, 0, 0, 0);  // the same row: nothing at all
+  EXPECT_EQ(GameSound.bgsFadeCounter, -1);
+}
+
+}  // namespace
+}  // namespace sound_test
