@@ -1,5 +1,6 @@
 // The MIDI binding: the tempo map, malformed files, the missing path, and real
 // playback through FluidSynth with the TimGM6mb soundfont.
+#include <algorithm>
 #include <cstdlib>
 
 #include "audio_fixture.h"
@@ -195,6 +196,28 @@ TEST_F(MidiTest, TheKeyShiftMovesEveryChannelButTheDrums) {
   EXPECT_EQ(Render(9, 0), Render(9, 7));
   EXPECT_NE(Render(0, 0), Render(0, 7));
   EXPECT_EQ(Render(0, 7), Render(0, 7));  // rendering repeats exactly
+}
+
+TEST_F(MidiTest, ASongLoopsToItsStartAtItsEnd) {
+  ASSERT_EQ(MidiLibrary::Load(), 0);
+  const std::vector<uint8_t> song = Song(960);  // the notes run to tick 3840: 6000 ms
+  MidiLibrary::AddListFromMemory(song.data(), song.size(), 1);
+  MidiLibrary::Play(1, 5000, 0);
+  MixFrames(KIT_MIX_RATE * 3 / 2);
+  EXPECT_NEAR(PositionMs(), 500, 60);
+}
+
+TEST_F(MidiTest, ASongThePlayerCannotLoadNeverHangsTheMixer) {
+  ASSERT_EQ(MidiLibrary::Load(), 0);
+  // The second chunk is no track: the player refuses what the reader skips.
+  std::vector<uint8_t> song = Song();
+  const std::vector<uint8_t> track = {'M', 'T', 'r', 'k'};
+  auto second = std::search(song.begin() + 15, song.end(), track.begin(), track.end());
+  ASSERT_NE(second, song.end());
+  second[1] = 'Z';
+  if (MidiLibrary::AddListFromMemory(song.data(), song.size(), 1) == MIDI_LIBRARY_OK) MidiLibrary::Play(1, 0, 0);
+  MixFrames(KIT_MIX_RATE / 10);
+  SUCCEED();
 }
 
 TEST_F(MidiTest, AMalformedSongIsRefusedAndItsIdPlaysNothing) {

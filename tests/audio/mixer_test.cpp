@@ -181,6 +181,22 @@ TEST_F(AudioTest, HandlesCountFromOneAndAreNeverReused) {
   EXPECT_EQ(MakeSound(image), 4);
 }
 
+TEST_F(AudioTest, ADuplicateKeepsTheRateLoopAndVolumeInForce) {
+  const int h = MakeSound(Sweep(4800));
+  SetSoundFrequency(h, 24000);
+  SetSoundVolume255(h, 100);
+  SetSoundLoopStartSamples(h, 10);
+  SetSoundLoopEndSamples(h, 400);
+  const int d = DuplicateSound(h);
+  KitSoundState state;
+  ASSERT_TRUE(GetKitSoundState(d, &state));
+  EXPECT_EQ(state.frequency, 24000);
+  EXPECT_EQ(state.volume, 100);
+  EXPECT_EQ(state.loopStartSamples, 10);
+  EXPECT_EQ(state.loopEndSamples, 400);
+  EXPECT_FALSE(state.playing);
+}
+
 TEST_F(AudioTest, DuplicatesSoundTogether) {
   const std::vector<uint8_t> image = Wav(json::array({Tone("square", 300, 4800, 0.25)}));
   const int a = MakeSound(image);

@@ -285,9 +285,10 @@ int DuplicateSound(int handle, int) {
   copy.view = o->view;
   copy.view.playing = false;
   copy.view.positionSamples = 0;
+  const int frequency = copy.view.frequency;
+  const bool ownRate = frequency == copy.view.ownFrequency;
   const int duplicate = AddSound(std::move(copy), std::move(decoder));
-  if (duplicate > 0 && copy.view.frequency != copy.view.ownFrequency)
-    SetSoundFrequency(duplicate, A().sounds.Find(duplicate)->view.frequency);
+  if (duplicate > 0 && !ownRate) SetSoundFrequency(duplicate, frequency);
   return duplicate;
 }
 

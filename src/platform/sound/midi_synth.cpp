@@ -56,6 +56,7 @@ class SynthStream : public SoundDecoder {
       applied_.fetch_add(1, std::memory_order_release);
     }
     fluid_synth_write_float(synth_, static_cast<int>(frames), out, 0, 2, out, 1, 2);
+    LoopAtTheEnd();
     // Silent means silent: the effects' tails would leave a whisper at gain 0.
     if (gain_ == 0) std::fill(out, out + frames * 2, 0.0f);
     if (player_ && fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING)
@@ -68,6 +69,35 @@ class SynthStream : public SoundDecoder {
   int keyShift_ = 0;
 
  private:
+  void StartPlayer(int64_t tick) {
+    player_ = new_fluid_player(synth_);
+    if (!player_) return;
+    fluid_player_set_playback_callback(player_, KeyShiftEvent, this);
+    fluid_player_add_mem(player_, song_->data(), song_->size());
+    fluid_player_set_tempo(player_, FLUID_PLAYER_TEMPO_INTERNAL, tempo_);
+    // Asked before it plays: the file loads at the first rendered block, and
+    // only then does the player know how long it is.
+    if (tick > 0) fluid_player_seek(player_, static_cast<int>(std::min<int64_t>(tick, INT32_MAX)));
+    fluid_player_play(player_);
+  }
+
+  // The song loops to its start here, at most once a block, not through the
+  // player's own playlist loop: a song the player cannot load, or one without
+  // length, would make that loop spin inside one block for ever.
+  void LoopAtTheEnd() {
+    if (!player_ || state_.load(std::memory_order_relaxed) != MIDI_SYNTH_PLAYING) return;
+    // The player's clock runs on past the last event; its end is the song's length.
+    const int total = fluid_player_get_total_ticks(player_);
+    const bool atEnd = total > 0 && fluid_player_get_current_tick(player_) >= total;
+    if (!atEnd && fluid_player_get_status(player_) != FLUID_PLAYER_DONE) return;
+    const bool played = total > 0;
+    fluid_player_stop(player_);
+    delete_fluid_player(player_);
+    player_ = nullptr;
+    if (played) StartPlayer(0);
+    else state_.store(MIDI_SYNTH_STOPPED, std::memory_order_relaxed);
+  }
+
   void DropPlayer() {
     if (!player_) return;
     fluid_player_stop(player_);
@@ -83,16 +113,7 @@ class SynthStream : public SoundDecoder {
         fluid_synth_system_reset(synth_);
         song_ = c.smf;
         keyShift_ = c.keyShift;
-        player_ = new_fluid_player(synth_);
-        if (!player_) break;
-        fluid_player_set_playback_callback(player_, KeyShiftEvent, this);
-        fluid_player_add_mem(player_, song_->data(), song_->size());
-        fluid_player_set_loop(player_, -1);
-        fluid_player_set_tempo(player_, FLUID_PLAYER_TEMPO_INTERNAL, tempo_);
-        // Asked before it plays: the file loads at the first rendered block, and
-        // only then does the player know how long it is.
-        if (c.tick > 0) fluid_player_seek(player_, static_cast<int>(std::min<int64_t>(c.tick, INT32_MAX)));
-        fluid_player_play(player_);
+        StartPlayer(c.tick);
         tick_.store(c.tick, std::memory_order_relaxed);
         state_.store(MIDI_SYNTH_PLAYING, std::memory_order_relaxed);
         break;

@@ -108,6 +108,6 @@ class Mixer {
   std::vector<Voice*> unreturned_;  // removed voices waiting for room in the return queue
 };
 
-// libspeexdsp quality of the per-voice resampler (0..10): 3, one below its
-// default, keeps 32 resampled voices near a tenth of a core (bench_audio).
-constexpr int KIT_RESAMPLER_QUALITY = 3;
+// libspeexdsp quality of the per-voice resampler (0..10): 2 (a 32-tap filter)
+// keeps 32 resampled voices under a tenth of one core (bench_audio).
+constexpr int KIT_RESAMPLER_QUALITY = 2;
