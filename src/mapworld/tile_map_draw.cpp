@@ -235,6 +235,8 @@ void Game_TileMap::DrawLayerPass(uint8_t pass, int32_t mapRow) {
 
   if (GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] == TILEMAP_WINDOW_UNSET) StoreWindow(ComputeWindow(t));
   const Window window = LoadWindow();
+  // Characters above the map's top edge wrap no higher than the rows drawn.
+  GameMap.firstDrawnTileRow = Saturate(window.firstRow);
   TileMapPass walk(*this, pass, window);
   if (pass == 1) {
     const int64_t y = static_cast<int64_t>(mapRow) - scrollY / t;

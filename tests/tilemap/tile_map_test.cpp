@@ -191,6 +191,7 @@ TEST_F(TileMapTest, WindowFollowsScreenChipSizeAndZoom) {
     tiles.Construct();
     DrawFrame();
     for (int i = 0; i < 6; ++i) EXPECT_EQ(GameSystem.TileWindow[i], c.window[i]) << "entry " << i;
+    EXPECT_EQ(GameMap.firstDrawnTileRow, c.window[TILEWINDOW_FIRST_ROW]);
   }
 }
 
@@ -420,6 +421,34 @@ TEST_F(TileMapTest, TileQueriesReadTheTileMapThatDrewLast) {
     EXPECT_EQ(Game_TileMap::QueryTileInfo(c.selector, c.flagIndex, c.halfX, c.halfY, c.layer, c.quarter), c.expected)
         << "selector " << c.selector << " index " << c.flagIndex << " at " << c.halfX << "," << c.halfY
         << " quarter " << c.quarter;
+}
+
+}  // namespace
+}  // namespace tilemap_test
+
+namespace tilemap_test {
+namespace {
+
+TEST_F(TileMapTest, DrawingModesOtherThanTheTilesetLoadNothing) {
+  Screen(32);
+  BaseImage();
+  Map(2, 2);
+  GameMap.SetTile(0, 0, 0, 3);
+  tiles.Construct();
+  struct Case {
+    int32_t mode;
+    bool drawn;
+  };
+  // Mode 1 (the tile image list) draws no tiles here; any other value keeps
+  // drawing with the images already loaded, even after the names change.
+  for (const Case& c : {Case{1, false}, Case{2, true}, Case{-1, true}, Case{0, true}}) {
+    GameScreen.sysVar121 = c.mode;
+    GameMap.tileImages[0] = c.mode == 0 ? "MapChip/base.png" : "MapChip/other.png";
+    DrawFrame();
+    EXPECT_EQ(Pixel(1, 1), c.drawn ? TileColour(3) : 0xFF000000u) << "mode " << c.mode;
+    EXPECT_EQ(tiles.baseImageName, "MapChip/base.png") << "mode " << c.mode;
+  }
+  EXPECT_TRUE(Reports().empty());
 }
 
 }  // namespace
