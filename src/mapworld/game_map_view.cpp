@@ -1,6 +1,7 @@
 #include "mapworld/game_map_view.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "gamedata/basic_data.h"
 #include "gamedata/startup_values.h"
@@ -42,7 +43,24 @@ void Game_MapView::Construct() {
   Reset();
 }
 
+// Characters whose sprite lies in this view forget it: the view's lists are
+// about to be rebuilt or freed, and a back pointer into them would dangle.
+void Game_MapView::UnbindCharacters() {
+  const auto forget = [this](Game_Character* c) {
+    if (!c || !c->sprite) return;
+    const auto within = [s = c->sprite](const std::vector<Game_CharacterSprite>& list) {
+      const std::less<const Game_CharacterSprite*> before;
+      return !list.empty() && !before(s, list.data()) && before(s, list.data() + list.size());
+    };
+    if (c->sprite == &playerSprite || within(followerSprites) || within(eventSprites)) c->sprite = nullptr;
+  };
+  forget(&GamePlayer);
+  for (Game_Character& f : GamePlayer.followers) forget(&f);
+  for (Game_Event& e : GameMap.events) forget(&e);
+}
+
 void Game_MapView::Reset() {
+  UnbindCharacters();
   CurrentMapView = this;
   Rebind(playerSprite, SpriteSubject::Player());
   GamePlayer.layeredChipsChanged = 1;
@@ -77,6 +95,7 @@ void Game_MapView::ReloadEventSprites() {
 }
 
 void Game_MapView::Destroy() {
+  UnbindCharacters();
   if (GameSystem.currentPanorama == &panorama) GameSystem.currentPanorama = nullptr;
   if (GameSystem.currentFog == &fog) GameSystem.currentFog = nullptr;
   spriteOrder.Destroy();

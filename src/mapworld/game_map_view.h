@@ -56,6 +56,7 @@ class Game_MapView {
   // The frame's start pixel: the map's vertical scroll brought into the map.
   int32_t StartPixel() const;
   void DrawItem(int32_t item);
+  void UnbindCharacters();
 };
 
 // The view the game draws (set by Reset, cleared when it goes): the

@@ -93,6 +93,8 @@ TEST_F(MapViewDrawTest, ResetBindsEverySpriteWithoutDrawing) {
   DrawFrame();
   view.Destroy();
   EXPECT_EQ(CurrentMapView, nullptr);
+  EXPECT_EQ(GameMap.events[0].sprite, nullptr) << "no pointer into the freed list";
+  EXPECT_EQ(GamePlayer.sprite, nullptr);
 }
 
 TEST_F(MapViewDrawTest, SamePictureAfterEveryWayTheImagesComeBack) {
