@@ -38,6 +38,13 @@ struct Tint {
   int32_t delta[3] = {0, 0, 0};
 };
 
+// Truncated toward zero and saturated to 32 bits.
+int32_t TruncToInt32(double v) {
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
 int32_t Component(int32_t packed, int channel) { return (packed >> (16 - 8 * channel)) & 0xFF; }
 
 Tint TintOf(const Game_Character& c) {
@@ -49,15 +56,19 @@ Tint TintOf(const Game_Character& c) {
   int64_t g = f;
   if (c.pulseMode == 0) g = std::llabs(int64_t{c.pulsePhase} - c.pulsePeriod) * 1000 / period;
   if (c.pulseMode == 1) g = (int64_t{c.pulsePeriod} - c.pulsePhase) * 1000 / period;
+  // Counters a script set far out of range give huge rates: the deltas
+  // saturate instead of overflowing (the brightness clamps them anyway).
   for (int ch = 0; ch < 3; ++ch) {
-    const int32_t flash = static_cast<int32_t>(static_cast<double>((Component(c.tintColor, ch) - 100) * f / 1000) * 2.55);
-    t.delta[ch] = static_cast<int32_t>(static_cast<double>((Component(c.pulseColor, ch) - 100) * g / 1000) * 2.55 + flash);
+    const int32_t flash = TruncToInt32(static_cast<double>((Component(c.tintColor, ch) - 100) * f / 1000) * 2.55);
+    t.delta[ch] = TruncToInt32(static_cast<double>((Component(c.pulseColor, ch) - 100) * g / 1000) * 2.55 + flash);
   }
   return t;
 }
 
+int Brightness(int32_t base, int32_t delta) { return static_cast<int>(std::min<int64_t>(255, int64_t{base} + delta)); }
+
 void SetTintBrightness(const Tint& t, int32_t base) {
-  SetDrawBrightness(std::min(255, base + t.delta[0]), std::min(255, base + t.delta[1]), std::min(255, base + t.delta[2]));
+  SetDrawBrightness(Brightness(base, t.delta[0]), Brightness(base, t.delta[1]), Brightness(base, t.delta[2]));
 }
 
 // Platform blend modes of the character blend modes 0..3, blended.
@@ -176,9 +187,11 @@ void Game_CharacterSprite::Render(bool paint) {
   sortY = Sat32(int64_t{c->GetSortY()} + GameMap.shakeOffsetY);
   priority = c->GetPriorityBoost();
   const int32_t soft = GameIniSettings.SoftModeFlag == 1 ? 1 : 0;
-  const int64_t fade = int64_t{c->fadeTarget} - (int64_t{c->fadeTarget} - c->fadeStart) * c->fadeRemaining /
-                                                    std::max<int64_t>(1, c->fadeDuration);
-  opacity = Sat32(std::min<int64_t>(c->opacity, 255 - soft) + fade);
+  // 128 bits: a 33-bit span times a 32-bit counter.
+  const __int128 fade = __int128{c->fadeTarget} - (__int128{c->fadeTarget} - c->fadeStart) * c->fadeRemaining /
+                                                     std::max<int64_t>(1, c->fadeDuration);
+  const __int128 sum = std::min<int64_t>(c->opacity, 255 - soft) + fade;
+  opacity = sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
   blendMode = c->blendMode;
   if (!paint || opacity == 0) return;
 

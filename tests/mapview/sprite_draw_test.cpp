@@ -262,6 +262,9 @@ TEST_F(SpriteDrawTest, HostileZoomShakeOffsetsAndTintsNeverCrash) {
     Hero().tintDuration = c.tintDuration;
     Hero().pulsePeriod = c.pulsePeriod;
     Hero().pulsePhase = INT32_MIN;
+    Hero().fadeTarget = c.zoomX;
+    Hero().fadeStart = ~c.zoomX;
+    Hero().fadeRemaining = c.shake;
     DrawHero();
   }
 }
