@@ -73,7 +73,8 @@ int32_t ReadDecimal(const std::string& text) {
   const bool negative = text[i] == '-';
   if (text[i] == '-' || text[i] == '+') ++i;
   int64_t v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = std::min<int64_t>(v * 10 + (text[i] - '0'), 1LL << 40);
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    v = std::min<int64_t>(v * 10 + (text[i] - '0'), 1LL << 40);
   return Saturate(negative ? -v : v);
 }
 
@@ -196,7 +197,7 @@ void PiecesOf(int px, int py, int w, int h, Piece out[4]) {
 // that zoomed pieces meet on a pixel boundary.
 int32_t RoundedPosition(int32_t position) {
   const int32_t eighths = position % 8;
-  return eighths >= 4 ? position - eighths + 8 : position;
+  return eighths >= 4 ? Saturate(int64_t{position} - eighths + 8) : position;
 }
 
 template <class Layer>
@@ -221,7 +222,8 @@ void DrawLayerImage(Layer& layer, int trans) {
   const int64_t z = std::clamp<int64_t>(zoom, -1000000, 1000000);
   auto place = [&](int64_t v, int64_t c) {
     c = std::clamp<int64_t>(c, -1000000000, 1000000000);
-    return static_cast<int>(std::clamp<int64_t>(v * scale + (v - c) * (z - 100) * scale / 100, -1000000000, 1000000000));
+    const int64_t placed = v * scale + (v - c) * (z - 100) * scale / 100;
+    return static_cast<int>(std::clamp<int64_t>(placed, -1000000000, 1000000000));
   };
   for (const Piece& p : pieces) {
     if (p.w <= 0 || p.h <= 0) continue;

@@ -38,6 +38,10 @@ void GraphicSize(int32_t graphicId, int* w, int* h) {
 
 }  // namespace
 
+Game_TileMap::~Game_TileMap() {
+  if (GameSystem.currentTileMap == this) GameSystem.currentTileMap = nullptr;
+}
+
 void Game_TileMap::Construct() {
   baseImageName.clear();
   for (std::string& name : autotileNames) name.clear();
@@ -86,7 +90,8 @@ void Game_TileMap::LoadTilesetImages() {
                                       kBaseColumns * t, w));
     // Every base tile gets a flag.
     const int64_t wanted = MAP_TILE_FLAG_OFFSET + static_cast<int64_t>(kBaseColumns) * (t > 0 ? h / t : 0);
-    if (static_cast<int64_t>(GameMap.flagWords.size()) < wanted) GameMap.flagWords.resize(static_cast<size_t>(wanted), 0);
+    if (static_cast<int64_t>(GameMap.flagWords.size()) < wanted)
+      GameMap.flagWords.resize(static_cast<size_t>(wanted), 0);
   }
 
   for (int i = 0; i < TILEMAP_AUTOTILE_SLOTS; ++i) {

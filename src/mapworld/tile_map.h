@@ -47,6 +47,12 @@ class Game_TileMap {
   // The map scroll in pixels for this frame, set by the frame routine before drawing.
   int32_t scrollX = 0, scrollY = 0;
 
+  Game_TileMap() = default;
+  Game_TileMap(const Game_TileMap&) = default;
+  Game_TileMap& operator=(const Game_TileMap&) = default;
+  // Withdraws this tile map from the tile queries when it was the one published.
+  ~Game_TileMap();
+
   // Binds to the current map: names emptied, no images, the pass table sized
   // to the map's tile flags, the tileset loaded, scroll and frame 0.
   void Construct();

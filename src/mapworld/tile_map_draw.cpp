@@ -109,17 +109,19 @@ void PlaceImage(int handle, int64_t x, int64_t y, int64_t w, int64_t h) {
   const double cx = static_cast<double>(GameMap.zoomX) * s, cy = static_cast<double>(GameMap.zoomY) * s;
   auto zx = [&](double v) { return v + (v - cx) * factor; };
   auto zy = [&](double v) { return v + (v - cy) * factor; };
-  const double x1 = zx(static_cast<double>(x) * s), x2 = zx(static_cast<double>(x + w) * s);
-  const double y1 = zy(static_cast<double>(y) * s), y2 = zy(static_cast<double>(y + h) * s);
+  // Far zoom centres put corners far off the screen; they are held within a
+  // range that every coordinate type of the kit holds.
+  auto bound = [](double v) { return std::clamp(v, -1.0e9, 1.0e9); };
+  const double x1 = bound(zx(static_cast<double>(x) * s)), x2 = bound(zx(static_cast<double>(x + w) * s));
+  const double y1 = bound(zy(static_cast<double>(y) * s)), y2 = bound(zy(static_cast<double>(y + h) * s));
   if (GameScreen.smoothZoom) {
     // Neighbouring rows overlap by half a pixel so no seam shows between them.
-    const double lowered = y2 + 0.5 * s * static_cast<double>(zoom) / 100.0;
+    const double lowered = bound(y2 + 0.5 * s * static_cast<double>(zoom) / 100.0);
     DrawImageStretchedF(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                         static_cast<float>(lowered), handle, 1);
     return;
   }
-  auto clamp = [](double v) { return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9)); };
-  DrawImageStretched(clamp(x1), clamp(y1), clamp(x2), clamp(y2), handle, 1);
+  DrawImageStretched(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2), handle, 1);
 }
 
 [[noreturn]] void ReportNegativeTile(int32_t id, int layer, int64_t column, int64_t row) {

@@ -95,6 +95,23 @@ TEST_F(PanoramaFogTest, ScrollTakesSpeedDivisorMapScrollAndShake) {
   }
 }
 
+TEST_F(PanoramaFogTest, FogScrollsDownTheSameWay) {
+  // 48 pixels high: 384 eighths. Speed 8, then 800 eighths against the map
+  // scroll, then a shake of 3: -21 wraps to 363.
+  GameScreen.fogNumber = -2;
+  GameScreen.fogFile = "Picture/fog.png";
+  GameScreen.fogSpeedY = 8;
+  GameScreen.fogMode = 1;
+  GameMap.displayY = 400;
+  GameMap.shakeOffsetY = 3;
+  fog.LoadImage();
+  EXPECT_EQ(fog.positionY, 363);
+  EXPECT_EQ(fog.accumulatorY, 392);
+  EXPECT_EQ(fog.positionX, 0);
+  fog.UpdateScroll();
+  EXPECT_EQ(fog.positionY, 363 + 8);
+}
+
 TEST_F(PanoramaFogTest, HostileScrollStaysInsideTheImage) {
   const int32_t extremes[] = {INT32_MIN, -1, 0, 1, INT32_MAX};
   for (const int32_t speed : extremes)

@@ -336,10 +336,21 @@ TEST_F(TileMapTest, ImagesAreLoadedAndReported) {
       EXPECT_EQ(Reports()[0].line3, TranslateText("「タイルセット設定」で適切なタイル用ファイルを選択してください"));
     }
   }
-  // A missing base image: no graphic, drawing goes on without tiles.
-  GameMap.tileImages[0] = "MapChip/none.png";
-  tiles.Construct();
-  EXPECT_EQ(tiles.baseGraphicId, -1);
+  // A missing or undecodable base image or autotile: the cache reports it,
+  // no graphic, drawing goes on without those tiles.
+  std::ofstream(game_.path() / "Data" / "MapChip" / "bad.png") << "not an image";
+  for (const char* name : {"MapChip/none.png", "MapChip/bad.png"}) {
+    Reports().clear();
+    GameMap.tileImages[0] = name;
+    GameMap.tileImages[1] = name;
+    tiles.Construct();
+    EXPECT_EQ(tiles.baseGraphicId, -1) << name;
+    EXPECT_EQ(tiles.autotileLoaded[0], 0) << name;
+    EXPECT_EQ(Reports().size(), 2u) << name;
+    GameMap.SetTile(0, 0, 0, 200000);
+    DrawFrame();
+  }
+  GameMap.tileImages[1].clear();
   // A changed base image name is taken at the next pass.
   BaseImage();
   DrawFrame();
@@ -393,6 +404,13 @@ TEST_F(TileMapTest, TileQueriesReadTheTileMapThatDrewLast) {
   GameMap.SetTile(1, 1, 2, 201234);
   tiles.Construct();
   EXPECT_EQ(Game_TileMap::QueryTileInfo(2, 1, 2, 4, 1, 0), -1);  // nothing drawn yet
+  {
+    Game_TileMap gone;
+    gone.Construct();
+    gone.DrawLayerPass(0, 0);
+    EXPECT_EQ(GameSystem.currentTileMap, &gone);
+  }
+  EXPECT_EQ(GameSystem.currentTileMap, nullptr);  // a destroyed tile map is no longer asked
   GameMap.frameCounter = 45;                                     // frame 2 of 3
   DrawFrame();
   struct Case {
@@ -449,6 +467,27 @@ TEST_F(TileMapTest, DrawingModesOtherThanTheTilesetLoadNothing) {
     EXPECT_EQ(tiles.baseImageName, "MapChip/base.png") << "mode " << c.mode;
   }
   EXPECT_TRUE(Reports().empty());
+}
+
+}  // namespace
+}  // namespace tilemap_test
+
+namespace tilemap_test {
+namespace {
+
+TEST_F(TileMapTest, TilesWithoutAFlagDrawBelowTheCharacters) {
+  Screen(32);
+  BaseImage(1, 10);  // wider than 8 tiles: cells 8 and 9 have no flag of their own
+  Map(2, 1);
+  tiles.Construct();
+  ASSERT_EQ(Reports().size(), 1u);
+  // 10 columns cut into 10 cells a row; the flags cover 8 a row.
+  ASSERT_EQ(tiles.passTable.size(), size_t{MAP_TILE_FLAG_OFFSET + 8});
+  GameMap.SetTile(0, 0, 0, 9);
+  ClearDrawScreen();
+  GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+  tiles.DrawLayerPass(0, 0);
+  EXPECT_EQ(Pixel(1, 1), TileColour(9));
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+// Tile map fuzz target: map cells, tile flags, chip size, window scale, zoom,
+// scroll, shake, looping and drawing settings through the three passes and
+// the tile queries. Any input draws or skips cells, never a crash, a read
+// outside the next-layer table or a handle left behind.
+//
+// Input: 8 setting bytes (chip size, scale, width, height, loop, mode,
+// zoom expansion, smooth zoom), 8 int32 (zoom, zoom centre x and y, scroll x
+// and y, shake x and y, frame counter), then int32 flag words (the first 8)
+// and tile ids, layer by layer, as far as the input goes. Negative ids end
+// the program by design (after their report), so they are taken as positive.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "gamedata/error_report.h"
+#include "gamedata/game_paths.h"
+#include "gamedata/startup_values.h"
+#include "mapworld/game_map.h"
+#include "mapworld/tile_map.h"
+#include "platform/kit.h"
+#include "presentation/game_screen.h"
+#include "presentation/graphic_cache.h"
+#include "shellstate/game_system.h"
+
+namespace {
+
+constexpr int kChipSizes[3] = {16, 32, 48};
+
+void IgnoreReport(int, std::string, std::string, std::string) {}
+
+void WriteGrid(const std::filesystem::path& path, int w, int h) {
+  KitSurface s = MakeSurface(w, h, true);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) s.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>(x * 7 + y * 131);
+  std::string why;
+  WriteSurfacePng(s, path.string(), 1, &why);
+}
+
+// Per chip size: a base image, a two-frame autotile, one narrower than a tile and a short one.
+void SetUpOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  SelectKitBackend(KitBackend::Headless);
+  InitKit();
+  static const std::filesystem::path game =
+      std::filesystem::temp_directory_path() / ("vesk_fuzz_tile_map_" + std::to_string(::getpid()));
+  for (const int t : kChipSizes) {
+    const std::filesystem::path dir = game / "Data" / std::to_string(t);
+    std::filesystem::create_directories(dir);
+    WriteGrid(dir / "base.png", 8 * t, 2 * t);
+    WriteGrid(dir / "auto.png", 2 * t, 5 * t);
+    WriteGrid(dir / "narrow.png", t / 2, 5 * t);
+    WriteGrid(dir / "short.png", t, t);
+  }
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(game, ignored);
+  });
+  SetGameFolder(game.string());
+  BasePath = game.string() + "/Data/";
+  ErrorReportHooks hooks;
+  hooks.show = IgnoreReport;
+  SetErrorReportHooks(hooks);
+}
+
+struct Reader {
+  const uint8_t* p;
+  size_t left;
+  int32_t Int() {
+    int32_t v = 0;
+    if (left >= 4) {
+      std::memcpy(&v, p, 4);
+      p += 4;
+      left -= 4;
+    } else {
+      left = 0;
+    }
+    return v;
+  }
+};
+
+void SetUpMap(const uint8_t* s, Reader& in, int32_t* scrollX, int32_t* scrollY) {
+  const int t = kChipSizes[s[0] % 3];
+  ChipSize = t;
+  WindowScale = 1 + s[1] % 2;
+  ScreenPixelWidth = 160 * WindowScale;
+  ScreenPixelHeight = 120 * WindowScale;
+  KitResizeBackScreen(ScreenPixelWidth, ScreenPixelHeight);
+  GameMap = Game_Map();
+  GameMap.width = s[2] % 16;
+  GameMap.height = s[3] % 16;
+  GameMap.loopX = s[4] & 1;
+  GameMap.loopY = (s[4] >> 1) & 1;
+  GameScreen.sysVar121 = (s[5] % 3 == 2) ? 2 : 0;
+  GameScreen.sysVar139 = s[6] & 1;
+  GameScreen.smoothZoom = s[7] & 1;
+  GameMap.zoom = in.Int();
+  GameMap.zoomX = in.Int();
+  GameMap.zoomY = in.Int();
+  *scrollX = in.Int();
+  *scrollY = in.Int();
+  GameMap.shakeOffsetX = in.Int();
+  GameMap.shakeOffsetY = in.Int();
+  GameMap.frameCounter = in.Int();
+  const std::string folder = std::to_string(t) + "/";
+  GameMap.tileImages[0] = folder + "base.png";
+  GameMap.tileImages[1] = folder + "auto.png";
+  GameMap.tileImages[2] = folder + "narrow.png";
+  GameMap.tileImages[3] = folder + "short.png";
+  GameMap.tileImages[31] = folder + "auto.png";
+  GameMap.flagWords.assign(MAP_TILE_FLAG_OFFSET + 16, 0);
+  for (int i = 0; i < 8; ++i) GameMap.flagWords[static_cast<size_t>(i * 5) % GameMap.flagWords.size()] = in.Int();
+  GameMap.ResizeLayers(GameMap.width, GameMap.height, MAP_EMPTY_TILE);
+  for (int l = 0; l < MAP_LAYER_COUNT; ++l)
+    for (int x = 0; x < GameMap.width; ++x)
+      for (int y = 0; y < GameMap.height && in.left; ++y) {
+        const int32_t id = in.Int();
+        GameMap.SetTile(l, x, y, id == INT32_MIN ? 0 : (id < 0 ? -id : id));
+      }
+  GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  constexpr size_t kSettings = 8;
+  if (size < kSettings) return 0;
+  SetUpOnce();
+  const int imagesBefore = CountLiveImages();
+  Reader in{data + kSettings, size - kSettings};
+  int32_t scrollX = 0, scrollY = 0;
+  SetUpMap(data, in, &scrollX, &scrollY);
+
+  Game_TileMap tiles;
+  tiles.Construct();
+  tiles.scrollX = scrollX;
+  tiles.scrollY = scrollY;
+  tiles.DrawLayerPass(0, 0);
+  for (int r = -2; r < GameMap.height + 2; ++r) tiles.DrawLayerPass(1, r);
+  tiles.DrawLayerPass(2, 0);
+  for (const int32_t next : tiles.nextLayer)
+    if (next < -1 || next > 2) __builtin_trap();
+  if (tiles.nextLayer.size() != size_t{TILEMAP_TABLE_SIDE} * TILEMAP_TABLE_SIDE) __builtin_trap();
+  for (int selector = -1; selector <= 6; ++selector)
+    Game_TileMap::QueryTileInfo(selector, data[0] % 33, data[1] - 128, data[2] - 128, data[3] % 4 - 1, data[4] & 1);
+
+  tiles.Destroy();
+  GameSystem.currentTileMap = nullptr;
+  ClearGraphicCache();
+  if (CountLiveImages() != imagesBefore) __builtin_trap();
+  return 0;
+}
