@@ -193,6 +193,24 @@ for name in plain_e scrambled_f codepage; do
   cp "$work/maps/$name.mps" "$corpus/fuzz_map/$name.mps"
 done
 
+# ---- character sprites: 16 int32 of fields, then a chip sheet -------------------
+mkdir -p "$corpus/fuzz_character_sprite"
+cat >"$work/sheets.json" <<'EOF'
+{"defaults": false, "files": [
+  {"path": "plain.png", "format": "image", "width": 96, "height": 128,
+   "shapes": [{"grid": [32, 32], "inset": 4}]},
+  {"path": "tiny.png", "format": "image", "width": 12, "height": 8, "shapes": [{"grid": [4, 2]}]}
+]}
+EOF
+build_game sheets
+# Fields: switches, patterns, zoom, zoom centre, shake, graphic number,
+# direction, pattern, cell override, altitude, opacity, tint, tint frames,
+# pulse period, layer slot, cell.
+fields() { python3 -c 'import struct, sys; sys.stdout.buffer.write(struct.pack("<16i", *map(int, sys.argv[1:])))' "$@"; }
+{ fields 1 3 100 0 0 -1 2 1 0 0 255 0 0 0 0 45; cat "$work/sheets/plain.png"; } >"$corpus/fuzz_character_sprite/plain.seed"
+{ fields 427 3 250 320 -7 -1 9 2 5 40 128 13132900 5 0 2 130; cat "$work/sheets/plain.png"; } >"$corpus/fuzz_character_sprite/bush_zoom_tint.seed"
+{ fields 89 0 -100 0 2147483647 3 0 -5 999 -40 0 -1 2 9 4 7; cat "$work/sheets/tiny.png"; } >"$corpus/fuzz_character_sprite/tiny_hostile.seed"
+
 echo "seeds written below $corpus"
 
 # ---- sounds and MIDI songs -------------------------------------------------------

@@ -388,6 +388,14 @@ void RecordKitWaits(bool on) {
 
 const std::vector<int>& KitRecordedWaits() { return S().waits; }
 
+void SetGraphicsRestoreCallback(void (*callback)()) { S().graphicsRestoreCallback = callback; }
+
+void RunGraphicsRestoreCallback() {
+  if (S().graphicsRestoreCallback) S().graphicsRestoreCallback();
+}
+
+bool GraphicsRestoreCallbackSet() { return S().graphicsRestoreCallback != nullptr; }
+
 void ResetKit() {
   ShutDownKit();
   kit::ResetAudio();

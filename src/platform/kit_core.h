@@ -45,6 +45,14 @@ int InitKit();       // 0 success, -1 failure
 void ShutDownKit();
 bool KitIsHeadless();
 
+// The routine run once the graphics device, lost (a locked screen, a
+// display change), has been restored: every image must be reloaded. The
+// software renderer never loses its device; RunGraphicsRestoreCallback runs
+// the routine as a restore would (tests).
+void SetGraphicsRestoreCallback(void (*callback)());
+void RunGraphicsRestoreCallback();
+bool GraphicsRestoreCallbackSet();
+
 // 0, or -1 when the application must quit (the window was closed). Once it has
 // reported quit it keeps doing so.
 int PumpWindowMessages();

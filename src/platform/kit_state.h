@@ -66,6 +66,9 @@ struct State {
   int wheelAccum = 0;
 
   std::string headlessClipboard;
+
+  // run after a lost graphics device was restored
+  void (*graphicsRestoreCallback)() = nullptr;
 };
 
 State& S();

@@ -38,6 +38,7 @@ FrameCounter g_counter;
 }  // namespace
 
 Game_Scene::Game_Scene() {
+  mapView.Construct();
   frameAccumulator = GameScreen.GetSpeedFactor();
   ActiveMessageWindow = &messageWindow;
   ActiveChoiceWindow = &choiceWindow;

@@ -248,14 +248,15 @@ void Game_Scene::UpdateAndDrawFrame() {
   if (GameSystem.tilesetRefresh) {
     GameSystem.tilesetRefresh = 0;
     mapView.tileMap.RefreshTileset();
+    if (GameScreen.sysVar121 == 1) mapView.tileMap.LoadTilesetImages();
   }
   if (!UpdateGameState()) return;
 
   Reached(FrameStep::SaveFlush);
   FlushPendingSaveFiles();
   GameSystem.frameStartRing[0] = GetTickMicroseconds() - GameSystem.frameStartRing[0];
-  mapView.displayX = GameMap.displayX / 4;
-  mapView.displayY = GameMap.displayY / 4;
+  mapView.tileMap.scrollX = GameMap.displayX / 4;
+  mapView.tileMap.scrollY = GameMap.displayY / 4;
   if (GameSystem.spriteReload) mapView.ReloadEventSprites();
 
   drawnFlag = 0;

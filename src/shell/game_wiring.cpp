@@ -16,6 +16,7 @@
 #include "mapworld/game_event.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
+#include "platform/kit_core.h"
 #include "platform/kit_image.h"
 #include "presentation/game_screen.h"
 #include "presentation/message_windows.h"
@@ -24,6 +25,7 @@
 #include "presentation/text_codes.h"
 #include "presentation/token_conversions.h"
 #include "shell/error_overlay.h"
+#include "shell/graphics_restore.h"
 #include "shell/startup.h"
 #include "shellstate/program_exit.h"
 #include "shellstate/game_download.h"
@@ -174,6 +176,7 @@ void InstallGameHooks() {
   SetLiveInputSettings(&GameScreen.inputSettings);
   SetMainInterpreter(&GameScreen.interpreter);
   SetExitRoutine(&RunExitRoutine);
+  SetGraphicsRestoreCallback(&OnGraphicsRestored);
   RegisterAllCommandHandlers();
 }
 
@@ -192,6 +195,7 @@ std::vector<std::string> UnsetGameHooks() {
   if (&LiveInputSettings() != &GameScreen.inputSettings) unset.push_back("live input settings");
   if (&MainInterpreter() != &GameScreen.interpreter) unset.push_back("main interpreter");
   if (!GetExitRoutine()) unset.push_back("exit routine");
+  if (!GraphicsRestoreCallbackSet()) unset.push_back("graphics restore callback");
   for (int32_t code : {CMD_SET_VARIABLE, CMD_CONDITION_NUMBER, CMD_LOOP, CMD_SOUND})
     if (GetCommandHandler(code) == &ExecNotBuiltYet) unset.push_back("handler of command " + std::to_string(code));
   return unset;

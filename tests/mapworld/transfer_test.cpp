@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "gamedata/database.h"
+#include "gamedata/error_report.h"
 #include "interpreter/commands/set_variable.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
@@ -99,7 +100,10 @@ TEST(MapTransfer, SetUpTakesTheRowsLoopPanoramaTilesetAndEvents) {
   EXPECT_EQ(GameScreen.panoramaSpeedX, 3);
   EXPECT_EQ(GameScreen.panoramaSpeedY, -2);
   EXPECT_EQ(GameScreen.panoramaMode, 4);
-  EXPECT_EQ(GameSystem.panoramaChanged, 1);
+  // The map view's panorama took the new name at the next drawn frame (the
+  // file is missing here).
+  EXPECT_EQ(GameSystem.panoramaChanged, 0);
+  EXPECT_NE(GameErrorContext.lastErrorText.find("Picture/sky.png"), std::string::npos);
   // Tileset 5 is outside the one-tileset list: a fresh tileset.
   EXPECT_EQ(GameMap.flagWords, Data_TileSet().flags);
   ASSERT_EQ(GameMap.events.size(), 2u);

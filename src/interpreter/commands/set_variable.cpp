@@ -457,6 +457,11 @@ bool ExecSetVariablePlus(Game_Interpreter& in) {
     built = true;
   }
   if (group == 3) built = GameStateQuery(in, in.Arg(3), v);
+  // The queries the map's display answers.
+  if (group == 1 && in.Arg(4) >= 18 && in.Arg(4) <= 22) built = SpriteCharacterField(in.FindCharacter(in.Arg(3)), in.Arg(4), v);
+  if (group == 2)
+    built = TileInfoPositionQuery((options >> SETVARPLUS_POSITION_SHIFT) & 0xFF, in.GetNumber(in.Arg(3)),
+                                  in.GetNumber(in.Arg(4)), (options & SETVARPLUS_HALF_TILES) != 0, v);
   if (group < 1 || group > 4) return true;  // stores nothing
   if (!built) {
     // Pictures and the sound manager's queries answer once they exist.

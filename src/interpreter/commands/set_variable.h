@@ -39,3 +39,12 @@ int32_t ClampToMillion(bool flag, int32_t value);
 bool ExecSetVariable(Game_Interpreter& interpreter);
 bool ExecSetVariablePlus(Game_Interpreter& interpreter);
 
+
+class Game_Character;
+// Character fields 18..22 of the variable-plus command, answered through the
+// character's sprite (a missing character gives -1); false for other fields.
+bool SpriteCharacterField(Game_Character* character, int32_t field, int32_t& value);
+// Position kinds 11..16: the autotile pieces at (x, y), in tiles or half
+// tiles; false for other kinds. Kind 16 gives the piece number before it is
+// remapped.
+bool TileInfoPositionQuery(int32_t kind, int32_t x, int32_t y, bool halfTiles, int32_t& value);
