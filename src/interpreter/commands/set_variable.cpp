@@ -14,6 +14,7 @@
 #include "interpreter/commands/set_variable_queries.h"
 #include "interpreter/game_interpreter.h"
 #include "mapworld/game_map.h"
+#include "mapworld/tile_numbers.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
 #include "gamedata/error_report.h"
@@ -447,21 +448,23 @@ bool ExecSetVariablePlus(Game_Interpreter& in) {
   int32_t v = 0;
   bool built = false;
   if (group == 1) {
-    v = QueryCharacterField(in, in.Arg(3), in.Arg(4));
+    // Fields 18..22 are the sprite's; the others the character's own.
+    if (!SpriteCharacterField(in.FindCharacter(in.Arg(3)), in.Arg(4), v)) v = QueryCharacterField(in, in.Arg(3), in.Arg(4));
     built = true;
   } else if (group == 2) {
     const int32_t x = in.ResolvedArg(3), y = in.ResolvedArg(4);
     const bool halfTiles = (options & SETVARPLUS_HALF_TILES) != 0;
+    const int32_t kind = (options >> SETVARPLUS_POSITION_SHIFT) & 0xFF;
     WarnPositionOutsideMap(x, y, halfTiles);
-    v = QueryMapPosition((options >> SETVARPLUS_POSITION_SHIFT) & 0xFF, x, y, halfTiles);
+    if (TileInfoPositionQuery(kind, x, y, halfTiles, v)) {
+      // The piece number in the numbering the game's data uses.
+      if (kind == 16 && v != -1) v = RemapTileNumber(v, -1);
+    } else {
+      v = QueryMapPosition(kind, x, y, halfTiles);
+    }
     built = true;
   }
   if (group == 3) built = GameStateQuery(in, in.Arg(3), v);
-  // The queries the map's display answers.
-  if (group == 1 && in.Arg(4) >= 18 && in.Arg(4) <= 22) built = SpriteCharacterField(in.FindCharacter(in.Arg(3)), in.Arg(4), v);
-  if (group == 2)
-    built = TileInfoPositionQuery((options >> SETVARPLUS_POSITION_SHIFT) & 0xFF, in.GetNumber(in.Arg(3)),
-                                  in.GetNumber(in.Arg(4)), (options & SETVARPLUS_HALF_TILES) != 0, v);
   if (group < 1 || group > 4) return true;  // stores nothing
   if (!built) {
     // Pictures and the sound manager's queries answer once they exist.
