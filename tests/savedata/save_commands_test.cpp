@@ -2,6 +2,7 @@
 // inside save files, and a load that replaces the running game at the next frame.
 #include "savedata/save_fixture.h"
 
+#include "interpreter/commands/set_variable.h"
 #include "shellstate/game_system.h"
 
 namespace save_test {
@@ -26,7 +27,7 @@ TEST(SaveCommands, SaveReadWriteThenLoad) {
       Command(221, {V + 1, 1, V}),    // V1 = slot 1's V0
       Command(222, {55, 2, V + 2}),   // slot 2's V2 = 55
       Command(221, {V + 3, 2, V + 2}),
-      SetVariable(V + 4, V + 2),
+      SetVariable(V + 4, V + 2, 0, 0, 0, SETVAR_LITERAL_1),
       Command(221, {V + 5, 2, V + 4, 0, 1}),  // indirect: the ID is V4's value
       Command(220, {0, 3}),           // save the results into slot 3
       Command(220, {1, 1}),           // load slot 1
