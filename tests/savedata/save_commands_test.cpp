@@ -28,7 +28,7 @@ TEST(SaveCommands, SaveReadWriteThenLoad) {
       Command(222, {55, 2, V + 2}),   // slot 2's V2 = 55
       Command(221, {V + 3, 2, V + 2}),
       SetVariable(V + 4, V + 2, 0, 0, 0, SETVAR_LITERAL_1),
-      Command(221, {V + 5, 2, V + 4, 0, 1}),  // indirect: the ID is V4's value
+      Command(221, {V + 5, 2, V + 4, 1}),  // indirect: the ID is V4's value
       Command(220, {0, 3}),           // save the results into slot 3
       Command(220, {1, 1}),           // load slot 1
       SetVariable(V + 6, 1),          // never runs: the load stops the script
