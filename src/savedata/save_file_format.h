@@ -26,7 +26,7 @@ constexpr int SAVE_TRAILING_LIMIT = 200;
 void WriteSaveFileHeader(SaveDataBuffer& b);
 // The whole file of a snapshot; the seeds and noise come from the runtime
 // generator seeded with `timeSeed`.
-std::vector<uint8_t> BuildSaveFileImage(Game_SaveSlot& slot, uint32_t timeSeed);
+std::vector<uint8_t> BuildSaveFileImage(Game_SaveSlot& slot, uint32_t timeSeed, bool withReplayRecord = false);
 // The file a save name writes (folders created), or nothing for a name that
 // leaves the game folder.
 std::optional<std::string> SaveFileTarget(const std::string& fileName);

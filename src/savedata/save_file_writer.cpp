@@ -23,11 +23,11 @@ namespace {
 // The header's title is int16-counted: the stored copy is cut, never the title.
 constexpr size_t kTitleLimit = 32766;
 
-void WriteBody(SaveDataBuffer& b, Game_SaveSlot& slot) {
+void WriteBody(SaveDataBuffer& b, Game_SaveSlot& slot, bool withReplayRecord) {
   if (!b.measureOnly) b.buffer[SAVE_HEADER_SIZE] = SAVE_BODY_MARK;
   b.position = SAVE_HEADER_SIZE + 1;
   WriteSaveFileHeader(b);
-  slot.WriteSave(b);
+  slot.WriteSave(b, withReplayRecord);
   b.WriteByte(SAVE_BODY_MARK);
 }
 
@@ -41,13 +41,13 @@ void WriteSaveFileHeader(SaveDataBuffer& b) {
   b.loadedVersion = SAVE_DATA_VERSION;
 }
 
-std::vector<uint8_t> BuildSaveFileImage(Game_SaveSlot& slot, uint32_t timeSeed) {
+std::vector<uint8_t> BuildSaveFileImage(Game_SaveSlot& slot, uint32_t timeSeed, bool withReplayRecord) {
   SaveDataBuffer& b = SaveDataCursor;
   b.BeginMeasure();
-  WriteBody(b, slot);
+  WriteBody(b, slot, withReplayRecord);
   const int32_t fileSize = b.position;
   b.BeginWrite(fileSize + 100);
-  WriteBody(b, slot);
+  WriteBody(b, slot, withReplayRecord);
   std::vector<uint8_t> image(b.buffer.begin(), b.buffer.begin() + fileSize);
   b.Release();
 

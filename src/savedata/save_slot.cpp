@@ -50,14 +50,15 @@ Game_SaveSlot& Game_SaveSlot::operator=(Game_SaveSlot&& o) noexcept {
   return *this;
 }
 
-void Game_SaveSlot::WriteSave(SaveDataBuffer& b) {
+void Game_SaveSlot::WriteSave(SaveDataBuffer& b, bool withReplayRecord) {
   map.WriteSave(b);
   screen.WriteSave(b);
   variables.WriteSave(b);
   player.WriteSave(b);
   WritePictureSection(pictures, b);
   database.WriteSave(b);
-  replay.WriteSave(b);
+  if (withReplayRecord) replay.WriteRecord(b);
+  else replay.WriteSave(b);
   screen.saveLoadResult = 1;
 }
 

@@ -27,8 +27,9 @@ class Game_SaveSlot {
   Game_SaveSlot(Game_SaveSlot&& other) noexcept;
   Game_SaveSlot& operator=(Game_SaveSlot&& other) noexcept;
 
-  // The sections in file order; the replay section is always the 0 byte.
-  void WriteSave(SaveDataBuffer& b);
+  // The sections in file order. A game save writes the replay section as the
+  // 0 byte; a run's own record file writes the record there.
+  void WriteSave(SaveDataBuffer& b, bool withReplayRecord = false);
   // Every section into this snapshot's own parts (no side effects on the
   // running game). False when a section failed; every section is still tried.
   bool ReadSave(SaveDataBuffer& b);

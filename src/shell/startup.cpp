@@ -347,6 +347,10 @@ int RunExitRoutine(int code) {
     std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
     if (code == 0) code = 1;
   }
+  if (!WriteRequestedReplayRecord(&why)) {
+    std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
+    if (code == 0) code = 1;
+  }
   if (!WriteRequestedVariableDump(&why)) {
     std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
     if (code == 0) code = 1;
