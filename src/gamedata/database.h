@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "gamedata/stable_list.h"
 
 struct RecordReader;
+struct SaveDataBuffer;
 
 // Database kinds.
 constexpr int32_t DB_KIND_USER = 0;
@@ -117,6 +119,22 @@ struct Data_Database {
   int ReadDataBody(RecordReader& r, uint8_t& formatByte, Data_Database* replaced = nullptr);
   // The whole of a ".project" file (already unscrambled).
   bool ReadDefinitions(RecordReader& r, bool extended, Data_Database* replaced = nullptr);
+
+  // --- the save section (database_save.cpp) ---
+  void WriteSave(SaveDataBuffer& b);
+  // False when the section runs past the end (the overrun flag set).
+  bool ReadSave(SaveDataBuffer& b);
+  // More types and items where the game's definitions now have them.
+  void WidenToCurrentDefinitions();
+
+  // --- CSV files of a type's rows (database_csv.cpp) ---
+  std::string BuildCsvText(int32_t t, int32_t first, int32_t count);
+  // Through the atomic writer; false when the file could not be written.
+  bool ExportCsvFile(const std::string& path, int32_t t, int32_t first, int32_t count);
+  // Rows read (with `store` false only counted).
+  int32_t ParseCsvText(std::string_view text, int32_t t, int32_t first, int32_t count, bool store);
+  // 0, with a report, when the file is missing.
+  int32_t ImportCsvFile(const std::string& path, int32_t t, int32_t first, int32_t count, bool store);
 
   // A readable name of the database for messages.
   const char* KindName() const;

@@ -15,6 +15,7 @@
 #include "messages/messages.h"
 #include "platform/kit_core.h"
 #include "gamedata/error_report.h"
+#include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 
 namespace fs = std::filesystem;
@@ -177,15 +178,7 @@ bool WriteTextFile(std::string_view text, std::string_view pathIn) {
     data.push_back(c);
   }
   // Replace the file whole: a failed write leaves the old file as it was.
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  bool ok = false;
-  int fd = OpenRegularFile(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd >= 0) {
-    ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-  }
+  const bool ok = WriteFileAtomically(path, data.data(), data.size()) == AtomicWriteResult::Written;
   NotifyGameFolderWritten(path);
   if (!ok) {
     std::string message = FormatMessageText(

@@ -158,7 +158,7 @@ bool SaveDataBuffer::ReadCountedText(int32_t count, std::string& out, SaveTextKi
   position += count;
   itemWidth = count;
   if (!utf8 && !text.empty()) {
-    text = kind == SaveTextKind::TokenText ? ConvertLocaleToUtf8KeepingTokens(CurrentLocaleName(), text)
+    text = kind != SaveTextKind::Name ? ConvertLocaleToUtf8KeepingTokens(CurrentLocaleName(), text)
                                            : ConvertLocaleToUtf8(CurrentLocaleName(), text);
   }
   if (kind == SaveTextKind::TokenText && loadedVersion < 125 && InstalledSaveTextHooks.upgradeOldTextTokens)

@@ -17,6 +17,7 @@ constexpr uint8_t SAVE_BODY_MARK = 25;
 enum class SaveTextKind {
   Name,       // map, character and file names: plain code-page conversion
   TokenText,  // texts that can hold text tokens: tokens kept, old token form upgraded
+  TokenTextKept,  // tokens kept, the stored token form left as it is
 };
 
 struct SaveDataBuffer {

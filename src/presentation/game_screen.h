@@ -12,6 +12,8 @@
 #include "interpreter/game_interpreter.h"
 #include "shellstate/game_input.h"
 
+struct SaveDataBuffer;
+
 // The tile image list of the tile layers, as parallel lists by slot; not saved.
 struct Game_TileLayerSettings {
   std::vector<std::string> files;
@@ -186,11 +188,20 @@ class Game_Screen : public Game_ScreenFields {
   std::vector<ScreenFilterCall> StageFilterCalls(int stage) const;
   void EnsureWorkScreen();
 
+  // ---- the save section (screen_save.cpp) ----
+  void WriteSave(SaveDataBuffer& b) const;
+  // False after an overrun. `live`: the record is the running game's, and the
+  // mouse cursor, the work screen and the message language follow it.
+  bool ReadSave(SaveDataBuffer& b, bool live);
+
   // ---- captures (screen_captures.cpp) ----
   // 1 when the capture of `kind` was taken now.
   int CaptureScreenImage(int kind);
 
  private:
+  bool ReadSavedFixedPart(SaveDataBuffer& b);
+  bool ReadSavedVersionedPart(SaveDataBuffer& b, bool live);
+  bool ReadSavedEffects(SaveDataBuffer& b);
   void ReleaseSoftImagesNotIn(const Game_ScreenFields& incoming);
   void TakeSoftImagesOf(Game_Screen& other);
   int CaptureInto(int32_t& soft, int32_t& image, int ownerSlot);

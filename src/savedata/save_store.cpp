@@ -1,9 +1,170 @@
-// Stand-in until save data is built: nothing can be marked pending, so there
-// is never anything to write.
 #include "savedata/save_store.h"
 
-#include "gamedata/not_built.h"
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "gamedata/error_report.h"
+#include "gamedata/file_helpers.h"
+#include "gamedata/game_files.h"
+#include "gamedata/startup_values.h"
+#include "gamedata/variable_ids.h"
+#include "messages/messages.h"
+#include "platform/atomic_file.h"
+#include "savedata/save_file_format.h"
+#include "shellstate/game_replay.h"
+#include "shellstate/game_system.h"
 
 Game_SaveStore GameSaveStore;
 
-void FlushPendingSaveFiles() { NoteNotBuilt("save data", "FlushPendingSaveFiles"); }
+namespace {
+
+bool InRange(int32_t id, int32_t first, int32_t count) { return id >= first && id < first + count; }
+
+// Self variables of the running event mean nothing without a running event.
+bool RefusedNumberId(int32_t id) {
+  return InRange(id, VARID_THIS_EVENT_SELF, 100000) || InRange(id, VARID_THIS_COMMON_SELF, 100000);
+}
+bool RefusedStringId(int32_t id) { return InRange(id, VARID_THIS_COMMON_SELF, 100000); }
+
+bool FileExists(const std::string& fileName) {
+  struct stat st;
+  return ::stat(ResolveGamePath(fileName).c_str(), &st) == 0;
+}
+
+bool g_flushing = false;
+
+}  // namespace
+
+std::string FormSaveFileName(int32_t slot, const std::string& nameText) {
+  if (slot == 0) return nameText;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%.2i", slot);
+  return nameText + digits + ".sav";
+}
+
+std::string FormSaveFilePath(int32_t slot, const std::string& nameText) {
+  return ExeFolder + FormSaveFileName(slot, nameText);
+}
+
+std::string SaveFileNameOfPath(const std::string& path) {
+  // Only the program folder at the start goes; the same text further in is part of the name.
+  if (!ExeFolder.empty() && path.compare(0, ExeFolder.size(), ExeFolder) == 0) return path.substr(ExeFolder.size());
+  return path;
+}
+
+void Game_SaveStore::Clear() {
+  snapshots.clear();
+  loaded.clear();
+  missing.clear();
+}
+
+Game_SaveSlot& Game_SaveStore::SlotFor(const std::string& path) { return snapshots[path]; }
+
+// ---- variables inside save files ----------------------------------------------------
+
+int32_t Game_SaveStore::ReadSavedNumber(int32_t slot, int32_t id, const std::string& nameText) {
+  if (slot < 0 || RefusedNumberId(id)) return 0;
+  if (!LoadSlotFile(slot, SaveLoadMode::Variables, nameText)) return 0;
+  Game_SaveSlot& s = SlotFor(FormSaveFilePath(slot, nameText));
+  return s.variables.GetNumber(id, &s.database);
+}
+
+std::string Game_SaveStore::ReadSavedString(int32_t slot, int32_t id, const std::string& nameText) {
+  if (slot < 0) return TranslateText("ERROR -1番目以下のデータを読みに行っています");
+  if (RefusedStringId(id)) return std::string();
+  if (!LoadSlotFile(slot, SaveLoadMode::Variables, nameText)) return std::string();
+  Game_SaveSlot& s = SlotFor(FormSaveFilePath(slot, nameText));
+  return s.variables.GetString(id, &s.database);
+}
+
+bool Game_SaveStore::PrepareWriteAccess(const std::string& path) {
+  if (loaded.count(path) && loaded[path]) return true;
+  const std::string fileName = SaveFileNameOfPath(path);
+  // A file that is there but could not be read is never replaced by a fresh game.
+  const bool exists = FileExists(fileName);
+  if (!exists) {
+    Game_SaveSlot fresh;
+    SlotFor(path) = std::move(fresh);
+    const std::optional<std::string> target = SaveFileTarget(fileName);
+    if (target && WriteFileAtomically(*target, "", 0) == AtomicWriteResult::Written) {
+      NotifyGameFolderWritten(*target);
+      return true;
+    }
+  }
+  ShowErrorOverlay(0, TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+                   path, ErrorLocation());
+  return false;
+}
+
+void Game_SaveStore::WriteSavedNumber(int32_t slot, int32_t id, int32_t value, const std::string& nameText) {
+  if (slot < 0 || RefusedNumberId(id)) return;
+  LoadSlotFile(slot, SaveLoadMode::Variables, nameText);
+  const std::string path = FormSaveFilePath(slot, nameText);
+  const bool writable = PrepareWriteAccess(path);
+  Game_SaveSlot& s = SlotFor(path);
+  s.variables.SetNumber(id, value, &s.database);
+  if (!writable) return;
+  MarkSaveFilePending(path);
+  missing.erase(path);
+  loaded[path] = true;
+}
+
+void Game_SaveStore::WriteSavedString(int32_t slot, int32_t id, const std::string& value,
+                                      const std::string& nameText) {
+  if (slot < 0 || RefusedStringId(id)) return;
+  LoadSlotFile(slot, SaveLoadMode::Variables, nameText);
+  const std::string path = FormSaveFilePath(slot, nameText);
+  const bool writable = PrepareWriteAccess(path);
+  Game_SaveSlot& s = SlotFor(path);
+  s.variables.SetString(id, value, &s.database);
+  if (!writable) return;
+  MarkSaveFilePending(path);
+  missing.erase(path);
+  loaded[path] = true;
+}
+
+void MarkSaveFilePending(const std::string& path) { GameSaveStore.MarkFilePending(path); }
+
+void FlushPendingSaveFiles() {
+  // A report shown while a file is written may ask for a flush itself.
+  if (g_flushing) return;
+  g_flushing = true;
+  const std::map<std::string, int32_t> pending = GameSaveStore.pending;
+  for (const auto& [path, flag] : pending) {
+    if (flag != 1) continue;
+    if (!GameSaveStore.WriteSlotFile(false, path)) {
+      // Kept off the overlay, but never lost without a word.
+      const std::string line = "Save file not written: " + path;
+      std::fprintf(stderr, "%s\n", line.c_str());
+      AppendErrorLog(line);
+    }
+  }
+  GameSaveStore.pending.clear();
+  g_flushing = false;
+}
+
+// ---- the save command -----------------------------------------------------------------
+
+bool SaveGameToFile(int32_t slot, const std::string& nameText) {
+  if (GameReplay.playing) return true;
+  if (slot == 0 && (nameText.find(':') != std::string::npos || nameText.find("..") != std::string::npos)) {
+    if (TestPlayMode) {
+      ShowErrorOverlay(1,
+                       TranslateText("[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+                       TranslateText("ゲームフォルダ外部にはファイル出力できません。"), ErrorLocation());
+    }
+    return false;
+  }
+  const std::string path = FormSaveFilePath(slot, nameText);
+  Game_SaveSlot& s = GameSaveStore.SlotFor(path);
+  s.variables = GameVariables;
+  s.screen = GameScreen;
+  s.map = GameMap;
+  s.player = GamePlayer;
+  s.pictures = GamePictureList;
+  s.database = VariableDatabase;
+  s.Relink();
+  GameScreen.currentSaveNumber = slot;
+  return GameSaveStore.WriteSlotFile(true, path);
+}

@@ -8,6 +8,7 @@
 #include "shellstate/game_ini.h"
 #include "shellstate/game_input.h"
 #include "shell/game_scene.h"
+#include "shell/test_interface.h"
 #include "shellstate/game_system.h"
 #include "shell/system_keys.h"
 #include "shellstate/game_replay.h"
@@ -79,6 +80,8 @@ void Game_Scene::RunFrameLoop() {
   int lag = 0;
   PumpWindowMessages();
   GameInput.CheckPovCentred();
+  // A record to play starts from the title, as the load command's replay mode does.
+  if (StartRequestedReplay()) return;
 
   for (;;) {
     if (PumpWindowMessages() != 0) return;
@@ -150,7 +153,7 @@ void Game_Scene::RunFrameLoop() {
     if (GameReplay.playing && GameReplay.stopRequested) {
       GameReplay.playing = 0;
       GameReplay.stopRequested = 0;
-      GameSystem.gameState = 0;
+      GameSystem.gameState = RequestedReplayEndsRun() ? -1 : 0;
       messageWindow.Close();
       choiceWindow.Close();
       return;

@@ -12,6 +12,7 @@
 #include "interpreter/variables.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
+#include "savedata/live_load.h"
 #include "savedata/save_store.h"
 #include "shell/game_scene.h"
 #include "shellstate/game_system.h"
@@ -219,6 +220,8 @@ void Game_Scene::DrawLayers() {
 
 void Game_Scene::UpdateAndDrawFrame() {
   // The first frame after a title point goes to the start position.
+  // A save loaded during the last frame replaces the game now, with no script running.
+  ApplyPendingLiveLoad();
   if (GameMap.mapId == -1) PerformTransfer();
   if (GameSystem.gameState == -1) return;
   if (GameSystem.resetInProgress) CompleteReset();

@@ -21,12 +21,14 @@
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "messages/messages.h"
+#include "platform/atomic_file.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/screen_mask.h"
 #include "presentation/text_codes.h"
+#include "savedata/live_load.h"
 #include "savedata/save_store.h"
 #include "shell/error_overlay.h"
 #include "shell/game_scene.h"
@@ -55,7 +57,12 @@ void ReplaceSoundManager() {
 
 void ReplaceReplay() {
   LoadedThisFrame = 0;
-  if (GameReplay.playing) return;  // a playing replay goes on from its own seed
+  if (GameReplay.playing) {
+    // A playing replay goes on from its own seed.
+    uint32_t seed;
+    if (GameReplay.FirstSeed(seed)) GameRandom(2, seed);
+    return;
+  }
   Game_Replay fresh;
   GameReplay.MoveFrom(fresh);
 }
@@ -92,7 +99,10 @@ void ReplaceGameStateRecords() {
   GameVariables.screen = &GameScreen;
 }
 
-void ReplaceSaveStore() { GameSaveStore.CopyFrom(Game_SaveStore()); }
+void ReplaceSaveStore() {
+  DropPendingLiveLoad();
+  GameSaveStore.CopyFrom(Game_SaveStore());
+}
 
 namespace {
 
@@ -118,6 +128,7 @@ void ResetProgramState() {
   // The cache names kit images: it goes before the kit starts its handles again.
   ClearGraphicCache();
   ResetKit();
+  ResetAtomicWriteFaults();
   ResetKitDrawing();
   ResetStartupGlobals();
   MessageLanguage = 1;
@@ -146,7 +157,7 @@ void ResetProgramState() {
   GameSystem = Game_System();
   Game_Sound sound;
   GameSound.MoveFrom(sound);
-  Game_Replay replay;
+  Game_Replay replay{Game_Replay::AtProgramLoad{}};
   GameReplay.MoveFrom(replay);
   ReplaceVariableDatabase(false);
   ReplaceGameStateRecords();

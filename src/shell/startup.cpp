@@ -322,6 +322,9 @@ int RunGame(const std::string& commandLine) {
 }
 
 int RunExitRoutine(int code) {
+  // The end-game command ends the process from inside a frame: changes made
+  // to save files in that frame are written first.
+  FlushPendingSaveFiles();
   CloseDebugWindow();
   StopDownload();
   for (const std::string& path : PreloadedArchives) ReleasePreloadedArchive(path.c_str());
@@ -341,6 +344,10 @@ int RunExitRoutine(int code) {
   PrivateFontFiles.clear();
   std::string why;
   if (!WriteRequestedScreenshot(&why)) {
+    std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
+    if (code == 0) code = 1;
+  }
+  if (!WriteRequestedReplayRecord(&why)) {
     std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
     if (code == 0) code = 1;
   }

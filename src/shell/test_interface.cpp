@@ -8,11 +8,15 @@
 #include <cstdio>
 
 #include "interpreter/variables.h"
+#include "savedata/replay_file.h"
 #include "platform/kit.h"
 
 namespace {
 std::string g_screenshotPath;
 std::string g_variableDumpPath;
+std::string g_replayRecordPath;
+std::string g_replayPlayPath;
+bool g_replayStarted = false;
 
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
@@ -49,6 +53,8 @@ bool ApplyTestInterface(std::string* error) {
     KeepPresentedFrame(true);
   }
   if (const char* v = Env("VESK_VARDUMP")) g_variableDumpPath = v;
+  if (const char* v = Env("VESK_REPLAY_RECORD")) g_replayRecordPath = v;
+  if (const char* v = Env("VESK_REPLAY_PLAY")) g_replayPlayPath = v;
   return true;
 }
 
@@ -121,7 +127,29 @@ bool WriteRequestedVariableDump(std::string* error) {
   return true;
 }
 
+bool WriteRequestedReplayRecord(std::string* error) {
+  if (g_replayRecordPath.empty()) return true;
+  std::string why;
+  if (WriteReplayRecordFile(g_replayRecordPath, &why)) return true;
+  if (error) *error = "VESK_REPLAY_RECORD: " + why;
+  return false;
+}
+
+bool StartRequestedReplay() {
+  if (g_replayPlayPath.empty() || g_replayStarted) return false;
+  g_replayStarted = true;
+  std::string why;
+  if (PlayReplayRecordFile(g_replayPlayPath, &why)) return true;
+  std::fprintf(stderr, "vesk-game: VESK_REPLAY_PLAY: %s\n", why.c_str());
+  return false;
+}
+
+bool RequestedReplayEndsRun() { return !g_replayPlayPath.empty(); }
+
 void ResetTestInterface() {
   g_screenshotPath.clear();
   g_variableDumpPath.clear();
+  g_replayRecordPath.clear();
+  g_replayPlayPath.clear();
+  g_replayStarted = false;
 }

@@ -1,6 +1,6 @@
 // The environment variables through which people and tests run vesk-game
 // unattended: VESK_HEADLESS, VESK_FRAMES, VESK_SCREENSHOT, VESK_INPUT, VESK_MSGBOX,
-// VESK_VARDUMP.
+// VESK_VARDUMP, VESK_REPLAY_RECORD, VESK_REPLAY_PLAY.
 #pragma once
 
 #include <string>
@@ -16,6 +16,14 @@ bool WriteRequestedScreenshot(std::string* error);
 // Writes the variables of the live store to the VESK_VARDUMP file, when one
 // was asked for. False with a message when it cannot be written.
 bool WriteRequestedVariableDump(std::string* error);
+// Writes the run's input record to the VESK_REPLAY_RECORD file, when one was
+// asked for. False with a message when it cannot be written.
+bool WriteRequestedReplayRecord(std::string* error);
+// Starts playing the VESK_REPLAY_PLAY record, once per run: true when it now
+// plays (the game returns to the title to start it).
+bool StartRequestedReplay();
+// A run that plays a VESK_REPLAY_PLAY record ends when the record has played out.
+bool RequestedReplayEndsRun();
 // The dump's text: every normal variable (ID 2,000,000 + i) that is not 0 and
 // every string variable (ID 3,000,000 + i) that is not empty, one "ID=value"
 // a line in ID order; a backslash, CR and LF in strings are written as the

@@ -27,6 +27,7 @@
 #include "presentation/screen_mask.h"
 #include "shell/error_overlay.h"
 #include "shell/game_reset.h"
+#include "savedata/save_store.h"
 #include "shell/loading_screen.h"
 #include "shell/startup.h"
 #include "shell/window_title.h"
@@ -129,6 +130,8 @@ void ReplaceRecords() {
   GamePlayer.ApplyBasicDataSettings();
   SetFrameRateMode(GameIniSettings.FrameSkip);
   Gauge(80);
+  // Changes made to save files are written before the store starts afresh.
+  FlushPendingSaveFiles();
   ReplaceSaveStore();
 }
 

@@ -7,4 +7,5 @@ void RegisterAllCommandHandlers() {
   RegisterScreenHandlers();
   RegisterTransferHandlers();
   RegisterInputHandlers();
+  RegisterSaveDataHandlers();
 }

@@ -1,0 +1,150 @@
+#include "savedata/live_load.h"
+
+#include <optional>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/common_event.h"
+#include "gamedata/data_file.h"
+#include "gamedata/database.h"
+#include "gamedata/error_report.h"
+#include "gamedata/not_built.h"
+#include "gamedata/save_data_buffer.h"
+#include "gamedata/startup_values.h"
+#include "interpreter/common_event_compile.h"
+#include "interpreter/common_event_names.h"
+#include "interpreter/game_interpreter.h"
+#include "messages/messages.h"
+#include "platform/kit_image.h"
+#include "presentation/font_table.h"
+#include "presentation/graphic_cache.h"
+#include "savedata/picture_section.h"
+#include "savedata/save_store.h"
+#include "shellstate/game_replay.h"
+#include "shellstate/game_system.h"
+#include "shellstate/program_exit.h"
+#include "sound/game_sound.h"
+
+namespace {
+
+std::optional<PendingLiveLoad> g_pending;
+
+void StopMusicAndResetGraphics() {
+  GameSound.Play(0, -1, 0, 0, -1);
+  GameSound.Play(1, -1, 0, 0, -1);
+  ClearGraphicCache();
+  DeleteAllImages();
+  GameSystem.RecreateTransitionScreens();
+}
+
+void ReplaceLiveRecords() {
+  Game_Map map;
+  GameMap.MoveFrom(map);
+  SelectDefaultFont();
+  GameFontTable.ClearHandles();
+  LoadIconGraphics();
+  GameScreen = Game_Screen();
+  GameVariables = Game_Variables();
+  GameVariables.screen = &GameScreen;
+  Game_Player player;
+  GamePlayer.MoveFrom(player);
+  GamePictureList.Reset(true);
+  VariableDatabase = Data_Database();
+  VariableDatabase.kind = DB_KIND_VARIABLE;
+}
+
+void ReloadCommonEventsForTestPlay() {
+  if (!TestPlayMode) return;
+  ClearCommonEventNameMaps();
+  CommonEventList.EnsureOne();
+  LoadCommonEventData(CommonEventList, "BasicData/CommonEvent.dat");
+  BuildCommonEventNameIndex();
+  CompileCommonEvents();
+}
+
+// The game cannot go on from a save without a variable database.
+[[noreturn]] void EndForSaveWithoutDatabase() {
+  GameSystem.resetInProgress = 0;
+  GameSystem.gameState = 1;
+  ShowErrorOverlay(1, TranslateText("マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
+                   ErrorLocation(), std::string());
+  GameSystem.gameState = -1;
+  SaveDataCursor.Release();
+  ExitGame(0);
+}
+
+void ReadSectionsIntoRunningGame(SaveDataBuffer& b) {
+  GameMap.ReadSave(b, true);
+  GameScreen.ReadSave(b, true);
+  GameVariables.ReadSave(b, true);
+  GameVariables.screen = &GameScreen;
+  GamePlayer.ReadSave(b);
+  ReadPictureSection(GamePictureList, b, true);
+  VariableDatabase.ReadSave(b);
+}
+
+}  // namespace
+
+void QueueLiveLoad(const SaveDataBuffer& judged, int32_t bodyStart, int32_t slot) {
+  PendingLiveLoad load;
+  load.plainImage.assign(judged.buffer.begin(), judged.buffer.begin() + judged.size);
+  load.bodyStart = bodyStart;
+  load.version = judged.loadedVersion;
+  load.utf8 = judged.utf8 != 0;
+  load.slot = slot;
+  g_pending = std::move(load);
+  // Scripts stop for the rest of this frame; the next one completes the load
+  // as it completes a return to the title, and reports wait until then.
+  LoadedThisFrame = 1;
+  GameSystem.resetInProgress = 1;
+}
+
+void StartTransitionWithLiveLoad() {
+  if (g_pending) g_pending->transition = true;
+}
+
+bool ApplyPendingLiveLoad() {
+  if (!g_pending) return false;
+  PendingLiveLoad load = std::move(*g_pending);
+  g_pending.reset();
+  StopMusicAndResetGraphics();
+  if (load.transition) {
+    if (CommandHandler run = GetCommandHandler(CMD_RUN_TRANSITION)) run(MainInterpreter());
+  }
+  ReplaceLiveRecords();
+  ReloadCommonEventsForTestPlay();
+  ClearQueuedSoundEffects();
+  LoadDatabases(false);
+  BuildDatabaseNameIndex();
+
+  SaveDataBuffer& b = SaveDataCursor;
+  b.BeginRead(load.plainImage.data(), static_cast<int32_t>(load.plainImage.size()), load.utf8, load.version);
+  b.position = load.bodyStart;
+  ReadSectionsIntoRunningGame(b);
+  if (VariableDatabase.GetTypeCount() == 0) EndForSaveWithoutDatabase();
+  GameReplay.ReadSave(b);
+  b.Release();
+
+  GameMap.refreshRequest = 1;
+  GameSystem.LoadTransitionImage(GameScreen.transitionImage, GameScreen.transitionValue, GameScreen.transitionFlag);
+  RestoreSavedFontFaces();
+  GameScreen.currentSaveNumber = load.slot;
+  return true;
+}
+
+void DropPendingLiveLoad() { g_pending.reset(); }
+
+void StartReplayOf(const Game_Replay& record) {
+  GameSystem.gameState = 0;
+  GameReplay.codes = record.codes;
+  GameReplay.values = record.values;
+  GameReplay.playPosition = 0;
+  GameReplay.framesPlayed = 0;
+  GameReplay.playing = 1;
+  GameReplay.stopRequested = 0;
+}
+
+void RestoreSavedFontFaces() {
+  if (!GameScreen.fontFaces.empty()) NoteNotBuilt("game fonts", "SetGameFontFace");
+}
+
+void ClearQueuedSoundEffects() { NoteNotBuilt("sound manager", "Game_Sound::ClearSeQueue"); }

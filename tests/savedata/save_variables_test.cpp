@@ -1,0 +1,117 @@
+// Variables inside save files: reads and writes served from the snapshots,
+// files made for writes, and pending files written at the flush.
+#include <sys/stat.h>
+
+#include "savedata/save_fixture.h"
+
+#include "messages/messages.h"
+
+namespace save_test {
+namespace {
+
+const std::string kName = SAVE_DEFAULT_NAME;
+
+class SaveVariables : public SaveTest {
+ protected:
+  // Every file write asks for free space once: the hook counts the writes.
+  void CountWrites() {
+    Writes() = 0;
+    InstalledAtomicWriteFaults.freeBytes = [](const std::string&) -> int64_t {
+      ++Writes();
+      return -1;
+    };
+  }
+  static int& Writes() {
+    static int n = 0;
+    return n;
+  }
+};
+
+TEST_F(SaveVariables, WriteIntoAMissingFileMakesItThenWritesItWhole) {
+  CountWrites();
+  GameSaveStore.WriteSavedNumber(3, kVar0 + 4, 1234, kName);
+  GameSaveStore.WriteSavedNumber(3, kVar0 + 5, 99, kName);
+  // The empty file is there at once; the complete file comes with the flush.
+  ASSERT_TRUE(Exists("Save/SaveData03.sav"));
+  EXPECT_TRUE(Bytes("Save/SaveData03.sav").empty());
+  EXPECT_EQ(Writes(), 0);
+  FlushPendingSaveFiles();
+  EXPECT_EQ(Writes(), 1);  // two writes in one frame, one file write
+  EXPECT_TRUE(GameSaveStore.pending.empty());
+
+  GameSaveStore = Game_SaveStore();
+  EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, kVar0 + 4, kName), 1234);
+  EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, kVar0 + 5, kName), 99);
+  EXPECT_EQ(GameSaveStore.SlotFor(FormSaveFilePath(3, kName)).screen.saveLoadResult, 1);
+  // The running game was never touched.
+  EXPECT_EQ(GameVariables.GetNumber(kVar0 + 4), 0);
+}
+
+TEST_F(SaveVariables, RefusedSlotsAndIds) {
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"read number slot -1", [] { EXPECT_EQ(GameSaveStore.ReadSavedNumber(-1, kVar0, kName), 0); }},
+      {"read text slot -1",
+       [] {
+         EXPECT_EQ(GameSaveStore.ReadSavedString(-1, kStr0, kName),
+                   TranslateText("ERROR -1番目以下のデータを読みに行っています"));
+       }},
+      {"write number slot -1", [] { GameSaveStore.WriteSavedNumber(-1, kVar0, 1, kName); }},
+      {"write text slot -1", [] { GameSaveStore.WriteSavedString(-1, kStr0, "x", kName); }},
+      {"read this event's self", [] { EXPECT_EQ(GameSaveStore.ReadSavedNumber(2, 1150000, kName), 0); }},
+      {"read this common's self", [] { EXPECT_EQ(GameSaveStore.ReadSavedNumber(2, 1600001, kName), 0); }},
+      {"write this common's self text", [] { GameSaveStore.WriteSavedString(2, 1600005, "x", kName); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    EXPECT_TRUE(GameSaveStore.missing.empty());
+    EXPECT_TRUE(GameSaveStore.loaded.empty());
+    EXPECT_TRUE(GameSaveStore.pending.empty());
+    EXPECT_FALSE(Exists("Save"));
+  }
+}
+
+TEST_F(SaveVariables, TextReadOfAnEventSelfIdStillReadsTheFile) {
+  EXPECT_EQ(GameSaveStore.ReadSavedString(2, 1150000, kName), "");
+  EXPECT_TRUE(GameSaveStore.missing[FormSaveFilePath(2, kName)]);
+}
+
+TEST_F(SaveVariables, ExistingUnreadableFileIsNeverReplaced) {
+  std::filesystem::create_directories(Path("Save"));
+  ASSERT_EQ(::mkfifo(Path("Save/SaveData05.sav").c_str(), 0644), 0);
+  GameSaveStore.WriteSavedNumber(5, kVar0, 3, kName);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].l1,
+            TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"));
+  FlushPendingSaveFiles();
+  struct stat st;
+  ASSERT_EQ(::stat(Path("Save/SaveData05.sav").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(SaveVariables, DamagedFileIsMovedAsideAndAFreshGameTakesTheWrite) {
+  Put("Save/SaveData06.sav", std::vector<uint8_t>(40, 3));
+  GameSaveStore.WriteSavedNumber(6, kVar0 + 1, 8, kName);
+  EXPECT_TRUE(Exists("Save/SaveData06.sav.broken"));
+  FlushPendingSaveFiles();
+  GameSaveStore = Game_SaveStore();
+  EXPECT_EQ(GameSaveStore.ReadSavedNumber(6, kVar0 + 1, kName), 8);
+}
+
+TEST_F(SaveVariables, FailedFlushIsLoggedNotShown) {
+  GameSaveStore.WriteSavedNumber(7, kVar0, 1, kName);
+  InstalledAtomicWriteFaults.failAtStep = static_cast<int>(AtomicWriteStep::Write);
+  FlushPendingSaveFiles();
+  InstalledAtomicWriteFaults = AtomicWriteFaults{};
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(GameSaveStore.pending.empty());
+  EXPECT_NE(ReadFileText(Path("Game_ErrorLog.txt")).find("SaveData07.sav"), std::string::npos);
+  // The change stays in the snapshot for later reads.
+  EXPECT_EQ(GameSaveStore.ReadSavedNumber(7, kVar0, kName), 1);
+}
+
+}  // namespace
+}  // namespace save_test
