@@ -7,5 +7,6 @@ void RegisterAllCommandHandlers() {
   RegisterScreenHandlers();
   RegisterTransferHandlers();
   RegisterInputHandlers();
+  RegisterStringOperationHandlers();
   RegisterSaveDataHandlers();
 }

@@ -12,4 +12,5 @@ void RegisterSetVariableHandlers();    // set-variable and variable-plus (set_va
 void RegisterScreenHandlers();         // screen colour and transitions (screen_commands.cpp)
 void RegisterTransferHandlers();       // the transfer command (transfer_commands.cpp)
 void RegisterInputHandlers();          // key input, simulated input, input enable (input_commands.cpp)
+void RegisterStringOperationHandlers(); // the string operation (string_operation.cpp, string_queries.cpp)
 void RegisterSaveDataHandlers();       // save, load, variables inside save files (save_commands.cpp)
