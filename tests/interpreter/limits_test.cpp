@@ -79,7 +79,7 @@ TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
   ResetCommandHandlers();
   RegisterAllCommandHandlers();
   const std::vector<int32_t> expected = {
-      CMD_SHOW_MESSAGE, CMD_SHOW_CHOICES, CMD_CLOSE_CHOICES, CMD_CLOSE_MESSAGE, CMD_STRING_OPERATION,
+      CMD_SHOW_MESSAGE, CMD_SHOW_CHOICES, CMD_CLOSE_CHOICES, CMD_CLOSE_MESSAGE,
       CMD_PICTURE,
       CMD_MOVE_DURING_EVENTS_ON,
       CMD_MOVE_DURING_EVENTS_OFF, CMD_SET_TILE_SETTING, CMD_CHANGE_TILESET, CMD_SET_MAP_TILES, CMD_DATABASE,
@@ -90,9 +90,9 @@ TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
       CMD_X_COUNT_LOOP_END};
   EXPECT_EQ(CommandCodesNotBuilt(), expected);
   // Registering a handler takes a code off the list; codes outside the table are refused.
-  EXPECT_TRUE(RegisterCommandHandler(CMD_STRING_OPERATION, &FakeSetVariable));
+  EXPECT_TRUE(RegisterCommandHandler(CMD_CHANGE_PARTY, &FakeSetVariable));
   const std::vector<int32_t> after = CommandCodesNotBuilt();
-  EXPECT_EQ(std::count(after.begin(), after.end(), CMD_STRING_OPERATION), 0);
+  EXPECT_EQ(std::count(after.begin(), after.end(), CMD_CHANGE_PARTY), 0);
   EXPECT_FALSE(RegisterCommandHandler(CMD_COMMENT, &FakeSetVariable));
   EXPECT_FALSE(RegisterCommandHandler(210003, &FakeSetVariable));  // a gap of the compiled range
   EXPECT_EQ(GetCommandKind(210003), CommandKind::kNoHandler);

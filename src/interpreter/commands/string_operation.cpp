@@ -1,0 +1,358 @@
+// The string operation command: a source text (literal, variable, indirect
+// variable or typed by the player), one operation on it (assign, append, cut
+// lines and characters, search, replace, text files, folder lists, queries
+// about the game, Base64, token stripping), and the result stored into the
+// target variable.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/error_report.h"
+#include "gamedata/file_helpers.h"
+#include "gamedata/game_files.h"
+#include "gamedata/game_paths.h"
+#include "gamedata/not_built.h"
+#include "gamedata/startup_values.h"
+#include "gamedata/text_codec.h"
+#include "gamedata/text_helpers.h"
+#include "interpreter/commands/command_registry.h"
+#include "interpreter/commands/string_queries.h"
+#include "interpreter/game_interpreter.h"
+#include "interpreter/variables.h"
+#include "messages/messages.h"
+#include "platform/atomic_file.h"
+#include "platform/kit_font.h"
+#include "presentation/token_conversions.h"
+#include "shellstate/game_system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kIndirectTargetBit = 1 << 4;
+constexpr int32_t kOperationMask = 0x40F00;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr int kUtf8CodePage = 65001;
+
+enum Operation : int32_t {
+  kAssign = 0x000, kAppend = 0x100, kFirstLine = 0x200, kCutFirstLine = 0x300, kCutFirstChar = 0x400,
+  kReadFile = 0x500, kWriteFile = 0x600, kListFolder = 0x700, kDelete = 0x800, kReplace = 0x900,
+  kBefore = 0xA00, kAfter = 0xB00, kBase64 = 0xE00, kAppendToo = 0xF00, kStripTokens = 0x40000,
+  kCutLastChar = 0x40100,
+};
+
+bool ReadsTarget(int32_t op) {
+  switch (op) {
+    case kAppend: case kWriteFile: case kDelete: case kReplace: case kBefore: case kAfter: case kAppendToo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The command being run, with its target and source resolved.
+struct StringOp {
+  Game_Interpreter& it;
+  int32_t flags = 0;
+  int32_t op = 0;
+  int sourceKind = 0;
+  std::string current;  // the target's text, for the operations that read it
+  std::string source;
+
+  int32_t Target() { return (flags & kIndirectTargetBit) ? it.GetNumber(it.Arg(1)) : it.Arg(1); }
+  bool HasEncodingArg() const { return it.ArgCount() >= 5; }
+};
+
+void Report(const std::string& l1, const std::string& l2, const std::string& l3) { ShowErrorOverlay(1, l1, l2, l3); }
+
+bool HasColonOrDots(const std::string& path) {
+  return path.find(':') != std::string::npos || path.find("..") != std::string::npos;
+}
+
+// Files outside the game folder: reported in test play, refused always.
+bool RefusedOutsideFolder(const std::string& path) {
+  if (!HasColonOrDots(path)) return false;
+  if (TestPlayMode != 0) {
+    Report(TranslateText("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+           TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+           ErrorLocation());
+  }
+  return true;
+}
+
+void Store(StringOp& s) {
+  const std::string result = s.current + s.it.ExpandText(s.source);
+  const int32_t target = s.Target();
+  if (IsNumberVariable(target)) {
+    s.it.SetNumber(target, std::atoi(result.c_str()));
+  } else {
+    s.it.SetString(target, result);
+  }
+}
+
+// Text given back to the source variable by the cutting operations.
+void WriteBack(StringOp& s, const std::string& text) {
+  const int32_t named = s.it.Arg(3);
+  if (s.sourceKind == 1) {
+    s.it.SetString(named, text);
+  } else if (s.sourceKind == 2) {
+    const bool indirect = s.op == kCutFirstLine ? IsNumberVariable(named) : s.it.GetString(named) == "<<ERROR>>";
+    s.it.SetString(indirect ? s.it.GetNumber(named) : named, text);
+  }
+}
+
+void RemoveCarriageReturns(std::string& text) { text.erase(std::remove(text.begin(), text.end(), '\r'), text.end()); }
+
+// Bytes of the character at `at`: a whole inline token counts as one.
+int CharacterLength(const std::string& text, size_t at) {
+  if (text[at] == '\x01' && at + 1 < text.size()) return static_cast<int8_t>(text[at + 1]) + 1;
+  return CharByteLength(kUtf8CodePage, text.c_str() + at);
+}
+
+void CutLines(StringOp& s) {
+  RemoveCarriageReturns(s.source);
+  const int p = FindTokenInText(s.source, "\n", 0);
+  if (s.op == kCutFirstLine) WriteBack(s, p < 0 ? std::string() : s.source.substr(static_cast<size_t>(p) + 1));
+  if (p >= 0) s.source.resize(static_cast<size_t>(p));
+  Store(s);
+}
+
+void CutFirstCharacter(StringOp& s) {
+  int n = s.source.empty() ? 0 : CharacterLength(s.source, 0);
+  if (n < 0) {
+    Report(TranslateText("【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)"),
+           s.source, ErrorLocation());
+    return;
+  }
+  n = std::min<int>(n, static_cast<int>(s.source.size()));
+  if (!s.source.empty()) n = std::max(n, 1);
+  WriteBack(s, s.source.substr(static_cast<size_t>(n)));
+  s.source.resize(static_cast<size_t>(n));
+  Store(s);
+}
+
+void CutLastCharacter(StringOp& s) {
+  size_t start = 0;
+  for (size_t at = 0; at < s.source.size();) {
+    start = at;
+    // A byte that begins no character is stepped over alone.
+    at += static_cast<size_t>(std::max(1, CharacterLength(s.source, at)));
+  }
+  WriteBack(s, s.source.substr(0, start));
+  s.source = s.source.substr(start);
+  Store(s);
+}
+
+void DeleteOccurrences(StringOp& s) {
+  for (int p = FindTokenInText(s.current, s.source, 0); p >= 0; p = FindTokenInText(s.current, s.source, 0))
+    s.current.erase(static_cast<size_t>(p), s.source.size());
+  s.source.clear();
+  Store(s);
+}
+
+void ReplaceOccurrences(StringOp& s) {
+  const std::string replacement = s.it.ExpandText(s.it.StringArg(1));
+  for (int p = FindTokenInText(s.current, s.source, 0); p >= 0;
+       p = FindTokenInText(s.current, s.source, p + static_cast<int>(replacement.size()))) {
+    s.current.replace(static_cast<size_t>(p), s.source.size(), replacement);
+  }
+  s.source.clear();
+  Store(s);
+}
+
+void BeforeOrAfter(StringOp& s) {
+  RemoveCarriageReturns(s.source);
+  const int p = FindTokenInText(s.current, s.source, 0);
+  if (p < 0) {
+    s.current = "<<NotFound>>";
+  } else if (s.op == kBefore) {
+    s.current.resize(static_cast<size_t>(p));
+  } else {
+    s.current = s.current.substr(static_cast<size_t>(p) + s.source.size());
+  }
+  s.source.clear();
+  Store(s);
+}
+
+// The whole file through the game-file layer, or nothing when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) { return ReadWholeGameFile(path, bytes); }
+
+void ReadTextFile(StringOp& s) {
+  s.source = TokensToEscapeText(s.source);
+  if (RefusedOutsideFolder(s.source)) return;
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(s.source, bytes)) {
+    s.source = "<NoFile>";
+    Store(s);
+    return;
+  }
+  std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t{0}));
+  const bool convert = s.HasEncodingArg() && s.it.Arg(4) != 0 ? s.it.Arg(4) == 2 : !IsValidUtf8(text.c_str());
+  const bool marked = text.rfind(kByteOrderMark, 0) == 0;
+  if ((!marked && convert) || GameInfo.IsUtf8() == 0) text = ConvertLocaleToUtf8(CurrentLocaleName(), text);
+  if (text.rfind(kByteOrderMark, 0) == 0) text.erase(0, 3);
+  s.source = text;
+  Store(s);
+}
+
+void ReadQueryOrFile(StringOp& s) {
+  if (std::optional<std::string> answer = AnswerStringQuery(s.it, s.source)) {
+    s.source = *answer;
+    Store(s);
+    return;
+  }
+  ReadTextFile(s);
+}
+
+void Base64OfFile(StringOp& s) {
+  s.source = TokensToEscapeText(s.source);
+  if (RefusedOutsideFolder(s.source)) return;
+  std::vector<uint8_t> bytes;
+  s.source = ReadFileBytes(s.source, bytes) ? EncodeBase64(bytes.data(), bytes.size()) : "<NoFile>";
+  Store(s);
+}
+
+bool IsDataFolderDataFile(const std::string& path) {
+  std::string upper = path;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  const bool inDataFolder = upper.find("BASICDATA\\") != std::string::npos || upper.find("BASICDATA/") != std::string::npos;
+  return inDataFolder && (upper.find(".DAT") != std::string::npos || upper.find(".PROJECT") != std::string::npos);
+}
+
+void WriteTextFileOfTarget(StringOp& s) {
+  if (TestPlayMode != 0 && s.source.empty()) {
+    Report(TranslateText("[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"), ErrorLocation(), "");
+    return;
+  }
+  if (RefusedOutsideFolder(s.source)) return;
+  const std::string path = TokensToEscapeText(s.source);
+  if (!IsSafeRelativePath(path, true)) {
+    Report(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), s.source,
+           ErrorLocation());
+    return;
+  }
+  CreateRelativePathFolders(ExeFolder, path);
+  if (IsDataFolderDataFile(path)) {
+    Report(TranslateText("【文字列操作】Basicdataと名の付くフォルダ内に.datや.projectファイルを出力することはできません。"),
+           path, ErrorLocation());
+    return;
+  }
+  std::string text = TokensToEscapeText(s.current);
+  if (GameInfo.IsUtf8() == 0) text = ConvertUtf8ToLocale(CurrentLocaleName(), text);
+  if (s.HasEncodingArg() && s.it.Arg(4) == 1 && text.rfind(kByteOrderMark, 0) != 0) text.insert(0, kByteOrderMark);
+  // Written as a text-mode file is on the system the games come from: CR LF line ends.
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') bytes.push_back('\r');
+    bytes.push_back(c);
+  }
+  const std::optional<std::string> target = ConfineToGameFolder(path);
+  if (!target || WriteFileAtomically(*target, bytes.data(), bytes.size()) != AtomicWriteResult::Written) {
+    Report(TranslateText("【テキスト出力】 ファイルを出力できませんでした。"),
+           TranslateText("フォルダが存在しないか、アクセス制限されている可能性があります"), path);
+  }
+}
+
+void ListFolder(StringOp& s) {
+  s.source = TokensToEscapeText(s.source);
+  if (!IsSafeRelativePath(s.source, true)) {
+    if (TestPlayMode != 0) {
+      Report(TranslateText("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"), s.source,
+             ErrorLocation());
+    }
+    return;
+  }
+  const std::optional<std::string> confined = ConfineToGameFolder(s.source);
+  std::error_code ec;
+  if (!s.source.empty() && (!confined || !fs::exists(*confined, ec))) {
+    Report(TranslateText("【文字列操作】指定されたフォルダが存在しません。"), s.source, ErrorLocation());
+    return;
+  }
+  if (!s.source.empty() && s.source[0] == '/') {
+    if (TestPlayMode != 0) {
+      Report(TranslateText("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:フォルダのファイルリスト取得では"),
+             TranslateText("先頭に「/」を入れても機能しません。"), ErrorLocation());
+    }
+    Store(s);
+    return;
+  }
+  std::string folder = ExeFolder + "/" + s.source;
+  std::replace(folder.begin(), folder.end(), '\x01', '\\');
+  const std::optional<std::string> path = ConfineToGameFolder(folder);
+  if (!path || !fs::is_directory(*path, ec)) {
+    s.source = "<<ERROR>>";
+    Store(s);
+    return;
+  }
+  std::string list;
+  for (const fs::directory_entry& entry : fs::directory_iterator(*path, ec)) {
+    if (!list.empty()) list += "\n";
+    list += entry.path().filename().string();
+  }
+  s.source = list;
+  Store(s);
+}
+
+// The text entry of a string input: the player types into it over the next
+// frames and the interpreter's text-entry step stores the result.
+void OpenStringInput(Game_Interpreter&, int32_t, int32_t, const std::string&) {
+  NoteNotBuilt("string input", "text entry of the string operation");
+}
+
+std::string SourceText(StringOp& s) {
+  Game_Interpreter& it = s.it;
+  switch (s.sourceKind) {
+    case 0: return it.ExpandText(it.StringArg(0));
+    case 1: return it.GetString(it.Arg(3));
+    case 2: return it.GetString(IsNumberVariable(it.Arg(3)) ? it.GetNumber(it.Arg(3)) : it.Arg(3));
+    default: return {};
+  }
+}
+
+bool ExecStringOperation(Game_Interpreter& it) {
+  StringOp s{it};
+  s.flags = it.Arg(2);
+  s.op = s.flags & kOperationMask;
+  s.sourceKind = s.flags & 15;
+  if (ReadsTarget(s.op)) s.current = it.GetString(s.Target());
+  if (s.sourceKind == 3) {
+    if (GameSystem.TextEntryOpen != 0) return false;
+    OpenStringInput(it, s.Target(), s.flags, s.current);
+    s.current.clear();
+  } else {
+    s.source = SourceText(s);
+  }
+  switch (s.op) {
+    case kFirstLine: case kCutFirstLine: CutLines(s); break;
+    case kCutFirstChar: CutFirstCharacter(s); break;
+    case kCutLastChar: CutLastCharacter(s); break;
+    case kReadFile: ReadQueryOrFile(s); break;
+    case kWriteFile: WriteTextFileOfTarget(s); break;
+    case kListFolder: ListFolder(s); break;
+    case kDelete: DeleteOccurrences(s); break;
+    case kReplace: ReplaceOccurrences(s); break;
+    case kBefore: case kAfter: BeforeOrAfter(s); break;
+    case kBase64: Base64OfFile(s); break;
+    case kStripTokens:
+      s.current.clear();
+      s.source = StripTextTokens(s.source);
+      Store(s);
+      break;
+    case kAppend: case kAppendToo: Store(s); break;
+    default:  // assign, and every other code
+      s.current.clear();
+      Store(s);
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RegisterStringOperationHandlers() { RegisterCommandHandler(CMD_STRING_OPERATION, &ExecStringOperation); }

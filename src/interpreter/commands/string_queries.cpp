@@ -1,0 +1,99 @@
+#include "interpreter/commands/string_queries.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "gamedata/game_files.h"
+#include "gamedata/not_built.h"
+#include "gamedata/text_helpers.h"
+#include "interpreter/common_event_names.h"
+#include "interpreter/game_interpreter.h"
+#include "mapworld/game_map.h"
+#include "presentation/picture_list.h"
+
+namespace {
+
+using Answer = std::string (*)(Game_Interpreter& it, const std::string& parameter);
+
+int Number(const std::string& text) { return std::atoi(text.c_str()); }
+
+std::string SoundTime(Game_Interpreter&, const std::string&) {
+  NoteNotBuilt("sound", "<<GET_SOUNDTIME>>");
+  return "-1";
+}
+
+std::string FileExists(Game_Interpreter&, const std::string& path) {
+  FindResult found;
+  const intptr_t find = FindFirstThroughStreams(path, &found);
+  if (find == -1) return "0";
+  CloseFindThroughStreams(find);
+  return "1";
+}
+
+std::string EventIdFromName(Game_Interpreter&, const std::string& name) {
+  const auto found = GameMap.eventNames.find(name);
+  return std::to_string(found == GameMap.eventNames.end() ? -1 : found->second);
+}
+
+std::string EventNameFromId(Game_Interpreter&, const std::string& id) {
+  const std::string* name = nullptr;
+  for (const Game_Event& e : GameMap.events)
+    if (e.id == Number(id)) name = &e.mapEvent.name;
+  return name ? *name : "<<NotFound>>";
+}
+
+std::string CommonEventIdFromName(Game_Interpreter&, const std::string& name) {
+  return std::to_string(FindCommonEventByName(name));
+}
+
+std::string PictureFileName(Game_Interpreter&, const std::string& id) { return GetPictureText(Number(id)); }
+
+std::string TileFileName(Game_Interpreter&, const std::string& index) {
+  const int n = Number(index);
+  return n >= 0 && n < MAP_TILE_IMAGE_COUNT ? GameMap.tileImages[static_cast<size_t>(n)] : "<<NotFound>>";
+}
+
+std::string EventFileName(Game_Interpreter&, const std::string& id) {
+  for (const Game_Event& e : GameMap.events) {
+    if (e.id != Number(id)) continue;
+    if (e.graphicNumber >= 0) return "<TILE>" + std::to_string(e.graphicNumber + 32);
+    std::string names = e.GraphicName();
+    for (const std::string& chip : e.layeredChips) names += "\n" + chip;
+    return names;
+  }
+  return "<<NotFound>>";
+}
+
+std::string StringWidth(Game_Interpreter& it, const std::string& text) {
+  std::string t = ReplaceAll(ReplaceAll(text, "\\", "X"), std::string_view("\x01\x02\x01", 3), "X");
+  t = StripTextTokens(it.ExpandText(t));
+  t = ReplaceAll(ReplaceAll(t, "\r\n", ""), "\n", "");
+  return std::to_string(CountTextColumns(t));
+}
+
+struct Query {
+  const char* name;
+  Answer answer;
+};
+
+constexpr Query kQueries[] = {
+    {"<<GET_SOUNDTIME>>", &SoundTime},
+    {"<<GET_FILE_EXIST>>", &FileExists},
+    {"<<GET_MAPEVENT_ID_FROM_NAME>>", &EventIdFromName},
+    {"<<GET_MAPEVENT_NAME_FROM_ID>>", &EventNameFromId},
+    {"<<GET_COMMONEVENT_ID_FROM_NAME>>", &CommonEventIdFromName},
+    {"<<GET_FILENAME_FROM_PICTURE>>", &PictureFileName},
+    {"<<GET_TILE_FILENAME>>", &TileFileName},
+    {"<<GET_MAPEV_FILENAME>>", &EventFileName},
+    {"<<GET_STRING_WIDTH_COUNT>>", &StringWidth},
+};
+
+}  // namespace
+
+std::optional<std::string> AnswerStringQuery(Game_Interpreter& it, const std::string& source) {
+  for (const Query& q : kQueries) {
+    const std::string_view name(q.name);
+    if (source.compare(0, name.size(), name) == 0) return q.answer(it, source.substr(name.size()));
+  }
+  return std::nullopt;
+}
