@@ -36,7 +36,8 @@ bool InMask(const Game_Event& e, int mask) { return e.trigger >= 0 && e.trigger 
 // The key direction the permissions allow: a diagonal falls back to its
 // permitted part.
 int32_t PermittedDirection(int32_t d, const Game_Input& in) {
-  const bool down = in.downEnabled, left = in.leftEnabled, right = in.rightEnabled, up = in.upEnabled;
+  const bool down = in.playerDownEnabled, left = in.playerLeftEnabled, right = in.playerRightEnabled,
+             up = in.playerUpEnabled;
   auto pick = [](bool v, bool h, int32_t both, int32_t vOnly, int32_t hOnly) {
     return v && h ? both : v ? vOnly : h ? hOnly : 0;
   };
@@ -74,7 +75,7 @@ void Game_Player::Update(bool input, bool movement) {
   const bool wasMoving = IsMoving();
   if (input && InputAllowed()) {
     UpdateInput();
-    if (GameInput.decideEnabled && GameInput.gameDecidePressed && InputAllowed()) {
+    if (GameInput.playerDecideEnabled && GameInput.gameDecidePressed && InputAllowed()) {
       CheckTriggersHere(kMaskAction);
       CheckTriggersInFront(kMaskAction);
     }

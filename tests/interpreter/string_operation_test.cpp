@@ -21,6 +21,18 @@ Data_EventCommand StrOp(int32_t target, int32_t flags, int32_t source = 0, std::
   return c;
 }
 
+// Half a second of silence: 8,000 Hz, mono, 16 bits.
+std::string HalfSecondWav() {
+  auto le = [](uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+  };
+  const uint32_t dataBytes = 8000;
+  return "RIFF" + le(36 + dataBytes, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) +
+         le(2, 2) + le(16, 2) + "data" + le(dataBytes, 4) + std::string(dataBytes, '\0');
+}
+
 class StringOperation : public InterpreterTest {
  protected:
   void SetUp() override {
@@ -110,8 +122,12 @@ TEST_F(StringOperation, Queries) {
       {"<<GET_FILE_EXIST>>there.txt", "1"},
       {"<<GET_FILE_EXIST>>missing.txt", "0"},
       {"<<NO_SUCH_QUERY>>", "<NoFile>"},
+      {"<<GET_SOUNDTIME>>beep.wav", "500"},
+      {"<<GET_SOUNDTIME>>there.txt", "-1"},
+      {"<<GET_SOUNDTIME>>none.wav", "-1"},
   };
   here_.folder().Write("there.txt", "x");
+  here_.folder().Write("beep.wav", HalfSecondWav());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     GameVariables.SetString(S + 1, c.query);

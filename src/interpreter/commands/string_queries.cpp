@@ -2,13 +2,14 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "gamedata/game_files.h"
-#include "gamedata/not_built.h"
 #include "gamedata/text_helpers.h"
 #include "interpreter/common_event_names.h"
 #include "interpreter/game_interpreter.h"
 #include "mapworld/game_map.h"
+#include "platform/kit_sound.h"
 #include "presentation/picture_list.h"
 
 namespace {
@@ -17,9 +18,16 @@ using Answer = std::string (*)(Game_Interpreter& it, const std::string& paramete
 
 int Number(const std::string& text) { return std::atoi(text.c_str()); }
 
-std::string SoundTime(Game_Interpreter&, const std::string&) {
-  NoteNotBuilt("sound", "<<GET_SOUNDTIME>>");
-  return "-1";
+// Read through the game-file layer, so sounds inside archives count and no
+// path leaves the game folder.
+std::string SoundTime(Game_Interpreter&, const std::string& file) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeGameFile(file, bytes)) return "-1";
+  const int handle = CreateSoundFromMemory(bytes.data(), bytes.size());
+  if (handle == -1) return "-1";
+  const int length = GetSoundLength(handle);
+  DeleteSound(handle);
+  return std::to_string(length);
 }
 
 std::string FileExists(Game_Interpreter&, const std::string& path) {
