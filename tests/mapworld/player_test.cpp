@@ -26,10 +26,11 @@ class Player : public MapWorldTest {
   static void Keys(int d8, int d4, bool down = true, bool left = true, bool right = true, bool up = true) {
     GameInput.direction8 = d8;
     GameInput.direction4 = d4;
-    GameInput.downEnabled = down;
-    GameInput.leftEnabled = left;
-    GameInput.rightEnabled = right;
-    GameInput.upEnabled = up;
+    // What the player's own control may use (the input command sets these).
+    GameInput.playerDownEnabled = down;
+    GameInput.playerLeftEnabled = left;
+    GameInput.playerRightEnabled = right;
+    GameInput.playerUpEnabled = up;
   }
   // A map event with trigger `trigger` at (x, y) holding one command; solid and shown when `solid`.
   Game_Event& Trigger(int32_t id, int32_t x, int32_t y, int trigger, bool solid) {
