@@ -39,17 +39,6 @@ bool EndsWithIgnoringCase(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && EqualsIgnoringCase(s.substr(s.size() - tail.size()), tail);
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t r = ::write(fd, data.data() + done, data.size() - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += static_cast<size_t>(r);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string GetExeFolder() {
@@ -164,7 +153,7 @@ void AppendErrorLog(std::string_view line) {
     fd = OpenRegularFile(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC);
     if (fd < 0) return;
   }
-  WriteAll(fd, data);
+  WriteAllToFile(fd, data.data(), data.size());
   ::close(fd);
   NotifyGameFolderWritten(kErrorLogName);
 }

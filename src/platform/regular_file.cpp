@@ -48,3 +48,15 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>* bytes, size_
   if (!ok) bytes->clear();
   return ok;
 }
+
+bool WriteAllToFile(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}

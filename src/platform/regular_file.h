@@ -25,3 +25,7 @@ int OpenRegularFile(const char* path, int flags, mode_t mode = 0666);
 // opened, is no regular file, or a read fails.
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>* bytes,
                      size_t maxBytes = std::numeric_limits<size_t>::max());
+
+// Writes all `size` bytes to `fd`, going on after short writes and
+// interruptions. False when the system refuses a write or takes nothing.
+bool WriteAllToFile(int fd, const void* data, size_t size);

@@ -17,6 +17,7 @@
 #include "messages/messages.h"
 #include "platform/net/http_client.h"
 #include "platform/net/zip_reader.h"
+#include "platform/regular_file.h"
 #include "shellstate/game_ini.h"
 #include "shellstate/game_system.h"
 
@@ -136,16 +137,6 @@ HttpRequest BuildRequest(const Game_Download& job) {
   return http;
 }
 
-bool WriteAllBytes(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Receives the body into memory (string mode) or straight into the temporary
 // file, counting the progress the game shows.
 bool Transfer(Game_Download& job, int fd) {
@@ -159,7 +150,7 @@ bool Transfer(Game_Download& job, int fd) {
     const int64_t received = static_cast<int64_t>(job.received) + static_cast<int64_t>(count);
     // The published counts are 32-bit, and a string result lives in memory.
     if (received > INT32_MAX || (job.request.stringMode && received > kUnknownTotal)) return false;
-    if (fd >= 0 && !WriteAllBytes(fd, bytes, count)) {
+    if (fd >= 0 && !WriteAllToFile(fd, bytes, count)) {
       writeFailed = true;
       return false;
     }

@@ -90,19 +90,6 @@ std::string ReadIniFile() {
   return std::string(bytes.begin(), bytes.end());
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Writes the whole file beside the old one and renames it over it, so that a
 // failed write leaves the old settings intact.
 bool ReplaceFile(const std::string& path, const std::string& data) {
@@ -112,7 +99,7 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
   ::unlink(temp.c_str());
   const int fd = OpenRegularFile(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+  bool ok = WriteAllToFile(fd, data.data(), data.size()) && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
     NotifyGameFolderWritten(path);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace {
 
 constexpr unsigned long kUnixLinkBits = 0120000;  // S_IFLNK in the upper half of the external attributes
@@ -16,16 +18,6 @@ constexpr unsigned long kUnixLinkBits = 0120000;  // S_IFLNK in the upper half o
 bool IsLinkEntry(const unz_file_info64& info) {
   const unsigned long mode = (info.external_fa >> 16) & 0170000;
   return (info.version >> 8) == 3 /* made on Unix */ && mode == kUnixLinkBits;
-}
-
-bool WriteAllBytes(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Copies the open entry into the target through a temporary file.
@@ -40,7 +32,7 @@ bool WriteEntry(unzFile zip, const std::string& target) {
   for (;;) {
     const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
     if (n == 0) break;
-    if (n < 0 || !WriteAllBytes(fd, buffer.data(), static_cast<size_t>(n))) {
+    if (n < 0 || !WriteAllToFile(fd, buffer.data(), static_cast<size_t>(n))) {
       ok = false;
       break;
     }
