@@ -15,10 +15,15 @@
 #include "messages/messages.h"
 #include "platform/kit_core.h"
 #include "platform/kit_image.h"
+#include "platform/kit_font.h"
 #include "platform/kit_input.h"
+#include "platform/surface.h"
 #include "presentation/game_screen.h"
+#include "shell/debug_data_overlay.h"
 #include "shell/game_scene.h"
 #include "shellstate/game_ini.h"
+#include "shellstate/game_input.h"
+#include "shellstate/game_replay.h"
 #include "shellstate/game_system.h"
 
 namespace {
@@ -172,8 +177,21 @@ void UpdateWindowTitle(int step) {
   PumpWindowMessages();
 }
 
+namespace {
+
+// The play time of a running replay, at 60 frames a second.
+void DrawReplayClock() {
+  if (!GameReplay.playing) return;
+  const uint32_t n = static_cast<uint32_t>(GameReplay.framesPlayed);
+  DrawFormattedText(530, 460, PackColor(235, 235, 255), "%.2i:%.2i:%.2i", static_cast<int>(n / 216000),
+                    static_cast<int>((n % 216000) / 3600), static_cast<int>((n % 3600) / 60));
+}
+
+}  // namespace
+
 void UpdateTitleAndFpsText() {
   CountDrawnFrame();
+  DrawReplayClock();
   int mode = GameSystem.debugInfoMode;
   if (mode == kInfoRebuildTitle || (mode == kInfoTitle && g_title.previousMode != kInfoTitle)) {
     ShowGameTitle();
@@ -184,6 +202,7 @@ void UpdateTitleAndFpsText() {
   } else if (mode == kInfoFrameRate || mode == kInfoAskFrameRate) {
     ShowFrameRateLine(mode);
   }
+  if (TestPlayMode != 0 && GameInput.functionHeld[8]) DrawDebugDataOverlay();
   GameSystem.debugInfoMode = mode;
   GameScreen.drawFps = g_title.drawnPerSecond;
   g_title.previousMode = mode;

@@ -11,7 +11,11 @@
 #include "shell/game_reset.h"
 #include "shell/window_title.h"
 #include "shellstate/game_ini.h"
+#include "shellstate/game_input.h"
+#include "shellstate/game_replay.h"
 #include "shellstate/game_system.h"
+#include "platform/surface.h"
+#include "platform/kit_draw.h"
 #include "support/game_harness.h"
 
 namespace {
@@ -108,6 +112,30 @@ TEST_F(WindowTitle, TestPlayTimingBar) {
     ASSERT_GE(title.size(), std::string(c.tail).size()) << title;
     EXPECT_EQ(title.substr(title.size() - std::string(c.tail).size()), c.tail) << title;
   }
+}
+
+TEST_F(WindowTitle, TestPlayOverlaysOnlyWhileF8IsHeldAndTheReplayClock) {
+  KitSurface& back = KitBackScreen();
+  auto whiteFrame = [&] { DrawRectangle(0, 0, back.width, back.height, PackColor(255, 255, 255), 1); };
+  auto red = [&](int x, int y) { return (back.Row(y)[x] >> 16) & 0xFF; };
+  TestPlayMode = 1;
+  whiteFrame();
+  UpdateTitleAndFpsText();
+  EXPECT_EQ(red(630, 250), 255);  // F8 up: nothing drawn over the frame
+  GameInput.functionHeld[8] = 1;
+  UpdateTitleAndFpsText();
+  EXPECT_LT(red(630, 250), 255);  // darkened by the overlay
+  EXPECT_LT(red(630, 400), red(630, 250));  // the picture-ID band is darkened twice
+  GameInput.functionHeld[8] = 0;
+  TestPlayMode = 0;
+  whiteFrame();
+  GameReplay.playing = 1;
+  GameReplay.framesPlayed = 216000;  // one hour
+  UpdateTitleAndFpsText();
+  int darkPixels = 0;
+  for (int y = 460; y < 475; ++y)
+    for (int x = 530; x < 620; ++x) darkPixels += red(x, y) < 255;
+  EXPECT_GT(darkPixels, 20);  // the clock's digits
 }
 
 }  // namespace
