@@ -57,6 +57,18 @@ TEST_F(ImageWriterTest, ShapesGiveTheDocumentedPixels) {
        0xFF090909u},
       {"checker first colour again", json::array({{{"checker", 4}, {"colors", {{0, 0, 0}, {9, 9, 9}}}}}), 4, 4,
        0xFF000000u},
+      // 64 wide: x = 63 is the far end; x = 21 is a third of the way (85 of 255).
+      {"horizontal gradient start", json::array({{{"gradient", "horizontal"}, {"from", {0, 0, 0}}, {"to", {255, 255, 255}}}}),
+       0, 5, 0xFF000000u},
+      {"horizontal gradient third", json::array({{{"gradient", "horizontal"}, {"from", {0, 0, 0}}, {"to", {255, 255, 255}}}}),
+       21, 5, 0xFF555555u},
+      {"vertical gradient end", json::array({{{"gradient", "vertical"}, {"from", {0, 0, 0, 0}}, {"to", {0, 0, 200, 255}}}}),
+       3, 47, 0xFF0000C8u},
+      {"radial gradient corner", json::array({{{"gradient", "radial"}, {"from", {0, 0, 0}}, {"to", {255, 255, 255}}}}),
+       0, 0, 0xFFFFFFFFu},
+      {"gradient inside its area only",
+       json::array({{{"gradient", "radial"}, {"area", {8, 8, 8, 8}}, {"from", {0, 0, 0}}, {"to", {255, 255, 255}}}}), 7, 7,
+       0x04010203u},
       {"later shapes paint over", json::array({{{"grid", {8, 8}}}, {{"rect", {0, 0, 1, 1}}, {"color", {7, 7, 7}}}}), 0,
        0, 0xFF070707u},
   };
@@ -84,6 +96,9 @@ TEST_F(ImageWriterTest, BadDescriptionsAreRefused) {
       {{"path", "a.png"}, {"format", "image"}, {"width", 4}, {"height", 4}, {"shapes", {{{"circle", 1}}}}},
       {{"path", "a.png"}, {"format", "image"}, {"width", 4}, {"height", 4}, {"shapes", {{{"grid", {0, 4}}}}}},
       {{"path", "a.png"}, {"format", "image"}, {"width", 4}, {"height", 4}, {"shapes", {{{"rect", {0, 0, 1, 1}}}}}},
+      {{"path", "a.png"}, {"format", "image"}, {"width", 4}, {"height", 4},
+       {"shapes", {{{"gradient", "diagonal"}, {"from", {0, 0, 0}}, {"to", {1, 1, 1}}}}}},
+      {{"path", "a.png"}, {"format", "image"}, {"width", 4}, {"height", 4}, {"shapes", {{{"gradient", "radial"}}}}},
   };
   for (const json& d : bad) EXPECT_THROW(gamebuild::BuildFile(d), gamebuild::BuildError) << d.dump();
 }

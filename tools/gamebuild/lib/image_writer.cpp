@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "gamebuild.h"
@@ -96,6 +97,36 @@ void DrawChecker(ImagePixels& img, const json& s) {
                c[((x / side) + (y / side)) & 1]);
 }
 
+// Every channel blended from one colour to the other along the area: across
+// it ("horizontal"), down it ("vertical") or out from its centre ("radial",
+// the corners reaching the second colour). Transition masks and mask images
+// are greyscale gradients.
+void DrawGradient(ImagePixels& img, const json& s) {
+  CheckKeys(s, {"gradient", "area", "from", "to"}, "gradient");
+  const json& kind = Required(s, "gradient", "gradient");
+  if (!kind.is_string() || (kind != "horizontal" && kind != "vertical" && kind != "radial"))
+    throw BuildError("gradient: \"horizontal\", \"vertical\" or \"radial\"");
+  const Rect a = s.contains("area") ? RectOf(s["area"], "area") : Rect{0, 0, img.width, img.height};
+  const uint32_t from = ColourOf(Required(s, "from", "gradient"), "from");
+  const uint32_t to = ColourOf(Required(s, "to", "gradient"), "to");
+  const double cx = (a.w - 1) / 2.0, cy = (a.h - 1) / 2.0;
+  const double reach = std::max(1e-9, std::sqrt(cx * cx + cy * cy));
+  for (int y = std::max(0, a.y); y < std::min(img.height, a.y + a.h); ++y)
+    for (int x = std::max(0, a.x); x < std::min(img.width, a.x + a.w); ++x) {
+      const int u = x - a.x, v = y - a.y;
+      double t = 0;
+      if (kind == "horizontal") t = a.w > 1 ? u / double(a.w - 1) : 0;
+      if (kind == "vertical") t = a.h > 1 ? v / double(a.h - 1) : 0;
+      if (kind == "radial") t = std::sqrt((u - cx) * (u - cx) + (v - cy) * (v - cy)) / reach;
+      uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const double c0 = (from >> shift) & 0xFF, c1 = (to >> shift) & 0xFF;
+        out |= static_cast<uint32_t>(std::lround(c0 + (c1 - c0) * t)) << shift;
+      }
+      img.argb[static_cast<size_t>(static_cast<int64_t>(y) * img.width + x)] = out;
+    }
+}
+
 void DrawShape(ImagePixels& img, const json& s) {
   if (!s.is_object()) throw BuildError("shapes: each entry is an object");
   if (s.contains("rect")) {
@@ -105,8 +136,10 @@ void DrawShape(ImagePixels& img, const json& s) {
     DrawGrid(img, s);
   } else if (s.contains("checker")) {
     DrawChecker(img, s);
+  } else if (s.contains("gradient")) {
+    DrawGradient(img, s);
   } else {
-    throw BuildError("shapes: an entry needs \"rect\", \"grid\" or \"checker\"");
+    throw BuildError("shapes: an entry needs \"rect\", \"grid\", \"checker\" or \"gradient\"");
   }
 }
 
