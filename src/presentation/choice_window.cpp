@@ -103,7 +103,7 @@ Game_ChoiceWindow::~Game_ChoiceWindow() { ReleaseGraphics(); }
 
 void Game_ChoiceWindow::ReleaseGraphics() {
   // The whole cursor image is element 0 of the cursor cells.
-  if (cursorLoaded) cursorLoaded = 0;
+  cursorLoaded = 0;
   cursorImage = -1;
   DeleteAll(windowCells);
   DeleteAll(cursorCells);
@@ -128,7 +128,6 @@ void Game_ChoiceWindow::LoadGraphics() {
   // A pattern count too large for the image derives no cells: no cursor.
   const int64_t rows = 3LL * cursorPatternCount;
   int w = 0, h = 0;
-  std::vector<int32_t> whole;
   const int32_t image = LoadDividedGraphic(1, 1, nullptr, false, cursorName);
   if (image == -1) return;
   GetImageSize(image, &w, &h);
