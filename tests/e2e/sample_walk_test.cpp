@@ -12,14 +12,28 @@
 namespace {
 
 constexpr int64_t V = 2000000;
+constexpr int kGreetingFrames = 20;
+
+// The sample's walk after the greeting: Return closes the greeting's message,
+// and every key of the walk comes that many frames later.
+std::string WalkInput(const std::filesystem::path& folder) {
+  std::ifstream walk(std::string(VESK_SOURCE_DIR) + "/samples/walk.input");
+  std::ofstream keys(folder / "keys.input");
+  keys << kGreetingFrames << " press Return\n" << kGreetingFrames + 1 << " release Return\n";
+  for (std::string line; std::getline(walk, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t space = line.find(' ');
+    keys << std::stoi(line.substr(0, space)) + kGreetingFrames << line.substr(space) << "\n";
+  }
+  return (folder / "keys.input").string();
+}
 
 TEST(SampleWalk, TheScriptedWalkTouchesTheSignTwiceAndComesBackThroughBothDoors) {
   TempFolder game;
   std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
   ASSERT_TRUE(in);
   BuildGameFolder(nlohmann::json::parse(in), game.path());
-  const GameRunResult r =
-      RunGameBinary(game.path(), 900, {{"VESK_INPUT", std::string(VESK_SOURCE_DIR) + "/samples/walk.input"}});
+  const GameRunResult r = RunGameBinary(game.path(), 900, {{"VESK_INPUT", WalkInput(game.path())}});
   ASSERT_TRUE(r.dumpRead) << r.process.output;
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
   auto value = [&](int64_t id) {
@@ -57,8 +71,7 @@ TEST(SampleWalk, TheDoorLeadsToTheLoopingMapAndItsTopEdgeWraps) {
     int map, x, y;
   } stops[] = {{548, 1, 7, 2}, {628, 1, 7, 5}};
   for (const auto& s : stops) {
-    const GameRunResult r = RunGameBinary(game.path(), s.frames,
-                                          {{"VESK_INPUT", std::string(VESK_SOURCE_DIR) + "/samples/walk.input"}});
+    const GameRunResult r = RunGameBinary(game.path(), s.frames + kGreetingFrames, {{"VESK_INPUT", WalkInput(game.path())}});
     ASSERT_TRUE(r.dumpRead) << r.process.output;
     auto value = [&](int64_t id) {
       const auto it = r.variables.find(id);

@@ -33,7 +33,9 @@ TEST(VariableDump, TheSampleGameCountsBranchesAndLoopsThenGoesOn) {
   ASSERT_TRUE(in);
   BuildGameFolder(json::parse(in), game.path());
   // The sample's script no longer ends the game: the player walks on.
-  const GameRunResult r = RunGameBinary(game.path(), 200);
+  // The greeting waits for a key before the counting script runs.
+  std::ofstream(game.path() / "keys.input") << "20 press Return\n21 release Return\n";
+  const GameRunResult r = RunGameBinary(game.path(), 200, {{"VESK_INPUT", (game.path() / "keys.input").string()}});
   ASSERT_TRUE(r.process.started);
   ASSERT_FALSE(r.process.timedOut) << r.process.output;
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output;

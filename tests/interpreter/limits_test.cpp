@@ -79,7 +79,6 @@ TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
   ResetCommandHandlers();
   RegisterAllCommandHandlers();
   const std::vector<int32_t> expected = {
-      CMD_SHOW_MESSAGE, CMD_SHOW_CHOICES, CMD_CLOSE_CHOICES, CMD_CLOSE_MESSAGE,
       CMD_PICTURE,
       CMD_MOVE_DURING_EVENTS_ON,
       CMD_MOVE_DURING_EVENTS_OFF, CMD_SET_TILE_SETTING, CMD_CHANGE_TILESET, CMD_SET_MAP_TILES, CMD_DATABASE,
@@ -125,6 +124,13 @@ TEST_F(Limits, EveryCodeWithoutArgumentsOrStringsNeverCrashes) {
     GameSystem.gameState = 1;
     testing::internal::CaptureStderr();
     Frames(3);
+    // A message waits for its window: here it closes as the window would.
+    if (GameSystem.messageWaiterKind == 1) {
+      GameSystem.ReleaseMessageWaiter();
+      GameSystem.pendingMessageText.clear();
+      GameSystem.SetMessageWaiter(-1, InterpreterRef{});
+      Frames(1);
+    }
     testing::internal::GetCapturedStderr();
     // The interrupt ends the main script it runs in.
     const bool endsScript = code == CMD_EXIT_EVENT || code == CMD_RETURN_TO_TITLE || code == CMD_INTERRUPT_EVENT;

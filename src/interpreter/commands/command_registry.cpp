@@ -10,4 +10,5 @@ void RegisterAllCommandHandlers() {
   RegisterSaveDataHandlers();
   RegisterSoundHandlers();
   RegisterStringOperationHandlers();
+  RegisterMessageHandlers();
 }

@@ -15,3 +15,4 @@ void RegisterInputHandlers();          // key input, simulated input, input enab
 void RegisterSaveDataHandlers();       // save, load, variables inside save files (save_commands.cpp)
 void RegisterSoundHandlers();          // sound and speech (sound_commands.cpp)
 void RegisterStringOperationHandlers(); // the string operation (string_operation.cpp, string_queries.cpp)
+void RegisterMessageHandlers();        // messages and choices (message_commands.cpp)

@@ -1,0 +1,187 @@
+// The message window: takes the pending message text, reveals it after an
+// open delay, stops at key waits with an animated wait cursor and closes on a
+// key, an auto-close code or the close-message request.
+#include <algorithm>
+#include <cmath>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/database.h"
+#include "gamedata/startup_values.h"
+#include "platform/kit_draw.h"
+#include "platform/kit_image.h"
+#include "presentation/game_screen.h"
+#include "presentation/graphic_cache.h"
+#include "presentation/message_windows.h"
+#include "shellstate/game_ini.h"
+#include "shellstate/game_input.h"
+#include "shellstate/game_system.h"
+
+Game_MessageWindow* ActiveMessageWindow = nullptr;
+
+namespace {
+
+constexpr int kWindowImageType = 10;
+constexpr int kFramesPerPattern = 5;
+constexpr int kDelayFromShowVersion = 315;
+
+int Scale() { return std::max(1, WindowScale); }
+
+// A database without the window-image row or item (a made-up game) reads as
+// no image, without the access report.
+std::string WindowImageName(int record) {
+  if (record >= SystemDatabase.GetRecordCount(kWindowImageType) || SystemDatabase.GetItemCount(kWindowImageType) < 1)
+    return std::string();
+  return SystemDatabase.GetString(kWindowImageType, record, 0);
+}
+int WindowImagePatterns(int record) {
+  if (record >= SystemDatabase.GetRecordCount(kWindowImageType) || SystemDatabase.GetItemCount(kWindowImageType) < 2)
+    return 1;
+  return std::max(1, SystemDatabase.GetNumber(kWindowImageType, record, 1));
+}
+
+bool KeyClosesOrContinues() {
+  const Game_Input& in = GameInput;
+  return in.gameDecidePressed || in.gameCancelPressed || (GameScreen.mouseInput == 1 && in.mouseLeftPressed);
+}
+
+}  // namespace
+
+Game_MessageWindow::~Game_MessageWindow() {
+  if (cursorImage != -1) DeleteImage(cursorImage);
+}
+
+void Game_MessageWindow::LoadGraphics() {
+  if (cursorImage != -1) DeleteImage(cursorImage);
+  cursorImage = -1;
+  isOpen = cursorShown = 0;
+  placed = openDelay = 0;
+  const std::string name = WindowImageName(0);
+  cursorPatterns = WindowImagePatterns(0);
+  cursorImage = LoadDividedGraphic(1, 1, nullptr, false, name);
+  cursorLoaded = cursorImage != -1;
+  text.MarkColorsStale();
+  cursorWidth = cursorHeight = 0;
+  if (cursorLoaded) GetImageSize(cursorImage, &cursorWidth, &cursorHeight);
+  cursorFrame = 0;
+}
+
+void Game_MessageWindow::SetText() {
+  text.revealSpeed = GameScreen.messageSpeed;
+  if (!GameSystem.pendingMessageText.empty()) {
+    text.lastSourceText.clear();
+    text.sourceText = GameSystem.pendingMessageText;
+  }
+  openDelay = GameInfo.BehaviourVersion() >= kDelayFromShowVersion ? GameSystem.messageDisplayWait
+                                                                     : GameScreen.messageDisplayWait;
+  text.Draw(0, 0.0, 1.0, 1.0);
+}
+
+void Game_MessageWindow::Place() {
+  const int x = GameScreen.messageX == -1 ? ScreenPixelWidth / 40 : GameScreen.messageX * Scale();
+  const int y = GameScreen.messageY == -1 ? static_cast<int>(std::trunc(ScreenPixelHeight * 9.5 / 15))
+                                          : GameScreen.messageY * Scale();
+  text.originX = static_cast<float>(x);
+  text.originY = static_cast<float>(y);
+  placed = 1;
+}
+
+void Game_MessageWindow::Update() {
+  Game_System& sys = GameSystem;
+  sys.messageFullyShown = 0;
+  sys.messageShowing = isOpen ? 1 : 0;
+  // 64-bit: a huge pattern count from the database must not overflow the cycle.
+  const int64_t cycle = static_cast<int64_t>(kFramesPerPattern) * cursorPatterns;
+  cursorFrame = static_cast<int>((cursorFrame + 1) % cycle);
+  if (openDelay > 0) {
+    if (--openDelay == 0) Place();
+    return;
+  }
+  text.StepReveal();
+  if (isOpen) {
+    UpdateOpen();
+    return;
+  }
+  if (!sys.pendingMessageText.empty()) {
+    isOpen = 1;
+    sys.windowShowing = 1;
+    SetText();
+    Place();
+    placed = 1;
+  } else if (placed) {
+    placed = 0;
+    sys.windowShowing = 0;
+  }
+}
+
+void Game_MessageWindow::UpdateOpen() {
+  Game_System& sys = GameSystem;
+  if (!sys.choicesWithMessage && sys.closeMessageRequest) {
+    Close();
+    return;
+  }
+  if (text.stoppedAtWait) {
+    cursorShown = 1;
+    if (KeyClosesOrContinues()) text.stoppedAtWait = 0;
+    return;
+  }
+  if (!text.IsFullyShown()) return;
+  sys.messageFullyShown = 1;
+  cursorShown = 1;
+  if (sys.choicesWithMessage) {
+    cursorShown = 0;  // the choices take the input
+    if (sys.closeWithChoices) Close();
+    return;
+  }
+  if (KeyClosesOrContinues()) {
+    Close();
+    return;
+  }
+  if (text.autoClose) Close();
+}
+
+void Game_MessageWindow::Close() {
+  Game_System& sys = GameSystem;
+  cursorShown = 0;
+  text.sourceText.clear();
+  isOpen = 0;
+  if (sys.messageWaiterKind != -1) sys.ReleaseMessageWaiter();
+  sys.closeMessageRequest = 0;
+  sys.pendingMessageText.clear();
+  sys.SetMessageWaiter(-1, InterpreterRef{});
+  sys.windowShowing = 0;
+  sys.choicesWithMessage = 0;
+  sys.closeWithChoices = 0;
+}
+
+void Game_MessageWindow::DrawCursor() {
+  SetDrawBlend(GameIniSettings.SoftModeFlag ? 1 : 0, GameIniSettings.SoftModeFlag ? 254 : 255);
+  const int s = Scale();
+  const int h = cursorHeight / cursorPatterns;
+  const int srcY = cursorFrame / kFramesPerPattern * h;
+  const int left = GameScreen.pauseCursorX - cursorWidth / 2;
+  int topDrawn = 0;
+  if (GameScreen.messageY == -1) {
+    topDrawn = static_cast<int>(std::trunc(ScreenPixelHeight * 14.2 / 15));
+  } else {
+    const int gameHeight = ScreenPixelHeight / s;
+    const int limit = static_cast<int>(std::trunc(gameHeight * 14.5 / 15));
+    topDrawn = std::max(0, std::min(limit, GameScreen.messageY + GameScreen.pauseCursorY)) * s;
+  }
+  if (h <= 0) return;
+  if (s == 1) {
+    DrawImagePart(left, topDrawn, 0, srcY, cursorWidth, h, cursorImage, 1);
+    return;
+  }
+  const int cell = DeriveSubImage(0, srcY, cursorWidth, h, cursorImage);
+  if (cell == -1) return;
+  DrawImageStretched(left * s, topDrawn, (left + cursorWidth) * s, topDrawn + h * s, cell, 1);
+  DeleteImage(cell);
+}
+
+void Game_MessageWindow::Draw() {
+  if (cursorLoaded && cursorShown && cursorImage != -1) DrawCursor();
+  if (openDelay <= 0) {
+    SetDrawBlend(0, 255);
+    text.Draw(1, 0.0, 1.0, 1.0);
+  }
+}

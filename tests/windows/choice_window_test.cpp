@@ -1,0 +1,235 @@
+// The choice window in the frame's order: the start row, selectable rows,
+// every close with its delivered result and sounds, the frame's fade and the
+// cursor boxes for every chip size and behaviour version.
+#include "interpreter/game_interpreter.h"
+#include "messages/messages.h"
+#include "windows_fixture.h"
+
+namespace windows_test {
+namespace {
+
+class ChoiceWindowTest : public WindowsTest {
+ protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    GameScreen.messageDisplayWait = 0;
+  }
+  // Opens the choices (one row per line of `rows`) and runs the frames until
+  // they take input.
+  void Choose(const std::string& rows, int count, int cancel = -1, int options = 0) {
+    GameSystem.pendingChoiceText = rows;
+    GameSystem.choiceCount = count;
+    GameSystem.choiceCancelSetting = cancel;
+    GameSystem.choiceOptions = options;
+    GameSystem.SetChoiceWaiter(0, MainInterpreter().Ref());
+    MainInterpreter().SetBranchSlot(0, -7);
+    for (int i = 0; i < 8 && choice_.isOpen == 0; ++i) Frame();
+    for (int i = 0; i < 8 && choice_.isOpen && !choice_.text.IsFullyShown(); ++i) Frame();
+    while (choice_.isOpen && choice_.openDelay > 0) Frame();
+    Frame();
+  }
+  int Delivered() const { return MainInterpreter().GetBranchSlot(0); }
+};
+
+TEST_F(ChoiceWindowTest, TheStartRowIsClampedAndTheNextRowVariableCleared) {
+  struct Case {
+    int next, expected;
+  };
+  for (const Case& c : {Case{5, 2}, Case{1, 1}, Case{-4, 0}}) {
+    SCOPED_TRACE(c.next);
+    choice_.Close();
+    Frame();
+    GameScreen.nextChoiceRow = c.next;
+    Choose("a\nb\nc\n", 3);
+    EXPECT_EQ(choice_.row, c.expected);
+    EXPECT_EQ(GameScreen.nextChoiceRow, 0);
+    EXPECT_EQ(GameSystem.selectedChoice, c.expected);
+  }
+}
+
+TEST_F(ChoiceWindowTest, EmptyRowsAreSkippedBothWays) {
+  Choose("\n\nc\nd\n", 4);
+  ASSERT_EQ(choice_.text.lineHeights.size(), 4u);
+  EXPECT_EQ(choice_.row, 2);
+  struct Step {
+    int direction, row;
+  };
+  for (const Step& s : {Step{2, 3}, Step{2, 2}, Step{8, 3}, Step{8, 2}}) {
+    GameInput.vertical8Repeat = s.direction;
+    Frame();
+    EXPECT_EQ(choice_.row, s.row);
+  }
+}
+
+TEST_F(ChoiceWindowTest, WithoutSelectableRowsTheCursorKeepsItsStartRow) {
+  GameScreen.nextChoiceRow = 1;
+  Choose("\n\n\n", 3);
+  if (choice_.isOpen) {
+    EXPECT_EQ(choice_.row, 1);
+    GameInput.vertical8Repeat = 2;
+    Frame();
+    EXPECT_EQ(choice_.row, 2);  // the first step stands
+  }
+}
+
+TEST_F(ChoiceWindowTest, EveryCloseDeliversItsRowPlusTwo) {
+  struct Case {
+    const char* name;
+    int cancel, options;
+    void (*press)();
+    int delivered;  // -7: not closed
+  };
+  const Case cases[] = {
+      {"decide", -1, 0, [] { GameInput.gameDecidePressed = 1; }, 3},
+      {"cancel not allowed", -1, 0, [] { GameInput.gameCancelPressed = 1; }, -7},
+      {"cancel to row 2", 2, 0, [] { GameInput.gameCancelPressed = 1; }, 4},
+      // Both in one update: the decide delivers, the cancel still moves the cursor.
+      {"decide and cancel", 0, 0, [] { GameInput.gameDecidePressed = GameInput.gameCancelPressed = 1; }, 3},
+      {"left key", -1, 1, [] { GameInput.left = 1; }, 100},
+      {"left key without its flag", -1, 2, [] { GameInput.left = 1; }, -7},
+      {"right key", -1, 2, [] { GameInput.right = 1; }, 101},
+      {"forced", -1, 0, [] { GameSystem.closeChoicesRequest = 1; }, 3},
+      {"forced with flag 4", -1, 4, [] { GameSystem.closeChoicesRequest = 1; }, 102},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    choice_.Close();
+    Frame();
+    GameScreen.nextChoiceRow = 1;
+    Choose("a\nb\nc\n", 3, c.cancel, c.options);
+    ASSERT_EQ(choice_.isOpen, 1);
+    c.press();
+    Frame();
+    EXPECT_EQ(Delivered(), c.delivered);
+    EXPECT_EQ(choice_.isOpen, c.delivered == -7 ? 1 : 0);
+    if (c.delivered == -7) continue;
+    EXPECT_TRUE(GameSystem.pendingChoiceText.empty());
+    EXPECT_EQ(GameSystem.choiceWaiterDepth, -1);
+    EXPECT_EQ(GameSystem.closeChoicesRequest, 0);
+  }
+}
+
+TEST_F(ChoiceWindowTest, ChoicesWithAMessageWaitForItsEndAndThenCloseIt) {
+  GameSystem.choicesWithMessage = 1;
+  GameSystem.pendingMessageText = "m";
+  GameSystem.pendingChoiceText = "a\nb\n";
+  GameSystem.choiceCount = 2;
+  GameSystem.SetChoiceWaiter(0, MainInterpreter().Ref());
+  MainInterpreter().SetBranchSlot(0, -7);
+  choice_.Update();
+  EXPECT_EQ(choice_.isOpen, 0);  // the message is not at its end yet
+  EXPECT_EQ(GameSystem.selectedChoice, -1);
+  for (int i = 0; i < 10 && !(choice_.isOpen && choice_.openDelay == 0 && choice_.text.IsFullyShown()); ++i) Frame();
+  ASSERT_EQ(choice_.isOpen, 1);
+  Frame();
+  GameInput.gameDecidePressed = 1;
+  Frame();
+  EXPECT_EQ(Delivered(), 2);
+  // The message, updated after the choices, closes in the same frame.
+  EXPECT_EQ(message_.isOpen, 0);
+  EXPECT_EQ(GameSystem.choicesWithMessage, 0);
+}
+
+TEST_F(ChoiceWindowTest, TheFrameFadesInAndTheCursorWaitsForIt) {
+  WindowImage(1, 24, 24, 1);
+  WindowImage(2, 24, 24, 1);
+  choice_.LoadGraphics();
+  ASSERT_EQ(choice_.windowLoaded, 1);
+  ASSERT_EQ(choice_.cursorLoaded, 1);
+  EXPECT_EQ(choice_.cursorCellHeight, 8);
+  GameSystem.pendingChoiceText = "a\nb\n";
+  GameSystem.choiceCount = 2;
+  Frame();
+  ASSERT_EQ(choice_.openDelay, 4);
+  std::vector<int> fades;
+  for (int i = 0; i < 10 && choice_.fade < 255; ++i) {
+    Frame();
+    fades.push_back(choice_.fade);
+  }
+  // Four frames of delay, then 64 a frame up to 255.
+  EXPECT_EQ(fades, (std::vector<int>{0, 0, 0, 0, 64, 128, 192, 255}));
+  // With the frame shown the delay runs three times as fast.
+  choice_.openDelay = 6;
+  Frame();
+  EXPECT_EQ(choice_.openDelay, 3);
+}
+
+TEST_F(ChoiceWindowTest, APatternCountTooLargeForTheImageReportsAndLeavesNoCursor) {
+  WindowImage(2, 24, 24, 9);
+  choice_.LoadGraphics();
+  EXPECT_EQ(choice_.cursorLoaded, 0);
+  EXPECT_TRUE(choice_.cursorCells.empty());
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_NE(Reports()[0].find(TranslateText("選択肢カーソル指定の「縦分割数」が[画像サイズ/3]を超えています！")), std::string::npos);
+  WindowImage(2, 24, 48, 2);
+  choice_.LoadGraphics();
+  EXPECT_EQ(choice_.cursorLoaded, 1);
+  EXPECT_EQ(choice_.cursorCells.size(), 1u + 3 * 6);
+  EXPECT_EQ(choice_.cursorPatternCount, 2);
+}
+
+TEST_F(ChoiceWindowTest, BoxesForEveryChipSizeAndVersion) {
+  struct Case {
+    int version, chip;
+    int frame[4];
+    int cursor[4];
+  };
+  // left 100, top 50, width 80, height 60; row 0 at top 0, height 20; margins 6 and 5.
+  const Case cases[] = {
+      {227, 16, {99, 50, 172, 100}, {106, 57, 165, 79}},
+      {227, 32, {100, 50, 183, 112}, {110, 62, 171, 85}},
+      {227, 40, {100, 50, 193, 112}, {116, 66, 177, 89}},
+      {229, 40, {100, 50, 193, 118}, {116, 66, 177, 89}},
+      {227, 48, {100, 50, 196, 122}, {115, 69, 182, 92}},
+      {230, 32, {94, 50, 186, 120}, {96, 52, 184, 78}},
+  };
+  GameScreen.choiceMarginX = 6;
+  GameScreen.choiceMarginY = 5;
+  choice_.left = 100;
+  choice_.top = 50;
+  choice_.width = 80;
+  choice_.height = 60;
+  choice_.text.lineTops = {0};
+  choice_.text.lineHeights = {20};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version * 100 + c.chip);
+    SetVersion(c.version);
+    ChipSize = c.chip;
+    int frame[4], cursor[4];
+    choice_.FrameBox(frame);
+    ASSERT_TRUE(choice_.CursorBox(0, cursor));
+    EXPECT_EQ(std::vector<int>(frame, frame + 4), std::vector<int>(c.frame, c.frame + 4));
+    EXPECT_EQ(std::vector<int>(cursor, cursor + 4), std::vector<int>(c.cursor, c.cursor + 4));
+  }
+  int box[4];
+  EXPECT_FALSE(choice_.CursorBox(1, box));  // no line for row 1
+}
+
+TEST_F(ChoiceWindowTest, TheMouseMovesTheCursorToTheRowUnderIt) {
+  GameScreen.mouseInput = 1;
+  Choose("a\nb\nc\n", 3, 0);
+  int box[4];
+  ASSERT_TRUE(choice_.CursorBox(2, box));
+  GameInput.mouseX = (box[0] + box[2]) / 2;
+  GameInput.mouseY = (box[1] + box[3]) / 2;
+  Frame();
+  EXPECT_EQ(choice_.row, 2);
+  EXPECT_EQ(GameSystem.selectedChoice, 2);
+  GameInput.mouseX = box[0];  // on the edge: outside
+  GameInput.mouseLeftPressed = 1;
+  Frame();
+  EXPECT_EQ(Delivered(), 4);
+}
+
+TEST_F(ChoiceWindowTest, ZeroChoicesOpenWithoutSteppingByZero) {
+  Choose("a\n", 0);
+  GameInput.vertical8Repeat = 8;
+  Frame();
+  EXPECT_EQ(choice_.row, 0);
+  GameInput.gameDecidePressed = 1;
+  Frame();
+  EXPECT_EQ(Delivered(), 2);
+}
+
+}  // namespace
+}  // namespace windows_test
