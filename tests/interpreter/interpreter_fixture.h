@@ -107,6 +107,7 @@ class InterpreterTest : public ::testing::Test {
   // Fresh variables sized for the common events, the name index, the main interpreter started.
   void Begin() {
     GameVariables = Game_Variables();
+    GameVariables.screen = &GameScreen;  // system variables live in the screen record
     BuildCommonEventNameIndex();
     MainInterpreter().Start(true);
     BuildCommonEventRunners(GameMap.runners);

@@ -1,40 +1,35 @@
-// Stand-in until the system variables are built: each number keeps what a
-// script wrote (0 before), without the side effects the real ones have.
 #include "interpreter/commands/system_variables.h"
 
-#include <map>
-
-#include "gamedata/not_built.h"
+#include "interpreter/commands/system_variables_rows.h"
+#include "interpreter/commands/system_variables_strings.h"
+#include "interpreter/variables.h"
+#include "presentation/game_screen.h"
 
 namespace {
-constexpr char kSystemVariables[] = "system variables";
-std::map<int32_t, int32_t> g_numbers;
-std::map<int32_t, std::string> g_strings;
+SysVarContext ContextOf(Game_Variables& store) {
+  return SysVarContext{store, store.screen, store.screen == &GameScreen};
+}
 }  // namespace
 
-int32_t ReadSystemVariable(Game_Variables&, int32_t index) {
-  NoteNotBuilt(kSystemVariables, "ReadSystemVariable");
-  const auto it = g_numbers.find(index);
-  return it == g_numbers.end() ? 0 : it->second;
+int32_t ReadSystemVariable(Game_Variables& store, int32_t index) {
+  if (!store.screen) return 0;
+  const SysVarRow* row = FindSystemVariableRow(index);
+  return row ? row->read(ContextOf(store)) : -1;
 }
 
-void WriteSystemVariable(Game_Variables&, int32_t index, int32_t value) {
-  NoteNotBuilt(kSystemVariables, "WriteSystemVariable");
-  g_numbers[index] = value;
+void WriteSystemVariable(Game_Variables& store, int32_t index, int32_t value) {
+  const SysVarRow* row = FindSystemVariableRow(index);
+  if (!row || !row->write) return;
+  if (row->onScreenRecord && !store.screen) return;
+  row->write(ContextOf(store), value);
 }
 
-std::string ReadSystemString(Game_Variables&, int32_t index) {
-  NoteNotBuilt(kSystemVariables, "ReadSystemString");
-  const auto it = g_strings.find(index);
-  return it == g_strings.end() ? std::string() : it->second;
+std::string ReadSystemString(Game_Variables& store, int32_t index) {
+  return ReadSystemStringRow(ContextOf(store), index);
 }
 
-void WriteSystemString(Game_Variables&, int32_t index, const std::string& text) {
-  NoteNotBuilt(kSystemVariables, "WriteSystemString");
-  g_strings[index] = text;
+void WriteSystemString(Game_Variables& store, int32_t index, const std::string& text) {
+  WriteSystemStringRow(ContextOf(store), index, text);
 }
 
-void ResetSystemVariables() {
-  g_numbers.clear();
-  g_strings.clear();
-}
+void ResetSystemVariables() { ResetSystemStrings(); }

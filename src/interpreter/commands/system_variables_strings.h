@@ -1,0 +1,15 @@
+// The system strings: texts of the key configuration, the characters, the
+// download settings, the message and choice windows, the clipboard, the
+// window title and the game's font faces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "interpreter/commands/system_variables_rows.h"
+
+std::string ReadSystemStringRow(const SysVarContext& c, int32_t index);
+void WriteSystemStringRow(const SysVarContext& c, int32_t index, const std::string& text);
+
+// The free text slot and the clipboard state back to program load.
+void ResetSystemStrings();
