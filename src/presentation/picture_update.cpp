@@ -61,8 +61,10 @@ double AngleSum(const Point* pts, const int* order, int n, bool* onCorner) {
 
 }  // namespace
 
+// A row too short to name its kind (a damaged save) runs nothing.
 void Game_Picture::RunDelayedRow(const std::vector<int32_t>& r, const std::string& s0) {
-  const int32_t kind = At(r, 1);
+  if (r.size() < 2) return;
+  const int32_t kind = r[1];
   switch (kind) {
     case PICTURE_KIND_IMAGE:
     case PICTURE_KIND_FRAME_OR_SHAPE:

@@ -62,6 +62,17 @@ TEST_F(UpdateTest, QueuedShowsAndFreeTransformMovesRunWithTheirArguments) {
   EXPECT_TRUE(p.delayedNumberRows.empty());
 }
 
+TEST_F(UpdateTest, DamagedRowsRunNothingAndLeaveTheQueues) {
+  Game_Picture& p = Picture(3);
+  p.delayedNumberRows = {{}, {0}, {0, 99}, {0, PICTURE_KIND_MOVE, 40}};
+  p.delayedTextRows = {{}, {}};  // fewer text rows than number rows
+  p.Update();
+  EXPECT_TRUE(p.delayedNumberRows.empty());
+  EXPECT_TRUE(p.delayedTextRows.empty());
+  EXPECT_TRUE(p.fileName.empty());
+  EXPECT_EQ(p.xTarget, 40.0);  // missing arguments read as 0
+}
+
 TEST_F(UpdateTest, FinishedPicturesLeaveTheListInRunsAfterTheirQueues) {
   for (int32_t id : {1, 2, 3, 4, 5, 6}) Shown(id);
   for (int32_t id : {1, 2, 3, 6}) Picture(id).Erase(0, 0, NEUTRAL);
