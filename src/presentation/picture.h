@@ -206,6 +206,23 @@ class Game_Picture {
   // The pattern image of pattern n (from 1); -1 outside the list.
   int32_t PatternImage(int32_t n) const;
 
+  // Moves (picture_move.cpp): new targets reached over `duration` frames; with
+  // a delay of 1 or more the command only waits in the delayed queues.
+  void Move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blend, int32_t duration, int32_t zoomX,
+            int32_t zoomY, int32_t angle, int32_t colour, int32_t delay, bool relative);
+  // Moves the four corners (top-left, top-right, bottom-left, bottom-right,
+  // x then y each); a picture not yet free-transformed enters the mode.
+  void MoveFreeTransform(const std::array<int32_t, 8>& corners, int32_t pattern, int32_t opacity, int32_t blend,
+                         int32_t duration, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t colour, int32_t delay,
+                         bool relative);
+  // Fades out over `duration` frames toward `colour`; 0 or less at once.
+  void Erase(int32_t duration, int32_t delay, int32_t colour);
+  // Once per frame (picture_update.cpp): the delayed commands, the text
+  // reveal, the erase countdown and the transition step.
+  void Update();
+  // One of the properties scripts read (selectors 0 to 22); -1 otherwise.
+  int32_t GetProperty(int32_t selector);
+
  private:
   bool LoadCutOrCapture(int32_t columns, int32_t rows, std::string& name);
   void LeaveFreeTransform();
@@ -218,7 +235,19 @@ class Game_Picture {
   void StartAsNewPicture(int32_t x, int32_t y, int32_t pattern, int32_t blend, bool keepColour);
   void CheckPatternAndStart(int32_t duration, bool* started);
   bool ParseShapeKeyword(const std::string& name);
+  void TakeMoveStarts();
+  void SetMoveTargets(int32_t pattern, int32_t opacity, int32_t blend, int32_t zoomX, int32_t zoomY, int32_t angle,
+                      int32_t colour);
+  bool PatternTargetFits();
+  void CurrentRectangle(int32_t* l, int32_t* t, int32_t* r, int32_t* b) const;
+  void RunDelayedRow(const std::vector<int32_t>& r, const std::string& s0);
+  void RunDueDelayedCommands();
+  bool MouseIsOver();
 };
+
+// The PictureWatch line of a command on this picture (kind 0 show, 1 move,
+// 2 erase); "" unless the debug window is open and the picture is watched.
+std::string LogPictureWatch(const Game_Picture& picture, int32_t kind);
 
 // The anchor offset of anchor `a` for patterns of w x h (integer halves).
 void PictureAnchorOffset(int32_t a, int32_t w, int32_t h, int32_t* ox, int32_t* oy);

@@ -1,12 +1,15 @@
 // The picture list: the pictures by ascending ID with a small index over
-// their IDs, and the drawing of one ID band. The per-frame update, the
-// graphics restore and the picture-text lookup come with the list's commands;
-// until then they do the least their callers need.
+// their IDs, the per-frame update that drops finished pictures, and the
+// drawing of one ID band.
 #include "presentation/picture_list.h"
 
 #include <cstdint>
 
-#include "gamedata/not_built.h"
+#include "gamedata/error_report.h"
+#include "gamedata/startup_values.h"
+#include "platform/kit_image.h"
+#include "interpreter/debug_text.h"
+#include "messages/messages.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture_files.h"
 #include "presentation/picture_geometry.h"
@@ -63,8 +66,32 @@ Game_Picture* Game_PictureList::Find(int32_t id) {
   return nullptr;
 }
 
+namespace {
+
+bool Removable(const Game_Picture& p) { return p.erased && p.delayedNumberRows.empty(); }
+
+}  // namespace
+
+// Each run of finished pictures goes with one removal, so a frame that ends
+// many pictures does not move the tail once per picture.
 void UpdatePictures() {
-  NoteNotBuilt("picture list", "UpdatePictures");
+  std::vector<Game_Picture>& list = GamePictureList.pictures;
+  size_t runStart = 0, runLength = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    list[i].Update();
+    if (Removable(list[i])) {
+      if (runLength == 0) runStart = i;
+      ++runLength;
+      continue;
+    }
+    if (runLength == 0) continue;
+    const auto first = list.begin() + static_cast<std::ptrdiff_t>(runStart);
+    list.erase(first, first + static_cast<std::ptrdiff_t>(runLength));
+    i = runStart;
+    runLength = 0;
+  }
+  if (runLength > 0) list.erase(list.begin() + static_cast<std::ptrdiff_t>(runStart), list.end());
+  GamePictureList.RebuildIndex();
   FreeUnusedPictureFiles();
 }
 
@@ -77,15 +104,84 @@ void DrawPictureLayer(int band) {
   GameScreenMask.SetUse(-1);
 }
 
-// The screen captures and the mask are rebuilt already; the pictures
-// themselves come with the picture list.
-void RestorePictureGraphics(int) {
-  NoteNotBuilt("picture list", "RestorePictureGraphics");
+namespace {
+
+bool IsCaptureName(const std::string& name) { return name == "<SCREENSHOT>" || name == "<MAP_SCREENSHOT>"; }
+
+// Brings the cached files back; returns the capture entries that a window
+// rebuild must drop, since they are no files to load again.
+std::vector<std::string> RestoreCachedFiles(int mode) {
+  std::vector<std::string> captures;
+  for (PictureFileEntry& e : MutablePictureFileEntries()) {
+    if (mode == 1 && IsCaptureName(e.fileName)) {
+      captures.push_back(e.fileName);
+      continue;
+    }
+    const std::string path = BasePath + e.fileName;
+    if (mode == 1) {
+      for (int32_t pattern : e.patterns) DeleteImage(pattern);
+      DeleteImage(e.image);
+      e.image = LoadImageFile(path.c_str(), 0);
+    } else {
+      ReloadImageFile(path.c_str(), e.image, 0);
+    }
+    int w = 0, h = 0;
+    GetImageSize(e.image, &w, &h);
+    if (mode == 1) e.patterns = CutPictureImage(e.image, w, h, e.columns, e.rows);
+  }
+  return captures;
+}
+
+void ReloadPictureImages() {
+  for (Game_Picture& p : GamePictureList.pictures) {
+    if (!p.fileName.empty() && p.fileName[0] != '<') {
+      const int32_t columns = p.columns, rows = p.rows;
+      // A 3 x 3 frame keeps its size in the division fields.
+      if (p.frameOrShape) {
+        p.LoadImage(3, 3, p.fileName);
+        p.columns = columns;
+        p.rows = rows;
+      } else {
+        p.LoadImage(columns, rows, p.fileName);
+      }
+    }
+    if (p.filterRows.empty()) continue;
+    p.filterCopy = -1;
+    const std::vector<std::vector<int32_t>> rowsToApply = p.filterRows;
+    for (const std::vector<int32_t>& row : rowsToApply) p.ApplyFilter(row);
+  }
+}
+
+}  // namespace
+
+void RestorePictureGraphics(int mode) {
+  const std::vector<std::string> captures = RestoreCachedFiles(mode);
+  for (Game_Picture& p : GamePictureList.pictures)
+    if (p.moviePosition >= 0) p.movieSettingsPending = 1;
   GameScreen.CaptureScreenImage(SCREEN_CAPTURE_RESTORE);
+  if (mode == 1) {
+    // The captures exist again: their pictures load them anew.
+    for (const std::string& name : captures) ForgetPictureFile(name);
+    ReloadPictureImages();
+  }
   GameScreenMask.Rebuild();
 }
 
-std::string GetPictureText(int32_t) {
-  NoteNotBuilt("picture list", "GetPictureText");
-  return "<<NotFound>>";
+std::string GetPictureText(int32_t id) {
+  int32_t position = 0;
+  GamePictureList.FindFirstIndex(id, position);
+  if (position >= static_cast<int32_t>(GamePictureList.pictures.size())) return "<<NotFound>>";
+  const Game_Picture& p = GamePictureList.pictures[static_cast<size_t>(position)];
+  if (p.id != id) return "<<NotFound>>";
+  return p.stringPicture ? p.text.sourceText : p.fileName;
+}
+
+std::string LogPictureWatch(const Game_Picture& picture, int32_t kind) {
+  if (!DebugWindowOpen || WatchedPictures.count(picture.id) == 0) return "";
+  static const char* const kLabels[3] = {"New", "Move", "Delete"};
+  std::string label = kind >= 0 && kind < 3 ? TranslateText(kLabels[kind]) : "";
+  label += "/";
+  label += TranslateText("D");
+  std::string line = FormatReportLine(TranslateText("# PictureWatch=> %d <%s>"), picture.id, label.c_str());
+  return line + "\r\n    " + DebugLocationSuffix();
 }

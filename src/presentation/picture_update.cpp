@@ -1,0 +1,219 @@
+// A picture's frame: the delayed commands that are due, the text reveal, the
+// erase countdown and the transition step; and the properties scripts read.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/startup_values.h"
+#include "interpreter/debug_text.h"
+#include "presentation/picture.h"
+#include "presentation/picture_map_links.h"
+#include "shellstate/game_input.h"
+
+namespace {
+
+// From this behaviour version a turned or free-transformed picture is hit
+// by its outline, not by its box.
+constexpr int kPolygonHitVersion = 230;
+// An angle sum above this (2 pi less a little) means the point is inside.
+constexpr double kInsideAngleSum = 6.233185307;
+
+int32_t Saturate(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+int32_t InterpolateInt(int32_t target, int32_t start, int32_t r, int32_t l) {
+  return Saturate(target + (static_cast<int64_t>(start) - target) * r / l);
+}
+
+double InterpolateDouble(double target, double start, int32_t r, int32_t l) { return (start - target) * r / l + target; }
+
+int32_t At(const std::vector<int32_t>& r, size_t i) { return i < r.size() ? r[i] : 0; }
+
+std::array<int32_t, 8> Corners(const std::vector<int32_t>& r, size_t from) {
+  std::array<int32_t, 8> c{};
+  for (size_t i = 0; i < 8; ++i) c[i] = At(r, from + i);
+  return c;
+}
+
+struct Point {
+  double x, y;
+};
+
+// The angles the edges a -> b subtend at the origin (the mouse), summed. A
+// vertex on the mouse itself makes the point inside.
+double AngleSum(const Point* pts, const int* order, int n, bool* onCorner) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const Point a = pts[order[i]], b = pts[order[(i + 1) % n]];
+    const double la = std::trunc(std::hypot(a.x, a.y)), lb = std::trunc(std::hypot(b.x, b.y));
+    if (la == 0.0 || lb == 0.0) {
+      *onCorner = true;
+      return 0.0;
+    }
+    sum += std::acos(std::clamp((a.x * b.x + a.y * b.y) / (lb * la), -1.0, 1.0));
+  }
+  return sum;
+}
+
+}  // namespace
+
+// A row too short to name its kind (a damaged save) runs nothing.
+void Game_Picture::RunDelayedRow(const std::vector<int32_t>& r, const std::string& s0) {
+  if (r.size() < 2) return;
+  const int32_t kind = r[1];
+  switch (kind) {
+    case PICTURE_KIND_IMAGE:
+    case PICTURE_KIND_FRAME_OR_SHAPE:
+      ShowImage(At(r, 2), At(r, 3), At(r, 4), At(r, 5), At(r, 6), At(r, 7), At(r, 8), At(r, 9), At(r, 10), At(r, 11),
+                At(r, 12), At(r, 13), At(r, 14), 0, At(r, 15), kind, s0);
+      break;
+    case PICTURE_KIND_TEXT:
+      ShowText(At(r, 2), At(r, 3), At(r, 4), At(r, 5), At(r, 6), At(r, 7), At(r, 8), At(r, 9), At(r, 10), At(r, 11),
+               At(r, 12), 0, At(r, 13), s0);
+      break;
+    case PICTURE_KIND_MOVE:
+      Move(At(r, 2), At(r, 3), At(r, 4), At(r, 5), At(r, 6), At(r, 7), At(r, 8), At(r, 9), At(r, 10), At(r, 11), 0,
+           At(r, 12) != 0);
+      break;
+    case PICTURE_KIND_ERASE: Erase(At(r, 2), 0, At(r, 3)); break;
+    case PICTURE_KIND_FREE_TRANSFORM:
+      ShowFreeTransform(At(r, 2), At(r, 3), Corners(r, 4), At(r, 12), At(r, 13), At(r, 14), At(r, 15), At(r, 16),
+                        At(r, 17), At(r, 18), At(r, 19), At(r, 20), 0, At(r, 21), kind, s0);
+      break;
+    case PICTURE_KIND_MOVE_CORNERS:
+      MoveFreeTransform(Corners(r, 2), At(r, 10), At(r, 11), At(r, 12), At(r, 13), At(r, 14), At(r, 15), At(r, 16),
+                        At(r, 17), 0, At(r, 18) != 0);
+      break;
+    default: break;
+  }
+}
+
+// A row whose delay is below 1 runs and leaves both queues; the others wait.
+// The rows are taken out before they run, since a running show may queue again.
+void Game_Picture::RunDueDelayedCommands() {
+  for (size_t i = 0; i < delayedNumberRows.size();) {
+    if (!delayedNumberRows[i].empty() && delayedNumberRows[i][0] >= 1) {
+      delayedNumberRows[i][0] = Saturate(static_cast<int64_t>(delayedNumberRows[i][0]) - FramesPerTick);
+      ++i;
+      continue;
+    }
+    const std::vector<int32_t> row = std::move(delayedNumberRows[i]);
+    std::vector<std::string> text;
+    if (i < delayedTextRows.size()) {
+      text = std::move(delayedTextRows[i]);
+      delayedTextRows.erase(delayedTextRows.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    delayedNumberRows.erase(delayedNumberRows.begin() + static_cast<std::ptrdiff_t>(i));
+    RunDelayedRow(row, text.empty() ? std::string() : text[0]);
+    if (TestPlayMode == 1 && DebugWindowOpen && text.size() >= 2 && !text[1].empty()) AppendDebugLogEntry(text[1]);
+  }
+}
+
+void Game_Picture::Update() {
+  RunDueDelayedCommands();
+  if (stringPicture) text.StepReveal();
+  if (erasing) {
+    framesRemaining = Saturate(static_cast<int64_t>(framesRemaining) - FramesPerTick);
+    if (framesRemaining <= 0) EraseNow();
+  } else {
+    StepElapsed();
+  }
+}
+
+bool Game_Picture::MouseIsOver() {
+  Draw(false);
+  const int32_t r = framesRemaining, l = std::max(transitionLength, 1);
+  const int32_t angleShown = InterpolateInt(angleTarget, angleStart, r, l);
+  const int64_t offTarget = effect[PEFFECT_KIND13], offStart = effect[PEFFECT_KIND13 + 1];
+  const int64_t offLeft = effect[PEFFECT_KIND13 + 2], offTotal = std::max(1, effect[PEFFECT_KIND13 + 3]);
+  const int64_t angleOffset = offTarget - (offTarget - offStart) * offLeft / offTotal;
+  const double theta = static_cast<double>(angleShown + angleOffset) * 3.1415926535 / 1800;
+  const double mx = GameInput.mouseX, my = GameInput.mouseY;
+  const std::array<double, 8>& c = drawnCorners;
+  if (GameInfo.BehaviourVersion() >= kPolygonHitVersion && !frameOrShape && (freeTransform || theta != 0.0)) {
+    Point pts[4];
+    if (freeTransform) {
+      // Top-left, top-right, bottom-right, bottom-left.
+      const double xs[4] = {c[0], c[2], c[3], c[1]}, ys[4] = {c[4], c[5], c[7], c[6]};
+      for (int i = 0; i < 4; ++i) pts[i] = {xs[i] - mx, ys[i] - my};
+    } else {
+      const PictureDrawnBox& b = drawnBox;
+      const double cx = std::trunc((b.left + b.right) * 0.5), cy = std::trunc((b.top + b.bottom) * 0.5);
+      const double xs[4] = {b.left, b.right, b.right, b.left}, ys[4] = {b.top, b.top, b.bottom, b.bottom};
+      for (int i = 0; i < 4; ++i) {
+        const double dx = xs[i] - cx, dy = ys[i] - cy;
+        pts[i] = {cx + dx * std::cos(theta) - dy * std::sin(theta) - mx,
+                  cy + dx * std::sin(theta) + dy * std::cos(theta) - my};
+      }
+    }
+    bool onCorner = false;
+    if (!freeTransform) {
+      static constexpr int kQuad[4] = {0, 1, 2, 3};
+      const double sum = AngleSum(pts, kQuad, 4, &onCorner);
+      return onCorner || sum > kInsideAngleSum;
+    }
+    static constexpr int kTriangles[4][3] = {{0, 2, 3}, {0, 1, 2}, {1, 2, 3}, {3, 0, 1}};
+    double largest = 0.0;
+    for (const auto& t : kTriangles) {
+      largest = std::max(largest, AngleSum(pts, t, 3, &onCorner));
+      if (onCorner || largest > kInsideAngleSum) return true;
+    }
+    return false;
+  }
+  double left = drawnBox.left, right = drawnBox.right, top = drawnBox.top, bottom = drawnBox.bottom;
+  if (freeTransform) {
+    left = std::trunc(std::min({c[0], c[1], c[2], c[3]}));
+    right = std::trunc(std::max({c[0], c[1], c[2], c[3]}));
+    top = std::trunc(std::min({c[4], c[5], c[6], c[7]}));
+    bottom = std::trunc(std::max({c[4], c[5], c[6], c[7]}));
+  }
+  return std::min(left, right) <= mx && mx <= std::max(left, right) && std::min(top, bottom) <= my &&
+         my <= std::max(top, bottom);
+}
+
+int32_t Game_Picture::GetProperty(int32_t selector) {
+  const int32_t r = std::max(0, framesRemaining), l = std::max(transitionLength, 1);
+  int32_t sx = 0, sy = 0;
+  if (scrollLinked) PictureMapScrollPixels(&sx, &sy);
+  auto position = [&](const std::array<double, 4>& target, const std::array<double, 4>& start, double plain,
+                      double plainStart, int32_t loop, int32_t scroll) {
+    if (freeTransform) {
+      double s = 0.0;
+      for (size_t n = 0; n < 4; ++n) s = std::trunc(s + InterpolateDouble(target[n], start[n], r, l));
+      return Saturate(static_cast<int64_t>(PictureTrunc(s / 4)) + loop - scroll);
+    }
+    return PictureTrunc(InterpolateDouble(plain, plainStart, r, l) - scroll + loop);
+  };
+  auto corner = [&](const std::array<double, 4>& target, const std::array<double, 4>& start, size_t n, int32_t scroll) {
+    return freeTransform ? PictureTrunc(InterpolateDouble(target[n], start[n], r, l) - scroll) : -1;
+  };
+  const double zoomX = InterpolateDouble(zoomXTarget, zoomXStart, r, l);
+  const double zoomY = InterpolateDouble(zoomYTarget, zoomYStart, r, l);
+  switch (selector) {
+    case 0: return position(cornerXTarget, cornerXStart, xTarget, xStart, loopOffsetX, sx);
+    case 1: return position(cornerYTarget, cornerYStart, yTarget, yStart, loopOffsetY, sy);
+    case 2: return frameOrShape ? PictureTrunc(static_cast<double>(columns) * zoomXTarget / 100) : patternWidth;
+    case 3: return frameOrShape ? PictureTrunc(static_cast<double>(rows) * zoomYTarget / 100) : patternHeight;
+    case 4: return patternTarget;
+    case 5: return InterpolateInt(opacityTarget, opacityStart, r, l);
+    case 6: return InterpolateInt(angleTarget, angleStart, r, l);
+    case 7: return PictureTrunc(zoomX == 100.0 ? zoomY : zoomX);
+    case 8: return erased ? 0 : (MouseIsOver() ? 1 : 0);
+    case 9: return erased ? 0 : (!erasing || framesRemaining > 0 ? 1 : 0);
+    case 10: return stringPicture ? (text.WillBeFullyShown() ? 1 : 0) : -1;
+    case 11: return PictureTrunc(zoomX);
+    case 12: return PictureTrunc(zoomY);
+    case 13: case 15: case 17: case 19:
+      return corner(cornerXTarget, cornerXStart, static_cast<size_t>((selector - 13) / 2), sx);
+    case 14: case 16: case 18: case 20:
+      return corner(cornerYTarget, cornerYStart, static_cast<size_t>((selector - 14) / 2), sy);
+    // The kit plays no movies, so a picture never holds one: no position, no length.
+    case 21: return moviePosition;
+    case 22: return 0;
+    default: return -1;
+  }
+}

@@ -1,0 +1,46 @@
+// Bringing picture graphics back after the device was lost (mode 0) or the
+// window was rebuilt (mode 1).
+#include "picture_fixture.h"
+
+namespace picture_test {
+namespace {
+
+TEST_F(PictureTest, RestoreReloadsCachedFilesInBothModes) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    Image("a.png", 8, 4, 0xFF0000FFu);
+    Game_Picture& p = Picture(1);
+    Show{.columns = 2, .name = "a.png"}.On(p);
+    const uint32_t before = ImagePixel(p.handle, 0, 0);
+    Image("a.png", 8, 4, 0xFF00FF00u);
+    RestorePictureGraphics(mode);
+    Game_Picture& after = Picture(1);
+    ASSERT_GT(after.handle, 0);
+    EXPECT_NE(ImagePixel(after.handle, 0, 0), before);
+    ASSERT_EQ(after.patterns.size(), 2u);
+    EXPECT_EQ(Size(after.patterns[1]), (std::pair<int, int>{4, 4}));
+    EXPECT_EQ(ImagePixel(after.patterns[1], 0, 0), ImagePixel(after.handle, 0, 0));
+    GamePictureList.Reset(true);
+  }
+}
+
+TEST_F(PictureTest, AWindowRebuildKeepsCapturePicturesShowing) {
+  ASSERT_EQ(GameScreen.CaptureScreenImage(SCREEN_CAPTURE_MAP), 1);
+  Game_Picture& p = Picture(1);
+  ASSERT_TRUE(p.LoadImage(1, 1, "<MAP_SCREENSHOT>"));
+  p.fileName = "<MAP_SCREENSHOT>";
+  RestorePictureGraphics(1);
+  EXPECT_NE(Picture(1).handle, -1);
+  EXPECT_EQ(Picture(1).handle, GameScreen.mapCaptureImage);
+}
+
+TEST_F(PictureTest, RestoreSetsMovieSettingsPending) {
+  Picture(1).moviePosition = 0;
+  Picture(2).moviePosition = -1;
+  RestorePictureGraphics(0);
+  EXPECT_EQ(Picture(1).movieSettingsPending, 1);
+  EXPECT_EQ(Picture(2).movieSettingsPending, 0);
+}
+
+}  // namespace
+}  // namespace picture_test
