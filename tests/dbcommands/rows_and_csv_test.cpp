@@ -155,6 +155,9 @@ TEST_F(DbCommands, CsvRoundTripAndImportGrowth) {
   Run(CMD_DATABASE_CSV, {0, 9999, 0, IMPORT, V11}, {"bag.csv"});
   EXPECT_EQ(VariableDatabase.GetRecordCount(0), 10000);
   EXPECT_EQ(VariableDatabase.GetNumber(0, 9999, 0), 5);
+  // Rows beyond the limit are never made.
+  Run(CMD_DATABASE_CSV, {0, 10000, 0, IMPORT, 3}, {"bag.csv"});
+  EXPECT_EQ(VariableDatabase.GetRecordCount(0), 10000);
   // A user-database type grows the same way.
   Run(CMD_DATABASE_CSV, {0, 0, 0, EXPORT | Db(2), 2}, {"shop.csv"});
   Run(CMD_DATABASE_CSV, {0, 2, 0, IMPORT | Db(2), 2}, {"shop.csv"});

@@ -433,8 +433,9 @@ void ExportCsv(Data_Database& db, const std::string& name, int32_t type, int32_t
 void ImportCsv(Data_Database& db, const std::string& name, int32_t type, int32_t first, int32_t n) {
   if (int64_t{first} + n >= db.GetRecordCount(type)) {
     const int32_t supplied = db.ImportCsvFile(name, type, first, n, false);
-    const int64_t end = int64_t{first} + supplied;
-    if (end >= db.GetRecordCount(type)) db.ResizeType(type, static_cast<int32_t>(std::min<int64_t>(end, DB_ROW_LIMIT)));
+    // Never past the row limit, and never shorter than the type already is.
+    const int64_t end = std::min<int64_t>(int64_t{first} + supplied, DB_ROW_LIMIT);
+    if (first < DB_ROW_LIMIT && end > db.GetRecordCount(type)) db.ResizeType(type, static_cast<int32_t>(end));
   }
   // Only rows that exist are stored: the file may have grown since it was counted.
   const int64_t room = int64_t{db.GetRecordCount(type)} - first;
