@@ -11,4 +11,5 @@ void RegisterAllCommandHandlers() {
   RegisterSoundHandlers();
   RegisterStringOperationHandlers();
   RegisterMessageHandlers();
+  RegisterDatabaseHandlers();
 }

@@ -16,3 +16,4 @@ void RegisterSaveDataHandlers();       // save, load, variables inside save file
 void RegisterSoundHandlers();          // sound and speech (sound_commands.cpp)
 void RegisterStringOperationHandlers(); // the string operation (string_operation.cpp, string_queries.cpp)
 void RegisterMessageHandlers();        // messages and choices (message_commands.cpp)
+void RegisterDatabaseHandlers();       // database cells, CSV files, row edits (database_commands.cpp)

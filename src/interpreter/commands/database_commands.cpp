@@ -1,0 +1,507 @@
+// The database commands: write or read a cell, a name or a count (250),
+// export or import rows as CSV (251), insert, remove or copy rows of the
+// variable database (252).
+//
+// Rows move under inserts, removes and resizes, so nothing here keeps a
+// pointer into a database across a call: every access goes by type, row and
+// item.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "gamedata/database.h"
+#include "gamedata/error_report.h"
+#include "gamedata/file_helpers.h"
+#include "gamedata/variable_ids.h"
+#include "interpreter/commands/command_registry.h"
+#include "interpreter/game_interpreter.h"
+#include "interpreter/variables.h"
+#include "messages/messages.h"
+#include "presentation/token_conversions.h"
+
+namespace {
+
+// Literals of the data and item arguments.
+constexpr int32_t kCountLiteral = -1;
+constexpr int32_t kResetLiteral = -2;
+constexpr int32_t kNameLiteral = -3;
+
+// Database numbers of the flags.
+constexpr int32_t kVariableDb = 0, kSystemDb = 1, kUserDb = 2;
+// The system database's first types keep ten spare sound rows that scripts do not count.
+constexpr int32_t kSpareSoundRows = 10;
+constexpr int32_t kFirstTypeWithSpareRows = 1, kLastTypeWithSpareRows = 3;
+
+// What a cell ID can address: types 0..99, rows 0..9,999, items 0..99.
+constexpr int64_t kCellTypeLimit = 100, kCellRowLimit = 10000, kCellItemLimit = 100;
+
+// ---- the command's flags -----------------------------------------------------------------------
+
+struct DbFlags {
+  int32_t direction, op, database, mode;
+  bool typeByName, dataByName, itemByName;
+
+  explicit DbFlags(int32_t f)
+      : direction(f & 0xF),
+        op((f >> 4) & 0xF),
+        database((f >> 8) & 0xF),
+        mode((f >> 12) & 0xF),
+        typeByName((f >> 16) & 1),
+        dataByName((f >> 17) & 1),
+        itemByName((f >> 18) & 1) {}
+};
+
+// Type, data (row) and item the command names.
+struct DbAddress {
+  int32_t type = 0, data = 0, item = 0;
+};
+
+Data_Database* DatabaseByNumber(int32_t number) {
+  switch (number) {
+    case kVariableDb:
+      return &VariableDatabase;
+    case kSystemDb:
+      return &SystemDatabase;
+    case kUserDb:
+      return &UserDatabase;
+    default:
+      return nullptr;
+  }
+}
+
+int32_t CellBase(int32_t number) {
+  if (number == kSystemDb) return VARID_SYSTEM_DB_BASE;
+  if (number == kUserDb) return VARID_USER_DB_BASE;
+  return VARID_VARIABLE_DB_BASE;
+}
+
+std::string Decimal(int64_t value) { return std::to_string(value); }
+
+// ---- reports -----------------------------------------------------------------------------------
+
+void Report(std::string line1, std::string line2, std::string line3) {
+  ShowErrorOverlay(1, std::move(line1), std::move(line2), std::move(line3));
+}
+
+// The reports' two forms: the number as its own line (write mode), or the location second.
+enum class NegativeForm { kValueLine, kLocationLine };
+
+// Reports every negative part; true when any was reported.
+bool ReportNegatives(const DbAddress& a, bool checkItem, NegativeForm form) {
+  bool any = false;
+  if (a.type < 0) {
+    const char* text = TranslateText("DB操作：タイプ番号がマイナスです！");
+    if (form == NegativeForm::kValueLine) Report(text, Decimal(a.type), ErrorLocation());
+    else Report(text, ErrorLocation(), std::string());
+    any = true;
+  }
+  if (a.data < 0) {
+    Report(FormatReportLine(TranslateText("DB操作：データ番号がマイナスです！ => データ %d"), a.data), ErrorLocation(),
+           std::string());
+    any = true;
+  }
+  if (checkItem && a.item < 0) {
+    const char* text = TranslateText("DB操作：内容番号がマイナスです！");
+    if (form == NegativeForm::kValueLine) Report(text, Decimal(a.item), ErrorLocation());
+    else Report(text, ErrorLocation(), std::string());
+    any = true;
+  }
+  return any;
+}
+
+// The access reports of the database layer for a part its cell ID cannot hold.
+void ReportTypeOutOfRange(const Data_Database& db, int32_t type) {
+  DatabaseMissCount = 1;
+  Report(FormatReportLine(TranslateText("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"), db.KindName(), type),
+         ErrorLocation(), std::string());
+}
+
+// The cell ID of a non-negative address, or false (after the report of the
+// part out of range). Computed in 64 bits: a type above 99, a row above 9,999
+// or an item above 99 would otherwise reach another cell or leave the range.
+bool CellIdOf(int32_t number, const DbAddress& a, int32_t& id) {
+  const Data_Database& db = *DatabaseByNumber(number);
+  if (a.type >= kCellTypeLimit) {
+    ReportTypeOutOfRange(db, a.type);
+    return false;
+  }
+  if (a.data >= kCellRowLimit) {
+    DatabaseMissCount = 1;
+    Report(FormatReportLine(TranslateText("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
+                            db.KindName(), a.type, a.data),
+           ErrorLocation(), std::string());
+    return false;
+  }
+  if (a.item >= kCellItemLimit) {
+    DatabaseMissCount = 1;
+    Report(TranslateText("エラー：存在しない内容番号を読みに行っています"),
+           FormatReportLine(TranslateText("【%s】タイプ %d データ番号%d 項目%d(Max%d種)"), db.KindName(), a.type,
+                            a.data, a.item, db.GetItemCount(a.type)),
+           ErrorLocation());
+    return false;
+  }
+  id = static_cast<int32_t>(CellBase(number) + int64_t{a.type} * 1000000 + int64_t{a.data} * 100 + a.item);
+  return true;
+}
+
+// ---- name lookups ------------------------------------------------------------------------------
+
+// Replaces the type, data and item given by name; false (reported) when a name is missing.
+bool LookUpNames(Game_Interpreter& it, const DbFlags& f, bool withItem, DbAddress& a) {
+  if (!(f.typeByName || f.dataByName || (withItem && f.itemByName)) || it.StringArgCount() < 4) return true;
+  const int32_t db = f.database;
+  if (f.typeByName) {
+    a.type = FindDatabaseTypeByName(db, it.StringArg(1));
+    if (a.type < 0) {
+      Report(TranslateText("【DB操作】 以下のタイプ名は存在しません"), it.StringArg(1), ErrorLocation());
+      return false;
+    }
+  }
+  // A negative type counts as beyond the per-type tables.
+  if (f.dataByName) {
+    a.data = a.type < 0 ? -1 : FindDatabaseRecordByName(db, a.type, it.StringArg(2));
+    if (a.data < 0) {
+      Report(FormatReportLine(TranslateText("【DB操作】 タイプ%d  には以下のデータ名は存在しません"), a.type),
+             it.StringArg(2), ErrorLocation());
+      return false;
+    }
+  }
+  if (withItem && f.itemByName) {
+    a.item = a.type < 0 ? -1 : FindDatabaseItemByName(db, a.type, it.StringArg(3));
+    if (a.item < 0) {
+      Report(FormatReportLine(TranslateText("【DB操作】 タイプ%d データ%d には以下の項目名は存在しません"), a.type,
+                              a.data),
+             it.StringArg(3), ErrorLocation());
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- operators ---------------------------------------------------------------------------------
+
+int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
+
+// target op operand; false for an operator without a numeric meaning.
+bool ApplyNumber(int32_t op, int32_t target, int32_t operand, int32_t& result) {
+  const int64_t t = target, o = operand;
+  const int64_t divisor = o == 0 ? 1 : o;
+  switch (op) {
+    case 0: result = operand; return true;
+    case 1: result = Wrap(t + o); return true;
+    case 2: result = Wrap(t - o); return true;
+    case 3: result = Wrap(t * o); return true;
+    case 4: result = Wrap(t / divisor); return true;  // INT_MIN / -1 wraps to INT_MIN
+    case 5: result = static_cast<int32_t>(t % divisor); return true;
+    case 6: result = std::max(target, operand); return true;
+    case 7: result = std::min(target, operand); return true;
+    default: return false;
+  }
+}
+
+// Operator 0 sets, 1 appends; false for the others.
+bool ApplyString(int32_t op, const std::string& current, const std::string& operand, std::string& result) {
+  if (op == 0) result = operand;
+  else if (op == 1) result = current + operand;
+  else return false;
+  return true;
+}
+
+// ---- CMD_DATABASE: write -----------------------------------------------------------------------
+
+// The -2 forms always act on the variable database.
+void ResetRows(const DbAddress& a) {
+  Data_Database& db = VariableDatabase;
+  if (a.data == kResetLiteral) {
+    // A type without a loaded row count (negative ones included) is left alone.
+    if (a.type < 0 || a.type >= static_cast<int32_t>(VariableDatabaseLayout.size()) || a.type >= db.GetTypeCount())
+      return;
+    db.ResizeType(a.type, VariableDatabaseLayout[static_cast<size_t>(a.type)].rowCount);
+    for (int32_t r = 0; r < db.GetRecordCount(a.type); ++r) db.InitRecord(a.type, r);
+  } else if (a.item == kResetLiteral) {
+    db.InitRecord(a.type, a.data);
+  }
+}
+
+bool IsStringCell(int32_t number, const DbAddress& a) {
+  return DatabaseByNumber(number)->GetItemKind(a.type, a.item) == 2;
+}
+
+void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, bool stringCell) {
+  const bool indirect = f.direction == 1;
+  const int32_t source = indirect ? it.GetNumber(it.Arg(5)) : it.Arg(5);
+  const bool numberSource = IsNumberVariable(source);
+  if (!stringCell) {
+    if (!numberSource) {
+      if (indirect)
+        Report(TranslateText("DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"),
+               FormatReportLine(TranslateText("代入先 %d"), cell), ErrorLocation());
+      else Report(TranslateText("DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました"), ErrorLocation(), "");
+      return;
+    }
+    int32_t result;
+    if (ApplyNumber(f.op, it.GetNumber(cell), it.GetNumber(source), result)) it.SetNumber(cell, result);
+    return;
+  }
+  if (numberSource) {
+    if (indirect)
+      Report(TranslateText("DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました"), ErrorLocation(), "");
+    else
+      Report(TranslateText("DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"), ErrorLocation(),
+             Decimal(cell));
+    return;
+  }
+  std::string result;
+  if (ApplyString(f.op, it.GetString(cell), it.GetString(source), result)) it.SetString(cell, result);
+}
+
+void WriteText(Game_Interpreter& it, const DbFlags& f, int32_t cell, bool stringCell) {
+  if (!stringCell) {
+    Report(TranslateText("DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"), ErrorLocation(), "");
+    return;
+  }
+  std::string result;
+  if (ApplyString(f.op, it.GetString(cell), it.ExpandText(it.StringArg(0)), result)) it.SetString(cell, result);
+}
+
+void WriteCell(Game_Interpreter& it, const DbFlags& f, const DbAddress& a) {
+  if (it.Arg(2) == kResetLiteral || it.Arg(3) == kResetLiteral) {
+    ResetRows(a);
+    return;
+  }
+  if (ReportNegatives(a, true, NegativeForm::kValueLine)) return;
+  int32_t cell;
+  if (!CellIdOf(f.database, a, cell)) return;
+  const bool stringCell = IsStringCell(f.database, a);
+  if (f.direction == 0 || f.direction == 1) WriteFromVariable(it, f, cell, stringCell);
+  else if (f.direction == 2) WriteText(it, f, cell, stringCell);
+}
+
+// ---- CMD_DATABASE: read ------------------------------------------------------------------------
+
+struct ReadTarget {
+  Game_Interpreter& it;
+  int32_t op;
+  int32_t id;
+
+  // A number combined into the target by the operator; a string target is reported.
+  void TakeNumber(int32_t value) const {
+    if (!IsNumberVariable(id)) {
+      Report(TranslateText("DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"), ErrorLocation(), "");
+      return;
+    }
+    int32_t result;
+    if (ApplyNumber(op, it.GetNumber(id), value, result)) it.SetNumber(id, result);
+  }
+  // A name set or appended; a numeric target is reported with the kind of name.
+  void TakeName(const std::string& name, const char* numericTargetReport) const {
+    if (IsNumberVariable(id)) {
+      Report(FormatReportLine(TranslateText(numericTargetReport), id), ErrorLocation(), "");
+      return;
+    }
+    TakeText(name);
+  }
+  void TakeText(const std::string& text) const {
+    std::string result;
+    if (ApplyString(op, op == 1 ? it.GetString(id) : std::string(), it.ExpandText(text), result)) it.SetString(id, result);
+  }
+};
+
+// Every "\d[n]" becomes the decimal of n + offset. A marker without digits or
+// without its "]" is dropped (its three bytes), so the loop always ends.
+std::string ReplaceItemNumberMarkers(std::string text, int32_t offset) {
+  static const std::string kMarker = "\\d[";
+  size_t from = 0;
+  for (size_t at; (at = text.find(kMarker, from)) != std::string::npos;) {
+    size_t end = at + kMarker.size();
+    int64_t n = 0;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9' && n <= INT32_MAX) n = n * 10 + (text[end++] - '0');
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    const bool whole = end > at + kMarker.size() && end < text.size() && text[end] == ']';
+    if (!whole) {
+      text.erase(at, kMarker.size());
+      from = at;
+      continue;
+    }
+    const int64_t sum = std::clamp<int64_t>(n + offset, INT32_MIN, INT32_MAX);
+    const std::string number = Decimal(sum);
+    text.replace(at, end + 1 - at, number);
+    from = at + number.size();
+  }
+  return text;
+}
+
+// The count of rows (or items); reported and false when the type does not exist.
+bool CountOf(int32_t number, const DbAddress& a, bool items, int32_t& count) {
+  const Data_Database& db = *DatabaseByNumber(number);
+  if (a.type < 0 || a.type >= db.GetTypeCount()) {
+    static const char* const kLabels[] = {"可変DB タイプ%d", "ｼｽﾃﾑDB タイプ%d", "ユーザDB タイプ%d"};
+    Report(TranslateText("DB読込 ERROR：読み込もうとしたタイプ番号が存在しません "),
+           FormatReportLine(TranslateText(kLabels[number]), a.type), ErrorLocation());
+    return false;
+  }
+  if (items) {
+    count = db.GetItemCount(a.type);
+  } else {
+    count = db.GetRecordCount(a.type);
+    if (number == kSystemDb && a.type >= kFirstTypeWithSpareRows && a.type <= kLastTypeWithSpareRows)
+      count -= kSpareSoundRows;
+  }
+  return true;
+}
+
+void ReadCell(const ReadTarget& target, int32_t number, const DbAddress& a) {
+  if (ReportNegatives(a, true, NegativeForm::kLocationLine)) return;
+  int32_t cell;
+  if (!CellIdOf(number, a, cell)) return;
+  Game_Interpreter& it = target.it;
+  const bool numberTarget = IsNumberVariable(target.id);
+  if (IsStringCell(number, a)) {
+    if (numberTarget) {
+      Report(FormatReportLine(
+                 TranslateText("DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (%dを%dに)"), cell,
+                 target.id),
+             ErrorLocation(), "");
+      return;
+    }
+    target.TakeText(it.GetString(cell));
+    return;
+  }
+  if (!numberTarget) {
+    Report(TranslateText("DB読込 ERROR6：文字列を格納すべき場所に変数を代入しようとしました"),
+           FormatReportLine(TranslateText("代入先 %d 代入元 %d"), target.id, cell), ErrorLocation());
+    return;
+  }
+  target.TakeNumber(it.GetNumber(cell));
+}
+
+void ReadIntoVariable(Game_Interpreter& it, const DbFlags& f, const DbAddress& a) {
+  const ReadTarget target{it, f.op, f.direction == 1 ? it.GetNumber(it.Arg(5)) : it.Arg(5)};
+  const Data_Database& db = *DatabaseByNumber(f.database);
+  const int32_t dataArg = it.Arg(2), itemArg = it.Arg(3);
+  if (dataArg == kNameLiteral && itemArg == kNameLiteral) {
+    if (f.typeByName) target.TakeNumber(a.type);
+    else target.TakeName(db.GetTypeName(a.type), "DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (タイプ名を%dに)");
+  } else if (itemArg == kNameLiteral) {
+    if (f.dataByName) target.TakeNumber(a.data);
+    else target.TakeName(db.GetRecordName(a.type, a.data), "DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (データ名を%dに)");
+  } else if (dataArg == kNameLiteral) {
+    if (f.itemByName) target.TakeNumber(a.item);
+    else
+      target.TakeName(ReplaceItemNumberMarkers(db.GetItemName(a.type, a.item), a.item),
+                      "DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (項目名を%dに)");
+  } else if (dataArg == kCountLiteral || itemArg == kCountLiteral) {
+    int32_t count;
+    if (CountOf(f.database, a, itemArg == kCountLiteral, count)) target.TakeNumber(count);
+  } else {
+    ReadCell(target, f.database, a);
+  }
+}
+
+bool ExecDatabase(Game_Interpreter& it) {
+  const DbFlags f(it.Arg(4));
+  // Only the three databases have cells and name tables.
+  if (!DatabaseByNumber(f.database)) return true;
+  DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), it.ResolvedArg(3)};
+  if (!LookUpNames(it, f, true, a)) return true;
+  if (f.mode == 0) WriteCell(it, f, a);
+  else if (f.mode == 1) ReadIntoVariable(it, f, a);
+  return true;
+}
+
+// ---- CMD_DATABASE_CSV --------------------------------------------------------------------------
+
+constexpr int32_t kCsvImport = 0, kCsvExport = 1;
+
+// The file name, or empty after the report of a path outside the game folder.
+std::string CsvFileName(Game_Interpreter& it) {
+  std::string name = TokensToEscapeText(it.ExpandText(it.StringArg(0)));
+  if (IsSafeRelativePath(name, true)) return name;
+  Report(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
+         ErrorLocation());
+  return std::string();
+}
+
+void ExportCsv(Data_Database& db, const std::string& name, int32_t type, int32_t first, int32_t n) {
+  const int64_t available = int64_t{db.GetRecordCount(type)} - first;
+  const int32_t rows = static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(n, available), 0, n));
+  CreateRelativePathFolders(GetExeFolder(), name);
+  db.ExportCsvFile(name, type, first, rows);
+}
+
+void ImportCsv(Data_Database& db, const std::string& name, int32_t type, int32_t first, int32_t n) {
+  if (int64_t{first} + n >= db.GetRecordCount(type)) {
+    const int32_t supplied = db.ImportCsvFile(name, type, first, n, false);
+    // Never past the row limit, and never shorter than the type already is.
+    const int64_t end = std::min<int64_t>(int64_t{first} + supplied, DB_ROW_LIMIT);
+    if (first < DB_ROW_LIMIT && end > db.GetRecordCount(type)) db.ResizeType(type, static_cast<int32_t>(end));
+  }
+  // Only rows that exist are stored: the file may have grown since it was counted.
+  const int64_t room = int64_t{db.GetRecordCount(type)} - first;
+  if (room <= 0) return;
+  db.ImportCsvFile(name, type, first, static_cast<int32_t>(std::min<int64_t>(n, room)), true);
+}
+
+bool ExecDatabaseCsv(Game_Interpreter& it) {
+  const DbFlags f(it.Arg(4));
+  Data_Database* db = DatabaseByNumber(f.database);
+  if (!db) {
+    Report(TranslateText("DB操作：CSV読み書き　データベース指定がおかしいです"), ErrorLocation(), "");
+    return true;
+  }
+  DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), 0};
+  if (!LookUpNames(it, f, false, a)) return true;
+  if (ReportNegatives(a, false, NegativeForm::kLocationLine)) return true;
+  const int32_t n = it.ResolvedArg(5);
+  if (n <= 0) return true;
+  const std::string name = CsvFileName(it);
+  if (name.empty()) return true;
+  // The CSV reader and writer index the type's items directly.
+  if (a.type >= db->GetTypeCount()) {
+    ReportTypeOutOfRange(*db, a.type);
+    return true;
+  }
+  if (f.mode == kCsvExport) ExportCsv(*db, name, a.type, a.data, n);
+  else if (f.mode == kCsvImport) ImportCsv(*db, name, a.type, a.data, n);
+  return true;
+}
+
+// ---- CMD_DATABASE_INSERT_REMOVE ----------------------------------------------------------------
+
+constexpr int32_t kInsert = 0, kRemove = 1, kCopy = 2;
+
+bool ExecDatabaseInsertRemove(Game_Interpreter& it) {
+  const DbFlags f(it.Arg(4));
+  if (f.database != kVariableDb) {
+    Report(TranslateText("DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"), ErrorLocation(), "");
+    return true;
+  }
+  DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), 0};
+  if (!LookUpNames(it, f, false, a)) return true;
+  if (ReportNegatives(a, false, NegativeForm::kLocationLine)) return true;
+  Data_Database& db = VariableDatabase;
+  const int64_t n = it.ResolvedArg(5);
+  const int64_t rows = db.GetRecordCount(a.type);
+  if (f.mode == kInsert) {
+    if (n <= 0) return true;
+    const int32_t count = static_cast<int32_t>(std::min<int64_t>(n, DB_ROW_LIMIT - rows));
+    if (count > 0 && db.InsertRecords(a.type, a.data, count)) ShiftRecordNameIndex(kVariableDb, a.type, a.data, count);
+  } else if (f.mode == kRemove) {
+    if (n <= 0) return true;
+    const int32_t count = static_cast<int32_t>(std::min<int64_t>(n, rows - a.data));
+    if (count > 0 && db.RemoveRecords(a.type, a.data, count)) ShiftRecordNameIndex(kVariableDb, a.type, a.data, -count);
+  } else if (f.mode == kCopy) {
+    if (!db.CopyRecord(a.type, a.data, static_cast<int32_t>(std::max<int64_t>(n, 0))))
+      Report(TranslateText("DB操作：データのコピーに失敗しました"), ErrorLocation(), "");
+  }
+  return true;
+}
+
+}  // namespace
+
+void RegisterDatabaseHandlers() {
+  RegisterCommandHandler(CMD_DATABASE, &ExecDatabase);
+  RegisterCommandHandler(CMD_DATABASE_CSV, &ExecDatabaseCsv);
+  RegisterCommandHandler(CMD_DATABASE_INSERT_REMOVE, &ExecDatabaseInsertRemove);
+}
