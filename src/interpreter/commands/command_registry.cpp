@@ -9,4 +9,5 @@ void RegisterAllCommandHandlers() {
   RegisterInputHandlers();
   RegisterSaveDataHandlers();
   RegisterSoundHandlers();
+  RegisterCompiledHandlers();
 }

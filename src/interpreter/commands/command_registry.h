@@ -14,3 +14,4 @@ void RegisterTransferHandlers();       // the transfer command (transfer_command
 void RegisterInputHandlers();          // key input, simulated input, input enable (input_commands.cpp)
 void RegisterSaveDataHandlers();       // save, load, variables inside save files (save_commands.cpp)
 void RegisterSoundHandlers();          // sound and speech (sound_commands.cpp)
+void RegisterCompiledHandlers();       // the codes the common-event compilation writes (compiled_commands.cpp)
