@@ -329,7 +329,7 @@ void CompileCondition(List& list, size_t i, int32_t commonEventId) {
 constexpr int32_t kAssignShift = 8, kCalcShift = 12;
 
 bool IsCompiledCalcCode(int32_t code) {
-  const int32_t d = code - CMD_X_CALC;
+  const int64_t d = int64_t{code} - CMD_X_CALC;
   return d >= 0 && d <= 43 && d % 10 <= 3;
 }
 
