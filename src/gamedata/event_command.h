@@ -79,8 +79,17 @@ struct Data_EventCommand {
   // A command with empty lists, for readers that fill every field at once.
   struct Unfilled {};
   explicit Data_EventCommand(Unfilled) : args() {}
-  Data_EventCommand(const Data_EventCommand& o) : args(o.args), indent(o.indent) { CopyExtras(o); }
-  Data_EventCommand(Data_EventCommand&& o) noexcept : args(std::move(o.args)), indent(o.indent) { TakeExtras(o); }
+  Data_EventCommand(const Data_EventCommand& o) : args(o.args), indent(o.indent) {
+    CopyExtras(o);
+    RebaseArgumentCells(o.args.data(), o.args.size());
+  }
+  Data_EventCommand(Data_EventCommand&& o) noexcept : args(), indent(o.indent) {
+    const int32_t* from = o.args.data();
+    const size_t n = o.args.size();
+    args = std::move(o.args);
+    TakeExtras(o);
+    RebaseArgumentCells(from, n);
+  }
   Data_EventCommand& operator=(const Data_EventCommand& o) {
     if (this != &o) {
       Data_EventCommand copy(o);
@@ -90,10 +99,13 @@ struct Data_EventCommand {
   }
   Data_EventCommand& operator=(Data_EventCommand&& o) noexcept {
     if (this != &o) {
+      const int32_t* from = o.args.data();
+      const size_t n = o.args.size();
       args = std::move(o.args);
       indent = o.indent;
       DropExtras();
       TakeExtras(o);
+      RebaseArgumentCells(from, n);
     }
     return *this;
   }
@@ -140,6 +152,14 @@ struct Data_EventCommand {
   // Takes o's extras (this has none); o is left without.
   void TakeExtras(Data_EventCommand& o);
   void DropExtras();
+  // A compiled literal operand is the address of one of the command's own
+  // arguments: a copy or a move points it at its own arguments, never into
+  // another command (`from`: the arguments it was copied or moved from).
+  void RebaseArgumentCells(const int32_t* from, size_t n) {
+    if (!extras_ || extras_->resolvedCells.empty()) return;
+    for (int32_t*& cell : extras_->resolvedCells)
+      if (cell >= from && cell < from + n) cell = args.data() + (cell - from);
+  }
 
   // Extras in memory lent by a list are destroyed here but not freed; moving
   // from such a command moves the lists into extras of its own.

@@ -108,35 +108,38 @@ const CodeRow* FindRow(int32_t code) {
   return nullptr;
 }
 
-// The compiled codes, one entry per code of their rows.
-struct CompiledEntries {
-  std::vector<int32_t> codes;  // ascending
-  std::vector<CommandEntry> entries;
-};
-
 struct Tables {
   std::unique_ptr<CommandTable> table;
-  CompiledEntries compiled;
 };
-
-const CommandEntry kNoHandlerEntry{};
 
 bool IsDirect(int32_t code) { return code >= 0 && code < COMMAND_DIRECT_CODES; }
 
 Tables& T();
 
+// The compiled entry of a code, giving its thousand a group when `add` is set;
+// null when the code has no place in the table.
+CommandEntry* CompiledSlot(CommandTable& t, int32_t code, bool add) {
+  if (code < 0 || code >= COMPILED_CODE_END || code % 1000 >= COMPILED_GROUP_SPAN) return nullptr;
+  int8_t& group = t.compiledGroup[code / 1000];
+  if (group < 0) {
+    if (!add) return nullptr;
+    int8_t used = 0;
+    for (int8_t g : t.compiledGroup) used = std::max<int8_t>(used, static_cast<int8_t>(g + 1));
+    if (used >= COMPILED_GROUPS) return nullptr;
+    group = used;
+  }
+  return &t.compiled[group][code % 1000];
+}
+
 void BuildFresh(Tables& t) {
   t.table = std::make_unique<CommandTable>();
-  t.compiled = CompiledEntries{};
+  std::fill(std::begin(t.table->compiledGroup), std::end(t.table->compiledGroup), int8_t{-1});
   for (const CodeRow& r : kRows) {
     for (int32_t code = r.first; code <= r.last; ++code) {
       const CommandEntry e{r.kind, &ExecNotBuiltYet};
-      if (IsDirect(code)) {
-        t.table->direct[code] = e;
-      } else {
-        t.compiled.codes.push_back(code);
-        t.compiled.entries.push_back(e);
-      }
+      CommandEntry* slot = IsDirect(code) ? &t.table->direct[code] : CompiledSlot(*t.table, code, true);
+      // Every compiled code of the rows fits the groups; a test checks it.
+      if (slot) *slot = e;
     }
   }
 }
@@ -153,9 +156,7 @@ Tables& T() {
 CommandEntry* MutableEntry(int32_t code) {
   Tables& t = T();
   if (IsDirect(code)) return &t.table->direct[code];
-  const auto it = std::lower_bound(t.compiled.codes.begin(), t.compiled.codes.end(), code);
-  if (it == t.compiled.codes.end() || *it != code) return nullptr;
-  return &t.compiled.entries[static_cast<size_t>(it - t.compiled.codes.begin())];
+  return CompiledSlot(*t.table, code, false);
 }
 
 std::set<int32_t>& ReportedNotBuilt() {
@@ -166,16 +167,10 @@ std::set<int32_t>& ReportedNotBuilt() {
 }  // namespace
 
 const CommandEntry kEndOfListEntry{CommandKind::kEndOfList, nullptr};
+const CommandEntry kNoHandlerEntry{};
 CommandTable* CurrentCommandTable = nullptr;
 
 CommandTable& EnsureCommandTable() { return *T().table; }
-
-const CommandEntry& LookupCompiledCommand(int32_t code) {
-  const CompiledEntries& c = T().compiled;
-  const auto it = std::lower_bound(c.codes.begin(), c.codes.end(), code);
-  if (it == c.codes.end() || *it != code) return kNoHandlerEntry;
-  return c.entries[static_cast<size_t>(it - c.codes.begin())];
-}
 
 CommandKind GetCommandKind(int32_t code) { return LookupCommand(code).kind; }
 

@@ -1,7 +1,424 @@
-// Stand-in until the compilation is built: commands run in their stored form,
-// which every handler reads.
 #include "interpreter/common_event_compile.h"
 
-#include "gamedata/not_built.h"
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
 
-void CompileCommonEvents() { NoteNotBuilt("common-event compilation", "CompileCommonEvents"); }
+#include "gamedata/common_event.h"
+#include "gamedata/startup_values.h"
+#include "interpreter/game_interpreter.h"
+#include "interpreter/variables.h"
+#include "messages/messages.h"
+#include "platform/kit.h"
+
+namespace {
+
+// Variable IDs from here on name database cells, whose rows move when a type
+// grows or shrinks: they are never taken as fixed cells.
+constexpr int32_t kFirstDatabaseId = 1000000000;
+constexpr int32_t kVariableDatabaseTarget = 1100000000;
+constexpr int32_t kLiteralLimit = 1000000;
+
+using List = EventCommandList;
+
+int32_t Indent(const Data_EventCommand& c) { return static_cast<int8_t>(c.indent); }
+int32_t Line(size_t i) { return static_cast<int32_t>(i); }
+int32_t ArgAt(const Data_EventCommand& c, size_t i) { return i < c.args.size() ? c.args[i] : 0; }
+bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+const std::string& FirstString(const Data_EventCommand& c) {
+  static const std::string kEmpty;
+  return c.Strings().empty() ? kEmpty : c.Strings()[0];
+}
+
+void SetCode(Data_EventCommand& c, int32_t code) { c.args[0] = code; }
+void ClearCompiled(Data_EventCommand& c) {
+  if (!c.HasExtras()) return;
+  c.MutableJumpTargets().clear();
+  c.MutableResolvedCells().clear();
+}
+void SetJumps(Data_EventCommand& c, std::initializer_list<int32_t> j) { c.MutableJumpTargets() = j; }
+
+bool IsLoopStart(int32_t code) { return code == CMD_LOOP || code == CMD_LOOP_COUNT || code == CMD_X_SKIP_LOOP; }
+bool IsCountedLoop(int32_t code) { return code == CMD_LOOP_COUNT || code == CMD_X_SKIP_LOOP; }
+bool IsLoopEnd(int32_t code) { return code == CMD_LOOP_END || code == CMD_X_LOOP_BACK || code == CMD_X_COUNT_LOOP_END; }
+
+// ---- pass 1: comment runs ----
+
+bool IsCommentLike(int32_t code, bool testPlay) {
+  return code == CMD_COMMENT || code == CMD_X_SKIP || (!testPlay && (code == CMD_DEBUG_TEXT || code == CMD_CLEAR_DEBUG_TEXT));
+}
+
+void FoldCommentRuns(List& list, bool testPlay) {
+  for (size_t i = 0; i < list.size();) {
+    size_t last = i;
+    while (last + 1 < list.size() && IsCommentLike(list[i].Code(), testPlay) &&
+           IsCommentLike(list[last + 1].Code(), testPlay))
+      ++last;
+    if (last > i) {
+      SetCode(list[i], CMD_X_SKIP);
+      SetJumps(list[i], {Line(last)});
+    }
+    i = last + 1;
+  }
+}
+
+// ---- passes 2 and 3: loops ----
+// The stacks start with a -1 that is never popped: a loop command without
+// its partner stays in its plain form.
+
+void LinkContinues(List& list) {
+  std::vector<int32_t> starts{-1};
+  for (size_t i = 0; i < list.size(); ++i) {
+    Data_EventCommand& c = list[i];
+    const int32_t code = c.Code();
+    if (IsLoopStart(code)) {
+      starts.push_back(Line(i));
+    } else if (IsLoopEnd(code)) {
+      if (starts.size() > 1) starts.pop_back();
+    } else if (code == CMD_CONTINUE_LOOP || code == CMD_X_CONTINUE_LOOP) {
+      if (starts.back() >= 0) {
+        SetCode(c, CMD_X_CONTINUE_LOOP);
+        SetJumps(c, {starts.back(), 0});
+      } else {
+        SetCode(c, CMD_CONTINUE_LOOP);
+        ClearCompiled(c);
+      }
+    }
+  }
+}
+
+void LinkEndsAndBreaks(List& list) {
+  std::vector<int32_t> ends{-1};
+  for (size_t n = list.size(); n-- > 0;) {
+    Data_EventCommand& c = list[n];
+    const int32_t code = c.Code();
+    const int32_t end = ends.back();
+    if (IsLoopEnd(code)) {
+      ends.push_back(Line(n));
+    } else if (code == CMD_BREAK_LOOP || code == CMD_X_BREAK_LOOP) {
+      SetCode(c, end >= 0 ? CMD_X_BREAK_LOOP : CMD_BREAK_LOOP);
+      if (end >= 0) SetJumps(c, {end}); else ClearCompiled(c);
+    } else if (code == CMD_X_CONTINUE_LOOP) {
+      if (end >= 0 && !c.JumpTargets().empty()) {
+        c.MutableJumpTargets().resize(2);
+        c.MutableJumpTargets()[1] = end;
+      } else {
+        SetCode(c, CMD_CONTINUE_LOOP);
+        ClearCompiled(c);
+      }
+    } else if (code == CMD_LOOP) {
+      if (end < 0) continue;
+      ends.pop_back();
+      SetCode(list[static_cast<size_t>(end)], CMD_X_LOOP_BACK);
+      SetJumps(list[static_cast<size_t>(end)], {Line(n)});
+    } else if (IsCountedLoop(code)) {
+      // Without its end a counted loop keeps its plain form, which finds the
+      // end (or the script's end) itself.
+      if (end < 0) {
+        SetCode(c, CMD_LOOP_COUNT);
+        ClearCompiled(c);
+        continue;
+      }
+      const bool never = ArgAt(c, 1) == 0;
+      SetCode(c, never ? CMD_X_SKIP_LOOP : CMD_LOOP_COUNT);
+      if (never) SetJumps(c, {end}); else ClearCompiled(c);
+      ends.pop_back();
+      SetCode(list[static_cast<size_t>(end)], CMD_X_COUNT_LOOP_END);
+      SetJumps(list[static_cast<size_t>(end)], {Line(n)});
+    }
+  }
+}
+
+// ---- label jumps ----
+
+// One loop-stack operation of a jump: leave the innermost loop, or enter one.
+struct LoopOp {
+  bool pop;
+  int32_t indent;
+  int32_t count;
+};
+
+// The label search of the jump command over raw texts: the label's line and
+// the loop operations that bring the stacks from the jump to the label; -1
+// when there is no such label.
+int32_t FindLabel(const List& list, size_t jumpLine, std::deque<LoopOp>& ops) {
+  const std::string& label = FirstString(list[jumpLine]);
+  auto matches = [&](const Data_EventCommand& c) { return c.Code() == CMD_LABEL && !c.Strings().empty() && c.Strings()[0] == label; };
+  std::vector<LoopOp> open;
+  int state = 0;
+  int32_t target = -1;
+  for (size_t l = 0; l < list.size() && state != -100; ++l) {
+    const Data_EventCommand& c = list[l];
+    const int32_t code = c.Code();
+    const bool endless = code == CMD_LOOP, counted = IsCountedLoop(code);
+    const LoopOp enter{false, Indent(c), endless ? LOOP_ENDLESS_COUNT : 0};
+    if (state == 0) {
+      if (l == jumpLine) {
+        state = 1;
+      } else if (matches(c)) {
+        target = Line(l);
+        state = -1;
+      } else if (endless || counted) {
+        open.push_back(enter);
+      } else if (IsLoopEnd(code) && !open.empty()) {
+        open.pop_back();
+      }
+    } else if (state == 1) {
+      if (matches(c)) {
+        target = Line(l);
+        state = -100;
+      } else if (endless || counted) {
+        open.push_back(enter);
+        ops.push_back(enter);
+      } else if (IsLoopEnd(code)) {
+        if (!open.empty()) open.pop_back();
+        ops.push_back(LoopOp{true, 0, 0});
+      }
+    } else {
+      if (l == jumpLine) {
+        state = -100;
+      } else if (endless || counted) {
+        open.push_back(enter);
+        ops.push_front(LoopOp{true, 0, 0});
+      } else if (IsLoopEnd(code) && !open.empty()) {
+        ops.push_front(open.back());
+        open.pop_back();
+      }
+    }
+  }
+  return target;
+}
+
+void CompileLabelJump(List& list, size_t i) {
+  Data_EventCommand& c = list[i];
+  ClearCompiled(c);
+  // Text codes in a label are known only when the jump runs.
+  if (FirstString(c).find('\\') != std::string::npos) return;
+  std::deque<LoopOp> ops;
+  const int32_t target = FindLabel(list, i, ops);
+  if (target < 0) return;
+  auto& j = c.MutableJumpTargets();
+  j = {1, target, static_cast<int32_t>(ops.size())};
+  for (const LoopOp& op : ops) {
+    j.push_back(op.pop ? -1 : op.indent);
+    j.push_back(op.pop ? -1 : op.count);
+  }
+}
+
+// ---- case markers ----
+
+int32_t NextOfSameIndent(const List& list, size_t i) {
+  for (size_t l = i + 1; l < list.size(); ++l)
+    if (list[l].indent == list[i].indent) return Line(l);
+  return -1;
+}
+
+void CompileCaseMarker(List& list, size_t i) {
+  Data_EventCommand& c = list[i];
+  if (!c.JumpTargets().empty()) return;
+  const int32_t next = NextOfSameIndent(list, i);
+  if (next < 0) return;
+  SetJumps(c, {1, next});
+  if (c.Code() == CMD_CASE_ALT) SetCode(c, CMD_X_CASE);
+}
+
+// ---- cells ----
+
+// The fixed cell of a variable ID, or null.
+int32_t* CellOf(int32_t id, int32_t commonEventId) {
+  if (id < kLiteralLimit || id >= kFirstDatabaseId) return nullptr;
+  return GameVariables.GetCellPointer(id, commonEventId);
+}
+
+// An operand: the argument itself when it is a literal, else its cell.
+int32_t* OperandCell(Data_EventCommand& c, size_t arg, bool literal, int32_t commonEventId) {
+  if (literal || c.args[arg] < kLiteralLimit) return &c.args[arg];
+  return CellOf(c.args[arg], commonEventId);
+}
+
+// ---- number conditions ----
+
+struct Branch {
+  std::vector<size_t> markers;  // the case and else markers of the command's own indent, in order
+  int32_t end = -1;             // the branch end
+};
+
+// False when the branch is not a plain run of markers up to its end.
+bool ReadBranch(const List& list, size_t i, Branch& b) {
+  const int32_t own = Indent(list[i]);
+  for (size_t l = i + 1; l < list.size(); ++l) {
+    const Data_EventCommand& c = list[l];
+    if (Indent(c) > own) continue;
+    if (Indent(c) < own) return false;
+    const int32_t code = c.Code();
+    if (code == CMD_BRANCH_END) {
+      b.end = Line(l);
+      return true;
+    }
+    if (code != CMD_CASE && code != CMD_CASE_ALT && code != CMD_X_CASE) return false;
+    b.markers.push_back(l);
+  }
+  return false;
+}
+
+// Cases 1 to n in order, then at most one else marker: the only layout whose
+// jumps the compiled form can take.
+bool MarkersFit(const List& list, const Branch& b, int32_t n) {
+  if (b.markers.size() < static_cast<size_t>(n) || b.markers.size() > static_cast<size_t>(n) + 1) return false;
+  for (int32_t k = 0; k < n; ++k) {
+    const Data_EventCommand& m = list[b.markers[static_cast<size_t>(k)]];
+    if (m.Code() != CMD_CASE || ArgAt(m, 1) != k + 1) return false;
+  }
+  return b.markers.size() == static_cast<size_t>(n) || list[b.markers.back()].Code() != CMD_CASE;
+}
+
+bool ResolveComparisons(Data_EventCommand& c, int32_t n, int32_t commonEventId) {
+  auto& cells = c.MutableResolvedCells();
+  auto& j = c.MutableJumpTargets();
+  cells.assign(static_cast<size_t>(2 * n), nullptr);
+  for (int32_t k = 0; k < n; ++k) {
+    const size_t left = static_cast<size_t>(2 + 3 * k), right = left + 1, flags = left + 2;
+    const int32_t op = c.args[flags] & 0x0F;
+    // Operators above 6 never hold; such a command keeps its plain form.
+    if (op > 6) return false;
+    cells[static_cast<size_t>(2 * k)] = CellOf(c.args[left], commonEventId);
+    cells[static_cast<size_t>(2 * k + 1)] = OperandCell(c, right, (c.args[flags] & 0x10) != 0, commonEventId);
+    if (!cells[static_cast<size_t>(2 * k)] || !cells[static_cast<size_t>(2 * k + 1)]) return false;
+    j[static_cast<size_t>(2 + k)] = op;
+  }
+  return true;
+}
+
+void CompileCondition(List& list, size_t i, int32_t commonEventId) {
+  Data_EventCommand& c = list[i];
+  SetCode(c, CMD_CONDITION_NUMBER);
+  ClearCompiled(c);
+  const int32_t n = ArgAt(c, 1) & 0x0F;
+  Branch b;
+  if (!ReadBranch(list, i, b)) return;
+  bool ok = n >= 1 && n <= 4 && c.args.size() >= static_cast<size_t>(2 + 3 * n) && MarkersFit(list, b, n);
+  if (ok) {
+    c.MutableJumpTargets().assign(12, 0);
+    c.MutableJumpTargets()[1] = n;
+    ok = ResolveComparisons(c, n, commonEventId);
+  }
+  // The markers of a plain condition test the branch slot themselves.
+  if (!ok) {
+    ClearCompiled(c);
+    for (size_t m : b.markers) {
+      if (list[m].Code() == CMD_X_CASE) SetCode(list[m], CMD_CASE_ALT);
+      ClearCompiled(list[m]);
+    }
+    return;
+  }
+  auto& j = c.MutableJumpTargets();
+  for (int32_t k = 0; k < n; ++k) j[static_cast<size_t>(6 + k)] = Line(b.markers[static_cast<size_t>(k)]);
+  j[10] = b.markers.size() > static_cast<size_t>(n) ? Line(b.markers.back()) : b.end;
+  j[0] = 1;
+  for (size_t m : b.markers) {
+    if (list[m].Code() == CMD_X_CASE) SetCode(list[m], CMD_CASE_ALT);
+    SetJumps(list[m], {2, b.end});
+  }
+  if (n == 1) SetCode(c, CMD_X_COMPARE + j[2]);
+}
+
+// ---- variable operations ----
+
+constexpr int32_t kAssignShift = 8, kCalcShift = 12;
+
+bool IsCompiledCalcCode(int32_t code) {
+  const int64_t d = int64_t{code} - CMD_X_CALC;
+  return d >= 0 && d <= 43 && d % 10 <= 3;
+}
+
+bool OperandFits(int32_t id) { return id < kLiteralLimit || (id < kFirstDatabaseId && IsNumberVariable(id)); }
+
+// A division compiles only by literals whose combination is not 0.
+bool DivisionFits(int32_t calc, int32_t a, int32_t b, bool literals) {
+  if (!literals) return false;
+  if (calc == 0) return int64_t{a} + b != 0;
+  if (calc == 1) return int64_t{a} - b != 0;
+  return false;
+}
+
+void CompileSetVariable(Data_EventCommand& c, int32_t commonEventId) {
+  SetCode(c, CMD_SET_VARIABLE);
+  ClearCompiled(c);
+  if (c.args.size() < 5) return;
+  const int32_t target = c.args[1], first = c.args[2], second = c.args[3], control = c.args[4];
+  if (target == kVariableDatabaseTarget || (control & 0xFF) != 0 || (control & (1 << 16)) != 0) return;
+  if (!OperandFits(first) || !OperandFits(second)) return;
+  int32_t* cells[3] = {CellOf(target, commonEventId), OperandCell(c, 2, false, commonEventId),
+                       OperandCell(c, 3, false, commonEventId)};
+  if (!cells[0] || !cells[1] || !cells[2]) return;
+  const int32_t a = (control >> kAssignShift) & 15, calc = (control >> kCalcShift) & 15;
+  const bool literals = first < kLiteralLimit && second < kLiteralLimit;
+  auto& j = c.MutableJumpTargets();
+  j.assign(8, 0);
+  j[0] = (calc == 0 || calc == 1) && second == 0 ? 2 : 1;
+  j[1] = a;
+  j[2] = calc;
+  c.MutableResolvedCells() = {cells[0], cells[1], cells[2]};
+  if (calc <= 2 && (a <= 3 || (a == 4 && DivisionFits(calc, first, second, literals)))) SetCode(c, CMD_X_CALC + 10 * a + calc);
+}
+
+// ---- pass 4 ----
+
+void CompileCommand(List& list, size_t i, int32_t commonEventId, bool testPlay) {
+  Data_EventCommand& c = list[i];
+  const int32_t code = c.Code();
+  if (code == CMD_DEBUG_TEXT) {
+    if (!testPlay && !StartsWith(FirstString(c), "MessageBox:")) SetCode(c, CMD_COMMENT);
+  } else if (code == CMD_JUMP_TO_LABEL) {
+    CompileLabelJump(list, i);
+  } else if (code == CMD_CASE || code == CMD_CASE_ALT) {
+    CompileCaseMarker(list, i);
+  } else if (code == CMD_CONDITION_NUMBER || (code >= CMD_X_COMPARE && code <= CMD_X_COMPARE_LAST)) {
+    CompileCondition(list, i, commonEventId);
+  } else if (code == CMD_SET_VARIABLE || IsCompiledCalcCode(code)) {
+    CompileSetVariable(c, commonEventId);
+  }
+}
+
+// True when test play finds a "ValWatch:" directive: the watch needs every
+// write to go through the variable store, so nothing is compiled.
+bool WatchDirectiveFound() {
+  for (int32_t e = 0; e < CommonEventList.Count(); ++e)
+    for (const Data_EventCommand& c : CommonEventList[static_cast<size_t>(e)].commands)
+      if (c.Code() == CMD_DEBUG_TEXT && StartsWith(FirstString(c), "ValWatch:")) return true;
+  return false;
+}
+
+bool CompilationSwitchedOff() {
+  const char* v = std::getenv("VESK_COMPILE");
+  return v && std::strcmp(v, "0") == 0;
+}
+
+}  // namespace
+
+void CompileCommandList(EventCommandList& list, int32_t commonEventId, bool testPlay) {
+  FoldCommentRuns(list, testPlay);
+  LinkContinues(list);
+  LinkEndsAndBreaks(list);
+  for (size_t i = 0; i < list.size(); ++i) CompileCommand(list, i, commonEventId, testPlay);
+}
+
+void CompileCommonEvents() {
+  if (CompilationSwitchedOff()) return;
+  const bool testPlay = TestPlayMode != 0;
+  // Checked before anything changes, so the list stays as it was and no
+  // running script sees a command freed or half rewritten.
+  if (testPlay && WatchDirectiveFound()) {
+    SetWindowTitle(TranslateText("* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
+    PumpWindowMessages();
+    WaitMs(400);
+    return;
+  }
+  for (int32_t e = 0; e < CommonEventList.Count(); ++e) {
+    // Long lists take a while; the window stays responsive.
+    if (e % 40 == 0) PumpWindowMessages();
+    CompileCommandList(CommonEventList[static_cast<size_t>(e)].commands, e, testPlay);
+  }
+}

@@ -12,4 +12,5 @@ void RegisterAllCommandHandlers() {
   RegisterStringOperationHandlers();
   RegisterMessageHandlers();
   RegisterDatabaseHandlers();
+  RegisterCompiledHandlers();
 }

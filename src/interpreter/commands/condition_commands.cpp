@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "interpreter/commands/command_registry.h"
+#include "interpreter/commands/compiled_commands.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/condition_compare.h"
 #include "gamedata/text_codec.h"
@@ -27,10 +28,10 @@ bool CompareStrings(const std::string& left, const std::string& right, uint32_t 
   }
 }
 
-// The comparisons of the uncompiled form; the compiled form (pre-resolved
-// cells and jump targets) comes with the common-event compiler, and until
-// then every condition is evaluated this way.
+// The comparisons of the uncompiled form, unless the common-event
+// compilation gave the command its cells and jumps.
 bool ExecConditionNumber(Game_Interpreter& it) {
+  if (RunCompiledCondition(it)) return true;
   const int n = it.Arg(1) & 0x0F;
   int32_t result = 0;
   for (int k = 0; k < n; ++k) {

@@ -10,6 +10,7 @@
 #include "gamedata/common_event.h"
 #include "gamedata/file_helpers.h"
 #include "interpreter/command_table.h"
+#include "interpreter/common_event_compile.h"
 #include "interpreter/common_event_names.h"
 #include "interpreter/game_interpreter.h"
 #include "mapworld/game_event.h"
@@ -341,8 +342,9 @@ int32_t ImportCommonEventFile(Game_Interpreter& it, const std::string& fileName)
     if (!name.empty()) CommonEventNameIndex[name] = i;
   }
   // The common events never move in their list, so every running command
-  // list, the caller's included, stays valid. The compilation of the new
-  // common events comes with the common-event compiler.
+  // list, the caller's included, stays valid. The pass rewrites commands in
+  // place and keeps their arguments, and the self-variable lists just grew.
+  CompileCommonEvents();
   return first;
 }
 

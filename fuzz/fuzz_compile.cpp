@@ -1,0 +1,56 @@
+// Common-event files from any bytes, compiled, then each event run for a
+// bounded number of steps: unbalanced loops, missing labels, compiled codes
+// stored in the data, branches of any size.
+#include <cstddef>
+#include <cstdint>
+
+#include "gamedata/common_event.h"
+#include "gamedata/data_reports.h"
+#include "gamedata/record_reader.h"
+#include "gamedata/startup_values.h"
+#include "interpreter/command_table.h"
+#include "interpreter/commands/command_registry.h"
+#include "interpreter/common_event_compile.h"
+#include "interpreter/game_interpreter.h"
+#include "interpreter/variables.h"
+#include "platform/kit.h"
+#include "shell/game_reset.h"
+#include "shellstate/game_system.h"
+
+namespace {
+
+constexpr int kStepsPerEvent = 20000;
+
+void SetUpOnce() {
+  ResetProgramState();
+  SelectKitBackend(KitBackend::Headless);
+  InitKit();
+  SetDataMessageBoxHandler([](const std::string&, const std::string&, int) { return 1; });
+  // Only the commands that compute and branch: nothing here writes files or ends the process.
+  ResetCommandHandlers();
+  RegisterConditionHandlers();
+  RegisterSetVariableHandlers();
+  RegisterCompiledHandlers();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = (SetUpOnce(), true);
+  (void)ready;
+  CommonEventList = Data_CommonEventList();
+  RecordReader r(data, size);
+  if (ReadCommonEventBody(CommonEventList, r) != 0) return 0;
+  GameVariables = Game_Variables();
+  TestPlayMode = size > 0 ? data[size - 1] & 1 : 0;
+  CompileCommonEvents();
+  GameSystem.gameState = 1;
+  for (int32_t e = 0; e < CommonEventList.Count() && e < 64; ++e) {
+    Game_Interpreter it;
+    it.Setup(&CommonEventList[static_cast<size_t>(e)].commands, -1, e);
+    GameSystem.frameCommandCount = FRAME_STEP_CAP - kStepsPerEvent;
+    GameSystem.commandsStopped = 0;
+    it.RunCommands();
+  }
+  return 0;
+}
