@@ -109,13 +109,18 @@ constexpr size_t kMostBytesPerByte = 7;
 constexpr size_t kWriteSlack = 8;
 
 // Decodes p[0, n) to `out`, which has room for n * kMostBytesPerByte +
-// kWriteSlack bytes; the number of bytes written.
-size_t DecodeInto(const Table& table, const uint8_t* p, size_t n, char* out) {
+// kWriteSlack bytes; the number of bytes written. Made once for tables that
+// keep ASCII and once for those that do not, so that the choice is not made
+// again at every byte.
+template <bool kAsciiKept>
+size_t DecodeIntoAs(const Table& table, const uint8_t* p, size_t n, char* out) {
   char* o = out;
   size_t i = 0;
-  while (i < n) {
+  // Every byte but the last has a byte after it, so a lead byte looks its
+  // pair up without asking whether the text goes on.
+  while (i + 1 < n) {
     const uint8_t b = p[i];
-    if (b < 0x80 && table.asciiKept) {
+    if (kAsciiKept && b < 0x80) {
       // ASCII is copied as it is, up to eight bytes at a time: the bytes
       // before the first one that is not ASCII.
       if (i + 8 <= n) {
@@ -135,8 +140,8 @@ size_t DecodeInto(const Table& table, const uint8_t* p, size_t n, char* out) {
     const Entry* e = &table.single[b];
     size_t taken = 1;
     if (e->length == 0) {
-      const Entry* pair = i + 1 < n ? &table.rows[b][p[i + 1]] : nullptr;
-      if (pair && pair->length) {
+      const Entry* pair = &table.rows[b][p[i + 1]];
+      if (pair->length) {
         e = pair;
         taken = 2;
       } else {
@@ -147,7 +152,18 @@ size_t DecodeInto(const Table& table, const uint8_t* p, size_t n, char* out) {
     o += e->length;
     i += taken;
   }
+  if (i < n) {
+    // The last byte stands alone (ASCII decodes to itself in the table).
+    const Entry* e = &table.single[p[i]];
+    if (e->length == 0) e = &kUndecodable;
+    std::memcpy(o, e, 8);
+    o += e->length;
+  }
   return static_cast<size_t>(o - out);
+}
+
+size_t DecodeInto(const Table& table, const uint8_t* p, size_t n, char* out) {
+  return table.asciiKept ? DecodeIntoAs<true>(table, p, n, out) : DecodeIntoAs<false>(table, p, n, out);
 }
 
 }  // namespace
