@@ -109,6 +109,22 @@ INSTANTIATE_TEST_SUITE_P(Modes, SimdBlend,
                          ::testing::Combine(::testing::Values(0, 1, 2, 3, 4, 10, 11), ::testing::Values(0, 77, 128, 255),
                                             ::testing::Values(255, 100), ::testing::Range(0, 8)));
 
+// Brightness with each channel at its own multiplier, the extremes included,
+// in every mode and onto both kinds of target.
+TEST(SimdBlendBrightness, ChannelMultipliersMatchScalarPath) {
+  const int brights[][3] = {{0, 0, 0}, {1, 128, 254}, {254, 1, 0}, {77, 200, 13}, {255, 255, 0}, {-40, 300, 128}};
+  for (const auto& br : brights)
+    for (int mode : {0, 1, 2, 3, 4, 10, 11})
+      for (int flags : {0, 1, 2, 3})
+        ExpectSameBothWays(flags & 2, false, [&](Scene& sc) {
+          SetDrawBlend(mode, 200);
+          SetDrawBrightness(br[0], br[1], br[2]);
+          for (int r = 0; r < kH; ++r) DrawImagePart(r % 5, r, r % 3, r, kWidths[r], 1, sc.image, flags & 1);
+          DrawImage(-2, 0, sc.image, flags & 1);
+        }, "bright " + std::to_string(br[0]) + "," + std::to_string(br[1]) + "," + std::to_string(br[2]) + " mode " +
+               std::to_string(mode) + " flags " + std::to_string(flags));
+}
+
 // Filled rectangles (one colour at one weight, as the screen tone and flash
 // draw them): rows of every width, a clipped whole-target fill over them and
 // an outline, colours at the channel extremes.
@@ -302,4 +318,23 @@ TEST(SimdSampling, BilinearTransformsMatchScalarPath) {
       DrawImageStretched(-5, 3, 70, 20, img, 0);
       DrawImageQuadF(2, 1, 60, 4, 50, 22, 6, 18, img, 1);
     }, "scale " + std::to_string(c.scale) + " angle " + std::to_string(c.angle));
+}
+
+// Rotated and slanted draws with nearest sampling: the gathering kernel
+// against the scalar loop, edges clamped, sub-images never read beyond.
+TEST(SimdSampling, NearestTransformsMatchScalarPath) {
+  struct Case {
+    double scale, angle;
+    int sub;
+  };
+  const Case cases[] = {{1.0, 0.5, 0}, {0.7, 0.3, 0}, {2.5, -0.2, 0}, {1.3, 3.0, 1},
+                        {0.4, 1.1, 1}, {3.0, 0.01, 1}, {8.0, 2.0, 1}, {1.0, 3.14159265358979, 0}};
+  for (const Case& c : cases)
+    ExpectSameBothWays(false, false, [&](Scene& sc) {
+      SetDrawBlend(1, 200);
+      const int img = c.sub ? DeriveSubImage(7, 2, 30, 15, sc.image) : sc.image;
+      DrawImageRotatedF(kW / 2.0f, kH / 2.0f, c.scale, c.angle, img, 1);
+      DrawImageQuadF(2, 1, 60, 4, 50, 22, 6, 18, img, 0);
+      DrawImageRotatedPivot(-5, 30, 40, 3, c.scale, -c.scale, c.angle, img, 1, 1, 0);
+    }, "nearest scale " + std::to_string(c.scale) + " angle " + std::to_string(c.angle));
 }

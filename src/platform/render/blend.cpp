@@ -290,7 +290,7 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
       const uint32_t br = (b.bright >> 16) & 0xFFu, bg = (b.bright >> 8) & 0xFFu, bb = b.bright & 0xFFu;
       const uint32_t inv = b.mode == 10 ? 0x00FFFFFFu : 0u;
       const uint32_t* sp = src + off;
-      for (int i = 0; i < k; ++i) {
+      for (int i = render_simd::Brighten(sp, b.bright, inv, k, sbuf); i < k; ++i) {
         const uint32_t p = sp[i];
         uint32_t c = p;
         if (b.brightOn)

@@ -34,12 +34,20 @@ void DrawMapped(const KitSurface& src, KitSurface& t, const double* xs, const do
                 bool trans, bool wrap) {
   const BlendSetup b = MakeBlendSetup(t, trans);
   const bool bil = Bilinear();
-  std::vector<uint32_t> buf(static_cast<size_t>(std::min(t.width, kRowChunk)));
+  // Kept between draws: a small sprite or tile would otherwise pay an allocation each.
+  static thread_local std::vector<uint32_t> buf;
+  buf.resize(std::max(buf.size(), static_cast<size_t>(std::min(t.width, kRowChunk))));
   // Enlarged nearest draws sample the same source row for several target rows in a row.
   int lastRow = -1, lastX = 0, lastK = 0;
-  ForEachSpan(xs, ys, n, t.width, t.height, [&](int y, int x0, int x1) {
+  auto span = [&](int y, int x0, int x1) {
     for (int x = x0; x < x1; x += kRowChunk) {
       const int k = std::min(kRowChunk, x1 - x);
+      // 1:1 nearest: the source pixels themselves, no copy.
+      const uint32_t* run = bil || wrap ? nullptr : NearestRun(src, m, x, y, k);
+      if (run) {
+        BlendRow(b, t.Row(y) + x, run, 0, nullptr, k, x, y);
+        continue;
+      }
       const int row = bil || wrap || k < x1 - x0 ? -1 : NearestRowOf(src, m, x, y);
       if (row < 0 || row != lastRow || x != lastX || k != lastK) SampleRow(src, m, x, y, k, bil, wrap, buf.data());
       lastRow = row;
@@ -47,7 +55,14 @@ void DrawMapped(const KitSurface& src, KitSurface& t, const double* xs, const do
       lastK = k;
       BlendRow(b, t.Row(y) + x, buf.data(), 0, nullptr, k, x, y);
     }
-  });
+  };
+  // Upright rectangles (tiles, sprites, stretches) skip the per-row edge work.
+  int r0, r1, c0, c1;
+  if (RectangleSpans(xs, ys, n, t.width, t.height, &r0, &r1, &c0, &c1)) {
+    for (int y = r0; y < r1; ++y) span(y, c0, c1);
+    return;
+  }
+  ForEachSpan(xs, ys, n, t.width, t.height, span);
 }
 
 // The source rectangle (0, 0, W, H), optionally mirrored, drawn onto the

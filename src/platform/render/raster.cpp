@@ -44,8 +44,10 @@ void ForEachSpan(const double* xs, const double* ys, int n, int w, int h,
     ymin = std::min(ymin, ys[i]);
     ymax = std::max(ymax, ys[i]);
   }
-  // Rows whose centre lies in [ymin, ymax).
+  // Rows whose centre lies in [ymin, ymax). A polygon far above or below the
+  // target leaves r0 or r1 beyond int: test before converting.
   const double r0 = std::max(0.0, std::ceil(ymin - 0.5)), r1 = std::min<double>(h, std::ceil(ymax - 0.5));
+  if (!(r0 < r1)) return;
   for (int y = static_cast<int>(r0); y < static_cast<int>(r1); ++y) {
     const double yc = y + 0.5;
     double left = INFINITY, right = -INFINITY;
@@ -67,6 +69,30 @@ void ForEachSpan(const double* xs, const double* ys, int n, int w, int h,
   }
 }
 
+bool RectangleSpans(const double* xs, const double* ys, int n, int w, int h, int* row0, int* row1, int* col0,
+                    int* col1) {
+  if (n != 4) return false;
+  const bool levelFirst = ys[0] == ys[1] && ys[2] == ys[3] && xs[1] == xs[2] && xs[3] == xs[0];
+  const bool uprightFirst = xs[0] == xs[1] && xs[2] == xs[3] && ys[1] == ys[2] && ys[3] == ys[0];
+  if (!levelFirst && !uprightFirst) return false;
+  *row0 = *row1 = *col0 = *col1 = 0;
+  for (int i = 0; i < 4; ++i)
+    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return true;
+  if (w <= 0 || h <= 0) return true;
+  const double top = std::min(ys[0], ys[2]), bottom = std::max(ys[0], ys[2]);
+  const double left = std::min(xs[0], xs[2]), right = std::max(xs[0], xs[2]);
+  // The same centre rules as ForEachSpan; a rectangle of no height or width draws nothing.
+  if (!(top < bottom) || !(left < right)) return true;
+  const double r0 = std::max(0.0, std::ceil(top - 0.5)), r1 = std::min<double>(h, std::ceil(bottom - 0.5));
+  const double c0 = std::max(0.0, std::ceil(left - 0.5)), c1 = std::min<double>(w, std::ceil(right - 0.5));
+  if (!(r0 < r1) || !(c0 < c1)) return true;
+  *row0 = static_cast<int>(r0);
+  *row1 = static_cast<int>(r1);
+  *col0 = static_cast<int>(c0);
+  *col1 = static_cast<int>(c1);
+  return true;
+}
+
 bool AffineFromTriangles(const double* px, const double* py, const double* qx, const double* qy, Affine* out) {
   const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
   if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
@@ -80,6 +106,15 @@ bool AffineFromTriangles(const double* px, const double* py, const double* qx, c
   solve(qx, &out->a, &out->b, &out->c);
   solve(qy, &out->d, &out->e, &out->f);
   return true;
+}
+
+const uint32_t* NearestRun(const KitSurface& src, const Affine& m, int x0, int y, int n) {
+  if (ToFix(m.a) != 65536 || m.b != 0 || ToFix(m.d) != 0) return nullptr;
+  const double cx = x0 + 0.5, cy = y + 0.5;
+  const int64_t first = ToFix(m.a * cx + m.b * cy + m.c) >> 16;
+  const int64_t row = ToFix(m.d * cx + m.e * cy + m.f) >> 16;
+  if (first < 0 || first + n > src.width) return nullptr;
+  return src.Row(static_cast<int>(std::clamp<int64_t>(row, 0, src.height - 1))) + first;
 }
 
 void SampleRow(const KitSurface& src, const Affine& m, int x0, int y, int n, bool bilinear, bool wrap,
@@ -105,7 +140,13 @@ void SampleRow(const KitSurface& src, const Affine& m, int x0, int y, int n, boo
       for (; i < n; ++i, U += dU) out[i] = row[std::clamp<int64_t>(U >> 16, 0, W1)];
       return;
     }
-    for (int i = 0; i < n; ++i, U += dU, V += dV) {
+    int i = 0;
+    if (!wrap) {
+      i = render_simd::SampleNearest(src.pixels, src.stride, W, H, U, V, dU, dV, n, out);
+      U += int64_t{i} * dU;
+      V += int64_t{i} * dV;
+    }
+    for (; i < n; ++i, U += dU, V += dV) {
       const int64_t ux = U >> 16, vy = V >> 16;
       const int tx = wrap ? Wrap(ux, W) : static_cast<int>(std::clamp<int64_t>(ux, 0, W - 1));
       const int ty = wrap ? Wrap(vy, H) : static_cast<int>(std::clamp<int64_t>(vy, 0, H - 1));

@@ -14,6 +14,13 @@
 void ForEachSpan(const double* xs, const double* ys, int n, int w, int h,
                  const std::function<void(int y, int x0, int x1)>& span);
 
+// When the polygon is an axis-aligned rectangle (four corners, edges level
+// and upright), the spans ForEachSpan gives it are the rows [*row0, *row1),
+// each from *col0 to *col1 (an empty range when it draws nothing): true, and
+// the draw can walk them without the per-row edge work. False otherwise.
+bool RectangleSpans(const double* xs, const double* ys, int n, int w, int h, int* row0, int* row1, int* col0,
+                    int* col1);
+
 // An affine map from target pixel positions to source positions:
 // u = a x + b y + c, v = d x + e y + f.
 struct Affine {
@@ -38,5 +45,11 @@ int64_t ToFix(double v);
 // source columns independent of the target row (b == 0) and rows level
 // (d rounds to 0): then the index of that source row, else -1.
 int NearestRowOf(const KitSurface& src, const Affine& m, int x0, int y);
+
+// Nearest sampling without wrapping at one source pixel per target pixel
+// (1:1, rows level): the n pixels SampleRow would give are a run of one
+// source row, returned in place; null when the map is not 1:1 or the run
+// would reach past the source's edge (where the edge pixel repeats).
+const uint32_t* NearestRun(const KitSurface& src, const Affine& m, int x0, int y, int n);
 
 void SampleRow(const KitSurface& src, const Affine& m, int x0, int y, int n, bool bilinear, bool wrap, uint32_t* out);

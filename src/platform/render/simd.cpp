@@ -189,6 +189,23 @@ AVX2 Span SolidAddSubAvx2(uint32_t* dst, uint32_t colour, uint32_t w, int n) {
   });
 }
 
+// Brightness: each colour channel times its multiplier, D() rounded; the
+// alpha lane is multiplied by 255, which D() gives back unchanged.
+AVX2 int BrightenAvx2(const uint32_t* src, uint32_t bright, uint32_t invert, int n, uint32_t* out) {
+  const __m256i mrb = _mm256_set1_epi32(static_cast<int>(bright & 0x00FF00FFu));
+  const __m256i mag = _mm256_set1_epi32(static_cast<int>(0x00FF0000u | ((bright >> 8) & 0xFFu)));
+  const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF), inv = _mm256_set1_epi32(static_cast<int>(invert));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i rb = MulLanes(_mm256_and_si256(p, rbMask), mrb);
+    const __m256i ag = MulLanes(_mm256_srli_epi16(p, 8), mag);
+    const __m256i o = _mm256_xor_si256(_mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)), inv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), o);
+  }
+  return i;
+}
+
 AVX2 Span CopyOpaqueAvx2(uint32_t* dst, const uint32_t* src, int n) {
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   return WholeRun(dst, n, [=](int i) __attribute__((target("avx2"))) {
@@ -215,6 +232,37 @@ AVX2 int SampleNearestEnlargeAvx2(const uint32_t* row, int64_t U, int64_t dU, in
     uv = _mm256_add_epi32(uv, step);
   }
   return i;
+}
+
+// Nearest in any direction, eight pixels at a time: texel indices clamped to
+// the image, one gather. Positions are linear in i, so checking both ends of
+// the run keeps every lane's position inside int32.
+AVX2 int SampleNearestAvx2(const uint32_t* pixels, int stride, int W, int H, int64_t U, int64_t V, int64_t dU,
+                           int64_t dV, int n, uint32_t* out) {
+  constexpr int64_t kMax = (int64_t{1} << 31) - 1;
+  auto inRange = [](int64_t v) { return v >= -kMax && v <= kMax; };
+  const int m = n & ~7;
+  if (m == 0 || int64_t{H} * stride > kMax) return 0;
+  if (!inRange(U) || !inRange(V) || !inRange(U + int64_t{m - 1} * dU) || !inRange(V + int64_t{m - 1} * dV)) return 0;
+  if (!inRange(dU * 8) || !inRange(dV * 8)) return 0;
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(U)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(dU))));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(V)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(dV))));
+  const __m256i stepU = _mm256_set1_epi32(static_cast<int32_t>(dU * 8)), stepV = _mm256_set1_epi32(static_cast<int32_t>(dV * 8));
+  const __m256i zero = _mm256_setzero_si256(), wMax = _mm256_set1_epi32(W - 1), hMax = _mm256_set1_epi32(H - 1);
+  const __m256i vStride = _mm256_set1_epi32(stride);
+  for (int i = 0; i < m; i += 8) {
+    const __m256i tx = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(u, 16), zero), wMax);
+    const __m256i ty = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 16), zero), hMax);
+    const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(ty, vStride), tx);
+    const __m256i o = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels), idx, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), o);
+    u = _mm256_add_epi32(u, stepU);
+    v = _mm256_add_epi32(v, stepV);
+  }
+  return m;
 }
 
 // Bilinear, eight pixels at a time where all four texels of each lie inside the
@@ -603,6 +651,10 @@ bool SolidMask(const SolidMaskArgs& a) {
   return true;
 }
 
+int Brighten(const uint32_t* src, uint32_t bright, uint32_t invert, int n, uint32_t* out) {
+  return EnabledFlag() ? BrightenAvx2(src, bright, invert, n, out) : 0;
+}
+
 Span CopyOpaque(uint32_t* dst, const uint32_t* src, int n) {
   return Enabled() ? CopyOpaqueAvx2(dst, src, n) : Span{0, 0};
 }
@@ -611,6 +663,10 @@ int SampleNearestEnlarge(const uint32_t* row, int64_t U, int64_t dU, int W, int 
   return Enabled() ? SampleNearestEnlargeAvx2(row, U, dU, W, n, out) : 0;
 }
 
+int SampleNearest(const uint32_t* pixels, int stride, int W, int H, int64_t U, int64_t V, int64_t dU, int64_t dV,
+                  int n, uint32_t* out) {
+  return Enabled() ? SampleNearestAvx2(pixels, stride, W, H, U, V, dU, dV, n, out) : 0;
+}
 int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, int64_t V, int64_t dU, int64_t dV,
                    int n, uint32_t* out) {
   return Enabled() ? SampleBilinearAvx2(pixels, stride, W, H, U, V, dU, dV, n, out) : 0;
@@ -641,8 +697,10 @@ Span Blend(Op, WeightFrom, bool, uint32_t*, const uint32_t*, const uint8_t*, uin
 Span BlendSolid(Op, bool, uint32_t*, uint32_t, uint32_t, int) { return {0, 0}; }
 bool SolidMask(const SolidMaskArgs&) { return false; }
 Span CopyOpaque(uint32_t*, const uint32_t*, int) { return {0, 0}; }
+int Brighten(const uint32_t*, uint32_t, uint32_t, int, uint32_t*) { return 0; }
 int SampleNearestEnlarge(const uint32_t*, int64_t, int64_t, int, int, uint32_t*) { return 0; }
 int SampleBilinear(const uint32_t*, int, int, int, int64_t, int64_t, int64_t, int64_t, int, uint32_t*) { return 0; }
+int SampleNearest(const uint32_t*, int, int, int, int64_t, int64_t, int64_t, int64_t, int, uint32_t*) { return 0; }
 int BlurTaps(const uint8_t* const*, const uint32_t*, int, int, uint8_t*) { return 0; }
 bool BlurImage(uint32_t*, std::ptrdiff_t, int, int, const uint32_t*, int) { return false; }
 int HsbPixels(uint32_t*, int, bool, bool, int32_t, int, int) { return 0; }

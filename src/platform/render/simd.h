@@ -80,6 +80,12 @@ struct SolidMaskArgs {
 };
 bool SolidMask(const SolidMaskArgs& a);
 
+// The source colours of a draw under brightness: out[i] is src[i] with each
+// colour channel c made D(c × b), b its multiplier in `bright` (0x00RRGGBB),
+// the alpha kept, then XORed with `invert` (0x00FFFFFF for mode 10, else 0).
+// Returns how many leading pixels it wrote (a multiple of 8).
+int Brighten(const uint32_t* src, uint32_t bright, uint32_t invert, int n, uint32_t* out);
+
 // dst[i] = src[i] | 0xFF000000.
 Span CopyOpaque(uint32_t* dst, const uint32_t* src, int n);
 
@@ -87,6 +93,13 @@ Span CopyOpaque(uint32_t* dst, const uint32_t* src, int n);
 // 0 <= dU <= 65536 (enlarging), with every index inside [0, W). U is 16.16.
 // Returns how many leading pixels it wrote.
 int SampleNearestEnlarge(const uint32_t* row, int64_t U, int64_t dU, int W, int n, uint32_t* out);
+
+// Nearest sampling in any direction, clamped as in raster.cpp: pixel i takes
+// the texel (clamp((U + i dU) >> 16), clamp((V + i dV) >> 16)) of the image at
+// `pixels` (W x H, `stride` pixels per row). Returns how many leading pixels
+// it wrote (a multiple of 8; 0 where positions would leave int32).
+int SampleNearest(const uint32_t* pixels, int stride, int W, int H, int64_t U, int64_t V, int64_t dU, int64_t dV,
+                  int n, uint32_t* out);
 
 // Bilinear sampling as in raster.cpp, pixel i at (U + i dU, V + i dV) (16.16,
 // already moved back by half a texel), from the image at `pixels` (W x H,
