@@ -14,19 +14,9 @@ namespace {
 constexpr int64_t V = 2000000;
 constexpr int kGreetingFrames = 20;
 
-// The sample's walk after the greeting: Return closes the greeting's message,
-// and every key of the walk comes that many frames later.
-std::string WalkInput(const std::filesystem::path& folder) {
-  std::ifstream walk(std::string(VESK_SOURCE_DIR) + "/samples/walk.input");
-  std::ofstream keys(folder / "keys.input");
-  keys << kGreetingFrames << " press Return\n" << kGreetingFrames + 1 << " release Return\n";
-  for (std::string line; std::getline(walk, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t space = line.find(' ');
-    keys << std::stoi(line.substr(0, space)) + kGreetingFrames << line.substr(space) << "\n";
-  }
-  return (folder / "keys.input").string();
-}
+// The sample's walk: Return closes the greeting's message at frame
+// kGreetingFrames, and the walk's keys come after it.
+std::string WalkInput(const std::filesystem::path&) { return std::string(VESK_SOURCE_DIR) + "/samples/walk.input"; }
 
 TEST(SampleWalk, TheScriptedWalkTouchesTheSignTwiceAndComesBackThroughBothDoors) {
   TempFolder game;

@@ -1,5 +1,7 @@
 #include "db_writer.h"
 
+#include <array>
+
 #include "gamedata/basic_data.h"
 #include "gamedata/database.h"
 #include "gamedata/runtime_random.h"
@@ -351,7 +353,18 @@ std::vector<json> DefaultDataFileEntries() {
                                           {{"name", "X座標"}, {"kind", "number"}},
                                           {{"name", "Y座標"}, {"kind", "number"}}})},
                    {"rows", json::array({{{"name", "開始位置"}, {"values", json::array({0, 0, 0})}}})}});
-  for (int t = 8; t <= 13; ++t) types.push_back(oneString("システム" + std::to_string(t), "内容", 1));
+  for (int t = 8; t <= 11; ++t) types.push_back(oneString("システム" + std::to_string(t), "内容", 1));
+  // The text colours that colour codes pick: red, green and blue per row.
+  json colours = json::array();
+  for (const auto& [r, g, b] : {std::array<int, 3>{255, 255, 255}, {0, 0, 0}, {255, 80, 80}, {80, 160, 255},
+                                {255, 230, 80}, {120, 220, 120}, {200, 120, 255}, {160, 160, 160}})
+    colours.push_back({{"name", ""}, {"values", json::array({r, g, b})}});
+  types.push_back({{"name", "文字色"},
+                   {"items", json::array({{{"name", "R"}, {"kind", "number"}},
+                                          {{"name", "G"}, {"kind", "number"}},
+                                          {{"name", "B"}, {"kind", "number"}}})},
+                   {"rows", colours}});
+  types.push_back(oneString("システム13", "内容", 1));
   types.push_back(variables("通常変数", 100));
   for (int t = 1; t <= 9; ++t) types.push_back(variables("予備変数" + std::to_string(t), 10));
   for (int t = 24; t <= 25; ++t) types.push_back(oneString("システム" + std::to_string(t), "内容", 1));
