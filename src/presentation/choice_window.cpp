@@ -14,6 +14,7 @@
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/message_windows.h"
+#include "presentation/window_images.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_system.h"
 #include "sound/game_sound.h"
@@ -22,7 +23,6 @@ Game_ChoiceWindow* ActiveChoiceWindow = nullptr;
 
 namespace {
 
-constexpr int kWindowImageType = 10;
 constexpr int kFramesPerPattern = 5;
 constexpr int kModernLayoutVersion = 230;
 constexpr int kTallerFrameVersion = 228;
@@ -31,18 +31,6 @@ constexpr int kLeftKeyRow = 98, kRightKeyRow = 99, kForcedCloseRow = 100;
 
 int Scale() { return std::max(1, WindowScale); }
 
-// A database without the window-image row or item (a made-up game) reads as
-// no image, without the access report.
-std::string WindowImageName(int record) {
-  if (record >= SystemDatabase.GetRecordCount(kWindowImageType) || SystemDatabase.GetItemCount(kWindowImageType) < 1)
-    return std::string();
-  return SystemDatabase.GetString(kWindowImageType, record, 0);
-}
-int WindowImagePatterns(int record) {
-  if (record >= SystemDatabase.GetRecordCount(kWindowImageType) || SystemDatabase.GetItemCount(kWindowImageType) < 2)
-    return 1;
-  return std::max(1, SystemDatabase.GetNumber(kWindowImageType, record, 1));
-}
 int Version() { return GameInfo.BehaviourVersion(); }
 
 int ChipIndex() {

@@ -12,6 +12,7 @@
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/message_windows.h"
+#include "presentation/window_images.h"
 #include "shellstate/game_ini.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_system.h"
@@ -20,24 +21,11 @@ Game_MessageWindow* ActiveMessageWindow = nullptr;
 
 namespace {
 
-constexpr int kWindowImageType = 10;
 constexpr int kFramesPerPattern = 5;
 constexpr int kDelayFromShowVersion = 315;
 
 int Scale() { return std::max(1, WindowScale); }
 
-// A database without the window-image row or item (a made-up game) reads as
-// no image, without the access report.
-std::string WindowImageName(int record) {
-  if (record >= SystemDatabase.GetRecordCount(kWindowImageType) || SystemDatabase.GetItemCount(kWindowImageType) < 1)
-    return std::string();
-  return SystemDatabase.GetString(kWindowImageType, record, 0);
-}
-int WindowImagePatterns(int record) {
-  if (record >= SystemDatabase.GetRecordCount(kWindowImageType) || SystemDatabase.GetItemCount(kWindowImageType) < 2)
-    return 1;
-  return std::max(1, SystemDatabase.GetNumber(kWindowImageType, record, 1));
-}
 
 bool KeyClosesOrContinues() {
   const Game_Input& in = GameInput;
