@@ -200,6 +200,8 @@ class Game_Picture {
   void ApplyFilter(const std::vector<int32_t>& row);
   // What the running effects add to a draw.
   PictureEffectContribution EffectContributions() const;
+  // Starts one kind of the Effect command on this picture.
+  void StepEffect(int32_t kind, int32_t p1, int32_t p2, int32_t p3, int32_t frames);
   // Finished at once: its file offered for release, hidden and erased.
   void EraseNow();
 
