@@ -315,5 +315,28 @@ TEST_F(FilterTest, TheDrawShowsTheFilteredImage) {
   EXPECT_EQ(Pixel(5, 5), 0xBFBFBFu);
 }
 
+// A cut selects a rectangle of each pattern: the copy is divided as the file
+// was, so the filtered picture shows the same pixels, filtered.
+TEST_F(FilterTest, ACutPictureKeepsItsRectangle) {
+  KitSurface s = MakeSurface(40, 10, true);
+  const uint32_t quarters[4] = {0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u, 0xFF404040u};
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 40; ++x) s.Row(y)[x] = quarters[x / 10];
+  WriteImage("quarters.png", s);
+  Game_Picture p;
+  Show{.columns = 2, .rows = 1, .x = 0, .y = 0, .name = "<CUT/X10-20/Y0-10>quarters.png"}.On(p);
+  p.Draw(true);
+  ASSERT_EQ(Pixel(5, 5), 0x0000FFu);
+  p.StepEffect(PEFFECT_FILTER_INVERT, 0, 0, 0, 0);
+  ClearDrawScreen();
+  p.Draw(true);
+  EXPECT_EQ(Pixel(5, 5), 0xFFFF00u);
+  ASSERT_EQ(p.patterns.size(), 2u);
+  p.patternTarget = 2;  // the second pattern's rectangle too
+  ClearDrawScreen();
+  p.Draw(true);
+  EXPECT_EQ(Pixel(5, 5), 0xBFBFBFu);
+}
+
 }  // namespace
 }  // namespace picture_test
