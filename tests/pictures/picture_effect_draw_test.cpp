@@ -2,6 +2,7 @@
 // zoomed local shift, and the pattern animation's pattern.
 #include "picture_fixture.h"
 #include "presentation/picture_effects.h"
+#include "shellstate/game_input.h"
 
 namespace picture_test {
 namespace {
@@ -77,6 +78,25 @@ TEST_F(EffectDrawTest, TheAnimationChoosesThePatternComparedUnsigned) {
     p.Draw(true);
     EXPECT_EQ(Pixel(5, 5), c.pixel);
   }
+}
+
+// A running angle offset turns the outline the mouse is tested against: half
+// way through a turn of 90 degrees a long bar lies on a diagonal.
+TEST_F(EffectDrawTest, TheMouseTestFollowsTheRunningAngleOffset) {
+  Image("bar.png", 100, 10);
+  Game_Picture p;
+  Show{.x = 200, .y = 200, .anchor = 1, .name = "bar.png"}.On(p);
+  p.StepEffect(PEFFECT_ANGLE_OFFSET, 900, 0, 0, 2);
+  AdvancePictureEffects(p);
+  auto over = [&](int x, int y) {
+    GameInput.mouseX = x;
+    GameInput.mouseY = y;
+    return p.GetProperty(8);
+  };
+  EXPECT_EQ(over(200, 200), 1);
+  EXPECT_EQ(over(240, 200), 0);  // on the bar unturned
+  EXPECT_EQ(over(200, 240), 0);  // on the bar turned all the way
+  EXPECT_EQ(over(235, 235) + over(235, 165), 1);  // on one diagonal
 }
 
 }  // namespace
