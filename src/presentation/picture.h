@@ -77,7 +77,8 @@ struct PictureEffectContribution {
   int32_t angleOffset = 0, opacityOffset = 0;
   bool shiftActive = false;
   double shiftX = 0.0, shiftY = 0.0;
-  int32_t animationPattern = 0;  // the running pattern animation's pattern; 0 none
+  bool animationActive = false;  // a pattern animation runs: it chooses the pattern drawn
+  int32_t animationPattern = 0;
 };
 
 // The rectangle and corners the last draw worked out (game pixels).
@@ -195,9 +196,18 @@ class Game_Picture {
 
   // The filter copy goes and the picture shows its own image again.
   void DropFilterCopy();
-  // Applies one colour-filter row. The filters themselves come with the
-  // picture effects; until then a row changes nothing.
+  // Applies one filter row to the filter copy (made first when there is none).
   void ApplyFilter(const std::vector<int32_t>& row);
+  // A private copy of the picture's image that the filters may change; the
+  // picture's own image and patterns are kept aside until it is dropped.
+  void MakeFilterCopy();
+  // A copy of a filtered picture shares its source's filter copy: it goes back
+  // to the unfiltered image the source kept aside and makes its own copy from
+  // it, every filter row applied again.
+  void MakeOwnFilterCopy();
+  // A capture picture takes the screen state's kept capture again and cuts
+  // its patterns anew (the old ones died with the kit's images).
+  void RedivideCapture();
   // What the running effects add to a draw.
   PictureEffectContribution EffectContributions() const;
   // Starts one kind of the Effect command on this picture.
@@ -220,7 +230,7 @@ class Game_Picture {
   // Fades out over `duration` frames toward `colour`; 0 or less at once.
   void Erase(int32_t duration, int32_t delay, int32_t colour);
   // Once per frame (picture_update.cpp): the delayed commands, the text
-  // reveal, the erase countdown and the transition step.
+  // reveal, the effects, the erase countdown and the transition step.
   void Update();
   // One of the properties scripts read (selectors 0 to 22); -1 otherwise.
   int32_t GetProperty(int32_t selector);

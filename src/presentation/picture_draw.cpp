@@ -140,8 +140,10 @@ Working WorkingValues(const Game_Picture& p, const PictureEffectContribution& e,
   }
   if (e.shiftActive) {
     const double rad = static_cast<double>(in.I(w.a, w.as)) * kPi / 1800;
-    const int64_t dx = Trunc64((e.shiftX * std::cos(rad) - e.shiftY * std::sin(rad)) * in.D(w.zx, w.zxs) / 100);
-    const int64_t dy = Trunc64((e.shiftY * std::cos(rad) + e.shiftX * std::sin(rad)) * in.D(w.zy, w.zys) / 100);
+    // The shift is in the picture's own pixels: zoomed along its axes first, then turned.
+    const double zx = in.D(w.zx, w.zxs), zy = in.D(w.zy, w.zys);
+    const int64_t dx = Trunc64((std::cos(rad) * e.shiftX * zx - std::sin(rad) * e.shiftY * zy) / 100);
+    const int64_t dy = Trunc64((std::sin(rad) * e.shiftX * zx + std::cos(rad) * e.shiftY * zy) / 100);
     w.x += dx;
     w.xs += dx;
     w.y += dy;
@@ -582,7 +584,9 @@ void Game_Picture::Draw(bool drawNow) {
   RecordGeometry(*this, g, w, in, e);
 
   int32_t n = patternTarget;
-  if (e.animationPattern > 0) n = std::min<int32_t>(e.animationPattern, static_cast<int32_t>(patterns.size()));
+  // Compared unsigned: a pattern below 1 past the end draws the last one, 0 nothing.
+  if (e.animationActive)
+    n = static_cast<int32_t>(std::min<uint64_t>(static_cast<uint32_t>(e.animationPattern), patterns.size()));
   const bool image = !frameOrShape && !stringPicture;
   if (image && n < 1) return;
   if (in.I(w.o, w.os) < 1) return;

@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "gamedata/not_built.h"
 #include "gamedata/startup_values.h"
 #include "platform/kit_image.h"
 #include "presentation/picture.h"
@@ -101,16 +100,6 @@ void Game_Picture::DropFilterCopy() {
   filterCopy = -1;
   handleBeforeFilter = -1;
   filterRows.clear();
-}
-
-// The filters come with the picture effects; a kept row is applied again then.
-void Game_Picture::ApplyFilter(const std::vector<int32_t>&) {}
-
-// The effects come with the picture effects; until then they rest.
-PictureEffectContribution Game_Picture::EffectContributions() const { return {}; }
-
-void Game_Picture::StepEffect(int32_t, int32_t, int32_t, int32_t, int32_t) {
-  NoteNotBuilt("picture effects", "Game_Picture::StepEffect");
 }
 
 void Game_Picture::EraseNow() {

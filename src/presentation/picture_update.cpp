@@ -9,6 +9,7 @@
 #include "gamedata/startup_values.h"
 #include "interpreter/debug_text.h"
 #include "presentation/picture.h"
+#include "presentation/picture_effects.h"
 #include "presentation/picture_map_links.h"
 #include "shellstate/game_input.h"
 
@@ -116,6 +117,7 @@ void Game_Picture::RunDueDelayedCommands() {
 void Game_Picture::Update() {
   RunDueDelayedCommands();
   if (stringPicture) text.StepReveal();
+  AdvancePictureEffects(*this);
   if (erasing) {
     framesRemaining = Saturate(static_cast<int64_t>(framesRemaining) - FramesPerTick);
     if (framesRemaining <= 0) EraseNow();
@@ -128,9 +130,8 @@ bool Game_Picture::MouseIsOver() {
   Draw(false);
   const int32_t r = framesRemaining, l = std::max(transitionLength, 1);
   const int32_t angleShown = InterpolateInt(angleTarget, angleStart, r, l);
-  const int64_t offTarget = effect[PEFFECT_KIND13], offStart = effect[PEFFECT_KIND13 + 1];
-  const int64_t offLeft = effect[PEFFECT_KIND13 + 2], offTotal = std::max(1, effect[PEFFECT_KIND13 + 3]);
-  const int64_t angleOffset = offTarget - (offTarget - offStart) * offLeft / offTotal;
+  const int64_t angleOffset = PictureEffectValue(effect[PEFFECT_ANGLE_TARGET], effect[PEFFECT_ANGLE_START],
+                                                effect[PEFFECT_ANGLE_LEFT], effect[PEFFECT_ANGLE_TOTAL]);
   const double theta = static_cast<double>(angleShown + angleOffset) * 3.1415926535 / 1800;
   const double mx = GameInput.mouseX, my = GameInput.mouseY;
   const std::array<double, 8>& c = drawnCorners;

@@ -1,0 +1,116 @@
+// Picture effect fuzz target: Effect command kinds with any values on a small
+// list of pictures (an image in patterns, a 3 x 3 frame, a shape, a capture
+// and one without an image), each followed by updates and draws, and filter
+// rows of any length. Nothing crashes or hangs, the colour sums stay within
+// what four colour effects can add, and once every picture is gone no image
+// made for a filter copy is left behind.
+//
+// Input: 1 byte of switches (frame step, software rendering), then records of
+// 6 int32: picture, kind, p1, p2, p3, frames.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "gamedata/error_report.h"
+#include "gamedata/game_paths.h"
+#include "gamedata/startup_values.h"
+#include "platform/kit.h"
+#include "presentation/game_screen.h"
+#include "presentation/picture.h"
+#include "presentation/picture_effects.h"
+#include "presentation/picture_files.h"
+#include "shellstate/game_ini.h"
+
+namespace {
+
+void IgnoreReport(int, std::string, std::string, std::string) {}
+
+void SetUpOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  SelectKitBackend(KitBackend::Headless);
+  InitKit();
+  static const std::filesystem::path game =
+      std::filesystem::temp_directory_path() / ("vesk_fuzz_picture_effects_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(game / "Data");
+  KitSurface s = MakeSurface(12, 9, true);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 12; ++x) s.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>(x * 19 + y * 7001);
+  std::string why;
+  WriteSurfacePng(s, (game / "Data" / "p.png").string(), 1, &why);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(game, ignored);
+  });
+  SetGameFolder(game.string());
+  BasePath = game.string() + "/Data/";
+  ErrorReportHooks hooks;
+  hooks.show = IgnoreReport;
+  SetErrorReportHooks(hooks);
+  KitResizeBackScreen(64, 48);
+}
+
+int32_t ReadInt(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+std::vector<Game_Picture> SmallList() {
+  std::vector<Game_Picture> list(5);
+  const int32_t neutral = 6579300;
+  list[0].ShowImage(3, 3, 1, 2, 1, 255, 0, 0, 100, 100, 0, 0, neutral, 0, 0, PICTURE_KIND_IMAGE, "p.png");
+  list[1].ShowImage(40, 30, 5, 5, 1, 255, 0, 0, 100, 100, 0, 0, neutral, 0, 0, PICTURE_KIND_FRAME_OR_SHAPE, "p.png");
+  list[2].ShowImage(20, 20, 5, 5, 1, 255, 0, 0, 100, 100, 0, 0, neutral, 0, 0, PICTURE_KIND_FRAME_OR_SHAPE,
+                    "<CIRCLE>");
+  list[3].ShowImage(2, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, neutral, 0, 0, PICTURE_KIND_IMAGE, "p.png");
+  list[3].captureKind = 2;
+  list[4].hidden = false;  // no image at all
+  return list;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  constexpr size_t kRecord = 6 * 4;
+  if (size < 1 || size > 1 + 64 * kRecord) return 0;
+  SetUpOnce();
+  const int imagesBefore = CountLiveImages();
+  FramesPerTick = 1 + (data[0] & 3);
+  GameIniSettings.SoftModeFlag = (data[0] >> 2) & 1;
+  {
+    std::vector<Game_Picture> list = SmallList();
+    for (size_t at = 1; at + kRecord <= size; at += kRecord) {
+      int32_t v[6];
+      for (int i = 0; i < 6; ++i) v[i] = ReadInt(data + at + 4 * i);
+      Game_Picture& p = list[static_cast<uint32_t>(v[0]) % list.size()];
+      if (v[0] < 0 && v[1] >= 0) {
+        // A kept row of any length, as a save may hold.
+        std::vector<int32_t> row(v + 1, v + 1 + (static_cast<uint32_t>(v[1]) % 6));
+        p.filterRows.push_back(row);
+        p.ApplyFilter(row);
+      } else {
+        p.StepEffect(v[1], v[2], v[3], v[4], v[5]);
+      }
+      for (int i = 0; i < 3; ++i) {
+        p.Update();
+        p.Draw(true);
+        const PictureEffectContribution e = p.EffectContributions();
+        if (std::abs(static_cast<int64_t>(e.colourR)) > 4 * 510) __builtin_trap();
+      }
+    }
+    for (Game_Picture& p : list) {
+      p.DropFilterCopy();
+      p.EraseNow();
+    }
+  }
+  ReleaseAllPictureFiles();
+  if (CountLiveImages() != imagesBefore) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,143 @@
+// The fields of a picture's effect state by name (indexes into
+// Game_Picture::effect, group by group as the Effect command kinds write
+// them), the three passes the drawing runs, and the once-per-update step.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "presentation/picture.h"
+
+enum PictureEffectField : int {
+  PEFFECT_FADE_COLOUR = PEFFECT_KIND0,
+  PEFFECT_FADE_TOTAL,
+  PEFFECT_FADE_LEFT,
+  PEFFECT_FLASH_COLOUR = PEFFECT_KIND17,
+  PEFFECT_FLASH_TOTAL,
+  PEFFECT_FLASH_LEFT,
+  PEFFECT_TINT_TARGET = PEFFECT_KIND1,
+  PEFFECT_TINT_START,
+  PEFFECT_TINT_TOTAL,
+  PEFFECT_TINT_LEFT,
+  PEFFECT_OFFSET_X_TARGET = PEFFECT_KIND2,
+  PEFFECT_OFFSET_X_START,
+  PEFFECT_OFFSET_Y_TARGET,
+  PEFFECT_OFFSET_Y_START,
+  PEFFECT_OFFSET_TOTAL,
+  PEFFECT_OFFSET_LEFT,
+  PEFFECT_SHAKE_X = PEFFECT_KIND3,
+  PEFFECT_SHAKE_Y,
+  PEFFECT_SHAKE_COUNT,  // swings left; PICTURE_ENDLESS_SHAKE or more never ends
+  PEFFECT_SHAKE_HALF,
+  PEFFECT_SHAKE_PHASE,
+  PEFFECT_ZOOM_X_TARGET = PEFFECT_KIND4,  // the centre of the zoom about a point
+  PEFFECT_ZOOM_X_START,
+  PEFFECT_ZOOM_Y_TARGET,
+  PEFFECT_ZOOM_Y_START,
+  PEFFECT_ZOOM_RATE_TARGET,
+  PEFFECT_ZOOM_RATE_START,
+  PEFFECT_ZOOM_TOTAL,
+  PEFFECT_ZOOM_LEFT,
+  PEFFECT_BLINK_COLOUR = PEFFECT_KIND5,
+  PEFFECT_BLINK_PERIOD,
+  PEFFECT_BLINK_PHASE,
+  PEFFECT_BLINK_MODE,  // 0 triangle, 1 sawtooth
+  PEFFECT_PULSE_X = PEFFECT_KIND7,
+  PEFFECT_PULSE_Y,
+  PEFFECT_PULSE_PHASE,
+  PEFFECT_PULSE_HALF,
+  PEFFECT_PULSE_PAUSE,
+  PEFFECT_ANIM_FIRST = PEFFECT_KIND10,
+  PEFFECT_ANIM_LAST,
+  PEFFECT_ANIM_COUNTER,
+  PEFFECT_ANIM_FRAMES,
+  PEFFECT_ANIM_MODE,  // 0 once, 1 loop, 2 toward the last, -2 back toward the first
+  PEFFECT_ANIM_CURRENT,
+  PEFFECT_SHIFT_X_TARGET = PEFFECT_KIND11,
+  PEFFECT_SHIFT_X_START,
+  PEFFECT_SHIFT_Y_TARGET,
+  PEFFECT_SHIFT_Y_START,
+  PEFFECT_SHIFT_TOTAL,
+  PEFFECT_SHIFT_LEFT,
+  PEFFECT_SCALE_X_TARGET = PEFFECT_KIND12,
+  PEFFECT_SCALE_X_START,
+  PEFFECT_SCALE_Y_TARGET,
+  PEFFECT_SCALE_Y_START,
+  PEFFECT_SCALE_TOTAL,
+  PEFFECT_SCALE_LEFT,
+  PEFFECT_ANGLE_TARGET = PEFFECT_KIND13,
+  PEFFECT_ANGLE_START,
+  PEFFECT_ANGLE_TOTAL,
+  PEFFECT_ANGLE_LEFT,
+  PEFFECT_OPACITY_TARGET = PEFFECT_KIND14,
+  PEFFECT_OPACITY_START,
+  PEFFECT_OPACITY_TOTAL,
+  PEFFECT_OPACITY_LEFT,
+};
+
+// Game_Picture::effectPasses: which passes of the drawing the step switched on.
+enum PictureEffectPass : int {
+  PEFFECT_PASS_SCALE = 0,
+  PEFFECT_PASS_OFFSETS = 1,  // the angle and opacity offsets
+  PEFFECT_PASS_SHIFT = 2,
+};
+
+// A shake of this many swings or more swings for ever.
+constexpr int32_t PICTURE_ENDLESS_SHAKE = 100000;
+
+// The Effect command kinds a picture takes (Game_Picture::StepEffect).
+enum PictureEffectKind : int32_t {
+  PEFFECT_COLOUR_FADE = 0,
+  PEFFECT_TINT_CHANGE = 1,
+  PEFFECT_OFFSET_MOVE = 2,
+  PEFFECT_SHAKE = 3,
+  PEFFECT_ZOOM_ABOUT_POINT = 4,
+  PEFFECT_BLINK_TRIANGLE = 5,
+  PEFFECT_BLINK_SAWTOOTH = 6,
+  PEFFECT_ZOOM_PULSE = 7,
+  PEFFECT_ANIMATE_ONCE = 8,
+  PEFFECT_ANIMATE_LOOP = 9,
+  PEFFECT_ANIMATE_BACK_AND_FORTH = 10,
+  PEFFECT_LOCAL_SHIFT = 11,
+  PEFFECT_SCALE = 12,
+  PEFFECT_ANGLE_OFFSET = 13,
+  PEFFECT_OPACITY_OFFSET = 14,
+  PEFFECT_COLOUR_FLASH = 17,
+  PEFFECT_MOVIE_PLAY = 18,
+  PEFFECT_MOVIE_SEEK = 19,
+  PEFFECT_MOVIE_VOLUME = 20,
+  PEFFECT_FILTER_HUE_RELATIVE = 21,
+  PEFFECT_FILTER_HUE_ABSOLUTE = 22,
+  PEFFECT_FILTER_BLUR = 23,
+  PEFFECT_FILTER_INVERT = 24,
+  PEFFECT_RESET = 25,
+  PEFFECT_FILTER_LEVELS = 26,
+  PEFFECT_REMOVE_FILTERS = 27,
+};
+
+// Filter row kinds (the first value of a filter row).
+enum PictureFilterKind : int32_t {
+  PFILTER_HUE_RELATIVE = 0,
+  PFILTER_HUE_ABSOLUTE = 1,
+  PFILTER_BLUR = 2,
+  PFILTER_INVERT = 3,
+  PFILTER_NONE = 4,
+  PFILTER_LEVELS = 5,
+};
+
+// The running effects advance by one update (the picture's update calls it
+// after its delayed commands and text reveal).
+void AdvancePictureEffects(Game_Picture& picture);
+
+// The current value of an interpolated effect value: start at `left` =
+// `total`, target at 0. The left count is held within 0 .. total, so a
+// damaged save cannot make a value run past its ends.
+int32_t PictureEffectValue(int32_t target, int32_t start, int32_t left, int32_t total);
+// A command colour value as a packed colour component: p / 2 + 100 in 0 .. 200.
+int32_t PictureEffectComponent(int32_t p);
+
+// Effect kinds 21 to 24 and 26: the row is kept and applied (not to a string,
+// shape or movie picture).
+void AddPictureFilterRow(Game_Picture& picture, std::vector<int32_t> row);
+// Effect kind 27: the filter copy and every filter row go.
+void RemovePictureFilters(Game_Picture& picture);
