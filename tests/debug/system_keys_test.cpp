@@ -6,12 +6,15 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "debug_test_support.h"
 #include "gamedata/startup_values.h"
 #include "platform/kit.h"
 #include "platform/kit_window.h"
 #include "platform/kit_side_window.h"
+#include "presentation/picture.h"
+#include "presentation/picture_list.h"
 #include "shell/game_scene.h"
 #include "shell/system_keys.h"
 #include "shellstate/game_ini.h"
@@ -191,6 +194,33 @@ TEST_F(KeyCycles, F2CopiesTheSelectedChoiceOnlyWithBothClipboardSettings) {
     GameIniSettings.ClipBoard_Use = c.clipboard;
     Press(2);
     EXPECT_EQ(GetClipboardText(), c.want) << c.f2 << c.clipboard;
+  }
+}
+
+TEST_F(KeyCycles, F2WithoutAChoiceCopiesTheStringPictureShownLast) {
+  GameIniSettings.SelectedText_to_ClipBoard_F2 = 1;
+  GameSystem.selectedChoice = -1;
+  auto picture = [](int id, bool text, bool shown, const char* source) {
+    Game_Picture p;
+    p.id = id;
+    p.stringPicture = text;
+    p.hidden = !shown;
+    p.text.sourceText = source;
+    return p;
+  };
+  const struct {
+    std::vector<Game_Picture> pictures;
+    const char* want;
+  } cases[] = {
+      {{picture(1, true, true, "Hello"), picture(2, true, false, "hidden"), picture(3, false, true, "")}, "Hello"},
+      {{picture(1, true, true, "first"), picture(2, true, true, "second")}, "second"},
+      {{picture(1, false, true, "")}, "unchanged"},
+  };
+  for (const auto& c : cases) {
+    SetClipboardText("unchanged");
+    GamePictureList.pictures = c.pictures;
+    Press(2);
+    EXPECT_EQ(GetClipboardText(), c.want);
   }
 }
 
