@@ -102,6 +102,11 @@ bool SdlSideWindowEvent(const SDL_Event& e) {
   const Uint32 id = SDL_GetWindowID(g_sideWindow);
   if (e.type == SDL_WINDOWEVENT && e.window.windowID == id) {
     if (e.window.event == SDL_WINDOWEVENT_CLOSE) g_pending.closeAsked = true;
+    // The side window belongs to the game: while it has the focus the game
+    // counts as active, so that a game that pauses in the background still
+    // answers the window's button.
+    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) S().active = true;
+    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) S().active = false;
     return true;
   }
   if (e.type == SDL_MOUSEBUTTONDOWN && e.button.windowID == id) {
