@@ -55,10 +55,16 @@ TEST_F(DebugWindow, F3OpensBesideTheGameAndClosesAgain) {
 TEST_F(DebugWindow, ItsCloseButtonClosesItAndNewTextRedrawsIt) {
   PressF3();
   RefreshDebugWindow();
-  AppendDebugLogEntry("a line of the game");
+  GameErrorContext.debugLog.clear();
+  AppendDebugLogEntry("MMMMMMMMMMMMMMMM");
   EXPECT_TRUE(DebugLogChanged);
   RefreshDebugWindow();
   EXPECT_FALSE(DebugLogChanged);
+  // The line is drawn in dark ink at the top of the text area.
+  int ink = 0;
+  for (int y = 4; y < 17; ++y)
+    for (int x = 4; x < 120; ++x) ink += (WindowPixel(x, y) & 0xFFu) < 100 ? 1 : 0;
+  EXPECT_GT(ink, 20);
   PostKitSideWindowClose();
   RefreshDebugWindow();
   EXPECT_FALSE(DebugWindowIsOpen());
