@@ -13,6 +13,7 @@
 #include "platform/kit.h"
 #include "presentation/picture.h"
 #include "presentation/picture_list.h"
+#include "shell/overlay_text.h"
 #include "shell/picture_list_overlay.h"
 #include "shell/system_keys.h"
 #include "shell/variable_viewer.h"
@@ -88,6 +89,22 @@ TEST(PictureListValues, StringSourcesAreJoinedAndCutOnCharacters) {
   p.stringPicture = false;
   p.fileName = "Picture/Face.png";
   EXPECT_EQ(PictureSourceText(p), "Picture/Face.png");
+}
+
+TEST(OverlayTexts, CutsKeepCharactersAndTokensWhole) {
+  struct Case {
+    const char* text;
+    size_t limit;
+    const char* want;
+  } cases[] = {
+      {"short", 32, "short"},
+      {"abc\\f[12]", 6, "abc"},         // the limit falls inside "\f[12]"
+      {"abc\\f[12]x", 9, "abc\\f[12]"},  // the token ends at the limit
+      {"ab\\\\cd", 3, "ab"},            // an escaped backslash is one token
+      {"あいう", 7, "あい"},
+      {"\\c[1", 2, ""},                 // a token never closed reaches the end
+  };
+  for (const Case& c : cases) EXPECT_EQ(CutOnTokenBoundary(c.text, c.limit), c.want) << c.text;
 }
 
 class Overlays : public ::testing::Test {
