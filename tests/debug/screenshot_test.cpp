@@ -123,6 +123,17 @@ TEST_F(ScreenshotKey, WritesTheFrameIntoTheGameFolderAndWaitsForTheNotice) {
   EXPECT_EQ(GameSystem.debugInfoMode, -10);  // the title is rebuilt after the notice
 }
 
+TEST_F(ScreenshotKey, F12DuringTheNoticeResetsWithoutASecondShot) {
+  // The print-screen key stays down while F12 comes: the notice hands F12 to
+  // the system keys, which must not start another notice inside this one.
+  debugtest::ScriptFromNextSample({"+1 press Pause", "+2 press F12"});
+  GameInput.printScreenHeld = 1;
+  HandleSystemKeys();
+  EXPECT_EQ(Shots(game_->folder().path()).size(), 1u);
+  EXPECT_EQ(GameSystem.gameState, 0);
+  EXPECT_EQ(GameSystem.resetInProgress, 1);
+}
+
 TEST_F(ScreenshotKey, ForbiddenByTheSettingsTakesNothing) {
   GameIniSettings.ScreenShotFlag = 0;
   GameInput.printScreenHeld = 1;

@@ -165,6 +165,20 @@ TEST_F(KeyCycles, F5AndF8Cycles) {
   }
 }
 
+TEST_F(KeyCycles, FullScreenComesBackAfterTheWindowsKey) {
+  GameIniSettings.WindowModeFlag = 0;
+  SetWindowScale(2.0, -1.0);
+  GameInput.windowsKeyPressed = 1;
+  HandleSystemKeys();  // the key is noticed; nothing else yet
+  EXPECT_DOUBLE_EQ(GetWindowScale(), 2.0);
+  GameInput.windowsKeyPressed = 0;
+  HandleSystemKeys();  // the window is active again: the screen is rebuilt at scale 1
+  EXPECT_DOUBLE_EQ(GetWindowScale(), 1.0);
+  SetWindowScale(2.0, -1.0);
+  HandleSystemKeys();  // only once per press
+  EXPECT_DOUBLE_EQ(GetWindowScale(), 2.0);
+}
+
 TEST_F(KeyCycles, F9SwitchesConfinementOnlyWhereAllowed) {
   GameSystem.cursorConfinementAllowed = 0;
   const int before = GameSystem.cursorConfinementOn;
