@@ -12,6 +12,7 @@
 
 #include "platform/kit_core.h"
 #include "platform/kit_state.h"
+#include "platform/kit_window.h"
 #include "platform/kit_sound.h"
 #include "platform/sound/audio_link.h"
 #include "platform/surface.h"
@@ -126,6 +127,9 @@ void ChangeWindowMode(int windowed) {
   S().windowed = windowed != 0;
   if (S().started && !kit::Headless()) kit::SdlApplyWindowMode();
 }
+
+bool KitWindowed() { return S().windowed; }
+int KitWindowStyleKind() { return S().styleKind; }
 
 void SetWindowScale(double x, double y) {
   kit::State& s = S();
@@ -261,6 +265,14 @@ bool GetDisplayRect(int index, KitRect* out) {
     return true;
   }
   return kit::SdlDisplayRect(index, out);
+}
+
+bool GetWindowDisplayUsableRect(KitRect* out) {
+  if (kit::Headless()) {
+    *out = kVirtualDisplay;
+    return true;
+  }
+  return kit::SdlWindowUsableRect(out);
 }
 
 int GetDisplayUnderMouse() { return kit::Headless() ? 0 : kit::SdlDisplayUnderMouse(); }

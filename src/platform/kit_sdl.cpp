@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/kit_side_window_sdl.h"
 #include "platform/kit_state.h"
 #include "platform/sound/audio_link.h"
 
@@ -75,6 +76,7 @@ SDL_Rect Destination(int w, int h) {
 
 void HandleEvent(const SDL_Event& e) {
   State& s = S();
+  if (SdlSideWindowEvent(e)) return;
   switch (e.type) {
     case SDL_QUIT:
       s.quit = true;
@@ -83,6 +85,8 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s.active = true;
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.active = false;
+      // With a side window open, SDL sends no quit when the game window closes.
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.quit = s.closedByKit = true;
       break;
     case SDL_MOUSEWHEEL:
       s.wheelAccum += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
@@ -365,6 +369,16 @@ int SdlCountDisplays() { return EnsureVideo() ? std::max(0, SDL_GetNumVideoDispl
 bool SdlDisplayRect(int index, KitRect* out) {
   SDL_Rect r;
   if (!EnsureVideo() || SDL_GetDisplayBounds(index, &r) != 0) return false;
+  *out = KitRect{r.x, r.y, r.x + r.w, r.y + r.h};
+  return true;
+}
+
+SDL_Window* SdlMainWindow() { return g_window; }
+
+bool SdlWindowUsableRect(KitRect* out) {
+  SDL_Rect r;
+  const int display = g_window ? SDL_GetWindowDisplayIndex(g_window) : 0;
+  if (!EnsureVideo() || display < 0 || SDL_GetDisplayUsableBounds(display, &r) != 0) return false;
   *out = KitRect{r.x, r.y, r.x + r.w, r.y + r.h};
   return true;
 }

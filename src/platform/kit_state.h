@@ -86,6 +86,7 @@ std::string SdlGetClipboard();
 bool SdlSetClipboard(const std::string& text);
 int SdlCountDisplays();
 bool SdlDisplayRect(int index, KitRect* out);
+bool SdlWindowUsableRect(KitRect* out);
 int SdlDesktopDepth();
 int SdlDisplayUnderMouse();
 void SdlShowCursor(bool show);

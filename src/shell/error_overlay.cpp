@@ -14,6 +14,8 @@
 #include "presentation/screen_mask.h"
 #include "savedata/save_store.h"
 #include "shell/startup.h"
+#include "shell/system_keys.h"
+#include "interpreter/debug_text.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_system.h"
 #include "shellstate/interpreter_link.h"
@@ -58,7 +60,7 @@ void AppendDebugLog(const std::string& l1, const std::string& l2, const std::str
   c.debugLog += ToGameCodePage(l1) + "\r\n" + ToGameCodePage(l2) + "\r\n" + ToGameCodePage(l3);
   c.lastErrorText = l1 + "\n" + l2 + "\n" + l3;
   c.debugLog += ToGameCodePage(DebugLocationSuffix()) + "\r\n";
-  // The debug window shows the end of the log; it refreshes here once it exists.
+  DebugLogChanged = true;
 }
 
 // ---- text of the overlay: the default font, set by SetErrorFont -------------------------
@@ -105,8 +107,8 @@ void DrawOverlay(const std::string& l1, const std::string& l2, const std::string
 
 bool AutoAcknowledge() { return g_autoAcknowledge == -1 ? KitIsHeadless() : g_autoAcknowledge == 1; }
 
-// The system keys answer F11 and F12 during a report; they run here once they exist.
-void HandleSystemKeysDuringReport() {}
+// The system keys answer F11 and F12 during a report (the screenshot key too).
+void HandleSystemKeysDuringReport() { HandleSystemKeys(ScreenshotStep::Take); }
 
 // False when the window was closed (the program is to end).
 bool WaitForPlayer() {

@@ -37,6 +37,10 @@
 #include "shell/game_scene.h"
 #include "shell/loading_screen.h"
 #include "shell/window_title.h"
+#include "shell/debug_window.h"
+#include "shell/picture_list_overlay.h"
+#include "shell/system_keys.h"
+#include "shell/variable_viewer.h"
 #include "shellstate/game_download.h"
 #include "shell/test_interface.h"
 #include "shellstate/game_ini.h"
@@ -131,6 +135,7 @@ void UnsetHooks() {
 
 void ResetProgramState() {
   ResetAnimationThresholds();
+  ResetDebugWindow();
   // The cache names kit images: it goes before the kit starts its handles again.
   ClearGraphicCache();
   GamePictureList.Reset(true);
@@ -158,6 +163,10 @@ void ResetProgramState() {
   ResetTestInterface();
   ResetLoadingScreen();
   ResetWindowTitleState();
+  // The debug window is the kit's: it closes before the kit's reset below forgets it.
+  ResetSystemKeysState();
+  ResetPictureListOverlay();
+  ResetVariableViewer();
   ResetDownloadJob();
   GameScreenMask.Reset();
   // The font table names kit fonts and images; the kit reset above dropped them.

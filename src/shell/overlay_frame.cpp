@@ -1,0 +1,31 @@
+#include "shell/overlay_frame.h"
+
+#include "gamedata/startup_values.h"
+#include "platform/kit.h"
+#include "platform/kit_font.h"
+#include "presentation/game_screen.h"
+#include "shell/error_overlay.h"
+
+FrozenFrame::FrozenFrame() {
+  image_ = CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight);
+  CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, image_);
+  SetDrawBrightness(255, 255, 255);
+  SetErrorFont();
+}
+
+FrozenFrame::~FrozenFrame() {
+  DeleteImage(image_);
+  if (GameScreen.baseFontSize > 0) SetDefaultFontSize(GameScreen.baseFontSize);
+}
+
+void FrozenFrame::DrawDimmed(int alpha) const {
+  SetDrawBlend(0, 255);
+  DrawImage(0, 0, image_, 0);
+  DimScreen(alpha);
+}
+
+void DimScreen(int alpha) {
+  SetDrawBlend(1, alpha);
+  DrawRectangle(0, 0, ScreenPixelWidth, ScreenPixelHeight, PackColor(0, 0, 0), 1);
+  SetDrawBlend(0, 255);
+}
