@@ -164,8 +164,9 @@ void Game_TileMap::DrawCells(uint8_t pass, int32_t mapRow) {
     StoreTileWindow(ComputeTileWindow(t, true, kRowsAbove));
   const TileMapWindow window = LoadTileWindow();
   if (pass == 0)
-    BuildVisibleCellList(TileMapSaturate(window.firstColumn), TileMapSaturate(window.endColumn - window.firstColumn + 1),
-                         TileMapSaturate(window.firstRow), TileMapSaturate(window.endRow - window.firstRow + 1));
+    BuildVisibleCellList(TileMapSaturate(window.firstColumn),
+                         TileMapSaturate(window.endColumn - window.firstColumn + 1), TileMapSaturate(window.firstRow),
+                         TileMapSaturate(window.endRow - window.firstRow + 1));
   ImageListPass walk(*this, pass, window);
   if (pass == 1) {
     const int64_t y = int64_t{mapRow} - scrollY / t;

@@ -97,7 +97,8 @@ TEST_F(MapCommands, SetMapTilesClipsAtTheMapAndCountsTheOutsideAsJoined) {
       for (int y = 0; y < GameMap.height; ++y) changed += GameMap.TileAt(1, x, y) != kEmpty;
     // Tile 0 is the empty autotile: its cells change id but count as filled here.
     EXPECT_EQ(changed, c.changed);
-    for (const auto& [at, id] : c.cells) EXPECT_EQ(GameMap.TileAt(1, at.first, at.second), id) << at.first << "," << at.second;
+    for (const auto& [at, id] : c.cells)
+      EXPECT_EQ(GameMap.TileAt(1, at.first, at.second), id) << at.first << "," << at.second;
   }
 }
 

@@ -48,7 +48,8 @@ void ClearList() {
 void GrowLists(size_t size) {
   Game_TileLayerSettings& s = GameScreen.tileLayerSettings;
   if (s.files.size() < size) s.files.resize(size);
-  for (std::vector<int32_t>* list : {&s.xOffsets, &s.yOffsets, &s.frameCounts, &GameScreen.tileLayerExtras.frameDurations})
+  std::vector<int32_t>& durations = GameScreen.tileLayerExtras.frameDurations;
+  for (std::vector<int32_t>* list : {&s.xOffsets, &s.yOffsets, &s.frameCounts, &durations})
     if (list->size() < size) list->resize(size, 0);
 }
 
