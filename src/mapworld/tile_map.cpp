@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "gamedata/error_report.h"
-#include "gamedata/not_built.h"
 #include "gamedata/startup_values.h"
 #include "mapworld/game_map.h"
 #include "messages/messages.h"
@@ -72,7 +71,7 @@ void Game_TileMap::RefreshTileset() {
 
 void Game_TileMap::LoadTilesetImages() {
   if (GameScreen.sysVar121 == kModeImageList) {
-    NoteNotBuilt("tile image list", "Game_TileMap::LoadTilesetImages");
+    LoadImageList();
     return;
   }
   if (GameScreen.sysVar121 != kModeTileset) return;  // keeps the images it holds

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,21 @@ class Game_TileMap {
   // The map scroll in pixels for this frame, set by the frame routine before drawing.
   int32_t scrollX = 0, scrollY = 0;
 
+  // ---- the tile image list (tile drawing mode 1) ----
+  // Per slot, the graphic id of its image (its frames are the cells of one
+  // column), -1 for a slot without one. Frames are looked up through the
+  // cache at each draw, so a rebuilt cache never leaves a stale handle here.
+  std::vector<int32_t> slotGraphics;
+  // The next-layer table of this way of drawing, indexed like `nextLayer`.
+  std::vector<int32_t> imageListNextLayer = std::vector<int32_t>(TILEMAP_TABLE_SIDE * TILEMAP_TABLE_SIDE, -1);
+  // Per window row (200 entries a row), a chain of the window columns that
+  // hold a tile: the entry at an occupied column holds the next occupied
+  // column, the last one the column count.
+  std::vector<int32_t> occupiedColumns = std::vector<int32_t>(TILEMAP_TABLE_SIDE * TILEMAP_TABLE_SIDE, 0);
+  // The window the chains were built for: its top-left map cell (not
+  // wrapped) and its size; a column of INT64_MIN until the first build.
+  int64_t chainsColumn = INT64_MIN, chainsRow = INT64_MIN, chainsColumns = 0, chainsRows = 0;
+
   Game_TileMap() = default;
   Game_TileMap(const Game_TileMap&) = default;
   Game_TileMap& operator=(const Game_TileMap&) = default;
@@ -61,12 +77,21 @@ class Game_TileMap {
   void CopyFrom(const Game_TileMap& other) { *this = other; }
   // Loads the tileset images again and rebuilds the pass table from the map's flags.
   void RefreshTileset();
-  // Loads the base image and the autotile images named by the current map.
+  // Loads the base image and the autotile images named by the current map;
+  // in tile drawing mode 1 the image list instead.
   void LoadTilesetImages();
+  // Loads the images of the screen record's tile image list, one frame a
+  // cell of one column, and writes each slot's image size into the record.
+  void LoadImageList();
   // Draws pass 0, 1 or 2; `mapRow` (in tiles) is the row pass 1 draws.
   void DrawLayerPass(uint8_t pass, int32_t mapRow);
-  // The tile image-list drawing (tile drawing mode 1).
+  // The tile image-list drawing (tile drawing mode 1): pass 0, 1 or 2, and
+  // the map row (in tiles) pass 1 draws.
   void DrawCells(uint8_t pass, int32_t mapRow);
+  // Rebuilds the occupied-column chains for the window of `columns` × `rows`
+  // cells whose top-left window cell is (firstColumn, firstRow), when the
+  // window moved to other map cells or GameSystem.VisibleCellsStale is set.
+  void BuildVisibleCellList(int32_t firstColumn, int32_t columns, int32_t firstRow, int32_t rows);
   // Autotile facts of the tile at half-tile (halfX, halfY) of `layer`, read
   // through the tile map that drew last (GameSystem.currentTileMap); selectors
   // 0..5. -1 when no tile map has drawn yet or the arguments are out of range.

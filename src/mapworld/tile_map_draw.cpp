@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "gamedata/error_report.h"
-#include "gamedata/not_built.h"
 #include "gamedata/startup_values.h"
 #include "mapworld/game_map.h"
 #include "mapworld/tile_map.h"
+#include "mapworld/tile_map_window.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
@@ -18,24 +18,16 @@
 #include "shellstate/game_system.h"
 #include "shellstate/program_exit.h"
 
-namespace {
+// ---- the visible window, shared with the image-list drawing ----
 
-constexpr int32_t kModeImageList = 1;
-constexpr int kLayers = 3;
+int32_t TileMapSaturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-// Floor modulo: the same cell for every scroll, never a negative index.
-int64_t FloorMod(int64_t v, int64_t m) {
+int64_t TileMapFloorMod(int64_t v, int64_t m) {
   const int64_t r = v % m;
   return r < 0 ? r + m : r;
 }
 
-struct Window {
-  int64_t firstColumn, firstRow, endColumn, endRow, columnOffset, rowOffset;
-};
+namespace {
 
 // The window's cells along one axis at zoom 100: -1 … count − 1.
 int64_t PlainCount(int64_t screen, int64_t t) {
@@ -44,13 +36,14 @@ int64_t PlainCount(int64_t screen, int64_t t) {
   return n;
 }
 
-// One axis of the zoom-following window: first and end, the span cut to 150
-// around its middle, and the table offset (minimum `minOffset`).
+// One axis of the zoom-following window: first (moved `before` cells back)
+// and end, the span cut to 150 around its middle, and the table offset
+// (minimum `minOffset`).
 void ZoomedAxis(int64_t z, int64_t centre, int64_t screen, int64_t screenPixels, int64_t t, int64_t minOffset,
-                int64_t* first, int64_t* end, int64_t* offset) {
+                int64_t before, int64_t* first, int64_t* end, int64_t* offset) {
   const int64_t zc = std::min<int64_t>(z, 100);
   const int64_t q = 100 / zc;
-  int64_t f = ((z - 100) * centre / t) / z - q;
+  int64_t f = ((z - 100) * centre / t) / z - q - before;
   int64_t e = ((screen - centre) * 100 / z + centre) / t + 300 / zc;
   if (screenPixels - t * z * e / 100 + 32 > 0) e += q + 1;
   if (e - f >= 150) {
@@ -63,38 +56,45 @@ void ZoomedAxis(int64_t z, int64_t centre, int64_t screen, int64_t screenPixels,
   *first = f;
 }
 
-Window ComputeWindow(int64_t t) {
+}  // namespace
+
+TileMapWindow ComputeTileWindow(int64_t t, bool followZoom, int64_t rowsAbove) {
   const int64_t scale = std::max(1, WindowScale);
   const int64_t w = ScreenPixelWidth / scale, h = ScreenPixelHeight / scale;
-  Window win{};
-  if (!GameScreen.sysVar139) {
-    win = Window{-1, -1, PlainCount(w, t) - 1, PlainCount(h, t) - 1, 1, 2};
+  TileMapWindow win{};
+  if (!followZoom) {
+    win = TileMapWindow{-1, -1, PlainCount(w, t) - 1, PlainCount(h, t) - 1, 1, 2};
   } else {
     // Centre and zoom saturate so that no product below leaves 64 bits.
     const int64_t z = std::clamp<int64_t>(GameMap.zoom, 1, 1000000);
     const int64_t cx = std::clamp<int64_t>(GameMap.zoomX, -1000000000, 1000000000);
     const int64_t cy = std::clamp<int64_t>(GameMap.zoomY, -1000000000, 1000000000);
-    ZoomedAxis(z, cx, w, ScreenPixelWidth, t, 1, &win.firstColumn, &win.endColumn, &win.columnOffset);
-    ZoomedAxis(z, cy, h, ScreenPixelHeight, t, 2, &win.firstRow, &win.endRow, &win.rowOffset);
+    ZoomedAxis(z, cx, w, ScreenPixelWidth, t, 1, 0, &win.firstColumn, &win.endColumn, &win.columnOffset);
+    ZoomedAxis(z, cy, h, ScreenPixelHeight, t, 2, rowsAbove, &win.firstRow, &win.endRow, &win.rowOffset);
   }
   return win;
 }
 
-void StoreWindow(const Window& w) {
+void StoreTileWindow(const TileMapWindow& w) {
   int* tw = GameSystem.TileWindow;
-  tw[TILEWINDOW_FIRST_COLUMN] = Saturate(w.firstColumn);
-  tw[TILEWINDOW_FIRST_ROW] = Saturate(w.firstRow);
-  tw[TILEWINDOW_END_COLUMN] = Saturate(w.endColumn);
-  tw[TILEWINDOW_END_ROW] = Saturate(w.endRow);
-  tw[TILEWINDOW_COLUMN_OFFSET] = Saturate(w.columnOffset);
-  tw[TILEWINDOW_ROW_OFFSET] = Saturate(w.rowOffset);
+  tw[TILEWINDOW_FIRST_COLUMN] = TileMapSaturate(w.firstColumn);
+  tw[TILEWINDOW_FIRST_ROW] = TileMapSaturate(w.firstRow);
+  tw[TILEWINDOW_END_COLUMN] = TileMapSaturate(w.endColumn);
+  tw[TILEWINDOW_END_ROW] = TileMapSaturate(w.endRow);
+  tw[TILEWINDOW_COLUMN_OFFSET] = TileMapSaturate(w.columnOffset);
+  tw[TILEWINDOW_ROW_OFFSET] = TileMapSaturate(w.rowOffset);
 }
 
-Window LoadWindow() {
+TileMapWindow LoadTileWindow() {
   const int* tw = GameSystem.TileWindow;
-  return Window{tw[TILEWINDOW_FIRST_COLUMN], tw[TILEWINDOW_FIRST_ROW],     tw[TILEWINDOW_END_COLUMN],
-                tw[TILEWINDOW_END_ROW],      tw[TILEWINDOW_COLUMN_OFFSET], tw[TILEWINDOW_ROW_OFFSET]};
+  return TileMapWindow{tw[TILEWINDOW_FIRST_COLUMN], tw[TILEWINDOW_FIRST_ROW],     tw[TILEWINDOW_END_COLUMN],
+                       tw[TILEWINDOW_END_ROW],      tw[TILEWINDOW_COLUMN_OFFSET], tw[TILEWINDOW_ROW_OFFSET]};
 }
+
+namespace {
+
+constexpr int32_t kModeImageList = 1;
+constexpr int kLayers = 3;
 
 // Draws one image over the game-pixel rectangle (x, y, w, h), through window
 // scale and zoom.
@@ -102,7 +102,7 @@ void PlaceImage(int handle, int64_t x, int64_t y, int64_t w, int64_t h) {
   const int scale = std::max(1, WindowScale);
   const int64_t zoom = GameMap.zoom;
   if (scale == 1 && zoom == 100) {
-    DrawImage(Saturate(x), Saturate(y), handle, 1);
+    DrawImage(TileMapSaturate(x), TileMapSaturate(y), handle, 1);
     return;
   }
   const double s = scale, factor = (static_cast<double>(zoom) - 100.0) / 100.0;
@@ -128,7 +128,7 @@ void PlaceImage(int handle, int64_t x, int64_t y, int64_t w, int64_t h) {
   ShowErrorOverlay(1, TranslateText("【エラー】"),
                    TranslateText("存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
                    FormatReportLine(TranslateText("　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"), id, layer + 1,
-                                    Saturate(column), Saturate(row)));
+                                    TileMapSaturate(column), TileMapSaturate(row)));
   ExitGame(1);
 }
 
@@ -137,7 +137,7 @@ void PlaceImage(int handle, int64_t x, int64_t y, int64_t w, int64_t h) {
 // The walk of one pass over the window; the state a pass shares between rows.
 class TileMapPass {
  public:
-  TileMapPass(Game_TileMap& map, int pass, const Window& window)
+  TileMapPass(Game_TileMap& map, int pass, const TileMapWindow& window)
       : m_(map), pass_(pass), win_(window), t_(ChipSize), width_(GameMap.width), height_(GameMap.height) {
     const int32_t cells = GetGraphicColumns(map.baseGraphicId) * GetGraphicRows(map.baseGraphicId);
     baseCells_ = std::min(cells, GetGraphicHandleCount(map.baseGraphicId) - 1);
@@ -168,8 +168,8 @@ class TileMapPass {
     const int64_t column = m_.scrollX / t_ + x, row = m_.scrollY / t_ + y;
     if (!GameMap.loopX && (column < 0 || column >= width_)) return;
     const int64_t px = x * t_ - m_.scrollX % t_, py = y * t_ - m_.scrollY % t_;
-    const int32_t wrappedColumn = static_cast<int32_t>(FloorMod(column, width_));
-    const int32_t wrappedRow = static_cast<int32_t>(FloorMod(row, height_));
+    const int32_t wrappedColumn = static_cast<int32_t>(TileMapFloorMod(column, width_));
+    const int32_t wrappedRow = static_cast<int32_t>(TileMapFloorMod(row, height_));
     for (int layer = std::max(0, next + 1); layer < kLayers; ++layer) {
       const int32_t id = GameMap.TileAt(layer, wrappedColumn, wrappedRow);
       if (id < 0) ReportNegativeTile(id, layer, column, row);
@@ -205,7 +205,7 @@ class TileMapPass {
 
   Game_TileMap& m_;
   int pass_;
-  Window win_;
+  TileMapWindow win_;
   int64_t t_;
   int64_t width_, height_;
   int32_t baseCells_ = 0;
@@ -225,20 +225,21 @@ void Game_TileMap::DrawLayerPass(uint8_t pass, int32_t mapRow) {
   const int64_t t = ChipSize;
   const int64_t pixelHeight = static_cast<int64_t>(GameMap.height) * t;
   if (pass == 0) {
-    scrollY = Saturate(FloorMod(scrollY, pixelHeight) - GameMap.shakeOffsetY);
-    scrollX = Saturate(static_cast<int64_t>(scrollX) - GameMap.shakeOffsetX);
+    scrollY = TileMapSaturate(TileMapFloorMod(scrollY, pixelHeight) - GameMap.shakeOffsetY);
+    scrollX = TileMapSaturate(static_cast<int64_t>(scrollX) - GameMap.shakeOffsetX);
     std::fill(nextLayer.begin(), nextLayer.end(), -1);
   } else {
-    scrollY = Saturate(scrollY % pixelHeight);
+    scrollY = TileMapSaturate(scrollY % pixelHeight);
   }
   nextLayer.resize(TILEMAP_TABLE_SIDE * TILEMAP_TABLE_SIDE, -1);
   animationFrame = GameMap.frameCounter / 20;
   SetDrawBlend(0, 255);
 
-  if (GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] == TILEMAP_WINDOW_UNSET) StoreWindow(ComputeWindow(t));
-  const Window window = LoadWindow();
+  if (GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] == TILEMAP_WINDOW_UNSET)
+    StoreTileWindow(ComputeTileWindow(t, GameScreen.sysVar139 != 0, 0));
+  const TileMapWindow window = LoadTileWindow();
   // Characters above the map's top edge wrap no higher than the rows drawn.
-  GameMap.firstDrawnTileRow = Saturate(window.firstRow);
+  GameMap.firstDrawnTileRow = TileMapSaturate(window.firstRow);
   TileMapPass walk(*this, pass, window);
   if (pass == 1) {
     const int64_t y = static_cast<int64_t>(mapRow) - scrollY / t;
@@ -248,5 +249,3 @@ void Game_TileMap::DrawLayerPass(uint8_t pass, int32_t mapRow) {
   for (int64_t y = window.firstRow; y <= window.endRow; ++y)
     if (!walk.DrawRow(y)) break;
 }
-
-void Game_TileMap::DrawCells(uint8_t, int32_t) { NoteNotBuilt("tile image list", "Game_TileMap::DrawCells"); }

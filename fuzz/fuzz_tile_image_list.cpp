@@ -1,0 +1,161 @@
+// Tile image list fuzz target: map-setting texts as scripts write them, then
+// the list loaded and drawn over a small map in tile drawing mode 1. Any
+// text fills, refuses or reports; any list and map state draws or skips
+// cells, never a crash, a read outside the per-cell tables or an image
+// left behind.
+//
+// Input: 8 setting bytes (scale, width, height, loop, frame-counter byte,
+// zoom byte, stale flag, chip size), 6 int32 (zoom centre x and y, scroll x
+// and y, shake x and y), then tile ids as int32 (one per cell of layer 0,
+// then layers 1 and 2) up to a 0xFF byte; the rest is map-setting texts,
+// one a line.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "gamedata/error_report.h"
+#include "gamedata/game_paths.h"
+#include "gamedata/startup_values.h"
+#include "interpreter/commands/tile_image_list_text.h"
+#include "mapworld/game_map.h"
+#include "mapworld/tile_map.h"
+#include "platform/kit.h"
+#include "presentation/game_screen.h"
+#include "presentation/graphic_cache.h"
+#include "shellstate/game_system.h"
+
+namespace {
+
+void IgnoreReport(int, std::string, std::string, std::string) {}
+
+void WriteGrid(const std::filesystem::path& path, int w, int h) {
+  KitSurface s = MakeSurface(w, h, true);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) s.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>(x * 7 + y * 131);
+  std::string why;
+  WriteSurfacePng(s, path.string(), 1, &why);
+}
+
+// Images the texts can name: a tile, a tall one, a strip of frames and a tiny one.
+void SetUpOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  SelectKitBackend(KitBackend::Headless);
+  InitKit();
+  static const std::filesystem::path game =
+      std::filesystem::temp_directory_path() / ("vesk_fuzz_tile_image_list_" + std::to_string(::getpid()));
+  const std::filesystem::path dir = game / "Data";
+  std::filesystem::create_directories(dir);
+  WriteGrid(dir / "a.png", 16, 16);
+  WriteGrid(dir / "b.png", 16, 48);
+  WriteGrid(dir / "c.png", 32, 128);
+  WriteGrid(dir / "d.png", 1, 1);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(game, ignored);
+  });
+  SetGameFolder(game.string());
+  BasePath = game.string() + "/Data/";
+  ErrorReportHooks hooks;
+  hooks.show = IgnoreReport;
+  SetErrorReportHooks(hooks);
+}
+
+struct Reader {
+  const uint8_t* p;
+  size_t left;
+  int32_t Int() {
+    int32_t v = 0;
+    if (left >= 4) {
+      std::memcpy(&v, p, 4);
+      p += 4;
+      left -= 4;
+    } else {
+      left = 0;
+    }
+    return v;
+  }
+};
+
+void SetUpMap(const uint8_t* s, Reader& in, int32_t* scrollX, int32_t* scrollY) {
+  WindowScale = 1 + s[0] % 2;
+  ChipSize = s[7] % 2 ? 16 : 32;
+  ScreenPixelWidth = 160 * WindowScale;
+  ScreenPixelHeight = 120 * WindowScale;
+  KitResizeBackScreen(ScreenPixelWidth, ScreenPixelHeight);
+  GameMap = Game_Map();
+  GameMap.width = s[1] % 12;
+  GameMap.height = s[2] % 12;
+  GameMap.loopX = s[3] & 1;
+  GameMap.loopY = (s[3] >> 1) & 1;
+  GameMap.frameCounter = s[4] * 9973;
+  GameMap.zoom = s[5] == 0 ? 100 : s[5] * 3 - 200;
+  GameSystem.VisibleCellsStale = s[6] & 1;
+  GameScreen.sysVar121 = 1;
+  GameMap.zoomX = in.Int();
+  GameMap.zoomY = in.Int();
+  *scrollX = in.Int();
+  *scrollY = in.Int();
+  GameMap.shakeOffsetX = in.Int();
+  GameMap.shakeOffsetY = in.Int();
+  GameMap.flagWords.assign(MAP_TILE_FLAG_OFFSET + 16, 0x10);
+  GameMap.ResizeLayers(GameMap.width, GameMap.height, MAP_EMPTY_TILE);
+  for (int l = 0; l < MAP_LAYER_COUNT; ++l)
+    for (int x = 0; x < GameMap.width; ++x)
+      for (int y = 0; y < GameMap.height && in.left && *in.p != 0xFF; ++y) GameMap.SetTile(l, x, y, in.Int());
+  GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+}
+
+void ApplyTexts(Reader& in) {
+  const std::string rest(reinterpret_cast<const char*>(in.p), in.left);
+  size_t start = 0;
+  for (int n = 0; n < 64 && start <= rest.size(); ++n) {
+    size_t end = rest.find('\n', start);
+    if (end == std::string::npos) end = rest.size();
+    ApplyTileImageListText(rest.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  constexpr size_t kSettings = 8;
+  if (size < kSettings) return 0;
+  SetUpOnce();
+  const int imagesBefore = CountLiveImages();
+  Reader in{data + kSettings, size - kSettings};
+  int32_t scrollX = 0, scrollY = 0;
+  SetUpMap(data, in, &scrollX, &scrollY);
+  if (in.left) {
+    ++in.p;
+    --in.left;
+  }
+  ApplyTexts(in);
+
+  Game_TileMap tiles;
+  tiles.Construct();
+  for (int frame = 0; frame < 2; ++frame) {
+    tiles.scrollX = scrollX + frame * 40;
+    tiles.scrollY = scrollY;
+    GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+    tiles.DrawLayerPass(0, 0);
+    for (int r = -2; r < GameMap.height + 2; ++r) tiles.DrawLayerPass(1, r);
+    tiles.DrawLayerPass(2, 0);
+  }
+  for (const int32_t next : tiles.imageListNextLayer)
+    if (next < -1 || next > 2) __builtin_trap();
+  for (const int32_t c : tiles.occupiedColumns)
+    if (c < 0 || c > TILEMAP_TABLE_SIDE) __builtin_trap();
+
+  tiles.Destroy();
+  ApplyTileImageListText("RESET");
+  ClearGraphicCache();
+  if (CountLiveImages() != imagesBefore) __builtin_trap();
+  return 0;
+}
