@@ -83,7 +83,7 @@ TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
       CMD_MOVE_DURING_EVENTS_ON,
       CMD_MOVE_DURING_EVENTS_OFF, CMD_SET_TILE_SETTING, CMD_CHANGE_TILESET, CMD_SET_MAP_TILES, CMD_DOWNLOAD,
       CMD_CHANGE_PARTY, CMD_SHAKE_SCREEN, CMD_SCROLL_SCREEN, CMD_EFFECT, CMD_FILE_OPERATION, CMD_RESTART_PROGRAM,
-      CMD_EXTENDED_OPERATION, CMD_X_DATABASE};
+      CMD_EXTENDED_OPERATION};
   EXPECT_EQ(CommandCodesNotBuilt(), expected);
   // Registering a handler takes a code off the list; codes outside the table are refused.
   EXPECT_TRUE(RegisterCommandHandler(CMD_CHANGE_PARTY, &FakeSetVariable));
