@@ -15,6 +15,7 @@
 #include "gamedata/file_helpers.h"
 #include "gamedata/variable_ids.h"
 #include "interpreter/commands/command_registry.h"
+#include "interpreter/commands/compiled_commands.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
@@ -585,10 +586,14 @@ bool ExecDatabaseInsertRemove(Game_Interpreter& it) {
 
 }  // namespace
 
-void RegisterDatabaseHandlers() {
+void RegisterDatabaseCellHandlers() {
   RegisterCommandHandler(CMD_DATABASE, &ExecDatabase);
   RegisterCommandHandler(CMD_X_DATABASE, &ExecDatabaseCompiled);
   RegisterCommandHandler(CMD_X_DATABASE_LAST, &ExecDatabaseCompiled);
+}
+
+void RegisterDatabaseHandlers() {
+  RegisterDatabaseCellHandlers();
   RegisterCommandHandler(CMD_DATABASE_CSV, &ExecDatabaseCsv);
   RegisterCommandHandler(CMD_DATABASE_INSERT_REMOVE, &ExecDatabaseInsertRemove);
 }
