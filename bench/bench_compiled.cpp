@@ -1,7 +1,15 @@
 // The add / add / compare / branch loop of a common event, run plain and
-// compiled, with the real set-variable and condition commands: loop passes
-// per second. (bench_interpreter runs the same loop beside Lua.)
+// compiled, with the real set-variable and condition commands, and compiled
+// with its sum kept in a variable-database cell (the database command):
+// loop passes per second. (bench_interpreter runs the same loop beside Lua.)
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "db_writer.h"
 
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
@@ -32,7 +40,18 @@ Data_EventCommand Cmd(int32_t code, std::initializer_list<int32_t> args, int ind
   return c;
 }
 
-void SetUpGame(bool compiled) {
+enum Form { kPlain = 0, kCompiled = 1, kCompiledDatabase = 2 };
+
+// Variable database type 0: one row of one number item.
+void SetUpVariableDatabase() {
+  VariableDatabase.kind = DB_KIND_VARIABLE;
+  VariableDatabase.EnsureTypeCount(1);
+  VariableDatabase.types[0].itemCodes = {1000};
+  VariableDatabase.ResizeType(0, 1);
+}
+
+void SetUpGame(Form form) {
+  const bool compiled = form != kPlain;
   ResetProgramState();
   SelectKitBackend(KitBackend::Headless);
   InstallGameHooks();
@@ -54,6 +73,11 @@ void SetUpGame(bool compiled) {
       Cmd(CMD_LOOP_END, {}, 0),
       Cmd(CMD_END_OF_LIST, {}, 0),
   };
+  if (form == kCompiledDatabase) {
+    SetUpVariableDatabase();
+    // the sum goes to variable-database type 0, row 0, item 0
+    CommonEventList[0].commands[1] = Cmd(CMD_DATABASE, {0, 0, 0, 1 << 4, V + 0}, 1);
+  }
   GameVariables = Game_Variables();
   TestPlayMode = 0;
   if (compiled) CompileCommonEvents();
@@ -63,7 +87,10 @@ void SetUpGame(bool compiled) {
 }
 
 void BM_CommonEventLoop(benchmark::State& state) {
-  SetUpGame(state.range(0) != 0);
+  const Form form = static_cast<Form>(state.range(0));
+  SetUpGame(form);
+  if (form != kPlain && CommonEventList[0].commands[1].Code() == (form == kCompiledDatabase ? CMD_DATABASE : CMD_SET_VARIABLE))
+    state.SkipWithError("the loop was not compiled");
   for (auto _ : state) {
     for (int f = 0; f < kFrames; ++f) {
       GameVariables.SetNumber(V + 0, 0);
@@ -76,6 +103,76 @@ void BM_CommonEventLoop(benchmark::State& state) {
   state.counters["iterations_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kFrames * kIterationsPerFrame, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CommonEventLoop)->ArgName("compiled")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+// 0 plain, 1 compiled, 2 compiled with the sum in a database cell
+BENCHMARK(BM_CommonEventLoop)->ArgName("form")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// ---- the pass over a large file, beside loading it ----
+
+// 2,000 common events of 1,000 commands: set-variable, a condition with its
+// case and end, a counted loop, a comment run.
+gamebuild::CommonEventFileSpec LargeFile() {
+  gamebuild::CommonEventFileSpec spec;
+  spec.envelope.utf8 = true;
+  auto cmd = [](std::vector<int32_t> args, int indent) {
+    gamebuild::CommandSpec c;
+    c.args = std::move(args);
+    c.indent = static_cast<uint8_t>(indent);
+    return c;
+  };
+  for (int e = 0; e < 2000; ++e) {
+    gamebuild::CommonEventSpec ce;
+    ce.name = "Common" + std::to_string(e);
+    for (int block = 0; block < 100; ++block) {
+      const int32_t v = V + block % 50;
+      for (const gamebuild::CommandSpec& c : {cmd({CMD_SET_VARIABLE, v, block, 0, kAdd}, 0),
+                                        cmd({CMD_CONDITION_NUMBER, 1, v, 5, 0x10}, 0), cmd({CMD_CASE, 1}, 0),
+                                        cmd({CMD_SET_VARIABLE, v, 1, 0, kAdd}, 1), cmd({CMD_BRANCH_END}, 0),
+                                        cmd({CMD_LOOP_COUNT, 3}, 0), cmd({CMD_SET_VARIABLE, v, v, 0, kAdd}, 1),
+                                        cmd({CMD_LOOP_END}, 0), cmd({CMD_COMMENT}, 0), cmd({CMD_COMMENT}, 0)})
+        ce.commands.push_back(c);
+    }
+    spec.events.push_back(std::move(ce));
+  }
+  return spec;
+}
+
+const std::string& LargeFilePath() {
+  static const std::string path = [] {
+    const std::filesystem::path p =
+        std::filesystem::temp_directory_path() / ("vesk_bench_compiled_" + std::to_string(::getpid()) + ".dat");
+    const std::vector<uint8_t> bytes = gamebuild::BuildCommonEventDat(LargeFile());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+    return p.string();
+  }();
+  return path;
+}
+
+struct RemoveLargeFile {
+  ~RemoveLargeFile() {
+    std::error_code ec;
+    std::filesystem::remove(LargeFilePath(), ec);
+  }
+} g_removeLargeFile;
+
+void BM_LoadLargeCommonEvents(benchmark::State& state) {
+  SetUpGame(kPlain);
+  for (auto _ : state)
+    if (!LoadCommonEventDataFromPath(CommonEventList, LargeFilePath())) state.SkipWithError("load failed");
+}
+BENCHMARK(BM_LoadLargeCommonEvents)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pass alone over the freshly loaded file (the load is not timed).
+void BM_CompileLargeCommonEvents(benchmark::State& state) {
+  SetUpGame(kPlain);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!LoadCommonEventDataFromPath(CommonEventList, LargeFilePath())) state.SkipWithError("load failed");
+    state.ResumeTiming();
+    CompileCommonEvents();
+  }
+  if (CommonEventList[0].commands[0].Code() == CMD_SET_VARIABLE) state.SkipWithError("nothing was compiled");
+}
+BENCHMARK(BM_CompileLargeCommonEvents)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

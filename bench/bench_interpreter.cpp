@@ -5,9 +5,9 @@
 // same loop in Lua 5.4 (the "lua5.4" program, run as a child process),
 // reported as loop passes and as operations per second (four per pass).
 //
-// The set-variable command is supplied here by a minimal add handler that
-// reads and writes through the interpreter's variable access, as the real
-// command does for its plain forms.
+// The loop runs with the real command handlers in three forms: plain, compiled
+// by the common-event compilation, and compiled with its sum kept in a
+// variable-database cell (the database command instead of the first add).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +16,8 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
+#include "interpreter/commands/command_registry.h"
+#include "interpreter/common_event_compile.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "platform/kit.h"
@@ -40,14 +42,11 @@ Data_EventCommand Cmd(int32_t code, std::initializer_list<int32_t> args, int ind
   return c;
 }
 
-// target += operand (resolved).
-bool AddHandler(Game_Interpreter& it) {
-  const int32_t target = it.Arg(1);
-  it.SetNumber(target, static_cast<int32_t>(static_cast<int64_t>(it.GetNumber(target)) + it.ResolvedArg(2)));
-  return true;
-}
+constexpr int32_t kAdd = 1 << 8;  // set-variable's assignment +=
 
-void SetUpGame() {
+enum Form { kPlain = 0, kCompiled = 1, kCompiledDatabase = 2 };
+
+void SetUpGame(Form form) {
   ResetProgramState();
   SelectKitBackend(KitBackend::Headless);
   InstallGameHooks();
@@ -59,8 +58,8 @@ void SetUpGame() {
   // (v0 = 0 before each frame) loop { v1 += v0; v0 += 1; if v0 >= N { break } }
   CommonEventList[0].commands = {
       Cmd(CMD_LOOP, {}, 0),
-      Cmd(121, {V + 1, V + 0}, 1),
-      Cmd(121, {V + 0, 1}, 1),
+      Cmd(CMD_SET_VARIABLE, {V + 1, V + 0, 0, kAdd}, 1),
+      Cmd(CMD_SET_VARIABLE, {V + 0, 1, 0, kAdd}, 1),
       Cmd(CMD_CONDITION_NUMBER, {1, V + 0, kIterationsPerFrame, 0x10 | 1}, 1),
       Cmd(CMD_CASE, {1}, 1),
       Cmd(CMD_BREAK_LOOP, {}, 2),
@@ -68,15 +67,29 @@ void SetUpGame() {
       Cmd(CMD_LOOP_END, {}, 0),
       Cmd(CMD_END_OF_LIST, {}, 0),
   };
+  if (form == kCompiledDatabase) {
+    // Variable database type 0: one row of one number item, which takes the sum.
+    VariableDatabase.kind = DB_KIND_VARIABLE;
+    VariableDatabase.EnsureTypeCount(1);
+    VariableDatabase.types[0].itemCodes = {1000};
+    VariableDatabase.ResizeType(0, 1);
+    CommonEventList[0].commands[1] = Cmd(CMD_DATABASE, {0, 0, 0, 1 << 4, V + 0}, 1);
+  }
   GameVariables = Game_Variables();
-  RegisterCommandHandler(CMD_SET_VARIABLE, &AddHandler);
+  RegisterAllCommandHandlers();
+  TestPlayMode = 0;
+  if (form != kPlain) CompileCommonEvents();
   MainInterpreter().Start(true);
   GameSystem.gameState = 1;
   FramesPerTick = 1;
 }
 
 void BM_InterpreterAddCompareBranch(benchmark::State& state) {
-  SetUpGame();
+  const Form form = static_cast<Form>(state.range(0));
+  SetUpGame(form);
+  const int32_t firstCode = CommonEventList[0].commands[1].Code();
+  if (form != kPlain && (firstCode == CMD_SET_VARIABLE || firstCode == CMD_DATABASE))
+    state.SkipWithError("the loop was not compiled");
   int64_t commands = 0;
   for (auto _ : state) {
     for (int f = 0; f < kFrames; ++f) {
@@ -93,7 +106,10 @@ void BM_InterpreterAddCompareBranch(benchmark::State& state) {
   state.counters["iterations_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kFrames * kIterationsPerFrame, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_InterpreterAddCompareBranch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpreterAddCompareBranch)
+    ->ArgName("plain0_compiled1_database2")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond);
 
 // The same loop in Lua 5.4: ten frames of N iterations; the child process
 // times itself and prints its seconds. Variant 0 keeps the two variables in

@@ -1,15 +1,18 @@
 // Common-event files from any bytes, compiled, then each event run for a
 // bounded number of steps: unbalanced loops, missing labels, compiled codes
-// stored in the data, branches of any size.
+// stored in the data, branches of any size, database cells by rows that the
+// scripts compute.
 #include <cstddef>
 #include <cstdint>
 
 #include "gamedata/common_event.h"
+#include "gamedata/database.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/command_table.h"
 #include "interpreter/commands/command_registry.h"
+#include "interpreter/commands/compiled_commands.h"
 #include "interpreter/common_event_compile.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
@@ -31,6 +34,23 @@ void SetUpOnce() {
   RegisterConditionHandlers();
   RegisterSetVariableHandlers();
   RegisterCompiledHandlers();
+  RegisterDatabaseCellHandlers();
+}
+
+// System types 14 to 23 give the normal variables 100 cells (so that the
+// compilation finds cells to resolve); variable database type 0 (a number, a
+// text, a number; three rows) and an empty type 1. Made afresh for every
+// input: scripts may grow them.
+void SetUpDatabases() {
+  SystemDatabase = Data_Database();
+  SystemDatabase.kind = DB_KIND_SYSTEM;
+  SystemDatabase.EnsureTypeCount(24);
+  SystemDatabase.ResizeType(14, 100);
+  VariableDatabase = Data_Database();
+  VariableDatabase.kind = DB_KIND_VARIABLE;
+  VariableDatabase.EnsureTypeCount(2);
+  VariableDatabase.RebuildTypeItems(0, {1, 2, 1}, 3, {5, 0, 0});
+  VariableDatabase.ResizeType(0, 3);
 }
 
 }  // namespace
@@ -41,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CommonEventList = Data_CommonEventList();
   RecordReader r(data, size);
   if (ReadCommonEventBody(CommonEventList, r) != 0) return 0;
+  SetUpDatabases();
   GameVariables = Game_Variables();
   TestPlayMode = size > 0 ? data[size - 1] & 1 : 0;
   CompileCommonEvents();

@@ -235,3 +235,25 @@ for f in pcm16.wav adpcm.wav ulaw.wav loop.ogg; do
   { printf '\x05'; cat "$work/sounds/$f"; } >"$corpus/fuzz_sound/$f"
 done
 cp "$work/sounds/song.mid" "$corpus/fuzz_midi/song.mid"
+
+# ---- compiled common events: loops and database cells by computed rows ----------
+cat >"$work/compile.json" <<'JSON'
+{"defaults": false, "files": [
+  {"path": "CommonEvent.dat", "format": "common_event", "events": [
+    {"name": "cells", "commands": [
+      [179, [12]],
+      [121, [2000000, 1, 0, 256], {"indent": 1}],
+      [250, [0, 2000000, 0, 16, 2000000], {"indent": 1}],
+      [250, [0, 2000000, 2, 4176, 2000001], {"indent": 1}],
+      [111, [1, 2000001, 30, 16], {"indent": 1}],
+      [401, [1], {"indent": 1}],
+      [171, [], {"indent": 2}],
+      [499, [], {"indent": 1}],
+      [498, []],
+      [250, [0, 2000002, 0, 0, 2000001]],
+      [250, [0, 5, 0, 4096, 2000003]]]}]}
+]}
+JSON
+build_game compile
+mkdir -p "$corpus/fuzz_compile"
+body "$work/compile/CommonEvent.dat" "$corpus/fuzz_compile/database_cells.body"

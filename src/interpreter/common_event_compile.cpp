@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamedata/common_event.h"
+#include "gamedata/database.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
@@ -364,6 +365,90 @@ void CompileSetVariable(Data_EventCommand& c, int32_t commonEventId) {
   if (calc <= 2 && (a <= 3 || (a == 4 && DivisionFits(calc, first, second, literals)))) SetCode(c, CMD_X_CALC + 10 * a + calc);
 }
 
+// ---- database cells ----
+
+// Bits of the database command's control word (argument 4).
+constexpr int32_t kDbTypeByName = 1 << 16, kDbRowByName = 1 << 17, kDbItemByName = 1 << 18;
+constexpr int32_t kDbNameLiteral = -3;
+
+Data_Database* DatabaseOfNumber(int32_t number) {
+  switch (number) {
+    case 0: return &VariableDatabase;
+    case 1: return &SystemDatabase;
+    case 2: return &UserDatabase;
+    default: return nullptr;
+  }
+}
+
+bool IsLiteralIndex(int32_t v) { return v >= 0 && v < kLiteralLimit; }
+
+// Type, row and item names become numbers while the command is compiled (rows
+// only in the system and user databases, whose rows never move). False when a
+// name the command asks for is missing.
+bool ResolveDatabaseNames(Data_EventCommand& c, int32_t number, const Data_Database& db) {
+  // The plain command looks names up only when it carries all four texts.
+  if (c.Strings().size() < 4) return true;
+  int32_t& flags = c.args[4];
+  if (flags & kDbTypeByName) {
+    const int32_t type = FindDatabaseTypeByName(number, c.Strings()[1]);
+    if (type >= 0) {
+      c.args[1] = type;
+      if (c.args[2] != kDbNameLiteral && c.args[3] != kDbNameLiteral) flags &= ~kDbTypeByName;
+    }
+  }
+  if (!IsLiteralIndex(c.args[1]) || c.args[1] >= db.GetTypeCount()) return true;
+  const int32_t type = c.args[1];
+  if ((flags & kDbRowByName) && number != 0) {
+    const int32_t row = FindDatabaseRecordByName(number, type, c.Strings()[2]);
+    if (row < 0) return false;
+    c.args[2] = row;
+    if (c.args[3] != kDbNameLiteral) flags &= ~kDbRowByName;
+  }
+  if (flags & kDbItemByName) {
+    const int32_t item = FindDatabaseItemByName(number, type, c.Strings()[3]);
+    if (item < 0) return false;
+    c.args[3] = item;
+    if (c.args[2] != kDbNameLiteral) flags &= ~kDbItemByName;
+  }
+  return true;
+}
+
+// The number slot of a number item of an existing type, or -1.
+int32_t NumberSlot(const Data_Database& db, int32_t type, int32_t item) {
+  if (type >= db.GetTypeCount() || item >= db.GetItemCount(type)) return -1;
+  const int32_t code = db.types[static_cast<size_t>(type)].itemCodes[static_cast<size_t>(item)];
+  return code >= 1000 && code < 2000 ? code - 1000 : -1;
+}
+
+void CompileDatabase(Data_EventCommand& c, int32_t commonEventId) {
+  SetCode(c, CMD_DATABASE);
+  ClearCompiled(c);
+  if (c.args.size() < 6) return;
+  const int32_t number = (c.args[4] >> 8) & 0xF;
+  Data_Database* db = DatabaseOfNumber(number);
+  if (!db || !ResolveDatabaseNames(c, number, *db)) return;
+  const int32_t flags = c.args[4], type = c.args[1], row = c.args[2], item = c.args[3], variable = c.args[5];
+  const int32_t op = (flags >> 4) & 0xF, direction = (flags >> 12) & 0xF;
+  // Anything still asked for by name, a variable ID read through a variable
+  // (low nibble), or a form other than a plain write or read stays plain.
+  if ((flags & 0xF) != 0 || (flags & (kDbTypeByName | kDbRowByName | kDbItemByName)) != 0) return;
+  if (direction > 1 || op > 7 || !IsLiteralIndex(type) || !IsLiteralIndex(item) || row < 0) return;
+  // A read needs a cell to read into: a literal would be the command's own argument.
+  if (!OperandFits(variable) || (direction == 1 && variable < kLiteralLimit)) return;
+  const int32_t slot = NumberSlot(*db, type, item);
+  if (slot < 0) return;
+  int32_t* rowCell = OperandCell(c, 2, false, commonEventId);
+  int32_t* variableCell = OperandCell(c, 5, false, commonEventId);
+  if (!rowCell || !variableCell) return;
+  const bool rowKnown = row < kLiteralLimit && row < db->GetRecordCount(type) && number != 0;
+  // The database goes by its number and the item by its index: the handler
+  // finds the cell through them each time, so rows that move, types that
+  // grow and databases that are replaced never leave it a stale address.
+  SetJumps(c, {1, slot, op, direction, rowKnown ? 1 : 0, number, item});
+  c.MutableResolvedCells() = {rowCell, variableCell};
+  SetCode(c, CMD_X_DATABASE + direction);
+}
+
 // ---- pass 4 ----
 
 void CompileCommand(List& list, size_t i, int32_t commonEventId, bool testPlay) {
@@ -379,6 +464,8 @@ void CompileCommand(List& list, size_t i, int32_t commonEventId, bool testPlay) 
     CompileCondition(list, i, commonEventId);
   } else if (code == CMD_SET_VARIABLE || IsCompiledCalcCode(code)) {
     CompileSetVariable(c, commonEventId);
+  } else if (code == CMD_DATABASE || code == CMD_X_DATABASE || code == CMD_X_DATABASE_LAST) {
+    CompileDatabase(c, commonEventId);
   }
 }
 

@@ -1,13 +1,14 @@
 #include "savedata/live_load.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/data_file.h"
 #include "gamedata/database.h"
 #include "gamedata/error_report.h"
-#include "gamedata/not_built.h"
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/common_event_compile.h"
@@ -27,6 +28,9 @@
 namespace {
 
 std::optional<PendingLiveLoad> g_pending;
+
+// The information mode that has the frame routine write the window title afresh.
+constexpr int kRebuildWindowTitle = -10;
 
 void StopMusicAndResetGraphics() {
   GameSound.Play(0, -1, 0, 0, -1);
@@ -127,6 +131,8 @@ bool ApplyPendingLiveLoad() {
   GameMap.refreshRequest = 1;
   GameSystem.LoadTransitionImage(GameScreen.transitionImage, GameScreen.transitionValue, GameScreen.transitionFlag);
   RestoreSavedFontFaces();
+  // The saved game may carry its own window title text.
+  if (!TestPlayMode) GameSystem.debugInfoMode = kRebuildWindowTitle;
   GameScreen.currentSaveNumber = load.slot;
   return true;
 }
@@ -144,7 +150,9 @@ void StartReplayOf(const Game_Replay& record) {
 }
 
 void RestoreSavedFontFaces() {
-  if (!GameScreen.fontFaces.empty()) NoteNotBuilt("game fonts", "SetGameFontFace");
+  // Each call rewrites its slot of the list it is read from: go over a copy.
+  const std::vector<std::string> faces = GameScreen.fontFaces;
+  for (size_t slot = 0; slot < faces.size(); ++slot) SetGameFontFace(static_cast<int>(slot), faces[slot]);
 }
 
-void ClearQueuedSoundEffects() { NoteNotBuilt("sound manager", "Game_Sound::ClearSeQueue"); }
+void ClearQueuedSoundEffects() { GameSound.ClearSeQueue(); }

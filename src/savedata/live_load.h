@@ -31,8 +31,7 @@ void DropPendingLiveLoad();
 // Starts playing the record from the title.
 void StartReplayOf(const Game_Replay& record);
 // The saved font faces of the live screen record, given to the game fonts
-// (until the font table takes face requests, nothing is applied).
+// slot by slot.
 void RestoreSavedFontFaces();
-// The sound manager's queue of sound effects emptied (until the sound
-// manager keeps one, nothing is queued).
+// The sound manager's queue of sound effects emptied.
 void ClearQueuedSoundEffects();

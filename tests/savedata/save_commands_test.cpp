@@ -100,3 +100,58 @@ TEST(LiveLoad, RestoresEverySectionAtTheNextFrame) {
 
 }  // namespace
 }  // namespace save_test
+
+#include "presentation/font_table.h"
+#include "savedata/live_load.h"
+#include "sound/game_sound.h"
+
+namespace save_test {
+namespace {
+
+// Faces the fake kit has installed.
+bool FaceInstalled(const char* face) { return std::string(face) == "Saved Face" || std::string(face) == "Entry Face"; }
+
+// The font faces a save asked for come back with their states, the queued
+// sound effects of the game that was running are dropped, and the window
+// title is written afresh for the loaded game.
+TEST(LiveLoad, RestoresFontFacesDropsQueuedEffectsAndRebuildsTheTitle) {
+  HeadlessGame game(script::Game({}));
+  ASSERT_TRUE(game.Start());
+  game.RunFrames(1);
+  FontTableKitCalls calls = KitFontTableCalls();
+  calls.faceExists = [](const char* face, int) { return FaceInstalled(face) ? 1 : 0; };
+  SetFontTableKitCalls(calls);
+  SetGameFontFace(0, "Saved Face");
+  SetGameFontFace(2, "Missing Face");
+  SetGameFontFace(4, "Entry Face");
+  ASSERT_TRUE(SaveGameToFile(1, SAVE_DEFAULT_NAME));
+
+  for (int slot = 0; slot < FONT_TABLE_FACE_SLOTS; ++slot) SetGameFontFace(slot, "");
+  GameSound.seQueueHandles = {7};
+  GameSound.seQueueDelays = {3};
+  GameSound.seQueueIds = {0};
+  GameSystem.debugInfoMode = 1;
+  ASSERT_TRUE(GameSaveStore.LoadSlotFile(1, SaveLoadMode::Live, SAVE_DEFAULT_NAME));
+  ASSERT_TRUE(ApplyPendingLiveLoad());
+
+  struct Row {
+    int slot;
+    const char* requested;
+    int status;
+  };
+  for (const Row r : {Row{0, "Saved Face", 1}, Row{1, "", 0}, Row{2, "Missing Face", -1}, Row{3, "", 0},
+                      Row{4, "Entry Face", 1}}) {
+    SCOPED_TRACE(r.slot);
+    EXPECT_EQ(GameScreen.fontFaces[static_cast<size_t>(r.slot)], r.requested);
+    EXPECT_EQ(GameScreen.fontSlotStatus[static_cast<size_t>(r.slot)], r.status);
+  }
+  EXPECT_EQ(GameFontTable.gameFaces[0], "Saved Face");
+  EXPECT_EQ(GameScreen.textEntryFace, "Entry Face");
+  EXPECT_TRUE(GameSound.seQueueHandles.empty());
+  EXPECT_TRUE(GameSound.seQueueDelays.empty());
+  EXPECT_TRUE(GameSound.seQueueIds.empty());
+  EXPECT_EQ(GameSystem.debugInfoMode, -10);
+}
+
+}  // namespace
+}  // namespace save_test

@@ -8,3 +8,8 @@ class Game_Interpreter;
 // carries a whole compiled form (2 to 4 comparisons); false otherwise, and
 // the condition runs uncompiled.
 bool RunCompiledCondition(Game_Interpreter& it);
+
+// Only the database cell command (250) and its two compiled codes, which
+// neither write files nor change rows by themselves (database_commands.cpp;
+// RegisterDatabaseHandlers registers them too).
+void RegisterDatabaseCellHandlers();

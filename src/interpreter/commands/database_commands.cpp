@@ -3,8 +3,8 @@
 // variable database (252).
 //
 // Rows move under inserts, removes and resizes, so nothing here keeps a
-// pointer into a database across a call: every access goes by type, row and
-// item.
+// pointer into a database across a call: every access, the compiled one
+// included, goes by type, row and item.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "gamedata/file_helpers.h"
 #include "gamedata/variable_ids.h"
 #include "interpreter/commands/command_registry.h"
+#include "interpreter/commands/compiled_commands.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
@@ -399,7 +400,92 @@ void ReadIntoVariable(Game_Interpreter& it, const DbFlags& f, const DbAddress& a
   }
 }
 
+// ---- CMD_X_DATABASE: the compiled write and read ----------------------------------------------
+
+// What the compilation left: J = [1, number slot, operator, direction (0 write,
+// 1 read), 1 when the row existed, database number, item]; R = [row cell,
+// variable cell]. The cell itself is found by type, row and item on every
+// run, so inserts, removes, resizes and new databases never leave it stale.
+constexpr size_t kCompiledJumps = 7, kCompiledCells = 2;
+
+bool HasCompiledForm(const Data_EventCommand& c) {
+  if (!c.HasExtras() || c.JumpTargets().size() < kCompiledJumps || c.ResolvedCells().size() < kCompiledCells)
+    return false;
+  return c.ResolvedCells()[0] && c.ResolvedCells()[1];
+}
+
+// target op= operand as the compiled form has it: a division by 0 leaves the
+// target, a remainder by 0 gives 1.
+void ApplyCompiled(int32_t op, int32_t& target, int32_t operand) {
+  if (op == 4 && operand == 0) return;
+  if (op == 5 && operand == 0) {
+    target = 1;
+    return;
+  }
+  int32_t result;
+  if (ApplyNumber(op, target, operand, result)) target = result;
+}
+
+// The number slot the item has in the database as it is now, or -1 (a type
+// rebuilt since the compilation no longer has that number item).
+int32_t CurrentNumberSlot(const Data_Database& db, int32_t type, int32_t item) {
+  if (type < 0 || type >= db.GetTypeCount() || item < 0 || item >= db.GetItemCount(type)) return -1;
+  const int32_t code = db.types[static_cast<size_t>(type)].itemCodes[static_cast<size_t>(item)];
+  return code >= 1000 && code < 2000 ? code - 1000 : -1;
+}
+
+int32_t ItemDefault(const Data_Database& db, int32_t type, int32_t item) {
+  if (type >= static_cast<int32_t>(db.definitions.size())) return 0;
+  const auto& defaults = db.definitions[static_cast<size_t>(type)].itemDefaults;
+  return item < static_cast<int32_t>(defaults.size()) ? defaults[static_cast<size_t>(item)] : 0;
+}
+
+void RunCompiledDatabase(Game_Interpreter& it) {
+  const Data_EventCommand& c = it.Command();
+  if (!HasCompiledForm(c)) return;
+  const auto& j = c.JumpTargets();
+  Data_Database* db = DatabaseByNumber(j[5]);
+  if (!db) return;
+  const int32_t row = *c.ResolvedCells()[0];
+  int32_t& variable = *c.ResolvedCells()[1];
+  if (row < 0) {
+    Report(FormatReportLine(TranslateText("DB操作：データ番号がマイナスです！ => データ %d"), row), ErrorLocation(),
+           std::string());
+    return;
+  }
+  const int32_t type = it.Arg(1), item = j[6], op = j[2];
+  const int32_t slot = CurrentNumberSlot(*db, type, item);
+  if (slot < 0) return;
+  const bool write = j[3] == 0;
+  if (row >= db->GetRecordCount(type)) {
+    if (!write) {
+      ApplyCompiled(op, variable, ItemDefault(*db, type, item));
+      return;
+    }
+    // Rows past the last one a cell ID can name are never made.
+    if (row >= kCellRowLimit) {
+      DatabaseMissCount = 1;
+      Report(FormatReportLine(TranslateText("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
+                              db->KindName(), type, row),
+             ErrorLocation(), std::string());
+      return;
+    }
+    db->ResizeType(type, row + 1);
+  }
+  auto& numbers = db->types[static_cast<size_t>(type)].rows[static_cast<size_t>(row)].numbers;
+  if (static_cast<size_t>(slot) >= numbers.size()) numbers.resize(static_cast<size_t>(slot) + 1, 0);
+  if (write) ApplyCompiled(op, numbers[static_cast<size_t>(slot)], variable);
+  else ApplyCompiled(op, variable, numbers[static_cast<size_t>(slot)]);
+}
+
+bool ExecDatabaseCompiled(Game_Interpreter& it) {
+  RunCompiledDatabase(it);
+  return true;
+}
+
 bool ExecDatabase(Game_Interpreter& it) {
+  // A command the compilation resolved runs its compiled form.
+  if (HasCompiledForm(it.Command())) return ExecDatabaseCompiled(it);
   const DbFlags f(it.Arg(4));
   // Only the three databases have cells and name tables.
   if (!DatabaseByNumber(f.database)) return true;
@@ -500,8 +586,14 @@ bool ExecDatabaseInsertRemove(Game_Interpreter& it) {
 
 }  // namespace
 
-void RegisterDatabaseHandlers() {
+void RegisterDatabaseCellHandlers() {
   RegisterCommandHandler(CMD_DATABASE, &ExecDatabase);
+  RegisterCommandHandler(CMD_X_DATABASE, &ExecDatabaseCompiled);
+  RegisterCommandHandler(CMD_X_DATABASE_LAST, &ExecDatabaseCompiled);
+}
+
+void RegisterDatabaseHandlers() {
+  RegisterDatabaseCellHandlers();
   RegisterCommandHandler(CMD_DATABASE_CSV, &ExecDatabaseCsv);
   RegisterCommandHandler(CMD_DATABASE_INSERT_REMOVE, &ExecDatabaseInsertRemove);
 }

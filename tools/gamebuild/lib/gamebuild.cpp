@@ -1,4 +1,5 @@
 #include "gamebuild.h"
+#include "save_writer.h"
 #include "db_writer.h"
 #include "tileset_writer.h"
 #include "map_writer.h"  // map files
@@ -401,6 +402,7 @@ std::vector<uint8_t> BuildFile(const json& file) {
   if (format == "ogg_vorbis") return BuildOggVorbisFile(file);
   if (format == "midi") return BuildMidiFile(file);
   // -- end sound files --
+  if (format == "save") return BuildSaveFile(file);  // save files (save_writer.h)
   if (format == "envelope") {
     CheckKeys(file, {"path", "format", "kind", "envelope", "body", "body_hex"}, "envelope file");
     const DataFileKind kind = ParseKind(file.value("kind", std::string()));
@@ -582,6 +584,7 @@ json DumpFile(const std::string& path, const std::string& kindName) {
   const std::vector<uint8_t>& plain = DataCursor.buffer;
   const size_t at = static_cast<size_t>(DataCursor.position);
   out["body_hex"] = Hex(plain.data() + at, plain.size() - at);
+  if (kind == DataFileKind::Save) out["save"] = DumpSaveBody(plain, layout.headerSize);
   // The checksum is judged here without the runtime's damaged-file path,
   // which would move the file aside.
   const uint8_t seeds[3] = {raw[layout.seedPos[0]], raw[layout.seedPos[1]], raw[layout.seedPos[2]]};
