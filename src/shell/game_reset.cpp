@@ -125,6 +125,7 @@ void UnsetHooks() {
   SetDataExitHandler(nullptr);
   SetDataMessageBoxHandler(nullptr);
   InstalledSoundHooks = SoundHooks{};
+  InstalledSystemVariableShellHooks = SystemVariableShellHooks{};
 }
 
 }  // namespace
