@@ -16,12 +16,16 @@
 #include "platform/kit.h"
 #include "platform/kit_text_entry.h"
 #include "gamedata/error_report.h"
+#include "shellstate/game_input.h"
 #include "shellstate/game_system.h"
 #include "gamedata/startup_values.h"
 
 uint8_t LoadedThisFrame = 0;
 
 namespace {
+
+// Key codes of the kit's key table that end a text entry.
+constexpr int kEscapeKey = 1, kEnterKey = 28;
 
 // The map world and the windows through the hooks start-up installs; until
 // then there is no map, no character and nothing to wait for.
@@ -335,12 +339,21 @@ void InterpreterFrameStep::CopyReturnValue(Game_Interpreter& it) {
   it.returnSource = 0;
 }
 
-// False while the player is still typing.
+// False while the player is still typing. Escape (where cancelling is
+// allowed, or in games of version 202 and older) and an Enter key that a
+// script simulated end the entry without asking the kit.
 bool InterpreterFrameStep::TextEntryStep(Game_Interpreter& it) {
-  int state = TextEntryState(it.textEntry);
-  if (state == 0) return false;
+  const Game_Input& in = GameInput;
+  const bool escape = in.keys[kEscapeKey] && !in.previousKeys[kEscapeKey];
+  const bool cancelByEscape = escape && (GameInfo.BehaviourVersion() <= 202 || it.cancelNotAllowed == 0);
+  const bool simulatedEnter = in.forcedKeys[kEnterKey] || (in.keys[kEnterKey] && !in.rawKeys[kEnterKey]);
+  int state = 1;
+  if (!cancelByEscape && !simulatedEnter) {
+    state = TextEntryState(it.textEntry);
+    if (state == 0) return false;
+  }
   GameSystem.TextEntryOpen = 0;
-  if (state == 2) {
+  if (escape || state == 2) {
     it.CloseTextEntryAsCancel();
     return true;
   }

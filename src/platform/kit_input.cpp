@@ -129,8 +129,13 @@ bool LoadKitInputScriptText(const std::string& text, std::string* error) {
     const long long frame = std::strtoll(frameText.c_str(), &end, 10);
     if (frameText.empty() || *end != '\0' || errno != 0 || frame < 1)
       return fail("\"" + frameText + "\" is not a frame number (1 or more)");
+    if (action == "text") {
+      if (key.empty()) return fail("no text to type");
+      events.push_back({frame, 0, false, key});
+      continue;
+    }
     if (action != "press" && action != "release")
-      return fail("expected \"press\" or \"release\", found \"" + action + "\"");
+      return fail("expected \"press\", \"release\" or \"text\", found \"" + action + "\"");
     if (key.empty()) return fail("no key name");
     const int code = KitKeyCodeFromName(key);
     if (code == 0) return fail("unknown key name \"" + key + "\"");
@@ -166,13 +171,22 @@ void SampleKitInput() {
   ++s.framesSampled;
   while (s.nextScriptEvent < s.script.size() && s.script[s.nextScriptEvent].frame <= s.framesSampled) {
     const kit::ScriptEvent& e = s.script[s.nextScriptEvent++];
-    s.scriptKeys[e.key] = e.press ? 1 : 0;
+    if (e.key == 0)
+      kit::CommitTextInput(e.text);
+    else
+      s.scriptKeys[e.key] = e.press ? 1 : 0;
   }
   KitInputState now;
-  if (s.started && !kit::Headless()) kit::SdlReadDevices(now);
+  if (s.started && !kit::Headless()) {
+    kit::SdlReadDevices(now);
+  } else {
+    now.mouse.x = s.headlessMouseX;
+    now.mouse.y = s.headlessMouseY;
+  }
   now.mouse.wheel = s.wheelAccum;
   s.wheelAccum = 0;
   for (int k = 0; k < KIT_KEY_COUNT; ++k) now.keys[k] = (now.keys[k] || s.scriptKeys[k]) ? 1 : 0;
+  kit::UpdateTextEntryKeys(s.input.keys, now.keys);
   s.input = now;
 }
 

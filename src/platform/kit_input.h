@@ -67,7 +67,9 @@ void SetPadDeadZone(double fraction);
 int KitKeyCodeFromName(const std::string& sdlName);
 
 // Scripted input: one event a line, "FRAME press KEY" or "FRAME release KEY",
-// FRAME counting the input samples from 1, KEY an SDL key name; blank lines and
+// FRAME counting the input samples from 1, KEY an SDL key name, or
+// "FRAME text TEXT", which commits the UTF-8 TEXT (the rest of the line,
+// without its outer blanks) to the active text entry; blank lines and
 // lines starting with '#' are skipped. Replaces any script loaded before.
 // False (and nothing loaded) with a message naming the line on any error.
 bool LoadKitInputScriptText(const std::string& text, std::string* error);

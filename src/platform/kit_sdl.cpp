@@ -88,6 +88,12 @@ void HandleEvent(const SDL_Event& e) {
       // With a side window open, SDL sends no quit when the game window closes.
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.quit = s.closedByKit = true;
       break;
+    case SDL_TEXTINPUT:
+      CommitTextInput(e.text.text);
+      break;
+    case SDL_TEXTEDITING:
+      SetTextComposition(e.edit.text, e.edit.start);
+      break;
     case SDL_MOUSEWHEEL:
       s.wheelAccum += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
       break;
@@ -185,6 +191,8 @@ int SdlInit() {
     return -1;
   }
   SDL_ShowCursor(s.cursorShown ? SDL_ENABLE : SDL_DISABLE);
+  // SDL starts with text input on; only an open text entry asks for it.
+  SDL_StopTextInput();
   OpenFirstPad();
   OpenAudio();
   return 0;
@@ -317,6 +325,23 @@ void SdlReadDevices(KitInputState& into) {
     ReadTouchPoints(into, back, ow, oh);
   }
 }
+
+// Back-screen pixels -> renderer pixels -> window points: the inverse of the
+// mouse position read above.
+void SdlWarpMouse(int x, int y) {
+  const KitSurface& back = KitBackScreen();
+  if (!g_window || !g_renderer || back.Empty()) return;
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(g_window, &ww, &wh);
+  SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
+  const SDL_Rect dst = Destination(back.width, back.height);
+  const double px = dst.x + (x + 0.5) * dst.w / back.width;
+  const double py = dst.y + (y + 0.5) * dst.h / back.height;
+  SDL_WarpMouseInWindow(g_window, static_cast<int>(std::floor(px * ww / std::max(1, ow))),
+                        static_cast<int>(std::floor(py * wh / std::max(1, oh))));
+}
+
+SDL_Window* SdlMainWindow() { return g_window; }
 
 int SdlMessageBox(const char* text, const char* caption, int buttons, bool* shown) {
   std::string body;

@@ -8,6 +8,9 @@
 
 #include "platform/kit_core.h"
 #include "platform/kit_input.h"
+#include "platform/kit_text_entry_store.h"
+
+struct SDL_Window;
 
 namespace kit {
 
@@ -15,6 +18,7 @@ struct ScriptEvent {
   int64_t frame = 0;
   int key = 0;
   bool press = false;
+  std::string text;  // committed to the active text entry when key is 0
 };
 
 struct State {
@@ -67,6 +71,14 @@ struct State {
 
   std::string headlessClipboard;
 
+  TextEntryStore textEntries;
+
+  // The main window's place and maximised state, and where the pointer was
+  // last moved to (headless runs have no other pointer).
+  bool maximised = false;
+  int windowX = 0, windowY = 0;
+  int headlessMouseX = 0, headlessMouseY = 0;
+
   // run after a lost graphics device was restored
   void (*graphicsRestoreCallback)() = nullptr;
 };
@@ -93,6 +105,8 @@ void SdlShowCursor(bool show);
 void SdlClipCursor(const KitRect* clientRect);  // null frees the cursor
 void SdlApplyTitle();
 void SdlApplyWindowMode();
+void SdlWarpMouse(int x, int y);  // back-screen pixels
+SDL_Window* SdlMainWindow();     // null before InitKit
 
 }  // namespace kit
 

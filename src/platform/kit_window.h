@@ -1,5 +1,8 @@
-// The game window's mode as the kit holds it (tests read it back; the SDL
-// back end applies it), and the room its display offers.
+// The game window as the kit holds it: its mode and style (tests read them
+// back; the SDL back end applies them), the room its display offers, and the
+// window as the screen-mode settings move it: maximised (the virtual full
+// screen) or restored, its place on the desktop, and the mouse pointer moved
+// by the game. Headless runs keep the values only.
 #pragma once
 
 #include "platform/kit_core.h"
@@ -9,3 +12,14 @@ int KitWindowStyleKind();  // the style last set with SetWindowStyleKind
 // The usable area (without task bars and panels) of the display the window is
 // on; headless runs report a 1920 x 1080 display. False when unknown.
 bool GetWindowDisplayUsableRect(KitRect* out);
+
+// Moves the pointer to (x, y) in back-screen pixels.
+void MoveMouseCursor(int x, int y);
+
+void MaximiseMainWindow();
+void RestoreMainWindow();
+bool IsMainWindowMaximised();
+
+// The window's top-left corner on the desktop.
+void GetMainWindowPos(int* x, int* y);
+void MoveMainWindow(int x, int y);

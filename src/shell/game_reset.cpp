@@ -129,6 +129,7 @@ void UnsetHooks() {
   SetDataExitHandler(nullptr);
   SetDataMessageBoxHandler(nullptr);
   InstalledSoundHooks = SoundHooks{};
+  InstalledSystemVariableShellHooks = SystemVariableShellHooks{};
 }
 
 }  // namespace

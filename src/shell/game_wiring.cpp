@@ -25,6 +25,7 @@
 #include "presentation/text_codes.h"
 #include "presentation/token_conversions.h"
 #include "shell/error_overlay.h"
+#include "shell/game_scene.h"
 #include "shell/graphics_restore.h"
 #include "shell/startup.h"
 #include "shellstate/program_exit.h"
@@ -149,6 +150,13 @@ void InstallPictureMapLinks() {
   };
 }
 
+void InstallSystemVariableShellHooks() {
+  SystemVariableShellHooks& h = InstalledSystemVariableShellHooks;
+  h.setFrameRateMode = &SetFrameRateMode;
+  h.formatRunningCallChain = [](std::string& out) { FormatCallChain(out, CurrentInterpreter(), false); };
+  h.rebuildScreenResources = &RebuildScreenResources;
+}
+
 // A hook struct made only of function pointers: the names of its unset entries.
 template <typename Hooks>
 void CollectUnset(const Hooks& hooks, const char* name, std::vector<std::string>& out) {
@@ -173,6 +181,7 @@ void InstallGameHooks() {
   InstallDownloadHooks();
   InstallPictureMapLinks();
   InstallSoundHooks();
+  InstallSystemVariableShellHooks();
   SetLiveInputSettings(&GameScreen.inputSettings);
   SetMainInterpreter(&GameScreen.interpreter);
   SetExitRoutine(&RunExitRoutine);
@@ -191,6 +200,7 @@ std::vector<std::string> UnsetGameHooks() {
   CollectUnset(GetDownloadHooks(), "DownloadHooks", unset);
   CollectUnset(InstalledPictureMapLinks, "PictureMapLinks", unset);
   CollectUnset(InstalledSoundHooks, "SoundHooks", unset);
+  CollectUnset(InstalledSystemVariableShellHooks, "SystemVariableShellHooks", unset);
   if (!ImageFileReaderSet()) unset.push_back("image file reader");
   if (&LiveInputSettings() != &GameScreen.inputSettings) unset.push_back("live input settings");
   if (&MainInterpreter() != &GameScreen.interpreter) unset.push_back("main interpreter");

@@ -69,6 +69,7 @@ TEST_F(ScriptedInput, BadScriptsAreRefusedWithTheLine) {
       {"5 push Z\n", "push"},
       {"5 press\n", "no key"},
       {"5 press Banana\n", "Banana"},
+      {"5 text   \n", "no text"},
       {"-3 press Z\n", "line 1"},
       {"12abc press Z\n", "12abc"},
       {"99999999999999999999999 press Z\n", "line 1"},

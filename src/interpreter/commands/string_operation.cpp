@@ -16,11 +16,11 @@
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
 #include "gamedata/game_paths.h"
-#include "gamedata/not_built.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/text_codec.h"
 #include "gamedata/text_helpers.h"
 #include "interpreter/commands/command_registry.h"
+#include "interpreter/commands/string_input_open.h"
 #include "interpreter/commands/string_queries.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
@@ -297,12 +297,6 @@ void ListFolder(StringOp& s) {
   }
   s.source = list;
   Store(s);
-}
-
-// The text entry of a string input: the player types into it over the next
-// frames and the interpreter's text-entry step stores the result.
-void OpenStringInput(Game_Interpreter&, int32_t, int32_t, const std::string&) {
-  NoteNotBuilt("string input", "text entry of the string operation");
 }
 
 std::string SourceText(StringOp& s) {

@@ -5,6 +5,8 @@
 #include "interpreter/variables.h"
 #include "presentation/game_screen.h"
 
+SystemVariableShellHooks InstalledSystemVariableShellHooks;
+
 namespace {
 SysVarContext ContextOf(Game_Variables& store) {
   return SysVarContext{store, store.screen, store.screen == &GameScreen};

@@ -14,5 +14,15 @@ void WriteSystemVariable(Game_Variables& store, int32_t index, int32_t value);
 std::string ReadSystemString(Game_Variables& store, int32_t index);
 void WriteSystemString(Game_Variables& store, int32_t index, const std::string& text);
 
+// What the system variables reach in the program itself: the frame pacing
+// (33), the call chain of the running script (string 55) and the screen
+// resources after a change of screen mode (138). Start-up points them there.
+struct SystemVariableShellHooks {
+  void (*setFrameRateMode)(int mode) = nullptr;
+  void (*formatRunningCallChain)(std::string& out) = nullptr;
+  void (*rebuildScreenResources)() = nullptr;
+};
+extern SystemVariableShellHooks InstalledSystemVariableShellHooks;
+
 // A fresh set of values (with a fresh screen record, at every title point).
 void ResetSystemVariables();

@@ -11,7 +11,10 @@
 #include "mapworld/game_player.h"
 #include "mapworld/panorama_fog.h"
 #include "messages/messages.h"
+#include "interpreter/commands/system_variables.h"
 #include "platform/kit_core.h"
+#include "platform/kit_draw.h"
+#include "platform/kit_window.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_download.h"
@@ -97,6 +100,11 @@ int32_t MillisecondsIntoSecond(const Ctx&) {
   return static_cast<int32_t>(std::min<uint32_t>(diff, 1999));
 }
 
+void PutFrameSkip(const Ctx& c, int32_t v) {
+  c.screen->frameSkipLevel = v;
+  if (InstalledSystemVariableShellHooks.setFrameRateMode) InstalledSystemVariableShellHooks.setFrameRateMode(v);
+}
+
 // ---- sound -----------------------------------------------------------------
 void PutBgmCorrection(const Ctx& c, int32_t v) {
   c.screen->bgmVolumeCorrection = std::max(v, 0);
@@ -145,6 +153,19 @@ void WriteScrollY(const Ctx& c, int32_t v) {
 }
 
 // ---- mouse -----------------------------------------------------------------
+// The pointer moves in back-screen pixels, the game counts game pixels.
+int ToScreenPixels(int32_t v) { return Saturate(int64_t{v} * Scale()); }
+void PutMouseX(const Ctx&, int32_t v) {
+  MoveMouseCursor(ToScreenPixels(v), ToScreenPixels(GameInput.mouseY));
+  GameInput.mouseX = v;
+  GameInput.previousMouseX = v;
+}
+void PutMouseY(const Ctx&, int32_t v) {
+  MoveMouseCursor(ToScreenPixels(GameInput.mouseX), ToScreenPixels(v));
+  GameInput.mouseY = v;
+  GameInput.previousMouseY = v;
+}
+
 void PutMousePointer(const Ctx& c, int32_t v) {
   c.screen->inputSettings.mousePointerShown = v != 0 ? 1 : 0;
   const bool follow = IsWindowActive() && GameInput.cursorShownState >= 0;
@@ -204,29 +225,48 @@ int32_t ReadScreenMode(const Ctx&) {
   if (GameIniSettings.WindowModeFlag == 0) return 2;
   return MainWindowMaximised == 1 ? 1 : 0;
 }
+void RebuildScreen() {
+  if (InstalledSystemVariableShellHooks.rebuildScreenResources) InstalledSystemVariableShellHooks.rebuildScreenResources();
+}
+// Back to a window at the scale it had (1.0 after a full or virtual full
+// screen), kept on the desktop.
+void ToWindow(bool wasFullScreen, int pointer) {
+  double scale = GetWindowScale();
+  if (scale <= 0.01 || wasFullScreen || MainWindowMaximised == 1) scale = 1.0;
+  GameIniSettings.WindowModeFlag = 1;
+  MainWindowMaximised = 0;
+  ChangeWindowMode(1);
+  SetDrawTarget(KIT_BACK_SCREEN);
+  RestoreMainWindow();
+  ShowMouseCursor(pointer);
+  if (wasFullScreen) RebuildScreen();
+  SetWindowStyleKind(7);
+  SetWindowScale(scale + 0.01, -1);
+  SetWindowStyleKind(7);
+  SetWindowScale(scale, -1);
+  int x = 0, y = 0;
+  GetMainWindowPos(&x, &y);
+  if (y < 0) MoveMainWindow(x, 0);
+}
 void WriteScreenMode(const Ctx&, int32_t v) {
   const bool wasFullScreen = GameIniSettings.WindowModeFlag == 0;
   const int pointer = LiveInputSettings().mousePointerShown;
   if (v == 0) {
-    double scale = GetWindowScale();
-    if (scale <= 0.01 || wasFullScreen || MainWindowMaximised == 1) scale = 1.0;
-    GameIniSettings.WindowModeFlag = 1;
-    MainWindowMaximised = 0;
-    ChangeWindowMode(1);
-    ShowMouseCursor(pointer);
-    SetWindowStyleKind(7);
-    SetWindowScale(scale + 0.01, -1);
-    SetWindowStyleKind(7);
-    SetWindowScale(scale, -1);
+    ToWindow(wasFullScreen, pointer);
   } else if (v == 1) {
     GameIniSettings.WindowModeFlag = 1;
     MainWindowMaximised = 1;
     ChangeWindowMode(1);
+    SetDrawTarget(KIT_BACK_SCREEN);
     SetWindowStyleKind(2);
+    MaximiseMainWindow();
     ShowMouseCursor(pointer);
+    if (wasFullScreen) RebuildScreen();
   } else if (v == 2) {
     GameIniSettings.WindowModeFlag = 0;
     ChangeWindowMode(0);
+    SetDrawTarget(KIT_BACK_SCREEN);
+    RebuildScreen();
     ShowMouseCursor(pointer);
   }
 }
@@ -283,7 +323,7 @@ constexpr SysVarRow kRows[] = {
     {30, MillisecondsIntoSecond, Put<&S::playTimeTick>, true},
     {31, Get<&S::programFps>, nullptr, true},
     {32, Get<&S::drawFps>, nullptr, true},
-    {33, Get<&S::frameSkipLevel>, Put<&S::frameSkipLevel>, true},
+    {33, Get<&S::frameSkipLevel>, PutFrameSkip, true},
     {35, [](const Ctx&) -> int32_t {
        Game_Character* player = GamePlayer.PartyMember(0);
        return player && player->IsMoving() ? 1 : 0;
@@ -337,14 +377,8 @@ constexpr SysVarRow kRows[] = {
        GameSystem.ConfineCursor(v);
        GameSystem.debugInfoMode = -10;
      }, false},
-    {71, [](const Ctx&) { return GameInput.mouseX; }, [](const Ctx&, int32_t v) {
-       GameInput.mouseX = v;
-       GameInput.previousMouseX = v;
-     }, false},
-    {72, [](const Ctx&) { return GameInput.mouseY; }, [](const Ctx&, int32_t v) {
-       GameInput.mouseY = v;
-       GameInput.previousMouseY = v;
-     }, false},
+    {71, [](const Ctx&) { return GameInput.mouseX; }, PutMouseX, false},
+    {72, [](const Ctx&) { return GameInput.mouseY; }, PutMouseY, false},
     {73, Get<&S::mouseInput>, Put<&S::mouseInput>, true},
     {74, [](const Ctx& c) -> int32_t { return c.screen->inputSettings.mousePointerShown != 0 ? 1 : 0; },
      PutMousePointer, true},

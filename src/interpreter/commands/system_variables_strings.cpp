@@ -4,6 +4,7 @@
 
 #include "gamedata/basic_data.h"
 #include "gamedata/startup_values.h"
+#include "interpreter/commands/system_variables.h"
 #include "mapworld/game_player.h"
 #include "messages/messages.h"
 #include "platform/kit_core.h"
@@ -144,6 +145,10 @@ std::string ReadSystemStringRow(const SysVarContext& c, int32_t index) {
     case 51: return g_freeText;
     case 52: return DataFolder;
     case 54: return FirstErrorLine();
+    case 55:
+      if (InstalledSystemVariableShellHooks.formatRunningCallChain)
+        InstalledSystemVariableShellHooks.formatRunningCallChain(out);
+      return out;
     case 57: return ReadClipboard();
     case 60: return GameSystem.windowTitleOverride;
     default: return out;

@@ -295,6 +295,8 @@ void SetDefaultFontThickness(int thickness) {
 }
 
 void SetDefaultFontStyle(int type) {
+  // Callers that draw every frame set the same style again: keep the font made.
+  if (font::T().defaults.type == type) return;
   font::T().defaults.type = type;
   font::DefaultsChanged();
 }

@@ -1,0 +1,41 @@
+#include "platform/kit_window.h"
+
+#include <SDL.h>
+
+#include "platform/kit_state.h"
+
+using kit::S;
+
+namespace {
+SDL_Window* LiveWindow() { return S().started && !kit::Headless() ? kit::SdlMainWindow() : nullptr; }
+}  // namespace
+
+void MoveMouseCursor(int x, int y) {
+  S().headlessMouseX = x;
+  S().headlessMouseY = y;
+  if (LiveWindow()) kit::SdlWarpMouse(x, y);
+}
+
+void MaximiseMainWindow() {
+  S().maximised = true;
+  if (SDL_Window* w = LiveWindow()) SDL_MaximizeWindow(w);
+}
+
+void RestoreMainWindow() {
+  S().maximised = false;
+  if (SDL_Window* w = LiveWindow()) SDL_RestoreWindow(w);
+}
+
+bool IsMainWindowMaximised() { return S().maximised; }
+
+void GetMainWindowPos(int* x, int* y) {
+  if (SDL_Window* w = LiveWindow()) SDL_GetWindowPosition(w, &S().windowX, &S().windowY);
+  if (x) *x = S().windowX;
+  if (y) *y = S().windowY;
+}
+
+void MoveMainWindow(int x, int y) {
+  S().windowX = x;
+  S().windowY = y;
+  if (SDL_Window* w = LiveWindow()) SDL_SetWindowPosition(w, x, y);
+}
