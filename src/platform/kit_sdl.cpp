@@ -398,8 +398,6 @@ bool SdlDisplayRect(int index, KitRect* out) {
   return true;
 }
 
-SDL_Window* SdlMainWindow() { return g_window; }
-
 bool SdlWindowUsableRect(KitRect* out) {
   SDL_Rect r;
   const int display = g_window ? SDL_GetWindowDisplayIndex(g_window) : 0;

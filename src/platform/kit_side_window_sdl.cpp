@@ -8,8 +8,6 @@
 
 namespace kit {
 
-SDL_Window* SdlMainWindow();
-
 namespace {
 
 SDL_Window* g_sideWindow = nullptr;
