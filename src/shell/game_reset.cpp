@@ -13,6 +13,7 @@
 #include "gamedata/tileset.h"
 #include "interpreter/common_event_names.h"
 #include "interpreter/common_event_runner.h"
+#include "interpreter/commands/effect_commands.h"
 #include "interpreter/commands/set_variable_queries.h"
 #include "interpreter/commands/system_variables.h"
 #include "interpreter/game_interpreter.h"
@@ -159,6 +160,7 @@ void ResetProgramState() {
   ResetLoadingScreen();
   ResetWindowTitleState();
   ResetDownloadJob();
+  SetPictureEffectStep(nullptr);
   GameScreenMask.Reset();
   // The font table names kit fonts and images; the kit reset above dropped them.
   InitFontTable();

@@ -82,7 +82,7 @@ TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
       CMD_PICTURE,
       CMD_MOVE_DURING_EVENTS_ON,
       CMD_MOVE_DURING_EVENTS_OFF, CMD_SET_TILE_SETTING, CMD_CHANGE_TILESET, CMD_SET_MAP_TILES, CMD_DOWNLOAD,
-      CMD_SHAKE_SCREEN, CMD_SCROLL_SCREEN, CMD_EFFECT, CMD_FILE_OPERATION, CMD_RESTART_PROGRAM,
+      CMD_SHAKE_SCREEN, CMD_SCROLL_SCREEN, CMD_FILE_OPERATION, CMD_RESTART_PROGRAM,
       CMD_EXTENDED_OPERATION, CMD_X_DATABASE};
   EXPECT_EQ(CommandCodesNotBuilt(), expected);
   // Registering a handler takes a code off the list; codes outside the table are refused.

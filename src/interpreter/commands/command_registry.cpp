@@ -14,4 +14,5 @@ void RegisterAllCommandHandlers() {
   RegisterDatabaseHandlers();
   RegisterCompiledHandlers();
   RegisterPartyHandlers();
+  RegisterEffectHandlers();
 }
