@@ -13,6 +13,7 @@ void RegisterAllCommandHandlers() {
   RegisterMessageHandlers();
   RegisterDatabaseHandlers();
   RegisterCompiledHandlers();
+  RegisterDownloadHandlers();
   RegisterPartyHandlers();
   RegisterEffectHandlers();
 }

@@ -18,5 +18,6 @@ void RegisterStringOperationHandlers(); // the string operation (string_operatio
 void RegisterMessageHandlers();        // messages and choices (message_commands.cpp)
 void RegisterDatabaseHandlers();       // database cells, CSV files, row edits (database_commands.cpp)
 void RegisterCompiledHandlers();       // the codes the common-event compilation writes (compiled_commands.cpp)
+void RegisterDownloadHandlers();       // the download command (download_commands.cpp)
 void RegisterPartyHandlers();          // the change-party command (party_commands.cpp)
 void RegisterEffectHandlers();         // picture, character, screen and mask effects (effect_commands.cpp)
