@@ -329,6 +329,15 @@ bool SetClipboardText(const std::string& utf8) {
   return kit::SdlSetClipboard(utf8);
 }
 
+void OpenKitUrl(const std::string& utf8) {
+  if (kit::Headless()) {
+    std::fprintf(stderr, "[open URL] %s\n", utf8.c_str());
+    std::fflush(stderr);
+    return;
+  }
+  kit::SdlOpenUrl(utf8);
+}
+
 std::string GetSystemLanguageName() {
   // The language of the user's locale: LC_ALL, then LC_MESSAGES, then LANG.
   const char* value = nullptr;

@@ -94,6 +94,9 @@ std::string GetClipboardText();                 // UTF-8, empty when none
 bool SetClipboardText(const std::string& utf8);  // false for an empty text, which changes nothing
 std::string GetSystemLanguageName();            // English name: "Japanese", "English", ...
 uint64_t GetAvailablePhysicalMemory();          // bytes
+// Hands the address (UTF-8) to the desktop's opener (the web browser). Headless
+// runs open nothing: they write the address to standard error.
+void OpenKitUrl(const std::string& utf8);
 
 // ---- automation: unattended runs and tests (both back ends) ---------------------
 // After `frames` input samples (SampleKitInput, one per game frame) the message

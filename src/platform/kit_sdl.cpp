@@ -389,6 +389,10 @@ std::string SdlGetClipboard() {
 
 bool SdlSetClipboard(const std::string& text) { return EnsureVideo() && SDL_SetClipboardText(text.c_str()) == 0; }
 
+void SdlOpenUrl(const std::string& url) {
+  if (SDL_OpenURL(url.c_str()) != 0) Note("SDL_OpenURL");
+}
+
 int SdlCountDisplays() { return EnsureVideo() ? std::max(0, SDL_GetNumVideoDisplays()) : 0; }
 
 bool SdlDisplayRect(int index, KitRect* out) {

@@ -96,6 +96,7 @@ void SdlReadDevices(KitInputState& into);  // keys, pad and mouse position/butto
 int SdlMessageBox(const char* text, const char* caption, int buttons, bool* shown);
 std::string SdlGetClipboard();
 bool SdlSetClipboard(const std::string& text);
+void SdlOpenUrl(const std::string& url);
 int SdlCountDisplays();
 bool SdlDisplayRect(int index, KitRect* out);
 bool SdlWindowUsableRect(KitRect* out);

@@ -13,6 +13,7 @@
 #include "gamedata/tileset.h"
 #include "interpreter/common_event_names.h"
 #include "interpreter/common_event_runner.h"
+#include "interpreter/commands/effect_commands.h"
 #include "interpreter/commands/set_variable_queries.h"
 #include "interpreter/commands/system_variables.h"
 #include "interpreter/game_interpreter.h"
@@ -169,6 +170,7 @@ void ResetProgramState() {
   ResetPictureListOverlay();
   ResetVariableViewer();
   ResetDownloadJob();
+  SetPictureEffectStep(nullptr);
   GameScreenMask.Reset();
   // The font table names kit fonts and images; the kit reset above dropped them.
   InitFontTable();

@@ -80,9 +80,7 @@ TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
   RegisterAllCommandHandlers();
   const std::vector<int32_t> expected = {
       CMD_PICTURE,
-      CMD_DOWNLOAD,
-      CMD_CHANGE_PARTY, CMD_EFFECT, CMD_FILE_OPERATION, CMD_RESTART_PROGRAM,
-      CMD_EXTENDED_OPERATION};
+      CMD_FILE_OPERATION, CMD_RESTART_PROGRAM, CMD_EXTENDED_OPERATION};
   EXPECT_EQ(CommandCodesNotBuilt(), expected);
   // Registering a handler takes a code off the list; codes outside the table are refused.
   EXPECT_TRUE(RegisterCommandHandler(CMD_CHANGE_PARTY, &FakeSetVariable));

@@ -14,4 +14,7 @@ void RegisterAllCommandHandlers() {
   RegisterDatabaseHandlers();
   RegisterCompiledHandlers();
   RegisterMapHandlers();
+  RegisterDownloadHandlers();
+  RegisterPartyHandlers();
+  RegisterEffectHandlers();
 }

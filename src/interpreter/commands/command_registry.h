@@ -19,3 +19,6 @@ void RegisterMessageHandlers();        // messages and choices (message_commands
 void RegisterDatabaseHandlers();       // database cells, CSV files, row edits (database_commands.cpp)
 void RegisterMapHandlers();          // tiles, tilesets, shake, scroll, moving during events (map_commands.cpp)
 void RegisterCompiledHandlers();       // the codes the common-event compilation writes (compiled_commands.cpp)
+void RegisterDownloadHandlers();       // the download command (download_commands.cpp)
+void RegisterPartyHandlers();          // the change-party command (party_commands.cpp)
+void RegisterEffectHandlers();         // picture, character, screen and mask effects (effect_commands.cpp)
