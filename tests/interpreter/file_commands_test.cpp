@@ -136,11 +136,13 @@ TEST_F(FileCommands, HostilePathsNeverLeaveTheGameFolder) {
   fs::create_directory_symlink(outside_.path(), Game() / "link");
   fs::create_symlink(outside_.path() / "canary.txt", Game() / "alias.txt");
   fs::create_symlink(outside_.path() / "new.txt", Game() / "dangling.txt");
+  fs::create_directory_symlink(outside_.path() / "later", Game() / "nowhere");
   Put(Game() / "source.txt", "source");
   const std::string outside = outside_.str();
   const std::vector<std::string> names = {
       "../x.txt", "..\\x.txt", "a/../../x.txt", "a\\..\\..\\x.txt", "/tmp/x.txt", outside + "/x.txt",
       "\\\\server\\x.txt", "C:x.txt", "C:\\x.txt", "link/x.txt", "link\\canary.txt", "alias.txt", "dangling.txt",
+      "nowhere/x.txt",
   };
   const std::vector<std::string> before = Listing(outside_.path());
   for (const std::string& name : names) {

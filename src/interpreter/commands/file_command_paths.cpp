@@ -41,15 +41,24 @@ bool IsWithin(const fs::path& path, const fs::path& folder) {
   return true;
 }
 
-// After every link is followed the path is still inside the game folder, and
-// it is not a link to nowhere (a write through it would create its target).
+// True when some part of the path is a link to nowhere: where it leads is
+// unknown until its target appears, and a write through it would create it.
+bool PassesDanglingLink(const fs::path& path) {
+  std::error_code ec;
+  fs::path prefix;
+  for (const fs::path& part : path) {
+    prefix /= part;
+    if (fs::is_symlink(fs::symlink_status(prefix, ec)) && !fs::exists(prefix, ec)) return true;
+  }
+  return false;
+}
+
+// After every link is followed the path is still inside the game folder.
 bool StaysInGameFolder(const std::string& path) {
   const fs::path base = FolderWithoutLinks(GetGameFolder());
   std::error_code ec;
   const fs::path real = fs::weakly_canonical(path, ec);
-  if (base.empty() || ec || !IsWithin(real, base)) return false;
-  const fs::file_status own = fs::symlink_status(path, ec);
-  return !(fs::is_symlink(own) && !fs::exists(path, ec));
+  return !base.empty() && !ec && IsWithin(real, base) && !PassesDanglingLink(path);
 }
 
 // An existing file or folder is found whatever its letter case; a new name is
