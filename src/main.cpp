@@ -1,10 +1,13 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/process_relaunch.h"
 #include "shell/startup.h"
 #include "shell/test_interface.h"
 
 int main(int argc, char** argv) {
+  // A restart starts the program again with exactly these arguments.
+  RememberProgramArguments(argc, argv);
   std::string error;
   if (!ApplyTestInterface(&error)) {
     std::fprintf(stderr, "vesk-game: %s\n", error.c_str());

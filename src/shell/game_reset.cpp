@@ -14,6 +14,7 @@
 #include "interpreter/common_event_names.h"
 #include "interpreter/common_event_runner.h"
 #include "interpreter/commands/effect_commands.h"
+#include "interpreter/commands/file_commands.h"
 #include "interpreter/commands/set_variable_queries.h"
 #include "interpreter/commands/system_variables.h"
 #include "interpreter/game_interpreter.h"
@@ -25,6 +26,7 @@
 #include "messages/messages.h"
 #include "platform/atomic_file.h"
 #include "platform/kit.h"
+#include "platform/process_relaunch.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
@@ -127,6 +129,8 @@ void UnsetHooks() {
   SetLiveInputSettings(nullptr);
   SetMainInterpreter(nullptr);
   SetExitRoutine(nullptr);
+  SetRelaunchRoutine(nullptr);
+  SetRelaunchExec(nullptr);
   SetDataExitHandler(nullptr);
   SetDataMessageBoxHandler(nullptr);
   InstalledSoundHooks = SoundHooks{};

@@ -9,6 +9,7 @@
 #include "gamedata/startup_values.h"
 #include "interpreter/command_table.h"
 #include "interpreter/commands/command_registry.h"
+#include "interpreter/commands/file_commands.h"
 #include "interpreter/commands/system_variables.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
@@ -27,6 +28,7 @@
 #include "shell/error_overlay.h"
 #include "shell/game_scene.h"
 #include "shell/graphics_restore.h"
+#include "shell/program_relaunch.h"
 #include "shell/startup.h"
 #include "shellstate/program_exit.h"
 #include "shellstate/game_download.h"
@@ -185,6 +187,7 @@ void InstallGameHooks() {
   SetLiveInputSettings(&GameScreen.inputSettings);
   SetMainInterpreter(&GameScreen.interpreter);
   SetExitRoutine(&RunExitRoutine);
+  SetRelaunchRoutine(&RelaunchGame);
   SetGraphicsRestoreCallback(&OnGraphicsRestored);
   RegisterAllCommandHandlers();
 }
@@ -205,6 +208,7 @@ std::vector<std::string> UnsetGameHooks() {
   if (&LiveInputSettings() != &GameScreen.inputSettings) unset.push_back("live input settings");
   if (&MainInterpreter() != &GameScreen.interpreter) unset.push_back("main interpreter");
   if (!GetExitRoutine()) unset.push_back("exit routine");
+  if (!GetRelaunchRoutine()) unset.push_back("relaunch routine");
   if (!GraphicsRestoreCallbackSet()) unset.push_back("graphics restore callback");
   for (int32_t code : {CMD_SET_VARIABLE, CMD_CONDITION_NUMBER, CMD_LOOP, CMD_SOUND})
     if (GetCommandHandler(code) == &ExecNotBuiltYet) unset.push_back("handler of command " + std::to_string(code));

@@ -78,9 +78,7 @@ TEST_F(Limits, AGameStateOfMinusOneStopsScripts) {
 TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
   ResetCommandHandlers();
   RegisterAllCommandHandlers();
-  const std::vector<int32_t> expected = {
-      CMD_PICTURE,
-      CMD_FILE_OPERATION, CMD_RESTART_PROGRAM, CMD_EXTENDED_OPERATION};
+  const std::vector<int32_t> expected = {CMD_PICTURE};
   EXPECT_EQ(CommandCodesNotBuilt(), expected);
   // Registering a handler takes a code off the list; codes outside the table are refused.
   EXPECT_TRUE(RegisterCommandHandler(CMD_CHANGE_PARTY, &FakeSetVariable));
@@ -92,11 +90,11 @@ TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
   EXPECT_EQ(GetCommandKind(CMD_X_CALC + 41), CommandKind::kInline);
   EXPECT_EQ(GetCommandKind(CMD_SHOW_MESSAGE), CommandKind::kFrame);
   // A not-built command is named once per run, and the script goes on past it.
-  Common(0, {Cmd(CMD_PICTURE), Cmd(CMD_PICTURE), Cmd(CMD_FILE_OPERATION), Set(V + 0, 1)});
+  Common(0, {Cmd(CMD_PICTURE), Cmd(CMD_PICTURE), Cmd(CMD_X_DATABASE), Set(V + 0, 1)});
   Start(0);
   const std::string err = FramesReporting(2);
   EXPECT_EQ(Count(err, "event command 150 is not built yet"), 1u) << err;
-  EXPECT_EQ(Count(err, "event command 1000 is not built yet"), 1u) << err;
+  EXPECT_EQ(Count(err, "event command 250100 is not built yet"), 1u) << err;
   EXPECT_EQ(Var(0), 1);
 }
 
@@ -110,7 +108,7 @@ TEST_F(Limits, EveryCodeWithoutArgumentsOrStringsNeverCrashes) {
                        210041, 250002, 250101, 420000, 498000, 498001})
     codes.push_back(code);
   for (int32_t code : codes) {
-    if (code == CMD_END_GAME) continue;
+    if (code == CMD_END_GAME || code == CMD_RESTART_PROGRAM) continue;  // both end the process
     SCOPED_TRACE(code);
     Common(0, {Cmd(code, {}, 3), Set(V + 0, 1)});
     Common(1, {});

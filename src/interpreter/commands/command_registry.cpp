@@ -17,4 +17,5 @@ void RegisterAllCommandHandlers() {
   RegisterDownloadHandlers();
   RegisterPartyHandlers();
   RegisterEffectHandlers();
+  RegisterFileHandlers();
 }

@@ -22,3 +22,4 @@ void RegisterCompiledHandlers();       // the codes the common-event compilation
 void RegisterDownloadHandlers();       // the download command (download_commands.cpp)
 void RegisterPartyHandlers();          // the change-party command (party_commands.cpp)
 void RegisterEffectHandlers();         // picture, character, screen and mask effects (effect_commands.cpp)
+void RegisterFileHandlers();           // file operations, restart, extended operations (file_commands.cpp)

@@ -1,0 +1,62 @@
+// The restart's end of the running game, in one process: the exit routine's
+// work is done (settings written, images released, the game folder current)
+// before the program is started again with its own arguments.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gamedata/startup_values.h"
+#include "interpreter/commands/file_commands.h"
+#include "platform/kit.h"
+#include "platform/process_relaunch.h"
+#include "shell/game_scene.h"
+#include "support/game_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the exec step saw.
+struct Seen {
+  std::vector<std::string> arguments;
+  std::string folder;
+  std::string currentFolder;
+  int liveImages = -1;
+  std::string gameIni;
+};
+Seen g_seen;
+
+TEST(Relaunch, TheRunEndsLikeAnExitThenStartsAgainInTheGameFolder) {
+  HeadlessGame game(script::Game({}));
+  ASSERT_TRUE(game.Start("Test_Of_Main"));
+  game.RunFrames(2);
+  ASSERT_NE(GetRelaunchRoutine(), nullptr);
+  const char* argv[] = {"vesk-game", "Test_Of_Main"};
+  RememberProgramArguments(2, argv);
+  fs::remove(game.folder().path() / "Game.ini");
+  SetFrameRateMode(2);
+  ASSERT_GT(CreateRenderTarget(8, 8), 0);
+  fs::create_directory(game.folder().path() / "elsewhere");
+  ASSERT_EQ(::chdir((game.folder().path() / "elsewhere").c_str()), 0);
+  g_seen = Seen{};
+  SetRelaunchExec([](const std::vector<std::string>& arguments, const std::string& folder) {
+    g_seen.arguments = arguments;
+    g_seen.folder = folder;
+    g_seen.currentFolder = fs::current_path().string() + "/";
+    g_seen.liveImages = CountLiveImages();
+    g_seen.gameIni = ReadFileText(fs::path(folder) / "Game.ini");
+  });
+  GetRelaunchRoutine()();
+  EXPECT_EQ(g_seen.arguments, (std::vector<std::string>{"vesk-game", "Test_Of_Main"}));
+  EXPECT_EQ(g_seen.folder, ExeFolder);
+  EXPECT_EQ(g_seen.currentFolder, ExeFolder);
+  EXPECT_EQ(g_seen.liveImages, 0);
+  EXPECT_NE(g_seen.gameIni.find("FrameSkip=2"), std::string::npos) << g_seen.gameIni;
+  EXPECT_NE(g_seen.gameIni.find("Start=0"), std::string::npos) << g_seen.gameIni;
+}
+
+}  // namespace
