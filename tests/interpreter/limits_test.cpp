@@ -79,7 +79,6 @@ TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
   ResetCommandHandlers();
   RegisterAllCommandHandlers();
   const std::vector<int32_t> expected = {
-      CMD_PICTURE,
       CMD_MOVE_DURING_EVENTS_ON,
       CMD_MOVE_DURING_EVENTS_OFF, CMD_SET_TILE_SETTING, CMD_CHANGE_TILESET, CMD_SET_MAP_TILES, CMD_DOWNLOAD,
       CMD_CHANGE_PARTY, CMD_SHAKE_SCREEN, CMD_SCROLL_SCREEN, CMD_EFFECT, CMD_FILE_OPERATION, CMD_RESTART_PROGRAM,
@@ -95,10 +94,10 @@ TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
   EXPECT_EQ(GetCommandKind(CMD_X_CALC + 41), CommandKind::kInline);
   EXPECT_EQ(GetCommandKind(CMD_SHOW_MESSAGE), CommandKind::kFrame);
   // A not-built command is named once per run, and the script goes on past it.
-  Common(0, {Cmd(CMD_PICTURE), Cmd(CMD_PICTURE), Cmd(CMD_FILE_OPERATION), Set(V + 0, 1)});
+  Common(0, {Cmd(CMD_SHAKE_SCREEN), Cmd(CMD_SHAKE_SCREEN), Cmd(CMD_FILE_OPERATION), Set(V + 0, 1)});
   Start(0);
   const std::string err = FramesReporting(2);
-  EXPECT_EQ(Count(err, "event command 150 is not built yet"), 1u) << err;
+  EXPECT_EQ(Count(err, "event command " + std::to_string(CMD_SHAKE_SCREEN) + " is not built yet"), 1u) << err;
   EXPECT_EQ(Count(err, "event command 1000 is not built yet"), 1u) << err;
   EXPECT_EQ(Var(0), 1);
 }

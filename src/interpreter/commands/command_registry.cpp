@@ -13,4 +13,5 @@ void RegisterAllCommandHandlers() {
   RegisterMessageHandlers();
   RegisterDatabaseHandlers();
   RegisterCompiledHandlers();
+  RegisterPictureHandlers();
 }

@@ -18,3 +18,4 @@ void RegisterStringOperationHandlers(); // the string operation (string_operatio
 void RegisterMessageHandlers();        // messages and choices (message_commands.cpp)
 void RegisterDatabaseHandlers();       // database cells, CSV files, row edits (database_commands.cpp)
 void RegisterCompiledHandlers();       // the codes the common-event compilation writes (compiled_commands.cpp)
+void RegisterPictureHandlers();        // shows, moves, erases over picture ID ranges (picture_commands.cpp)
