@@ -1,13 +1,18 @@
 // One 640x480 frame of 200 pictures, rotated and zoomed (nearest and
 // bilinear), drawn through the picture list as the frame draws them; beside
-// it a memcpy of the same frame as the anchor.
+// it a memcpy of the same frame as the anchor. The range front ends: finding
+// a range's start among 10,000 pictures against a lower bound over the same
+// IDs, and a show of 1,000 new IDs into 10,000 against inserting them one by
+// one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/kit.h"
 #include "presentation/picture_list.h"
+#include "presentation/picture_ranges.h"
 
 namespace {
 
@@ -72,5 +77,147 @@ void BM_MemcpyFrame(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
+
+constexpr int kListSize = 10000, kShown = 1000;
+
+// 10,000 resting pictures with IDs 0..4999 and 6000..10999: a gap of 1,000
+// in the middle, with half the list behind it.
+Game_PictureList GappedList() {
+  Game_PictureList list;
+  for (int i = 0; i < kListSize; ++i) {
+    Game_Picture p;
+    p.id = i < kListSize / 2 ? i : i + kShown;
+    list.pictures.push_back(std::move(p));
+  }
+  list.RebuildIndex();
+  return list;
+}
+
+std::vector<int32_t> QueryIds() {
+  std::vector<int32_t> ids;
+  uint32_t seed = 7;
+  for (int i = 0; i < 4096; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    ids.push_back(static_cast<int32_t>(seed % (kListSize + kShown)));
+  }
+  return ids;
+}
+
+void BM_FindFirstIndex(benchmark::State& st) {
+  GamePictureList = GappedList();
+  const std::vector<int32_t> queries = QueryIds();
+  int32_t position = 0;
+  for (auto _ : st)
+    for (int32_t id : queries) {
+      GamePictureList.FindFirstIndex(id, position);
+      benchmark::DoNotOptimize(position);
+    }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(queries.size()));
+  GamePictureList.Reset(false);
+}
+BENCHMARK(BM_FindFirstIndex);
+
+void BM_LowerBoundIds(benchmark::State& st) {
+  const Game_PictureList list = GappedList();
+  std::vector<int32_t> ids;
+  for (const Game_Picture& p : list.pictures) ids.push_back(p.id);
+  const std::vector<int32_t> queries = QueryIds();
+  for (auto _ : st)
+    for (int32_t id : queries) {
+      auto at = std::lower_bound(ids.begin(), ids.end(), id);
+      benchmark::DoNotOptimize(at);
+    }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(queries.size()));
+}
+BENCHMARK(BM_LowerBoundIds);
+
+// A show of shapes over 1,000 IDs: Arg 1 into the gap (all new), Arg 0 over
+// 1,000 existing IDs (no insertion: the cost of the shows alone).
+void BM_ShowRangeIntoList(benchmark::State& st) {
+  const Game_PictureList base = GappedList();
+  const int32_t first = st.range(0) ? kListSize / 2 : 0, last = first + kShown - 1;
+  const int32_t side = 32, zero = 0, one = 1, full = 255, hundred = 100, neutral = 6579300;
+  for (auto _ : st) {
+    st.PauseTiming();
+    GamePictureList = base;
+    st.ResumeTiming();
+    ShowPictureImages(first, last, "<SQUARE>", side, side, zero, zero, one, full, zero, zero, hundred, hundred, zero,
+                      zero, neutral, zero, false, true);
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * kShown);
+  GamePictureList.Reset(false);
+}
+BENCHMARK(BM_ShowRangeIntoList)->Arg(0)->Arg(1)->ArgNames({"new"})->Unit(benchmark::kMicrosecond);
+
+// What a show would cost that inserted each new picture on its own: 1,000
+// inserts, each moving the 5,000 pictures behind the gap.
+void BM_InsertOneByOne(benchmark::State& st) {
+  const Game_PictureList base = GappedList();
+  Game_PictureList list;
+  for (auto _ : st) {
+    st.PauseTiming();
+    list = base;
+    st.ResumeTiming();
+    for (int32_t n = 0; n < kShown; ++n) {
+      auto at = list.pictures.begin() + kListSize / 2 + n;
+      list.pictures.insert(at, Game_Picture())->id = kListSize / 2 + n;
+    }
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * kShown);
+}
+BENCHMARK(BM_InsertOneByOne)->Unit(benchmark::kMicrosecond);
+
+// 10,000 pictures as scripts leave them: every one in a long transition, one
+// in four with a delayed move waiting, one in sixteen erasing slowly.
+Game_PictureList BusyList() {
+  Game_PictureList list;
+  for (int i = 0; i < kListSize; ++i) {
+    Game_Picture p;
+    p.id = i;
+    p.hidden = false;
+    p.xStart = 0;
+    p.xTarget = 500;
+    p.opacityStart = 0;
+    p.opacityTarget = 255;
+    p.framesRemaining = p.transitionLength = 1000000;
+    if (i % 4 == 0) p.Move(1, 1, 1, 255, 0, 10, 100, 100, 0, 6579300, 1000000, false);
+    if (i % 16 == 1) p.Erase(1000000, 0, PICTURE_KEEP_COLOUR);
+    list.pictures.push_back(std::move(p));
+  }
+  list.RebuildIndex();
+  return list;
+}
+
+void BM_UpdatePictures(benchmark::State& st) {
+  const Game_PictureList base = BusyList();
+  GamePictureList = base;
+  for (auto _ : st) {
+    UpdatePictures();
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * kListSize);
+  GamePictureList.Reset(false);
+}
+BENCHMARK(BM_UpdatePictures)->Unit(benchmark::kMicrosecond);
+
+// The anchor: a plain loop over the same records that steps the fields a
+// resting update reads (queues, erase, transition count).
+void BM_PlainPictureLoop(benchmark::State& st) {
+  Game_PictureList list = BusyList();
+  for (auto _ : st) {
+    for (Game_Picture& p : list.pictures) {
+      for (std::vector<int32_t>& row : p.delayedNumberRows)
+        if (!row.empty()) --row[0];
+      if (p.erasing && p.framesRemaining > 0) --p.framesRemaining;
+      if (p.framesRemaining > 0) --p.framesRemaining;
+      benchmark::DoNotOptimize(p.effect[0]);
+    }
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * kListSize);
+}
+BENCHMARK(BM_PlainPictureLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

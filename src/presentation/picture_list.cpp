@@ -3,6 +3,7 @@
 // drawing of one ID band.
 #include "presentation/picture_list.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "gamedata/error_report.h"
@@ -47,7 +48,11 @@ int32_t Game_PictureList::FindFirstIndex(const int32_t& id, int32_t& position) c
   }
   const int32_t size = static_cast<int32_t>(pictures.size());
   if (position > size) position = size;
-  while (position < size && pictures[static_cast<size_t>(position)].id < id) ++position;
+  // The rest of the way by halving: the list is sorted, and a linear walk
+  // over a bucket of large records costs a cache miss per picture.
+  const auto rest = std::partition_point(pictures.begin() + position, pictures.end(),
+                                         [id](const Game_Picture& p) { return p.id < id; });
+  position = static_cast<int32_t>(rest - pictures.begin());
   return position;
 }
 

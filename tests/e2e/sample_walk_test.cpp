@@ -12,10 +12,10 @@
 namespace {
 
 constexpr int64_t V = 2000000;
-constexpr int kGreetingFrames = 20;
+constexpr int kGreetingFrames = 120;
 
-// The sample's walk: Return closes the greeting's message at frame
-// kGreetingFrames, and the walk's keys come after it.
+// The sample's walk: Return leaves the title screen of pictures, then closes
+// the greeting's message at frame kGreetingFrames; the walk's keys come after it.
 std::string WalkInput(const std::filesystem::path&) { return std::string(VESK_SOURCE_DIR) + "/samples/walk.input"; }
 
 TEST(SampleWalk, TheScriptedWalkTouchesTheSignTwiceAndComesBackThroughBothDoors) {
@@ -23,7 +23,7 @@ TEST(SampleWalk, TheScriptedWalkTouchesTheSignTwiceAndComesBackThroughBothDoors)
   std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
   ASSERT_TRUE(in);
   BuildGameFolder(nlohmann::json::parse(in), game.path());
-  const GameRunResult r = RunGameBinary(game.path(), 900, {{"VESK_INPUT", WalkInput(game.path())}});
+  const GameRunResult r = RunGameBinary(game.path(), 880 + kGreetingFrames, {{"VESK_INPUT", WalkInput(game.path())}});
   ASSERT_TRUE(r.dumpRead) << r.process.output;
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
   auto value = [&](int64_t id) {

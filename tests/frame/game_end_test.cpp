@@ -33,9 +33,11 @@ TEST(VariableDump, TheSampleGameCountsBranchesAndLoopsThenGoesOn) {
   ASSERT_TRUE(in);
   BuildGameFolder(json::parse(in), game.path());
   // The sample's script no longer ends the game: the player walks on.
-  // The greeting waits for a key before the counting script runs.
-  std::ofstream(game.path() / "keys.input") << "20 press Return\n21 release Return\n";
-  const GameRunResult r = RunGameBinary(game.path(), 200, {{"VESK_INPUT", (game.path() / "keys.input").string()}});
+  // The title screen and then the greeting wait for a key before the counting
+  // script runs.
+  std::ofstream(game.path() / "keys.input")
+      << "78 press Return\n79 release Return\n120 press Return\n121 release Return\n";
+  const GameRunResult r = RunGameBinary(game.path(), 300, {{"VESK_INPUT", (game.path() / "keys.input").string()}});
   ASSERT_TRUE(r.process.started);
   ASSERT_FALSE(r.process.timedOut) << r.process.output;
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output;

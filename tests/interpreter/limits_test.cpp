@@ -75,26 +75,28 @@ TEST_F(Limits, AGameStateOfMinusOneStopsScripts) {
   EXPECT_EQ(Var(1), 0);
 }
 
-TEST_F(Limits, EveryTableCodeWithoutAHandlerGoesThroughTheNotBuiltPath) {
+TEST_F(Limits, EveryTableCodeHasAHandlerAndOneWithoutGoesThroughTheNotBuiltPath) {
   ResetCommandHandlers();
   RegisterAllCommandHandlers();
-  const std::vector<int32_t> expected = {CMD_PICTURE};
-  EXPECT_EQ(CommandCodesNotBuilt(), expected);
-  // Registering a handler takes a code off the list; codes outside the table are refused.
+  EXPECT_EQ(CommandCodesNotBuilt(), std::vector<int32_t>{});
+  // Registering a handler replaces the one there; codes outside the table are refused.
   EXPECT_TRUE(RegisterCommandHandler(CMD_CHANGE_PARTY, &FakeSetVariable));
-  const std::vector<int32_t> after = CommandCodesNotBuilt();
-  EXPECT_EQ(std::count(after.begin(), after.end(), CMD_CHANGE_PARTY), 0);
   EXPECT_FALSE(RegisterCommandHandler(CMD_COMMENT, &FakeSetVariable));
   EXPECT_FALSE(RegisterCommandHandler(210003, &FakeSetVariable));  // a gap of the compiled range
   EXPECT_EQ(GetCommandKind(210003), CommandKind::kNoHandler);
   EXPECT_EQ(GetCommandKind(CMD_X_CALC + 41), CommandKind::kInline);
   EXPECT_EQ(GetCommandKind(CMD_SHOW_MESSAGE), CommandKind::kFrame);
-  // A not-built command is named once per run, and the script goes on past it.
-  Common(0, {Cmd(CMD_PICTURE), Cmd(CMD_PICTURE), Cmd(CMD_X_DATABASE), Set(V + 0, 1)});
+  // A table code without a handler is named once per run, and the script goes on past it.
+  ResetCommandHandlers();
+  RegisterSetVariableHandlers();
+  const std::vector<int32_t> missing = CommandCodesNotBuilt();
+  EXPECT_EQ(std::count(missing.begin(), missing.end(), CMD_PICTURE), 1);
+  EXPECT_EQ(std::count(missing.begin(), missing.end(), CMD_SET_VARIABLE), 0);
+  Common(0, {Cmd(CMD_PICTURE), Cmd(CMD_PICTURE), Cmd(CMD_FILE_OPERATION), Set(V + 0, 1)});
   Start(0);
   const std::string err = FramesReporting(2);
   EXPECT_EQ(Count(err, "event command 150 is not built yet"), 1u) << err;
-  EXPECT_EQ(Count(err, "event command 250100 is not built yet"), 1u) << err;
+  EXPECT_EQ(Count(err, "event command 1000 is not built yet"), 1u) << err;
   EXPECT_EQ(Var(0), 1);
 }
 

@@ -239,10 +239,10 @@ TEST_F(SetVariable, VariablePlusQueriesWhoseSubjectsExist) {
   Run(124, {V10, (3 << 12) | (1 << 8) | 1, 17});
   EXPECT_EQ(Get(V10), 999999);
 
-  // Pictures are not built yet: nothing is stored.
+  // A picture that does not exist reads -1.
   Put(V10, 3);
   Run(124, {V10, (4 << 12), 1, 0});
-  EXPECT_EQ(Get(V10), 3);
+  EXPECT_EQ(Get(V10), -1);
   const std::vector<int32_t> notBuilt = CommandCodesNotBuilt();
   EXPECT_EQ(std::count(notBuilt.begin(), notBuilt.end(), 121), 0);
   EXPECT_EQ(std::count(notBuilt.begin(), notBuilt.end(), 124), 0);

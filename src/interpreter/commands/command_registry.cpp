@@ -18,4 +18,5 @@ void RegisterAllCommandHandlers() {
   RegisterPartyHandlers();
   RegisterEffectHandlers();
   RegisterFileHandlers();
+  RegisterPictureHandlers();
 }

@@ -23,3 +23,4 @@ void RegisterDownloadHandlers();       // the download command (download_command
 void RegisterPartyHandlers();          // the change-party command (party_commands.cpp)
 void RegisterEffectHandlers();         // picture, character, screen and mask effects (effect_commands.cpp)
 void RegisterFileHandlers();           // file operations, restart, extended operations (file_commands.cpp)
+void RegisterPictureHandlers();        // shows, moves, erases over picture ID ranges (picture_commands.cpp)

@@ -17,6 +17,7 @@
 #include "mapworld/tile_numbers.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
+#include "presentation/picture_ranges.h"
 #include "gamedata/error_report.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_random.h"
@@ -465,9 +466,13 @@ bool ExecSetVariablePlus(Game_Interpreter& in) {
     built = true;
   }
   if (group == 3) built = GameStateQuery(in, in.Arg(3), v);
+  if (group == 4) {
+    v = GetPictureProperty(in.ResolvedArg(3), in.Arg(4));
+    built = true;
+  }
   if (group < 1 || group > 4) return true;  // stores nothing
   if (!built) {
-    // Pictures and the sound manager's queries answer once they exist.
+    // The sound manager's queries answer once they exist.
     return ExecNotBuiltYet(in);
   }
   GameMap.refreshRequest = 1;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "db_writer.h"
+#include "picture_command.h"
 #include "gamedata/common_event.h"
 
 using nlohmann::json;
@@ -69,6 +70,7 @@ std::vector<uint8_t> RawFile(const std::string& path) {
 }  // namespace
 
 CommandSpec ParseCommand(const json& c) {
+  if (IsNamedPictureCommand(c)) return ParsePictureCommand(c);
   if (!c.is_array() || c.empty() || c.size() > 3) throw BuildError("command: expected [code, [args], {options}]");
   CommandSpec cmd;
   cmd.args = {static_cast<int32_t>(CheckedInt(c[0], INT32_MIN, INT32_MAX, "command code"))};
@@ -91,6 +93,10 @@ CommandSpec ParseCommand(const json& c) {
 
 json CommandToJson(int32_t code, const std::vector<int32_t>& args, int indent, const std::vector<std::string>& strings,
                    const json& route) {
+  if (code == GAMEBUILD_PICTURE_CODE && route.is_null()) {
+    json named = PictureCommandToJson(args, indent, strings);
+    if (!named.is_null()) return named;
+  }
   json c = json::array({code, args});
   json options = json::object();
   if (indent) options["indent"] = indent;
