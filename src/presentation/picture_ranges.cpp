@@ -117,22 +117,11 @@ void SetMaskUse(int32_t first, int32_t last, int32_t use) {
 // filter copy, which the source's erase deletes and whose filters are already
 // applied, so the copy goes back to the unfiltered image and patterns and
 // makes its own filter copy from them.
-void GiveOwnFilterCopy(Game_Picture& copy) {
-  if (copy.filterCopy == -1) return;
-  copy.handle = copy.handleBeforeFilter;
-  copy.patterns = copy.patternsBeforeFilter;
-  copy.handleBeforeFilter = -1;
-  copy.patternsBeforeFilter.clear();
-  copy.filterCopy = -1;
-  const std::vector<std::vector<int32_t>> rows = copy.filterRows;
-  for (const std::vector<int32_t>& row : rows) copy.ApplyFilter(row);
-}
-
 void InsertCopyAt(size_t p, const Game_Picture& source, int32_t id, const std::array<int32_t, 4>& location) {
   std::vector<Game_Picture>& list = GamePictureList.pictures;
   Game_Picture& copy = *list.insert(list.begin() + static_cast<std::ptrdiff_t>(p), source);
   copy.id = id;
-  GiveOwnFilterCopy(copy);
+  copy.MakeOwnFilterCopy();
   copy.shownBy = location;
 }
 
