@@ -11,6 +11,8 @@
 
 #include "platform/kit_input.h"
 #include "platform/kit_state.h"
+#include "platform/kit_window.h"
+#include "platform/surface.h"
 
 namespace kit {
 
@@ -81,6 +83,27 @@ const KeyTable& Keys() {
   return table;
 }
 
+// The mouse buttons an input script names beside the keys.
+int MouseButtonFromName(const std::string& name) {
+  if (name == "MouseLeft") return KIT_MOUSE_LEFT;
+  if (name == "MouseRight") return KIT_MOUSE_RIGHT;
+  return 0;
+}
+
+// "X Y": two whole numbers and nothing else.
+bool ParseMousePosition(const std::string& text, int* x, int* y) {
+  std::istringstream in(text);
+  long long px = 0, py = 0;
+  if (!(in >> px >> py)) return false;
+  std::string rest;
+  if (in >> rest) return false;
+  constexpr long long kLimit = 1000000;  // far outside any screen, far inside int
+  if (px < -kLimit || px > kLimit || py < -kLimit || py > kLimit) return false;
+  *x = static_cast<int>(px);
+  *y = static_cast<int>(py);
+  return true;
+}
+
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -134,9 +157,23 @@ bool LoadKitInputScriptText(const std::string& text, std::string* error) {
       events.push_back({frame, 0, false, key});
       continue;
     }
+    if (action == "mouse") {
+      kit::ScriptEvent move{frame, 0, false, ""};
+      if (!kit::ParseMousePosition(key, &move.mouseX, &move.mouseY))
+        return fail("expected \"mouse X Y\" in back-screen pixels, found \"" + key + "\"");
+      move.mouseMove = true;
+      events.push_back(move);
+      continue;
+    }
     if (action != "press" && action != "release")
-      return fail("expected \"press\", \"release\" or \"text\", found \"" + action + "\"");
+      return fail("expected \"press\", \"release\", \"text\" or \"mouse\", found \"" + action + "\"");
     if (key.empty()) return fail("no key name");
+    if (const int button = kit::MouseButtonFromName(key)) {
+      kit::ScriptEvent e{frame, 0, action == "press", ""};
+      e.mouseButton = button;
+      events.push_back(e);
+      continue;
+    }
     const int code = KitKeyCodeFromName(key);
     if (code == 0) return fail("unknown key name \"" + key + "\"");
     events.push_back({frame, code, action == "press"});
@@ -147,6 +184,7 @@ bool LoadKitInputScriptText(const std::string& text, std::string* error) {
   s.script = std::move(events);
   s.nextScriptEvent = 0;
   std::fill(std::begin(s.scriptKeys), std::end(s.scriptKeys), uint8_t{0});
+  s.scriptMouseButtons = 0;
   return true;
 }
 
@@ -171,10 +209,14 @@ void SampleKitInput() {
   ++s.framesSampled;
   while (s.nextScriptEvent < s.script.size() && s.script[s.nextScriptEvent].frame <= s.framesSampled) {
     const kit::ScriptEvent& e = s.script[s.nextScriptEvent++];
-    if (e.key == 0)
-      kit::CommitTextInput(e.text);
-    else
+    if (e.key != 0)
       s.scriptKeys[e.key] = e.press ? 1 : 0;
+    else if (e.mouseMove)
+      MoveMouseCursor(e.mouseX, e.mouseY);
+    else if (e.mouseButton != 0)
+      s.scriptMouseButtons = e.press ? (s.scriptMouseButtons | e.mouseButton) : (s.scriptMouseButtons & ~e.mouseButton);
+    else
+      kit::CommitTextInput(e.text);
   }
   KitInputState now;
   if (s.started && !kit::Headless()) {
@@ -182,7 +224,11 @@ void SampleKitInput() {
   } else {
     now.mouse.x = s.headlessMouseX;
     now.mouse.y = s.headlessMouseY;
+    const KitSurface& back = KitBackScreen();
+    // Headless, the pointer is over the screen only once something moved it there.
+    now.mouse.inside = s.headlessMouseMoved && now.mouse.x >= 0 && now.mouse.y >= 0 && now.mouse.x < back.width && now.mouse.y < back.height;
   }
+  now.mouse.buttons |= s.scriptMouseButtons;
   now.mouse.wheel = s.wheelAccum;
   s.wheelAccum = 0;
   for (int k = 0; k < KIT_KEY_COUNT; ++k) now.keys[k] = (now.keys[k] || s.scriptKeys[k]) ? 1 : 0;

@@ -18,7 +18,10 @@ struct ScriptEvent {
   int64_t frame = 0;
   int key = 0;
   bool press = false;
-  std::string text;  // committed to the active text entry when key is 0
+  std::string text;  // committed to the active text entry when key is 0 and no mouse part is set
+  int mouseButton = 0;           // KIT_MOUSE_* bit pressed or released (key 0)
+  bool mouseMove = false;        // moves the pointer to (mouseX, mouseY) (key 0)
+  int mouseX = 0, mouseY = 0;    // back-screen pixels
 };
 
 struct State {
@@ -65,6 +68,7 @@ struct State {
   std::vector<ScriptEvent> script;
   size_t nextScriptEvent = 0;
   uint8_t scriptKeys[KIT_KEY_COUNT] = {};
+  int scriptMouseButtons = 0;  // KIT_MOUSE_* bits held by the input script
   KitInputState input;
   double padDeadZone = 0.0;
   int wheelAccum = 0;
@@ -78,6 +82,7 @@ struct State {
   bool maximised = false;
   int windowX = 0, windowY = 0;
   int headlessMouseX = 0, headlessMouseY = 0;
+  bool headlessMouseMoved = false;  // a script or the game placed the pointer
 
   // run after a lost graphics device was restored
   void (*graphicsRestoreCallback)() = nullptr;

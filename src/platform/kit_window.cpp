@@ -13,6 +13,7 @@ SDL_Window* LiveWindow() { return S().started && !kit::Headless() ? kit::SdlMain
 void MoveMouseCursor(int x, int y) {
   S().headlessMouseX = x;
   S().headlessMouseY = y;
+  S().headlessMouseMoved = true;
   if (LiveWindow()) kit::SdlWarpMouse(x, y);
 }
 

@@ -73,6 +73,11 @@ TEST_F(ScriptedInput, BadScriptsAreRefusedWithTheLine) {
       {"-3 press Z\n", "line 1"},
       {"12abc press Z\n", "12abc"},
       {"99999999999999999999999 press Z\n", "line 1"},
+      {"5 mouse 10\n", "mouse X Y"},
+      {"5 mouse 10 20 30\n", "10 20 30"},
+      {"5 mouse ten 20\n", "ten 20"},
+      {"5 mouse 99999999999 0\n", "line 1"},
+      {"5 press MouseMiddle\n", "MouseMiddle"},
   };
   ASSERT_TRUE(LoadKitInputScriptText("1 press Up\n", nullptr));
   for (const auto& [text, mention] : cases) {
@@ -83,6 +88,38 @@ TEST_F(ScriptedInput, BadScriptsAreRefusedWithTheLine) {
   // A refused script leaves the one loaded before.
   SampleKitInput();
   EXPECT_EQ(KitInput().keys[200], 1);
+}
+
+TEST_F(ScriptedInput, MouseLinesMoveThePointerAndHoldItsButtons) {
+  std::string error;
+  ASSERT_TRUE(LoadKitInputScriptText("2 mouse 100 50\n"
+                                     "3 press MouseLeft\n"
+                                     "3 press MouseRight\n"
+                                     "4 release MouseLeft\n"
+                                     "5 mouse -4 7\n"
+                                     "6 release MouseRight\n",
+                                     &error))
+      << error;
+  struct {
+    int x, y, buttons;
+    bool inside;
+  } const frames[] = {
+      {0, 0, 0, false},  // never moved: not over the screen
+      {100, 50, 0, true},
+      {100, 50, KIT_MOUSE_LEFT | KIT_MOUSE_RIGHT, true},
+      {100, 50, KIT_MOUSE_RIGHT, true},
+      {-4, 7, KIT_MOUSE_RIGHT, false},
+      {-4, 7, 0, false},
+  };
+  int frame = 0;
+  for (const auto& f : frames) {
+    SampleKitInput();
+    ++frame;
+    EXPECT_EQ(KitInput().mouse.x, f.x) << frame;
+    EXPECT_EQ(KitInput().mouse.y, f.y) << frame;
+    EXPECT_EQ(KitInput().mouse.buttons, f.buttons) << frame;
+    EXPECT_EQ(KitInput().mouse.inside, f.inside) << frame;
+  }
 }
 
 TEST_F(ScriptedInput, ScriptFilesAreRead) {
