@@ -14,20 +14,6 @@ void ResetAtomicWriteFaults() { InstalledAtomicWriteFaults = AtomicWriteFaults{}
 
 namespace {
 
-// True when the step may go ahead; a crash test ends the process here.
-bool StepAllowed(AtomicWriteStep step) {
-  const AtomicWriteFaults& f = InstalledAtomicWriteFaults;
-  if (f.exitBeforeStep == static_cast<int>(step)) ::_exit(77);
-  return f.failAtStep != static_cast<int>(step);
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 bool WriteWhole(int fd, const uint8_t* data, size_t size) {
   size_t limit = size;
   const int64_t cap = InstalledAtomicWriteFaults.writeLimit;
@@ -45,6 +31,21 @@ bool WriteWhole(int fd, const uint8_t* data, size_t size) {
   return done == size;  // a disk that took less is full
 }
 
+}  // namespace
+
+bool AtomicWriteStepAllowed(AtomicWriteStep step) {
+  const AtomicWriteFaults& f = InstalledAtomicWriteFaults;
+  if (f.exitBeforeStep == static_cast<int>(step)) ::_exit(77);
+  return f.failAtStep != static_cast<int>(step);
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 bool SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -52,8 +53,6 @@ bool SyncFolder(const std::string& folder) {
   ::close(fd);
   return ok;
 }
-
-}  // namespace
 
 std::string AtomicTempPath(const std::string& path) { return path + ".tmp" + std::to_string(::getpid()); }
 
@@ -66,29 +65,29 @@ int64_t FreeBytesOnVolume(const std::string& folder) {
 
 AtomicWriteResult WriteFileAtomically(const std::string& path, const void* data, size_t size,
                                       int64_t requiredFree) {
-  const std::string folder = FolderOf(path);
+  const std::string folder = FolderOfPath(path);
   if (requiredFree > 0) {
     const int64_t free = FreeBytesOnVolume(folder);
     if (free >= 0 && free < requiredFree) return AtomicWriteResult::NoSpace;
   }
   const std::string temp = AtomicTempPath(path);
-  if (!StepAllowed(AtomicWriteStep::OpenTemp)) return AtomicWriteResult::CannotWrite;
+  if (!AtomicWriteStepAllowed(AtomicWriteStep::OpenTemp)) return AtomicWriteResult::CannotWrite;
   // A left-over temporary file is overwritten; anything but a regular file
   // there (a FIFO would block) fails the write.
   const int fd = OpenRegularFile(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return AtomicWriteResult::CannotWrite;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  bool ok = StepAllowed(AtomicWriteStep::Write) && WriteWhole(fd, bytes, size);
-  ok = ok && StepAllowed(AtomicWriteStep::SyncFile) && ::fsync(fd) == 0;
-  const bool closeAllowed = StepAllowed(AtomicWriteStep::CloseFile);
+  bool ok = AtomicWriteStepAllowed(AtomicWriteStep::Write) && WriteWhole(fd, bytes, size);
+  ok = ok && AtomicWriteStepAllowed(AtomicWriteStep::SyncFile) && ::fsync(fd) == 0;
+  const bool closeAllowed = AtomicWriteStepAllowed(AtomicWriteStep::CloseFile);
   ok = (::close(fd) == 0) && closeAllowed && ok;
-  ok = ok && StepAllowed(AtomicWriteStep::Rename) && ::rename(temp.c_str(), path.c_str()) == 0;
+  ok = ok && AtomicWriteStepAllowed(AtomicWriteStep::Rename) && ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
     return AtomicWriteResult::CannotWrite;
   }
   // The new file is in place and whole; some file systems refuse to flush a
   // folder, which leaves the rename itself to the system's own schedule.
-  if (StepAllowed(AtomicWriteStep::SyncFolder)) SyncFolder(folder);
+  if (AtomicWriteStepAllowed(AtomicWriteStep::SyncFolder)) SyncFolder(folder);
   return AtomicWriteResult::Written;
 }

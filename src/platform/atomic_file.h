@@ -42,3 +42,11 @@ struct AtomicWriteFaults {
 };
 extern AtomicWriteFaults InstalledAtomicWriteFaults;
 void ResetAtomicWriteFaults();
+
+// The steps every writer of whole files shares with this one (the file copy
+// too): whether a step may go ahead under the installed faults (a crash test
+// ends the process here), the folder a path lies in, and flushing a folder
+// so that a rename in it lasts.
+bool AtomicWriteStepAllowed(AtomicWriteStep step);
+std::string FolderOfPath(const std::string& path);
+bool SyncFolder(const std::string& folder);

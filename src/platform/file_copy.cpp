@@ -17,19 +17,6 @@ namespace {
 constexpr int kTempNameTries = 64;
 constexpr size_t kChunkBytes = 64 * 1024;
 
-bool StepAllowed(AtomicWriteStep step) {
-  const AtomicWriteFaults& f = InstalledAtomicWriteFaults;
-  if (f.exitBeforeStep == static_cast<int>(step)) ::_exit(77);
-  return f.failAtStep != static_cast<int>(step);
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 bool SameFile(int sourceFd, const std::string& destination) {
   struct stat s, d;
   if (::fstat(sourceFd, &s) != 0 || ::stat(destination.c_str(), &d) != 0) return false;
@@ -86,7 +73,7 @@ FileCopyResult CopyFileReplacing(const std::string& source, const std::string& d
     return FileCopyResult::SameFile;
   }
   std::string temp;
-  const int to = DestinationReplaceable(destination) && StepAllowed(AtomicWriteStep::OpenTemp)
+  const int to = DestinationReplaceable(destination) && AtomicWriteStepAllowed(AtomicWriteStep::OpenTemp)
                      ? CreateTempBeside(destination, &temp)
                      : -1;
   if (to < 0) {
@@ -94,22 +81,16 @@ FileCopyResult CopyFileReplacing(const std::string& source, const std::string& d
     return FileCopyResult::CannotWrite;
   }
   bool readFailed = false;
-  bool ok = StepAllowed(AtomicWriteStep::Write) && CopyBytes(from, to, &readFailed);
+  bool ok = AtomicWriteStepAllowed(AtomicWriteStep::Write) && CopyBytes(from, to, &readFailed);
   ::close(from);
-  ok = ok && StepAllowed(AtomicWriteStep::SyncFile) && ::fsync(to) == 0;
-  const bool closeAllowed = StepAllowed(AtomicWriteStep::CloseFile);
+  ok = ok && AtomicWriteStepAllowed(AtomicWriteStep::SyncFile) && ::fsync(to) == 0;
+  const bool closeAllowed = AtomicWriteStepAllowed(AtomicWriteStep::CloseFile);
   ok = (::close(to) == 0) && closeAllowed && ok;
-  ok = ok && StepAllowed(AtomicWriteStep::Rename) && ::rename(temp.c_str(), destination.c_str()) == 0;
+  ok = ok && AtomicWriteStepAllowed(AtomicWriteStep::Rename) && ::rename(temp.c_str(), destination.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
     return readFailed ? FileCopyResult::CannotRead : FileCopyResult::CannotWrite;
   }
-  if (StepAllowed(AtomicWriteStep::SyncFolder)) {
-    const int folder = ::open(FolderOf(destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-      ::fsync(folder);
-      ::close(folder);
-    }
-  }
+  if (AtomicWriteStepAllowed(AtomicWriteStep::SyncFolder)) SyncFolder(FolderOfPath(destination));
   return FileCopyResult::Copied;
 }
