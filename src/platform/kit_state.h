@@ -53,6 +53,9 @@ struct State {
   int64_t readStepUs = 1;
   bool recordWaits = false;
   std::vector<int> waits;
+  bool wallClockChosen = false;  // VESK_CLOCK read
+  bool wallClockFixed = false;
+  int64_t wallClockStart = 0;
 
   // automation
   int64_t frameLimit = -1;
@@ -78,6 +81,7 @@ struct State {
   bool maximised = false;
   int windowX = 0, windowY = 0;
   int headlessMouseX = 0, headlessMouseY = 0;
+  KitRect virtualDisplay{0, 0, 1920, 1080};  // the display headless runs report
 
   // run after a lost graphics device was restored
   void (*graphicsRestoreCallback)() = nullptr;
