@@ -257,3 +257,15 @@ JSON
 build_game compile
 mkdir -p "$corpus/fuzz_compile"
 body "$work/compile/CommonEvent.dat" "$corpus/fuzz_compile/database_cells.body"
+
+# ---- text files read by the string operation --------------------------------------
+cat >"$work/texts.json" <<'JSON'
+{"defaults": false, "files": [
+  {"path": "plain.txt", "format": "text", "lines": ["Aoi", "3"]},
+  {"path": "marked.txt", "format": "text", "text": "\u540d\u524d\r\n", "encoding": "utf8_bom"},
+  {"path": "sjis.txt", "format": "text", "lines": ["\u540d\u524d", "\u30c6\u30b9\u30c8"], "encoding": "code_page"}
+]}
+JSON
+build_game texts
+mkdir -p "$corpus/fuzz_text_file_read"
+for f in plain marked sjis; do cp "$work/texts/$f.txt" "$corpus/fuzz_text_file_read/$f.txt"; done

@@ -128,6 +128,10 @@ void Game_Map::ReloadTileLayers(int32_t id) {
   width = file.info.width;
   height = file.info.height;
   layers = std::move(file.layers);
+  // The image-list mode keeps its drawing chains of the visible cells; the
+  // new layers must rebuild them even where the view did not move.
+  constexpr int32_t kModeImageList = 1;
+  if (GameScreen.sysVar121 == kModeImageList) GameSystem.VisibleCellsStale = 1;
 }
 
 void Game_Map::PlayMapAudio() {

@@ -250,10 +250,6 @@ void PresentFrame() {
 
 // ---- displays ----------------------------------------------------------------------------
 
-namespace {
-constexpr KitRect kVirtualDisplay{0, 0, 1920, 1080};
-}
-
 int CountDisplays() { return kit::Headless() ? 1 : kit::SdlCountDisplays(); }
 void SelectDisplay(int index) { S().selectedDisplay = index; }
 
@@ -261,7 +257,7 @@ bool GetDisplayRect(int index, KitRect* out) {
   if (!out) return false;
   if (kit::Headless()) {
     if (index != 0) return false;
-    *out = kVirtualDisplay;
+    *out = S().virtualDisplay;
     return true;
   }
   return kit::SdlDisplayRect(index, out);
@@ -269,7 +265,7 @@ bool GetDisplayRect(int index, KitRect* out) {
 
 bool GetWindowDisplayUsableRect(KitRect* out) {
   if (kit::Headless()) {
-    *out = kVirtualDisplay;
+    *out = S().virtualDisplay;
     return true;
   }
   return kit::SdlWindowUsableRect(out);

@@ -56,6 +56,9 @@ struct State {
   int64_t readStepUs = 1;
   bool recordWaits = false;
   std::vector<int> waits;
+  bool wallClockChosen = false;  // VESK_CLOCK read
+  bool wallClockFixed = false;
+  int64_t wallClockStart = 0;
 
   // automation
   int64_t frameLimit = -1;
@@ -83,6 +86,7 @@ struct State {
   int windowX = 0, windowY = 0;
   int headlessMouseX = 0, headlessMouseY = 0;
   bool headlessMouseMoved = false;  // a script or the game placed the pointer
+  KitRect virtualDisplay{0, 0, 1920, 1080};  // the display headless runs report
 
   // run after a lost graphics device was restored
   void (*graphicsRestoreCallback)() = nullptr;

@@ -247,8 +247,7 @@ void Game_Scene::UpdateAndDrawFrame() {
   GameScreen.elapsedFrames = (GameScreen.elapsedFrames + 1) % 10000000;
   if (GameSystem.tilesetRefresh) {
     GameSystem.tilesetRefresh = 0;
-    mapView.tileMap.RefreshTileset();
-    if (GameScreen.sysVar121 == 1) mapView.tileMap.LoadTilesetImages();
+    mapView.tileMap.RefreshTileset();  // loads the images of either tile mode
   }
   if (!UpdateGameState()) return;
 

@@ -22,7 +22,7 @@ int Usage() {
                "       vesk-gamebuild dump [--kind KIND] FILE\n"
                "       vesk-gamebuild archive DIR OUT [options]   (see ARCHIVES.md)\n"
                "       vesk-gamebuild keyfile OUT [options]       (see ARCHIVES.md)\n"
-               "KIND: database_pair, common_event_dat, common_file, or an envelope kind:\n"
+               "KIND: database_pair, common_event_dat, common_file, text, or an envelope kind:\n"
                "      game_dat, tileset, database, common_event, map, save\n"
                "      (tileset and map are read as the runtime reads them)\n");
   return 2;

@@ -18,6 +18,7 @@
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/text_codec.h"
+#include "gamedata/text_file_reading.h"
 #include "gamedata/text_helpers.h"
 #include "interpreter/commands/command_registry.h"
 #include "interpreter/commands/string_input_open.h"
@@ -89,7 +90,7 @@ void Store(StringOp& s) {
   const std::string result = s.current + s.it.ExpandText(s.source);
   const int32_t target = s.Target();
   if (IsNumberVariable(target)) {
-    s.it.SetNumber(target, std::atoi(result.c_str()));
+    s.it.SetNumber(target, TextToNumber(result));
   } else {
     s.it.SetString(target, result);
   }
@@ -191,12 +192,8 @@ void ReadTextFile(StringOp& s) {
     Store(s);
     return;
   }
-  std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t{0}));
-  const bool convert = s.HasEncodingArg() && s.it.Arg(4) != 0 ? s.it.Arg(4) == 2 : !IsValidUtf8(text.c_str());
-  const bool marked = text.rfind(kByteOrderMark, 0) == 0;
-  if ((!marked && convert) || GameInfo.IsUtf8() == 0) text = ConvertLocaleToUtf8(CurrentLocaleName(), text);
-  if (text.rfind(kByteOrderMark, 0) == 0) text.erase(0, 3);
-  s.source = text;
+  const TextFileEncoding encoding = TextFileEncodingOfArgument(s.HasEncodingArg() ? s.it.Arg(4) : 0);
+  s.source = DecodeTextFile(bytes, encoding, GameInfo.IsUtf8() != 0, CurrentLocaleName());
   Store(s);
 }
 

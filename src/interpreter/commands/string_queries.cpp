@@ -1,6 +1,8 @@
 #include "interpreter/commands/string_queries.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -12,11 +14,18 @@
 #include "platform/kit_sound.h"
 #include "presentation/picture_list.h"
 
+int32_t TextToNumber(const std::string& text) {
+  // strtoll holds at its own limits, far beyond int32's.
+  const long long v = std::strtoll(text.c_str(), nullptr, 10);
+  return static_cast<int32_t>(std::clamp<long long>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
 namespace {
 
 using Answer = std::string (*)(Game_Interpreter& it, const std::string& parameter);
 
-int Number(const std::string& text) { return std::atoi(text.c_str()); }
+int Number(const std::string& text) { return TextToNumber(text); }
 
 // Read through the game-file layer, so sounds inside archives count and no
 // path leaves the game folder.

@@ -12,6 +12,7 @@
 #include "mapworld/panorama_fog.h"
 #include "messages/messages.h"
 #include "interpreter/commands/system_variables.h"
+#include "platform/kit_clock.h"
 #include "platform/kit_core.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_window.h"
@@ -174,14 +175,14 @@ void PutMousePointer(const Ctx& c, int32_t v) {
 
 // ---- the clock -------------------------------------------------------------
 std::tm ClockNow() {
-  const std::time_t t = static_cast<std::time_t>(static_cast<int64_t>(std::time(nullptr)) + GameSystem.clockOffset);
+  const std::time_t t = static_cast<std::time_t>(GetWallClockSeconds() + GameSystem.clockOffset);
   std::tm out{};
   if (GameSystem.clockMode == 1) gmtime_r(&t, &out);
   else localtime_r(&t, &out);
   return out;
 }
 int32_t DaylightSaving(const Ctx&) {
-  const std::time_t t = std::time(nullptr);
+  const std::time_t t = static_cast<std::time_t>(GetWallClockSeconds());
   std::tm out{};
   localtime_r(&t, &out);
   return out.tm_isdst > 0 ? 1 : 0;
@@ -344,8 +345,8 @@ constexpr SysVarRow kRows[] = {
      [](const Ctx&, int32_t v) { if (v == -1) StopDownload(); }, false},
     {49, Get<&S::sysVar49>, Put<&S::sysVar49>, true},
     {50, Get<&S::sysVar50>, Put<&S::sysVar50>, true},
-    // The download job keeps no response status yet: as a job that never ran.
-    {51, [](const Ctx&) -> int32_t { return -1; }, nullptr, false},
+    // The last download's HTTP status, -1 while a request has none yet.
+    {51, [](const Ctx&) -> int32_t { return GameSystem.httpStatus; }, nullptr, false},
     {52, GetKey<KEYCFG_DECIDE, 1>, PutKey<KEYCFG_DECIDE, 1>, true},
     {53, GetKey<KEYCFG_CANCEL, 1>, PutKey<KEYCFG_CANCEL, 1>, true},
     {54, GetKey<KEYCFG_SUB, 1>, PutKey<KEYCFG_SUB, 1>, true},

@@ -4,6 +4,7 @@
 #include "tileset_writer.h"
 #include "map_writer.h"  // map files
 #include "icon_list_writer.h"  // the icon list
+#include "text_writer.h"  // text files
 #include "image_writer.h"  // PNG images
 #include "sound_writer.h"  // sound files
 
@@ -396,6 +397,7 @@ std::vector<uint8_t> BuildFile(const json& file) {
   // -- end tileset file --
   if (format == "map") return BuildMapFile(file);  // map files (map_writer.h)
   if (format == "icon_list") return BuildIconList(file);  // icon list (icon_list_writer.h)
+  if (format == "text") return BuildTextFile(file);  // text files (text_writer.h)
   if (format == "image") return BuildImageFile(file);  // PNG images (image_writer.h)
   // -- sound files (sound_writer.h) --
   if (format == "wav") return BuildWavFile(file);
@@ -531,6 +533,7 @@ json DumpFile(const std::string& path, const std::string& kindName) {
   if (kindName == "common_event_dat" || (kindName.empty() && base == "commonevent.dat")) return DumpCommonEventDat(path);
   if (kindName == "common_file" || (kindName.empty() && endsWith(".common"))) return DumpCommonFile(path);
   if (kindName == "icon_list" || (kindName.empty() && base == "encodediconlist.xxxxx")) return DumpIconList(path);
+  if (kindName == "text") return DumpTextFile(path);  // text files (text_writer.h)
   // -- tileset file (tileset_writer.h) --
   if (kindName == "tileset" || (kindName.empty() && base == "tilesetdata.dat")) return DumpTileSetFile(path);
   // -- end tileset file --

@@ -1,0 +1,14 @@
+// The wall clock the game's calendar reads, and the headless display's size.
+#pragma once
+
+#include <cstdint>
+
+// Seconds since 1970-01-01 00:00 UTC. With VESK_CLOCK=SECONDS (whole seconds
+// since then, may be negative) the clock starts there and moves with the kit's
+// tick clock (the virtual clock in headless runs), so a run reads the same
+// date and time every time; an unreadable value is ignored.
+int64_t GetWallClockSeconds();
+
+// The size of the display headless runs report (1920 x 1080 until set); a side
+// of 0 or less is a display of unknown size. Put back by ResetKit.
+void SetVirtualDisplaySize(int width, int height);
