@@ -13,76 +13,11 @@
 #include <cstdio>
 #include <string>
 
-#include "gamedata/basic_data.h"
-#include "gamedata/common_event.h"
-#include "gamedata/database.h"
-#include "interpreter/commands/command_registry.h"
-#include "interpreter/common_event_compile.h"
-#include "interpreter/game_interpreter.h"
-#include "interpreter/variables.h"
-#include "platform/kit.h"
-#include "shellstate/game_system.h"
-#include "shellstate/interpreter_link.h"
-#include "shell/game_reset.h"
-#include "shell/game_wiring.h"
-#include "shell/startup.h"
+#include "event_loop_game.h"
 
 namespace {
 
-constexpr int32_t V = VARID_NORMAL_BASE;
-constexpr int kCommandsPerIteration = 6;
-constexpr int kIterationsPerFrame = 1000000 / kCommandsPerIteration;
-constexpr int kFrames = 10;
-
-Data_EventCommand Cmd(int32_t code, std::initializer_list<int32_t> args, int indent) {
-  Data_EventCommand c;
-  c.args.assign(1, code);
-  for (int32_t a : args) c.args.push_back(a);
-  c.indent = static_cast<uint8_t>(indent);
-  return c;
-}
-
-constexpr int32_t kAdd = 1 << 8;  // set-variable's assignment +=
-
-enum Form { kPlain = 0, kCompiled = 1, kCompiledDatabase = 2 };
-
-void SetUpGame(Form form) {
-  ResetProgramState();
-  SelectKitBackend(KitBackend::Headless);
-  InstallGameHooks();
-  InitKit();
-  SystemDatabase.kind = DB_KIND_SYSTEM;
-  SystemDatabase.EnsureTypeCount(24);
-  SystemDatabase.ResizeType(14, 100);
-  CommonEventList = Data_CommonEventList();
-  // (v0 = 0 before each frame) loop { v1 += v0; v0 += 1; if v0 >= N { break } }
-  CommonEventList[0].commands = {
-      Cmd(CMD_LOOP, {}, 0),
-      Cmd(CMD_SET_VARIABLE, {V + 1, V + 0, 0, kAdd}, 1),
-      Cmd(CMD_SET_VARIABLE, {V + 0, 1, 0, kAdd}, 1),
-      Cmd(CMD_CONDITION_NUMBER, {1, V + 0, kIterationsPerFrame, 0x10 | 1}, 1),
-      Cmd(CMD_CASE, {1}, 1),
-      Cmd(CMD_BREAK_LOOP, {}, 2),
-      Cmd(CMD_BRANCH_END, {}, 1),
-      Cmd(CMD_LOOP_END, {}, 0),
-      Cmd(CMD_END_OF_LIST, {}, 0),
-  };
-  if (form == kCompiledDatabase) {
-    // Variable database type 0: one row of one number item, which takes the sum.
-    VariableDatabase.kind = DB_KIND_VARIABLE;
-    VariableDatabase.EnsureTypeCount(1);
-    VariableDatabase.types[0].itemCodes = {1000};
-    VariableDatabase.ResizeType(0, 1);
-    CommonEventList[0].commands[1] = Cmd(CMD_DATABASE, {0, 0, 0, 1 << 4, V + 0}, 1);
-  }
-  GameVariables = Game_Variables();
-  RegisterAllCommandHandlers();
-  TestPlayMode = 0;
-  if (form != kPlain) CompileCommonEvents();
-  MainInterpreter().Start(true);
-  GameSystem.gameState = 1;
-  FramesPerTick = 1;
-}
+using namespace eventloop;
 
 void BM_InterpreterAddCompareBranch(benchmark::State& state) {
   const Form form = static_cast<Form>(state.range(0));
@@ -91,15 +26,7 @@ void BM_InterpreterAddCompareBranch(benchmark::State& state) {
   if (form != kPlain && (firstCode == CMD_SET_VARIABLE || firstCode == CMD_DATABASE))
     state.SkipWithError("the loop was not compiled");
   int64_t commands = 0;
-  for (auto _ : state) {
-    for (int f = 0; f < kFrames; ++f) {
-      GameVariables.SetNumber(V + 0, 0);
-      GameSystem.reservedCommonEvent = 0;
-      GameSystem.frameCommandCount = 0;
-      MainInterpreter().Update();
-      commands += GameSystem.frameCommandCount;
-    }
-  }
+  for (auto _ : state) commands += RunLoopFrames();
   if (GameVariables.GetNumber(V + 0) != kIterationsPerFrame) state.SkipWithError("the loop did not run to its end");
   state.counters["commands_per_s"] = benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate);
   state.counters["commands_per_frame"] = static_cast<double>(commands) / static_cast<double>(state.iterations() * kFrames);

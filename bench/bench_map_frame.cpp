@@ -9,16 +9,12 @@
 #include <pixman.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "gamebuild.h"
+#include "map_scene.h"
 #include "gamedata/basic_data.h"
-#include "gamedata/game_paths.h"
-#include "gamedata/startup_values.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_map_view.h"
 #include "mapworld/game_player.h"
@@ -31,16 +27,10 @@
 
 namespace {
 
-constexpr int kT = 32, kMapW = 40, kMapH = 30, kEvents = 200;
-constexpr int kBushTile = 3, kRoofTile = 40;
+using namespace mapbench;
 
-void WriteImage(const std::filesystem::path& data, const std::string& name, int w, int h, nlohmann::json shape) {
-  const nlohmann::json d = {{"path", name}, {"format", "image"}, {"width", w}, {"height", h}, {"shapes", {shape}}};
-  const std::vector<uint8_t> png = gamebuild::BuildFile(d);
-  std::filesystem::create_directories((data / name).parent_path());
-  std::ofstream(data / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-}
+constexpr int kEvents = 200;
+constexpr int kBushTile = 3;
 
 std::filesystem::path GameFolder() {
   static const std::filesystem::path game =
@@ -48,8 +38,7 @@ std::filesystem::path GameFolder() {
   static bool written = false;
   if (!written) {
     const auto data = game / "Data";
-    WriteImage(data, "MapChip/base.png", 8 * kT, 8 * kT, {{"grid", {kT, kT}}});
-    WriteImage(data, "MapChip/water.png", 3 * kT, 5 * kT, {{"grid", {kT / 2, kT / 2}}, {"salt", 2}});
+    WriteTileSheets(data);
     WriteImage(data, "CharaChip/hero.png", 6 * kT, 4 * kT, {{"grid", {kT, kT}}, {"inset", 4}, {"salt", 3}});
     WriteImage(data, "Panorama/sky.png", 640, 480, {{"grid", {8, 8}}, {"salt", 4}});
     WriteImage(data, "Fog/fog.png", 640, 480, {{"grid", {16, 16}}, {"salt", 5}, {"alpha", 200}});
@@ -61,20 +50,9 @@ std::filesystem::path GameFolder() {
 void SetUpTiles() {
   GameMap = Game_Map();
   GameMap.mapId = 1;
-  GameMap.ResizeLayers(kMapW, kMapH, MAP_EMPTY_TILE);
-  GameMap.tileImages[0] = "MapChip/base.png";
-  GameMap.tileImages[1] = "MapChip/water.png";
-  GameMap.flagWords.assign(MAP_TILE_FLAG_OFFSET + 64, 0);
+  FillTileLayers();
   GameMap.tagBytes.assign(MAP_TILE_FLAG_OFFSET + 64, 0);
-  GameMap.flagWords[1] = 0x100;                                  // the autotile: level with the characters
-  GameMap.flagWords[MAP_TILE_FLAG_OFFSET + kRoofTile] = 0x10;    // roofs: above them
-  GameMap.flagWords[MAP_TILE_FLAG_OFFSET + kBushTile] = 0x40;    // a bush
-  for (int x = 0; x < kMapW; ++x)
-    for (int y = 0; y < kMapH; ++y) {
-      GameMap.SetTile(0, x, y, (x + y) % 8);
-      GameMap.SetTile(1, x, y, 200000 + ((x * 7 + y) % 5) * 1111);
-      if ((x + y) % 3 == 0) GameMap.SetTile(2, x, y, kRoofTile);
-    }
+  GameMap.flagWords[MAP_TILE_FLAG_OFFSET + kBushTile] = 0x40;  // a bush
 }
 
 void SetUpEvents() {
@@ -122,14 +100,7 @@ void SetUpProgram(int scale) {
   SelectKitBackend(KitBackend::Headless);
   InstallGameHooks();
   InitKit();
-  const std::filesystem::path game = GameFolder();
-  SetGameFolder(game.string());
-  BasePath = game.string() + "/Data/";
-  ChipSize = kT;
-  WindowScale = scale;
-  ScreenPixelWidth = 640 * scale;
-  ScreenPixelHeight = 480 * scale;
-  KitResizeBackScreen(ScreenPixelWidth, ScreenPixelHeight);
+  UseGameScreen(GameFolder(), scale);
   GameInfo.bytes[GIB_Shadows] = 0;
   GameScreen.sysVar139 = 0;
   SetUpTiles();
@@ -170,16 +141,6 @@ void BM_MapFrame(benchmark::State& st) { MapFrame(st, true); }
 // The same frame without a tone: every blit at full brightness, to show what
 // the brightness forms of the blits cost.
 void BM_MapFrameWithoutTone(benchmark::State& st) { MapFrame(st, false); }
-
-void BM_MemcpyFrame(benchmark::State& st) {
-  const size_t pixels = size_t{640} * 480 * st.range(0) * st.range(0);
-  std::vector<uint32_t> a(pixels, 1), b(pixels);
-  for (auto _ : st) {
-    std::memcpy(b.data(), a.data(), pixels * 4);
-    benchmark::ClobberMemory();
-  }
-  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(pixels));
-}
 
 // ---- pixman composing the same draw list ---------------------------------------------------------
 

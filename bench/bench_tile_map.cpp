@@ -10,15 +10,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "gamebuild.h"
+#include "map_scene.h"
 #include "interpreter/commands/tile_image_list_text.h"
-#include "gamedata/game_paths.h"
-#include "gamedata/startup_values.h"
 #include "mapworld/game_map.h"
 #include "mapworld/tile_map.h"
 #include "platform/kit.h"
@@ -28,15 +25,10 @@
 
 namespace {
 
-constexpr int kT = 32, kMapW = 40, kMapH = 30;
+using namespace mapbench;
 
 void WriteImage(const std::filesystem::path& data, const std::string& name, int w, int h, int cell, int salt) {
-  const nlohmann::json d = {{"path", name},  {"format", "image"}, {"width", w},
-                            {"height", h},   {"shapes", {{{"grid", {cell, cell}}, {"salt", salt}, {"alpha", 255}}}}};
-  const std::vector<uint8_t> png = gamebuild::BuildFile(d);
-  std::filesystem::create_directories((data / name).parent_path());
-  std::ofstream(data / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  mapbench::WriteImage(data, name, w, h, {{"grid", {cell, cell}}, {"salt", salt}, {"alpha", 255}});
 }
 
 // A game folder with a base tileset and one autotile of 3 frames, and a map
@@ -47,36 +39,16 @@ void SetUpScene(int scale) {
       std::filesystem::temp_directory_path() / ("vesk_bench_tile_map_" + std::to_string(::getpid()));
   static bool written = false;
   if (!written) {
-    WriteImage(game / "Data", "MapChip/base.png", 8 * kT, 8 * kT, kT, 0);
-    WriteImage(game / "Data", "MapChip/water.png", 3 * kT, 5 * kT, kT / 2, 2);
+    WriteTileSheets(game / "Data");
     written = true;
   }
   ResetKit();
   SelectKitBackend(KitBackend::Headless);
   InitKit();
-  SetGameFolder(game.string());
-  BasePath = game.string() + "/Data/";
-  ChipSize = kT;
-  WindowScale = scale;
-  ScreenPixelWidth = 640 * scale;
-  ScreenPixelHeight = 480 * scale;
-  KitResizeBackScreen(ScreenPixelWidth, ScreenPixelHeight);
+  UseGameScreen(game, scale);
   ClearGraphicCache();
   GameMap = Game_Map();
-  GameMap.width = kMapW;
-  GameMap.height = kMapH;
-  GameMap.ResizeLayers(kMapW, kMapH, MAP_EMPTY_TILE);
-  GameMap.tileImages[0] = "MapChip/base.png";
-  GameMap.tileImages[1] = "MapChip/water.png";
-  GameMap.flagWords.assign(MAP_TILE_FLAG_OFFSET + 64, 0);
-  GameMap.flagWords[1] = 0x100;                             // the autotile: level with the characters
-  GameMap.flagWords[MAP_TILE_FLAG_OFFSET + 40] = 0x10;      // the roof: above them
-  for (int x = 0; x < kMapW; ++x)
-    for (int y = 0; y < kMapH; ++y) {
-      GameMap.SetTile(0, x, y, (x + y) % 8);
-      GameMap.SetTile(1, x, y, 200000 + ((x * 7 + y) % 5) * 1111);
-      if ((x + y) % 3 == 0) GameMap.SetTile(2, x, y, 40);
-    }
+  FillTileLayers();
 }
 
 void DrawFrame(Game_TileMap& tiles, int frame) {
@@ -184,16 +156,6 @@ void BM_Pixman_ImageListFrame(benchmark::State& st) {
   }
   pixman_image_unref(dst);
   st.SetItemsProcessed(st.iterations() * int64_t{w} * h);
-}
-
-void BM_MemcpyFrame(benchmark::State& st) {
-  const size_t pixels = size_t{640} * 480 * st.range(0) * st.range(0);
-  std::vector<uint32_t> a(pixels, 1), b(pixels);
-  for (auto _ : st) {
-    std::memcpy(b.data(), a.data(), pixels * 4);
-    benchmark::ClobberMemory();
-  }
-  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(pixels));
 }
 
 }  // namespace

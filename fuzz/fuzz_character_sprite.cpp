@@ -7,17 +7,12 @@
 // Input: 16 int32 of character and map fields, then the sheet's bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz_files.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/database.h"
-#include "gamedata/error_report.h"
-#include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "mapworld/character_sprite.h"
 #include "mapworld/game_event.h"
@@ -29,25 +24,9 @@ namespace {
 
 constexpr size_t kFields = 16;
 
-void IgnoreReport(int, std::string, std::string, std::string) {}
-
 void SetUpOnce() {
   static const bool done = [] {
-    const std::filesystem::path game =
-        std::filesystem::temp_directory_path() / ("vesk_fuzz_character_sprite_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(game / "Data");
-    static const std::filesystem::path removeAtExit = game;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(removeAtExit, ignored);
-    });
-    SetGameFolder(game.string());
-    BasePath = game.string() + "/Data/";
-    ErrorReportHooks hooks;
-    hooks.show = IgnoreReport;
-    SetErrorReportHooks(hooks);
-    SelectKitBackend(KitBackend::Headless);
-    InitKit();
+    StartFuzzGame("vesk_fuzz_character_sprite");
     ChipSize = 32;
     ScreenPixelWidth = 640;
     ScreenPixelHeight = 480;
@@ -61,21 +40,14 @@ void SetUpOnce() {
   (void)done;
 }
 
-int32_t Field(const uint8_t* data, size_t i) {
-  int32_t v;
-  std::memcpy(&v, data + 4 * i, sizeof v);
-  return v;
-}
+int32_t Field(const uint8_t* data, size_t i) { return FuzzInt(data + 4 * i); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4 * kFields) return 0;
   SetUpOnce();
-  {
-    std::ofstream out(BasePath + "chip.png", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 4 * kFields), static_cast<std::streamsize>(size - 4 * kFields));
-  }
+  WriteFuzzFile(BasePath + "chip.png", data + 4 * kFields, size - 4 * kFields);
   ClearGraphicCache();
   const int32_t switches = Field(data, 0);
   GameInfo.bytes[GIB_ChipPatterns] = static_cast<int8_t>(Field(data, 1));

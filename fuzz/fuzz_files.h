@@ -1,16 +1,22 @@
 // What the fuzz targets that read whole files share: one temporary folder per
-// run (removed at exit), writing the input as a file, and data reports that
+// run (removed at exit), writing the input as a file, a game folder made in
+// it, patterned PNG images, reading numbers from the input, and reports that
 // neither show boxes nor end the process.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "gamedata/data_reports.h"
+#include "gamedata/error_report.h"
+#include "gamedata/game_paths.h"
+#include "gamedata/startup_values.h"
+#include "platform/kit.h"
 
 // A folder of this run below /tmp named after `prefix`, removed when the run ends.
 inline const std::string& FuzzFolder(const char* prefix) {
@@ -46,3 +52,51 @@ inline void QuietDataReports() {
   }();
   (void)done;
 }
+
+// The headless kit started, this run's folder as the game's folder with an
+// empty "Data" in it, and error reports dropped. Returns the data folder with
+// its closing slash.
+inline const std::string& StartFuzzGame(const char* prefix) {
+  SelectKitBackend(KitBackend::Headless);
+  InitKit();
+  const std::string& game = FuzzFolder(prefix);
+  std::filesystem::create_directories(game + "/Data");
+  SetGameFolder(game);
+  BasePath = game + "/Data/";
+  ErrorReportHooks hooks;
+  hooks.show = [](int, std::string, std::string, std::string) {};
+  SetErrorReportHooks(hooks);
+  return BasePath;
+}
+
+// A w x h PNG whose pixels all differ in colour and share one alpha.
+inline void WriteFuzzPng(const std::string& path, int w, int h, uint32_t alpha = 255) {
+  KitSurface s = MakeSurface(w, h, true);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) s.Row(y)[x] = (alpha << 24) | static_cast<uint32_t>(x * 7 + y * 131);
+  std::string why;
+  WriteSurfacePng(s, path, 1, &why);
+}
+
+// The int32 at `p`, in the machine's byte order.
+inline int32_t FuzzInt(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Reads int32 values from the input while they last; then 0.
+struct FuzzReader {
+  const uint8_t* p;
+  size_t left;
+  int32_t Int() {
+    if (left < 4) {
+      left = 0;
+      return 0;
+    }
+    const int32_t v = FuzzInt(p);
+    p += 4;
+    left -= 4;
+    return v;
+  }
+};

@@ -9,14 +9,9 @@
 // switches (window scale, software rendering, which layer), then the text.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
-#include "gamedata/error_report.h"
-#include "gamedata/game_paths.h"
+#include "fuzz_files.h"
 #include "gamedata/startup_values.h"
 #include "mapworld/game_map.h"
 #include "mapworld/panorama_fog.h"
@@ -28,43 +23,14 @@
 
 namespace {
 
-void IgnoreReport(int, std::string, std::string, std::string) {}
-
-void WriteImage(const std::filesystem::path& path, int w, int h, uint32_t alpha) {
-  KitSurface s = MakeSurface(w, h, true);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) s.Row(y)[x] = (alpha << 24) | static_cast<uint32_t>(x * 7 + y * 131);
-  std::string why;
-  WriteSurfacePng(s, path.string(), 1, &why);
-}
-
 void SetUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
-  SelectKitBackend(KitBackend::Headless);
-  InitKit();
-  static const std::filesystem::path game =
-      std::filesystem::temp_directory_path() / ("vesk_fuzz_panorama_fog_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(game / "Data");
-  WriteImage(game / "Data" / "p", 80, 60, 255);
-  WriteImage(game / "Data" / "f", 80, 60, 128);
-  WriteImage(game / "Data" / "s", 3, 2, 255);
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(game, ignored);
-  });
-  SetGameFolder(game.string());
-  BasePath = game.string() + "/Data/";
-  ErrorReportHooks hooks;
-  hooks.show = IgnoreReport;
-  SetErrorReportHooks(hooks);
-}
-
-int32_t ReadInt(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+  const std::string& data = StartFuzzGame("vesk_fuzz_panorama_fog");
+  WriteFuzzPng(data + "p", 80, 60, 255);
+  WriteFuzzPng(data + "f", 80, 60, 128);
+  WriteFuzzPng(data + "s", 3, 2, 255);
 }
 
 template <class Layer>
@@ -90,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetUpOnce();
   const int imagesBefore = CountLiveImages();
   int32_t v[12];
-  for (int i = 0; i < 12; ++i) v[i] = ReadInt(data + 4 * i);
+  for (int i = 0; i < 12; ++i) v[i] = FuzzInt(data + 4 * i);
   const uint8_t switches = data[48];
   const std::string text(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
 

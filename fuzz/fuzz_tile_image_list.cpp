@@ -11,14 +11,9 @@
 // one a line.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
-#include "gamedata/error_report.h"
-#include "gamedata/game_paths.h"
+#include "fuzz_files.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/commands/tile_image_list_text.h"
 #include "mapworld/game_map.h"
@@ -30,59 +25,19 @@
 
 namespace {
 
-void IgnoreReport(int, std::string, std::string, std::string) {}
-
-void WriteGrid(const std::filesystem::path& path, int w, int h) {
-  KitSurface s = MakeSurface(w, h, true);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) s.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>(x * 7 + y * 131);
-  std::string why;
-  WriteSurfacePng(s, path.string(), 1, &why);
-}
-
 // Images the texts can name: a tile, a tall one, a strip of frames and a tiny one.
 void SetUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
-  SelectKitBackend(KitBackend::Headless);
-  InitKit();
-  static const std::filesystem::path game =
-      std::filesystem::temp_directory_path() / ("vesk_fuzz_tile_image_list_" + std::to_string(::getpid()));
-  const std::filesystem::path dir = game / "Data";
-  std::filesystem::create_directories(dir);
-  WriteGrid(dir / "a.png", 16, 16);
-  WriteGrid(dir / "b.png", 16, 48);
-  WriteGrid(dir / "c.png", 32, 128);
-  WriteGrid(dir / "d.png", 1, 1);
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(game, ignored);
-  });
-  SetGameFolder(game.string());
-  BasePath = game.string() + "/Data/";
-  ErrorReportHooks hooks;
-  hooks.show = IgnoreReport;
-  SetErrorReportHooks(hooks);
+  const std::string& dir = StartFuzzGame("vesk_fuzz_tile_image_list");
+  WriteFuzzPng(dir + "a.png", 16, 16);
+  WriteFuzzPng(dir + "b.png", 16, 48);
+  WriteFuzzPng(dir + "c.png", 32, 128);
+  WriteFuzzPng(dir + "d.png", 1, 1);
 }
 
-struct Reader {
-  const uint8_t* p;
-  size_t left;
-  int32_t Int() {
-    int32_t v = 0;
-    if (left >= 4) {
-      std::memcpy(&v, p, 4);
-      p += 4;
-      left -= 4;
-    } else {
-      left = 0;
-    }
-    return v;
-  }
-};
-
-void SetUpMap(const uint8_t* s, Reader& in, int32_t* scrollX, int32_t* scrollY) {
+void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrollY) {
   WindowScale = 1 + s[0] % 2;
   ChipSize = s[7] % 2 ? 16 : 32;
   ScreenPixelWidth = 160 * WindowScale;
@@ -111,7 +66,7 @@ void SetUpMap(const uint8_t* s, Reader& in, int32_t* scrollX, int32_t* scrollY) 
   GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
 }
 
-void ApplyTexts(Reader& in) {
+void ApplyTexts(FuzzReader& in) {
   const std::string rest(reinterpret_cast<const char*>(in.p), in.left);
   size_t start = 0;
   for (int n = 0; n < 64 && start <= rest.size(); ++n) {
@@ -129,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kSettings) return 0;
   SetUpOnce();
   const int imagesBefore = CountLiveImages();
-  Reader in{data + kSettings, size - kSettings};
+  FuzzReader in{data + kSettings, size - kSettings};
   int32_t scrollX = 0, scrollY = 0;
   SetUpMap(data, in, &scrollX, &scrollY);
   if (in.left) {

@@ -10,14 +10,10 @@
 // the program by design (after their report), so they are taken as positive.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
-#include "gamedata/error_report.h"
-#include "gamedata/game_paths.h"
+#include "fuzz_files.h"
 #include "gamedata/startup_values.h"
 #include "mapworld/game_map.h"
 #include "mapworld/tile_map.h"
@@ -30,61 +26,23 @@ namespace {
 
 constexpr int kChipSizes[3] = {16, 32, 48};
 
-void IgnoreReport(int, std::string, std::string, std::string) {}
-
-void WriteGrid(const std::filesystem::path& path, int w, int h) {
-  KitSurface s = MakeSurface(w, h, true);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) s.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>(x * 7 + y * 131);
-  std::string why;
-  WriteSurfacePng(s, path.string(), 1, &why);
-}
-
 // Per chip size: a base image, a two-frame autotile, one narrower than a tile and a short one.
 void SetUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
-  SelectKitBackend(KitBackend::Headless);
-  InitKit();
-  static const std::filesystem::path game =
-      std::filesystem::temp_directory_path() / ("vesk_fuzz_tile_map_" + std::to_string(::getpid()));
+  const std::string& data = StartFuzzGame("vesk_fuzz_tile_map");
   for (const int t : kChipSizes) {
-    const std::filesystem::path dir = game / "Data" / std::to_string(t);
+    const std::string dir = data + std::to_string(t) + "/";
     std::filesystem::create_directories(dir);
-    WriteGrid(dir / "base.png", 8 * t, 2 * t);
-    WriteGrid(dir / "auto.png", 2 * t, 5 * t);
-    WriteGrid(dir / "narrow.png", t / 2, 5 * t);
-    WriteGrid(dir / "short.png", t, t);
+    WriteFuzzPng(dir + "base.png", 8 * t, 2 * t);
+    WriteFuzzPng(dir + "auto.png", 2 * t, 5 * t);
+    WriteFuzzPng(dir + "narrow.png", t / 2, 5 * t);
+    WriteFuzzPng(dir + "short.png", t, t);
   }
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(game, ignored);
-  });
-  SetGameFolder(game.string());
-  BasePath = game.string() + "/Data/";
-  ErrorReportHooks hooks;
-  hooks.show = IgnoreReport;
-  SetErrorReportHooks(hooks);
 }
 
-struct Reader {
-  const uint8_t* p;
-  size_t left;
-  int32_t Int() {
-    int32_t v = 0;
-    if (left >= 4) {
-      std::memcpy(&v, p, 4);
-      p += 4;
-      left -= 4;
-    } else {
-      left = 0;
-    }
-    return v;
-  }
-};
-
-void SetUpMap(const uint8_t* s, Reader& in, int32_t* scrollX, int32_t* scrollY) {
+void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrollY) {
   const int t = kChipSizes[s[0] % 3];
   ChipSize = t;
   WindowScale = 1 + s[1] % 2;
@@ -132,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kSettings) return 0;
   SetUpOnce();
   const int imagesBefore = CountLiveImages();
-  Reader in{data + kSettings, size - kSettings};
+  FuzzReader in{data + kSettings, size - kSettings};
   int32_t scrollX = 0, scrollY = 0;
   SetUpMap(data, in, &scrollX, &scrollY);
 

@@ -71,19 +71,33 @@ bool WindowFits(double scale) {
   return scale * ScreenPixelWidth <= area.right - area.left && scale * ScreenPixelHeight <= area.bottom - area.top;
 }
 
+// A window grown downwards from a high place, or left above the screen by the
+// desktop, would hide its title bar and with it the only handle to move it.
+void KeepWindowTopOnScreen() {
+  KitRect area;
+  const int top = GetWindowDisplayUsableRect(&area) ? area.top : 0;
+  int x = 0, y = 0;
+  GetMainWindowPos(&x, &y);
+  if (y < top) MoveMainWindow(x, top);
+}
+
 // F4: scale 1, 2, 3, ... while the window fits, then maximised, then scale 1.
 void StepWindowSize() {
   const bool windowed = GameIniSettings.WindowModeFlag == 1;
   if (!windowed) {
     SetWindowScale(1.0, -1.0);
+    KeepWindowTopOnScreen();
   } else if (MainWindowMaximised == 1) {
     RestoreWindow(1.0);
+    KeepWindowTopOnScreen();
   } else {
     const int scale = static_cast<int>(GetWindowScale() + 0.01);
-    if (WindowFits(scale + 1.01))
+    if (WindowFits(scale + 1.01)) {
       RestoreWindow(scale + 1.0);
-    else
+      KeepWindowTopOnScreen();
+    } else {
       MaximiseWindow();
+    }
   }
   if (windowed) ShowCursorBySetting();
   GameSystem.ConfineCursor(-1);
