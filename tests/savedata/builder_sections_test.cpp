@@ -186,6 +186,49 @@ TEST_F(BuilderSections, DumpReadsEveryGateBackIntoTheSameFile) {
   }
 }
 
+TEST_F(BuilderSections, PicturesAsBytesAndTrailingBytesComeBack) {
+  // Where saved pictures end only their reader knows: the dump finds it from
+  // the sections after them, which needs the end mark to be the last byte.
+  const struct {
+    const char* name;
+    int pictures;
+    std::string trailing;
+    bool dumped;
+  } cases[] = {
+      {"no pictures", 0, "", true},
+      {"no pictures, trailing bytes", 0, "0a0b0c", true},
+      {"pictures", 2, "", true},
+      {"pictures, trailing bytes", 2, "0a0b0c", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game_SaveSlot slot;
+    slot.variables = GameVariables;
+    slot.screen = GameScreen;
+    slot.database = VariableDatabase;
+    slot.Relink();
+    for (int i = 0; i < c.pictures; ++i) {
+      Game_Picture p;
+      p.id = 10 + i;
+      p.fileName = "pic" + std::to_string(i) + ".png";
+      slot.pictures.pictures.push_back(p);
+    }
+    slot.pictures.RebuildIndex();
+    std::vector<uint8_t> runtime = Unscrambled(BuildSaveFileImage(slot, 1));
+    for (size_t i = 0; i < c.trailing.size(); i += 2)
+      runtime.push_back(static_cast<uint8_t>(std::stoi(c.trailing.substr(i, 2), nullptr, 16)));
+    const json dump = gamebuild::DumpSaveBody(runtime, SAVE_HEADER_SIZE);
+    ASSERT_EQ(!dump.contains("contents_error"), c.dumped) << dump.dump();
+    if (!c.dumped) continue;
+    EXPECT_EQ(dump["contents"]["pictures"].is_string(), c.pictures > 0);
+    EXPECT_EQ(dump["trailing_hex"], c.trailing);
+    json rebuilt = File(dump["contents"], dump["version"]);
+    rebuilt["trailing_hex"] = dump["trailing_hex"];
+    EXPECT_EQ(Body(gamebuild::BuildSaveFile(rebuilt)),
+              std::vector<uint8_t>(runtime.begin() + SAVE_HEADER_SIZE, runtime.end()));
+  }
+}
+
 TEST_F(BuilderSections, DescriptionsTheLayoutCannotHoldAreRefused) {
   const struct {
     const char* name;
