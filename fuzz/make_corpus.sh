@@ -269,3 +269,38 @@ JSON
 build_game texts
 mkdir -p "$corpus/fuzz_text_file_read"
 for f in plain marked sjis; do cp "$work/texts/$f.txt" "$corpus/fuzz_text_file_read/$f.txt"; done
+# ---- saves with every section named, at versions on both sides of the gates ----
+# fuzz_save reads an odd first byte as "a whole file follows" and an even one as
+# "the save version (2 bytes) and the sections follow, behind a plain header
+# with an empty title". A plain save with an empty title has 26 bytes before
+# its sections: header (20), body mark, title count and NUL, version.
+mkdir -p "$corpus/fuzz_save"
+save_file() {  # NAME VERSION: a save of every section, its title empty
+  cat <<JSON
+  {"path": "$1.sav", "format": "save", "version": $2, "envelope": {"seeds": [0, 0, 0]},
+   "sections": {
+     "map": {"id": 2, "width": 2, "height": 1, "layers": [[1, 2], [3, 4], [5, 6]],
+             "tile_images": ["a.png"], "flag_words": [1, 2],
+             "events": [{"id": 1, "x": 1, "current_route": {"commands": [[1, [2, 3], "t"]]}}],
+             "zoom": {"zoom": 150}, "reserved": [9]},
+     "screen": {"message_speed": 60, "party_members": ["p"], "message_prefix": "<",
+                "current_bgm_file": "m.ogg", "font_faces": ["f"], "title_extra": "x"},
+     "variables": {"seed": 5, "map_self": [[[1, 2, 3]]], "arrays": [[4, 5], [6]], "strings": ["s", "t"],
+                   "common_self_numbers": [[7]], "common_self_strings": [["u"]]},
+     "player": {"x": 1, "y": 1, "graphic_name": "hero.png", "step_history": [2, 4],
+                "pixel_history": [[1, 2]], "layered_chips": ["c.png"]},
+     "database": {"types": [{"item_codes": [1000, 2000], "rows": [{"numbers": [1], "strings": ["r"]}]}]},
+     "replay": [[250, 7], [1, 16], [2, 3]]}}
+JSON
+}
+{
+  echo '{"defaults": false, "files": ['
+  save_file v96 96; echo ,; save_file v110 110; echo ,; save_file v111 111; echo ,
+  save_file v137 137; echo ,; save_file v140 140
+  echo ']}'
+} >"$work/saves.json"
+build_game saves
+for v in 96 110 111 137 140; do
+  { printf '\001'; cat "$work/saves/v$v.sav"; } >"$corpus/fuzz_save/built_whole_v$v.sav"
+  { printf '\000'; tail -c +25 "$work/saves/v$v.sav"; } >"$corpus/fuzz_save/built_sections_v$v.bin"
+done

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gamebuild.h"
+#include "save_sections.h"
 #include "gamedata/data_file.h"
 #include "gamedata/scramble.h"
 
@@ -67,13 +68,25 @@ std::vector<uint8_t> Body(const json& file, size_t& checked) {
   body.insert(body.end(), title.begin(), title.end());
   body.push_back(0);
   PutInt16(body, IntOf(file, "version", kCurrentVersion, -32768, 32767));
-  const std::vector<uint8_t> sections = FromHex(file.value("sections_hex", std::string()), "save.sections_hex");
+  if (file.contains("sections") && file.contains("sections_hex"))
+    throw BuildError("save: give sections or sections_hex, not both");
+  const std::vector<uint8_t> sections =
+      file.contains("sections")
+          ? BuildSaveSections(file["sections"], IntOf(file, "version", kCurrentVersion, -32768, 32767))
+          : FromHex(file.value("sections_hex", std::string()), "save.sections_hex");
   body.insert(body.end(), sections.begin(), sections.end());
   body.push_back(static_cast<uint8_t>(IntOf(file, "end_mark", kBodyMark, 0, 255)));
   checked = body.size();
   const std::vector<uint8_t> trailing = FromHex(file.value("trailing_hex", std::string()), "save.trailing_hex");
   body.insert(body.end(), trailing.begin(), trailing.end());
   return body;
+}
+
+std::string ToHex(const std::vector<uint8_t>& b, size_t from, size_t to) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = from; i < to; ++i) out += {kDigits[b[i] >> 4], kDigits[b[i] & 15]};
+  return out;
 }
 
 int Int16At(const std::vector<uint8_t>& p, size_t at) {
@@ -84,7 +97,7 @@ int Int16At(const std::vector<uint8_t>& p, size_t at) {
 
 std::vector<uint8_t> BuildSaveFile(const json& file) {
   CheckKeys(file,
-            {"path", "format", "envelope", "title", "version", "body_mark", "end_mark", "sections_hex", "trailing_hex",
+            {"path", "format", "envelope", "title", "version", "body_mark", "end_mark", "sections_hex", "sections", "trailing_hex",
              "body_hex", "checksum"},
             "save file");
   const EnvelopeSpec spec = ParseEnvelope(file.value("envelope", json()), DataFileKind::Save);
@@ -128,6 +141,17 @@ json DumpSaveBody(const std::vector<uint8_t>& plain, int headerSize) {
   const size_t sectionsAt = versionAt + 2;
   out["sections"] = {{"from", sectionsAt}, {"to", plain.size() - 1}};
   out["last_byte"] = plain.back();
+  // Each section in the form "sections" takes, with the end mark and the
+  // bytes after it, so that the dump builds back into the same file.
+  try {
+    size_t end = 0;
+    out["contents"] = DumpSaveSections(plain, sectionsAt, out["version"].get<int>(), end);
+    if (end >= plain.size()) throw BuildError("save dump: no end mark after the sections");
+    out["end_mark"] = plain[end];
+    out["trailing_hex"] = ToHex(plain, end + 1, plain.size());
+  } catch (const BuildError& e) {
+    out["contents_error"] = e.what();
+  }
   return out;
 }
 
