@@ -150,6 +150,19 @@ void Run(uint32_t* __restrict dst, const uint32_t* __restrict src, const uint8_t
   for (int i = start; i < n; ++i) {
     const uint32_t w = ConstW ? wc : wv[i];
     const uint32_t d = dst[i];
+    if constexpr (!ConstW) {
+      // The transparent and opaque pixels of sprites and tiles: a weight of 0
+      // keeps the pixel (a target without alpha already holds 255 there), and
+      // blending at full weight gives the source colour, opaque.
+      if (w == 0) {
+        if (!DstA) dst[i] = d | 0xFF000000u;
+        continue;
+      }
+      if (K == kLerp && w == 255) {
+        dst[i] = src[i] | 0xFF000000u;
+        continue;
+      }
+    }
     const uint32_t c = Colour<K>(d, src[i], w);
     dst[i] = c | (DstA ? AlphaOver(d, w) : 0xFF000000u);
   }
@@ -276,11 +289,18 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
     }
   }
 
+  // Sprites and tiles under brightness (the screen tone) or inverted: the
+  // vector kernel brightens and blends in one pass.
+  const bool fuseBright = src && (b.brightOn || b.mode == 10) && useA && !coverage && !mrow && !copyMode &&
+                          render_simd::Enabled();
   uint32_t sbuf[kChunk];
   uint8_t wbuf[kChunk];
   for (int off = 0; off < n; off += kChunk) {
     const int k = std::min(kChunk, n - off);
     uint32_t* d = dst + off;
+    if (fuseBright && render_simd::BlendAlphaBright(OpOf(b.mode), b.dstAlpha, d, src + off, b.bright,
+                                                    b.mode == 10 ? 0x00FFFFFFu : 0u, b.param, k).end == k)
+      continue;
     // Source colours with brightness (and inversion for mode 10).
     const uint32_t* s;
     if (!src) {

@@ -134,10 +134,53 @@ AVX2 inline Span WholeRun(uint32_t* dst, int n, Block block) {
   return {0, n};
 }
 
+// Each colour channel times its multiplier in `mrb` / `mag` (as Brighten
+// lays them out), D() rounded, the alpha kept; then XORed with `inv`.
+AVX2 inline __m256i BrightenPixels(__m256i p, __m256i mrb, __m256i mag, __m256i inv) {
+  const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i rb = MulLanes(_mm256_and_si256(p, rbMask), mrb);
+  const __m256i ag = MulLanes(_mm256_srli_epi16(p, 8), mag);
+  return _mm256_xor_si256(_mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)), inv);
+}
+
+// Weights from the source alpha, as sprites and tiles are drawn: whole blocks
+// of eight transparent pixels leave the target as it is (a weight of 0 keeps
+// every channel; a target without alpha holds 255 in its alpha byte), and
+// with FULL (blending at parameter 255) whole blocks of opaque pixels are the
+// source itself. Only mixed blocks pay for the blend. With BR the source
+// colours go through brightness (and inversion) on the way, so transparent
+// blocks skip that work as well.
+template <int OP, bool DA, bool FULL, bool BR>
+AVX2 Span BlendAlphaRunsAvx2(uint32_t* dst, const uint32_t* src, uint32_t bright, uint32_t invert, uint32_t wconst,
+                             int n) {
+  const __m256i wc = _mm256_set1_epi16(static_cast<short>(wconst));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i mrb = _mm256_set1_epi32(static_cast<int>(bright & 0x00FF00FFu));
+  const __m256i mag = _mm256_set1_epi32(static_cast<int>(0x00FF0000u | ((bright >> 8) & 0xFFu)));
+  const __m256i inv = _mm256_set1_epi32(static_cast<int>(invert));
+  return WholeRun(dst, n, [=](int i) __attribute__((target("avx2"), always_inline)) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    const __m256i a = _mm256_and_si256(s, alpha);
+    if (_mm256_testz_si256(a, a)) return DA ? d : _mm256_or_si256(d, alpha);
+    if constexpr (BR) s = BrightenPixels(s, mrb, mag, inv);
+    if (FULL && _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alpha)) == -1) return s;
+    return BlendPixels<OP, DA>(s, d, Weights<kWAlpha>(s, nullptr, wc));
+  });
+}
+
+template <int OP, bool DA, bool BR>
+AVX2 Span BlendAlphaRuns(uint32_t* dst, const uint32_t* src, uint32_t bright, uint32_t invert, uint32_t w, int n) {
+  if (OP == kOpLerp && w == 255) return BlendAlphaRunsAvx2<OP, DA, true, BR>(dst, src, bright, invert, w, n);
+  return BlendAlphaRunsAvx2<OP, DA, false, BR>(dst, src, bright, invert, w, n);
+}
+
 template <int OP, int WF, bool DA>
 AVX2 Span BlendAvx2(uint32_t* dst, const uint32_t* src, const uint8_t* wv, uint32_t wconst, int n) {
   if constexpr (DA && (OP == kOpAdd || OP == kOpSub)) {
     return {0, 0};
+  } else if constexpr (WF == kWAlpha) {
+    return BlendAlphaRuns<OP, DA, false>(dst, src, 0x00FFFFFFu, 0, wconst, n);
   } else {
     const __m256i wc = _mm256_set1_epi16(static_cast<short>(wconst));
     return WholeRun(dst, n, [=](int i) __attribute__((target("avx2"))) {
@@ -194,14 +237,11 @@ AVX2 Span SolidAddSubAvx2(uint32_t* dst, uint32_t colour, uint32_t w, int n) {
 AVX2 int BrightenAvx2(const uint32_t* src, uint32_t bright, uint32_t invert, int n, uint32_t* out) {
   const __m256i mrb = _mm256_set1_epi32(static_cast<int>(bright & 0x00FF00FFu));
   const __m256i mag = _mm256_set1_epi32(static_cast<int>(0x00FF0000u | ((bright >> 8) & 0xFFu)));
-  const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF), inv = _mm256_set1_epi32(static_cast<int>(invert));
+  const __m256i inv = _mm256_set1_epi32(static_cast<int>(invert));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    const __m256i rb = MulLanes(_mm256_and_si256(p, rbMask), mrb);
-    const __m256i ag = MulLanes(_mm256_srli_epi16(p, 8), mag);
-    const __m256i o = _mm256_xor_si256(_mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)), inv);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), o);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), BrightenPixels(p, mrb, mag, inv));
   }
   return i;
 }
@@ -623,6 +663,22 @@ Span Blend(Op op, WeightFrom wf, bool dstAlpha, uint32_t* dst, const uint32_t* s
   return {0, 0};
 }
 
+Span BlendAlphaBright(Op op, bool dstAlpha, uint32_t* dst, const uint32_t* src, uint32_t bright, uint32_t invert,
+                      uint32_t w, int n) {
+  if (!Enabled()) return {0, 0};
+  switch (op) {
+    case kOpLerp:
+      return dstAlpha ? BlendAlphaRuns<kOpLerp, true, true>(dst, src, bright, invert, w, n)
+                      : BlendAlphaRuns<kOpLerp, false, true>(dst, src, bright, invert, w, n);
+    case kOpMul:
+      return dstAlpha ? BlendAlphaRuns<kOpMul, true, true>(dst, src, bright, invert, w, n)
+                      : BlendAlphaRuns<kOpMul, false, true>(dst, src, bright, invert, w, n);
+    case kOpAdd: return dstAlpha ? Span{0, 0} : BlendAlphaRuns<kOpAdd, false, true>(dst, src, bright, invert, w, n);
+    case kOpSub: return dstAlpha ? Span{0, 0} : BlendAlphaRuns<kOpSub, false, true>(dst, src, bright, invert, w, n);
+    default: return {0, 0};
+  }
+}
+
 Span BlendSolid(Op op, bool dstAlpha, uint32_t* dst, uint32_t colour, uint32_t w, int n) {
   if (!Enabled()) return {0, 0};
   switch (op) {
@@ -694,6 +750,7 @@ bool Enabled() { return false; }
 void SetEnabled(bool) {}
 void SetDotProductEnabled(bool) {}
 Span Blend(Op, WeightFrom, bool, uint32_t*, const uint32_t*, const uint8_t*, uint32_t, int) { return {0, 0}; }
+Span BlendAlphaBright(Op, bool, uint32_t*, const uint32_t*, uint32_t, uint32_t, uint32_t, int) { return {0, 0}; }
 Span BlendSolid(Op, bool, uint32_t*, uint32_t, uint32_t, int) { return {0, 0}; }
 bool SolidMask(const SolidMaskArgs&) { return false; }
 Span CopyOpaque(uint32_t*, const uint32_t*, int) { return {0, 0}; }

@@ -47,6 +47,14 @@ enum WeightFrom {
 Span Blend(Op op, WeightFrom wf, bool dstAlpha, uint32_t* dst, const uint32_t* src, const uint8_t* wv, uint32_t w,
            int n);
 
+// Blend(op, kWAlpha, dstAlpha, dst, out, nullptr, w, n) with out the source
+// colours Brighten(src, bright, invert, n, out) would give, in one pass
+// (sprites and tiles under the screen tone). Pixels of source alpha 0 are left
+// as they are. Returns {0, n}, or {0, 0} having done nothing when n < 8 or it
+// has no kernel for the case (kOpCopy; kOpAdd and kOpSub with dstAlpha).
+Span BlendAlphaBright(Op op, bool dstAlpha, uint32_t* dst, const uint32_t* src, uint32_t bright, uint32_t invert,
+                      uint32_t w, int n);
+
 // The opaque colour `colour` over n pixels at the constant weight w: what
 // Blend(op, kWConst, dstAlpha, ...) writes when every source pixel is that
 // colour (a filled rectangle). Kernels exist for kOpLerp, and for kOpAdd and
