@@ -94,6 +94,7 @@ bool Removable(const Game_Picture& p) { return p.erased && p.delayedNumberRows.e
 void UpdatePictures() {
   std::vector<Game_Picture>& list = GamePictureList.pictures;
   size_t runStart = 0, runLength = 0;
+  bool removedAny = false;
   for (size_t i = 0; i < list.size(); ++i) {
     list[i].Update();
     if (Removable(list[i])) {
@@ -104,11 +105,19 @@ void UpdatePictures() {
     if (runLength == 0) continue;
     const auto first = list.begin() + static_cast<std::ptrdiff_t>(runStart);
     list.erase(first, first + static_cast<std::ptrdiff_t>(runLength));
+    removedAny = true;
     i = runStart;
     runLength = 0;
   }
-  if (runLength > 0) list.erase(list.begin() + static_cast<std::ptrdiff_t>(runStart), list.end());
-  GamePictureList.RebuildIndex();
+  if (runLength > 0) {
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(runStart), list.end());
+    removedAny = true;
+  }
+  // A frame that removed nothing over an index already exact leaves it as it
+  // is: the rebuild would touch every record again for the same result.
+  Game_PictureList& all = GamePictureList;
+  const bool exact = !removedAny && all.indexCount == static_cast<int32_t>(list.size()) && all.ids.size() == list.size();
+  if (!exact) all.RebuildIndex();
   FreeUnusedPictureFiles();
 }
 
