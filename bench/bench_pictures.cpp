@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/kit.h"
+#include "presentation/picture_effects.h"
 #include "presentation/picture_list.h"
 #include "presentation/picture_ranges.h"
 
@@ -170,8 +171,9 @@ void BM_InsertOneByOne(benchmark::State& st) {
 BENCHMARK(BM_InsertOneByOne)->Unit(benchmark::kMicrosecond);
 
 // 10,000 pictures as scripts leave them: every one in a long transition, one
-// in four with a delayed move waiting, one in sixteen erasing slowly.
-Game_PictureList BusyList() {
+// in four with a delayed move waiting, one in sixteen erasing slowly; with
+// `effects`, every one also shakes endlessly, pulses and tints slowly.
+Game_PictureList BusyList(bool effects = false) {
   Game_PictureList list;
   for (int i = 0; i < kListSize; ++i) {
     Game_Picture p;
@@ -184,6 +186,11 @@ Game_PictureList BusyList() {
     p.framesRemaining = p.transitionLength = 1000000;
     if (i % 4 == 0) p.Move(1, 1, 1, 255, 0, 10, 100, 100, 0, 6579300, 1000000, false);
     if (i % 16 == 1) p.Erase(1000000, 0, PICTURE_KEEP_COLOUR);
+    if (effects) {
+      p.StepEffect(PEFFECT_SHAKE, 4, 2, PICTURE_ENDLESS_SHAKE, 3);
+      p.StepEffect(PEFFECT_ZOOM_PULSE, 10, 10, 5, 7);
+      p.StepEffect(PEFFECT_COLOUR_FADE, i % 200, -i % 200, 50, 1000000);
+    }
     list.pictures.push_back(std::move(p));
   }
   list.RebuildIndex();
@@ -191,7 +198,7 @@ Game_PictureList BusyList() {
 }
 
 void BM_UpdatePictures(benchmark::State& st) {
-  const Game_PictureList base = BusyList();
+  const Game_PictureList base = BusyList(st.range(0) != 0);
   GamePictureList = base;
   for (auto _ : st) {
     UpdatePictures();
@@ -200,7 +207,7 @@ void BM_UpdatePictures(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kListSize);
   GamePictureList.Reset(false);
 }
-BENCHMARK(BM_UpdatePictures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdatePictures)->Arg(0)->Arg(1)->ArgNames({"effects"})->Unit(benchmark::kMicrosecond);
 
 // The anchor: a plain loop over the same records that steps the fields a
 // resting update reads (queues, erase, transition count).

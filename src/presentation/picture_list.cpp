@@ -32,6 +32,7 @@ constexpr Band kBands[4] = {{INT32_MIN, -100000}, {-99999, -1}, {0, 99999}, {100
 
 void Game_PictureList::Reset(bool releaseFileGraphics) {
   pictures.clear();
+  ids.clear();
   indexCount = 0;
   idIndex.fill(0);
   if (releaseFileGraphics) {
@@ -41,6 +42,10 @@ void Game_PictureList::Reset(bool releaseFileGraphics) {
 }
 
 int32_t Game_PictureList::FindFirstIndex(const int32_t& id, int32_t& position) const {
+  if (ids.size() == pictures.size()) {
+    position = static_cast<int32_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+    return position;
+  }
   position = 0;
   for (int32_t k = 0; k < kIndexEntries && idIndex[static_cast<size_t>(k)] < id;) {
     ++k;
@@ -57,10 +62,17 @@ int32_t Game_PictureList::FindFirstIndex(const int32_t& id, int32_t& position) c
 }
 
 void Game_PictureList::RebuildIndex() {
+  ids.resize(pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i) ids[i] = pictures[i].id;
   indexCount = static_cast<int32_t>(pictures.size());
   if (indexCount <= 0) return;
   for (int32_t k = 0; k < kIndexEntries; ++k)
     idIndex[static_cast<size_t>(k)] = pictures[static_cast<size_t>(static_cast<int64_t>(k + 1) * indexCount / 32)].id;
+}
+
+void Game_PictureList::NoteInserted(size_t position) {
+  if (ids.size() + 1 != pictures.size() || position >= pictures.size()) return;
+  ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(position), pictures[position].id);
 }
 
 Game_Picture* Game_PictureList::Find(int32_t id) {
@@ -82,6 +94,7 @@ bool Removable(const Game_Picture& p) { return p.erased && p.delayedNumberRows.e
 void UpdatePictures() {
   std::vector<Game_Picture>& list = GamePictureList.pictures;
   size_t runStart = 0, runLength = 0;
+  bool removedAny = false;
   for (size_t i = 0; i < list.size(); ++i) {
     list[i].Update();
     if (Removable(list[i])) {
@@ -92,11 +105,19 @@ void UpdatePictures() {
     if (runLength == 0) continue;
     const auto first = list.begin() + static_cast<std::ptrdiff_t>(runStart);
     list.erase(first, first + static_cast<std::ptrdiff_t>(runLength));
+    removedAny = true;
     i = runStart;
     runLength = 0;
   }
-  if (runLength > 0) list.erase(list.begin() + static_cast<std::ptrdiff_t>(runStart), list.end());
-  GamePictureList.RebuildIndex();
+  if (runLength > 0) {
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(runStart), list.end());
+    removedAny = true;
+  }
+  // A frame that removed nothing over an index already exact leaves it as it
+  // is: the rebuild would touch every record again for the same result.
+  Game_PictureList& all = GamePictureList;
+  const bool exact = !removedAny && all.indexCount == static_cast<int32_t>(list.size()) && all.ids.size() == list.size();
+  if (!exact) all.RebuildIndex();
   FreeUnusedPictureFiles();
 }
 
@@ -113,12 +134,13 @@ namespace {
 
 bool IsCaptureName(const std::string& name) { return name == "<SCREENSHOT>" || name == "<MAP_SCREENSHOT>"; }
 
-// Brings the cached files back; returns the capture entries that a window
-// rebuild must drop, since they are no files to load again.
+// Brings the cached files back; returns the capture entries, which are no
+// files to load again: the captures are made anew with new handles, so their
+// entries are dropped and their pictures load them again afterwards.
 std::vector<std::string> RestoreCachedFiles(int mode) {
   std::vector<std::string> captures;
   for (PictureFileEntry& e : MutablePictureFileEntries()) {
-    if (mode == 1 && IsCaptureName(e.fileName)) {
+    if (IsCaptureName(e.fileName)) {
       captures.push_back(e.fileName);
       continue;
     }
@@ -164,11 +186,9 @@ void RestorePictureGraphics(int mode) {
   for (Game_Picture& p : GamePictureList.pictures)
     if (p.moviePosition >= 0) p.movieSettingsPending = 1;
   GameScreen.CaptureScreenImage(SCREEN_CAPTURE_RESTORE);
-  if (mode == 1) {
-    // The captures exist again: their pictures load them anew.
-    for (const std::string& name : captures) ForgetPictureFile(name);
-    ReloadPictureImages();
-  }
+  // The captures exist again, under new handles: their pictures load them anew.
+  for (const std::string& name : captures) ForgetPictureFile(name);
+  if (mode == 1) ReloadPictureImages();
   GameScreenMask.Rebuild();
 }
 

@@ -16,6 +16,11 @@ class Game_PictureList {
   // after a rebuild over n pictures; entry 31 is never filled.
   std::array<int32_t, 32> idIndex{};
   int32_t searchPosition = 0;
+  // The pictures' IDs in list order, made with the index: a lookup halves
+  // this compact array instead of touching the large records. It is in step
+  // only while its size matches the list's; otherwise lookups walk the
+  // records from the bucket start.
+  std::vector<int32_t> ids;
 
   // Empties the list; with the flag it also releases every file graphic of the pictures.
   void Reset(bool releaseFileGraphics);
@@ -25,6 +30,9 @@ class Game_PictureList {
   // size when there is none), found from the index.
   int32_t FindFirstIndex(const int32_t& id, int32_t& position) const;
   void RebuildIndex();
+  // Keeps the ID array in step with a picture just inserted at `position`
+  // without a rebuild (a copy).
+  void NoteInserted(size_t position);
   // The picture with this ID, or null.
   Game_Picture* Find(int32_t id);
 };

@@ -121,6 +121,7 @@ void InsertCopyAt(size_t p, const Game_Picture& source, int32_t id, const std::a
   std::vector<Game_Picture>& list = GamePictureList.pictures;
   Game_Picture& copy = *list.insert(list.begin() + static_cast<std::ptrdiff_t>(p), source);
   copy.id = id;
+  GamePictureList.NoteInserted(p);
   copy.MakeOwnFilterCopy();
   copy.shownBy = location;
 }

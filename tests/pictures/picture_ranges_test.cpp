@@ -281,6 +281,9 @@ TEST_F(RangeTest, LookupsAgreeWithALowerBoundThroughRandomShowsCopiesAndRemovals
       default: UpdatePictures(); break;
     }
     ExpectLookupsAgree(("step " + std::to_string(step)).c_str());
+    // Copies insert without a rebuild: the compact IDs must follow them, or
+    // every later lookup falls back to the slow walk over the records.
+    ASSERT_EQ(GamePictureList.ids, Ids()) << "step " << step;
   }
 }
 
