@@ -1,10 +1,12 @@
 // The sample game played headless with its scripted walk (samples/walk.input):
 // the player reaches the sign twice, takes the door to the looping map, walks
 // across its edge, takes the door back, while the wanderer and the watcher
-// stay in their pen behind the counter.
+// stay in their pen behind the counter. Past that, the walk goes down the
+// stairs into the workshop, a room drawn from its tile image list.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "support/game_harness.h"
@@ -70,6 +72,44 @@ TEST(SampleWalk, TheDoorLeadsToTheLoopingMapAndItsTopEdgeWraps) {
     EXPECT_EQ(value(V + 13), s.map) << s.frames;
     EXPECT_EQ(value(V + 10), s.x) << s.frames;
     EXPECT_EQ(value(V + 11), s.y) << s.frames;
+  }
+}
+
+// Runs the sample game for `frames` frames of the scripted walk (the greeting
+// included) and returns its variable dump, ID -> number.
+std::map<int64_t, int> PlayWalk(int frames) {
+  TempFolder game;
+  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
+  EXPECT_TRUE(in);
+  BuildGameFolder(nlohmann::json::parse(in), game.path());
+  const GameRunResult r = RunGameBinary(game.path(), frames, {{"VESK_INPUT", WalkInput(game.path())}});
+  EXPECT_TRUE(r.dumpRead) << r.process.output;
+  EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
+  std::map<int64_t, int> numbers;
+  for (const auto& [id, text] : r.variables)
+    if (id < 3000000) numbers[id] = std::stoi(text);
+  return numbers;
+}
+
+int ValueOf(const std::map<int64_t, int>& dump, int64_t id) {
+  const auto it = dump.find(id);
+  return it == dump.end() ? 0 : it->second;
+}
+
+// The workshop (map 2) is drawn in tile drawing mode 1. Its river stops the
+// player until the lever lays the bridge; then the walk crosses to the far wall.
+TEST(SampleWalk, TheWorkshopLeverLaysTheBridgeAcrossTheRiver) {
+  const struct {
+    int frames;
+    int x, y, leverPulls;
+  } stops[] = {{1195, 12, 7, 0}, {1700, 24, 7, 1}};
+  for (const auto& s : stops) {
+    const std::map<int64_t, int> dump = PlayWalk(s.frames);
+    EXPECT_EQ(ValueOf(dump, V + 13), 2) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 41), 1) << s.frames;  // tile drawing mode, read back
+    EXPECT_EQ(ValueOf(dump, V + 10), s.x) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 11), s.y) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 40), s.leverPulls) << s.frames;
   }
 }
 
