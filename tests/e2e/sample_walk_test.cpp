@@ -155,4 +155,19 @@ TEST(SampleWalk, TheBellGathersAPartyOfSixAndShowsItsScreenshot) {
   EXPECT_EQ(ValueOf(dump, V + 54), ValueOf(dump, V + 11));
 }
 
+// At the guest book the player types a name: the game greets it and writes
+// it to a text file in the game folder, which the next start reads back.
+TEST(SampleWalk, TheGuestBookKeepsTheTypedNameForTheNextStart) {
+  std::string written;
+  Dump nextStart;
+  const Dump dump = PlayWalk(2200, [&](const std::filesystem::path& game) {
+    written = ReadFileText(game / "guest_name.txt");
+    nextStart = RunGameBinary(game, 400, {{"VESK_INPUT", WalkInput(game)}}).variables;
+  });
+  EXPECT_EQ(TextOf(dump, S + 0), "Alice");
+  EXPECT_EQ(TextOf(dump, S + 1), "<NoFile>");  // read at this start, before anyone signed
+  EXPECT_EQ(written, "Alice");
+  EXPECT_EQ(TextOf(nextStart, S + 1), "Alice");
+}
+
 }  // namespace
