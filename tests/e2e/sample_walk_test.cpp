@@ -170,4 +170,24 @@ TEST(SampleWalk, TheGuestBookKeepsTheTypedNameForTheNextStart) {
   EXPECT_EQ(TextOf(nextStart, S + 1), "Alice");
 }
 
+// At the crystal the game saves to slot 1, then changes the counter and the
+// banner, steps away, marks the save as visited and loads it: the player,
+// the counter and the banner come back, and the crystal's next page reads
+// the counter kept in the save.
+TEST(SampleWalk, TheSaveCrystalLoadsBackWhatItSaved) {
+  bool saved = false;
+  const Dump dump = PlayWalk(2300, [&](const std::filesystem::path& game) {
+    saved = std::filesystem::exists(game / "Save/SaveData01.sav");
+  });
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(ValueOf(dump, V + 13), 2);
+  EXPECT_EQ(ValueOf(dump, V + 10), 19);  // not where the script stepped away to
+  EXPECT_EQ(ValueOf(dump, V + 11), 7);
+  EXPECT_EQ(ValueOf(dump, V + 71), 1);  // the counter as saved, not as changed
+  EXPECT_EQ(ValueOf(dump, V + 72), 1);  // written into the save before loading it
+  EXPECT_EQ(ValueOf(dump, V + 73), 1);  // read out of the save
+  EXPECT_EQ(ValueOf(dump, V + 74), 1);  // the page after the load ran once
+  EXPECT_EQ(TextOf(dump, S + 20), "Saved");
+}
+
 }  // namespace
