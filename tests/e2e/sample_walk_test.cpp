@@ -1,10 +1,14 @@
 // The sample game played headless with its scripted walk (samples/walk.input):
 // the player reaches the sign twice, takes the door to the looping map, walks
 // across its edge, takes the door back, while the wanderer and the watcher
-// stay in their pen behind the counter.
+// stay in their pen behind the counter. Past that, the walk goes down the
+// stairs into the workshop, a room drawn from its tile image list.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "support/game_harness.h"
@@ -71,6 +75,119 @@ TEST(SampleWalk, TheDoorLeadsToTheLoopingMapAndItsTopEdgeWraps) {
     EXPECT_EQ(value(V + 10), s.x) << s.frames;
     EXPECT_EQ(value(V + 11), s.y) << s.frames;
   }
+}
+
+// Runs the sample game for `frames` frames of the scripted walk (the greeting
+// included) and returns its variable dump; `inspect` looks at the game folder
+// before it goes.
+using Dump = std::map<int64_t, std::string>;
+Dump PlayWalk(int frames, const std::function<void(const std::filesystem::path&)>& inspect = {}) {
+  TempFolder game;
+  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
+  EXPECT_TRUE(in);
+  BuildGameFolder(nlohmann::json::parse(in), game.path());
+  const GameRunResult r = RunGameBinary(game.path(), frames, {{"VESK_INPUT", WalkInput(game.path())}});
+  EXPECT_TRUE(r.dumpRead) << r.process.output;
+  EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
+  if (inspect) inspect(game.path());
+  return r.variables;
+}
+
+int ValueOf(const Dump& dump, int64_t id) {
+  const auto it = dump.find(id);
+  return it == dump.end() ? 0 : std::stoi(it->second);
+}
+
+std::string TextOf(const Dump& dump, int64_t id) {
+  const auto it = dump.find(id);
+  return it == dump.end() ? std::string() : it->second;
+}
+
+// The workshop (map 2) is drawn in tile drawing mode 1. Its river stops the
+// player until the lever lays the bridge; then the walk crosses to the far wall.
+TEST(SampleWalk, TheWorkshopLeverLaysTheBridgeAcrossTheRiver) {
+  const struct {
+    int frames;
+    int x, y, leverPulls;
+  } stops[] = {{1195, 12, 7, 0}, {1700, 24, 7, 1}};
+  for (const auto& s : stops) {
+    const Dump dump = PlayWalk(s.frames);
+    EXPECT_EQ(ValueOf(dump, V + 13), 2) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 41), 1) << s.frames;  // tile drawing mode, read back
+    EXPECT_EQ(ValueOf(dump, V + 10), s.x) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 11), s.y) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 40), s.leverPulls) << s.frames;
+  }
+}
+
+constexpr int64_t S = 3000000;
+
+// Width and height of a PNG file, from its header; 0 x 0 when it is no PNG.
+std::pair<uint32_t, uint32_t> PngSize(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char head[24] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head) || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return {0, 0};
+  auto be = [&](int at) { return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 | head[at + 3]; };
+  return {be(16), be(20)};
+}
+
+// Past the river the bell gathers a party of six: the script records the
+// sixth place, the fifth after one member leaves and the gap closes, the
+// first after the party is stored and cleared, and the fifth after it is
+// restored; its screenshot is shown as picture 10. Then the party walks left
+// behind the player.
+TEST(SampleWalk, TheBellGathersAPartyOfSixAndShowsItsScreenshot) {
+  std::pair<uint32_t, uint32_t> shot;
+  const Dump dump = PlayWalk(2100, [&](const std::filesystem::path& game) {
+    shot = PngSize(game / "Data/Picture/workshop_shot.png");
+  });
+  EXPECT_EQ(ValueOf(dump, V + 50), 1);  // the bell's script ran to its end
+  EXPECT_EQ(TextOf(dump, S + 15), "CharaChip/sage.png");
+  EXPECT_EQ(TextOf(dump, S + 16), "CharaChip/sage.png");
+  EXPECT_EQ(TextOf(dump, S + 17), "");
+  EXPECT_EQ(TextOf(dump, S + 18), "CharaChip/sage.png");
+  EXPECT_EQ(TextOf(dump, S + 19), "Picture/workshop_shot.png");
+  EXPECT_EQ(shot, std::make_pair(640u, 480u));
+  // The player walked left from the bell; the first follower trails on its row.
+  EXPECT_EQ(ValueOf(dump, V + 13), 2);
+  EXPECT_LT(ValueOf(dump, V + 10), 24);
+  EXPECT_GT(ValueOf(dump, V + 53), ValueOf(dump, V + 10));
+  EXPECT_EQ(ValueOf(dump, V + 54), ValueOf(dump, V + 11));
+}
+
+// At the guest book the player types a name: the game greets it and writes
+// it to a text file in the game folder, which the next start reads back.
+TEST(SampleWalk, TheGuestBookKeepsTheTypedNameForTheNextStart) {
+  std::string written;
+  Dump nextStart;
+  const Dump dump = PlayWalk(2200, [&](const std::filesystem::path& game) {
+    written = ReadFileText(game / "guest_name.txt");
+    nextStart = RunGameBinary(game, 400, {{"VESK_INPUT", WalkInput(game)}}).variables;
+  });
+  EXPECT_EQ(TextOf(dump, S + 0), "Alice");
+  EXPECT_EQ(TextOf(dump, S + 1), "<NoFile>");  // read at this start, before anyone signed
+  EXPECT_EQ(written, "Alice");
+  EXPECT_EQ(TextOf(nextStart, S + 1), "Alice");
+}
+
+// At the crystal the game saves to slot 1, then changes the counter and the
+// banner, steps away, marks the save as visited and loads it: the player,
+// the counter and the banner come back, and the crystal's next page reads
+// the counter kept in the save.
+TEST(SampleWalk, TheSaveCrystalLoadsBackWhatItSaved) {
+  bool saved = false;
+  const Dump dump = PlayWalk(2300, [&](const std::filesystem::path& game) {
+    saved = std::filesystem::exists(game / "Save/SaveData01.sav");
+  });
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(ValueOf(dump, V + 13), 2);
+  EXPECT_EQ(ValueOf(dump, V + 10), 19);  // not where the script stepped away to
+  EXPECT_EQ(ValueOf(dump, V + 11), 7);
+  EXPECT_EQ(ValueOf(dump, V + 71), 1);  // the counter as saved, not as changed
+  EXPECT_EQ(ValueOf(dump, V + 72), 1);  // written into the save before loading it
+  EXPECT_EQ(ValueOf(dump, V + 73), 1);  // read out of the save
+  EXPECT_EQ(ValueOf(dump, V + 74), 1);  // the page after the load ran once
+  EXPECT_EQ(TextOf(dump, S + 20), "Saved");
 }
 
 }  // namespace
