@@ -65,8 +65,9 @@ struct Data_EventPage {
   int32_t commandCount = 0;  // as stored
   EventCommandList commands = EventCommandList(1);  // ends with CMD_END_OF_LIST once read
   // At least three entries: 0 event information, 1 and 2 the extra contact
-  // range across and down.
-  std::vector<uint8_t> settings{0, 0, 0};
+  // range across and down. Kept inside the page up to eight entries: a map
+  // holds thousands of pages, each of which would otherwise allocate three bytes.
+  CellVector<uint8_t, 8> settings{0, 0, 0};
 
   Data_EventPage() = default;
   // A page about to be read (see Data_MapEvent::Read): no command list is made

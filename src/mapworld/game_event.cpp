@@ -156,7 +156,7 @@ void Game_Event::ApplyAppearance(int32_t n) {
   directionFix = route.HasDirectionFix();
   through = route.HasThrough();
   alwaysOnTop = route.IsAboveCharacters();
-  contactRange = p.settings;
+  contactRange.assign(p.settings.begin(), p.settings.end());
   if (contactRange.empty()) contactRange.push_back(0);  // the shadow number is always there
   stepSize = GameInfo.Byte(GIB_FullTileSteps) == 1 ? 2 : 1;
 }

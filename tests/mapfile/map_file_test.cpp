@@ -185,14 +185,15 @@ TEST_F(MapFileTest, HandAssembledFileFollowsTheFormatTables) {
   EXPECT_EQ(page.commands[0].Code(), 101);
   EXPECT_EQ(page.commands[1].Code(), 150);
   EXPECT_EQ(page.commands[2].Code(), CMD_END_OF_LIST);
-  EXPECT_EQ(page.settings, (std::vector<uint8_t>{9, 8, 7, 6}));
+  EXPECT_EQ(std::vector<uint8_t>(page.settings.begin(), page.settings.end()), (std::vector<uint8_t>{9, 8, 7, 6}));
 
   // A page count of 0 keeps one default page, whose conditions always hold.
   const Data_MapEvent& nine = map.events[3];
   EXPECT_EQ(nine.pageCount, 0);
   ASSERT_EQ(nine.pages.size(), 1u);
   EXPECT_EQ(nine.pages[0].graphicNumber, -1);
-  EXPECT_EQ(nine.pages[0].settings, (std::vector<uint8_t>{0, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(nine.pages[0].settings.begin(), nine.pages[0].settings.end()),
+            (std::vector<uint8_t>{0, 0, 0}));
   EXPECT_TRUE(nine.pages[0].condition.IsMet(9, [](int32_t) { return 1; }));
 }
 
@@ -332,7 +333,8 @@ TEST_F(MapFileTest, SettingsGrowToTheStoredLengthAndKeepThree) {
            {{}, {0, 0, 0}}, {{4}, {4, 0, 0}}, {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}}}) {
     Data_MapFile map;
     ASSERT_TRUE(BuildAndLoad({{"format", "map"}, {"events", {{{"pages", {{{"settings", stored}}}}}}}}, map));
-    EXPECT_EQ(map.events[0].pages[0].settings, expected);
+    const auto& settings = map.events[0].pages[0].settings;
+    EXPECT_EQ(std::vector<uint8_t>(settings.begin(), settings.end()), expected);
   }
 }
 
