@@ -257,3 +257,16 @@ JSON
 build_game compile
 mkdir -p "$corpus/fuzz_compile"
 body "$work/compile/CommonEvent.dat" "$corpus/fuzz_compile/database_cells.body"
+
+# Movie reader: one small movie in each container.
+cat >"$work/movies.json" <<'JSON'
+{"defaults": false, "files": [
+  {"path": "m.avi", "format": "movie", "container": "avi", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
+  {"path": "m.mp4", "format": "movie", "container": "mp4", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
+  {"path": "m.mpg", "format": "movie", "container": "mpg", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
+  {"path": "m.ogv", "format": "movie", "container": "ogv", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]}
+]}
+JSON
+build_game movies
+mkdir -p "$corpus/fuzz_movie"
+for f in avi mp4 mpg ogv; do cp "$work/movies/m.$f" "$corpus/fuzz_movie/seed.$f"; done
