@@ -304,3 +304,15 @@ for v in 96 110 111 137 140; do
   { printf '\001'; cat "$work/saves/v$v.sav"; } >"$corpus/fuzz_save/built_whole_v$v.sav"
   { printf '\000'; tail -c +25 "$work/saves/v$v.sav"; } >"$corpus/fuzz_save/built_sections_v$v.bin"
 done
+# Movie reader: one small movie in each container.
+cat >"$work/movies.json" <<'JSON'
+{"defaults": false, "files": [
+  {"path": "m.avi", "format": "movie", "container": "avi", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
+  {"path": "m.mp4", "format": "movie", "container": "mp4", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
+  {"path": "m.mpg", "format": "movie", "container": "mpg", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
+  {"path": "m.ogv", "format": "movie", "container": "ogv", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]}
+]}
+JSON
+build_game movies
+mkdir -p "$corpus/fuzz_movie"
+for f in avi mp4 mpg ogv; do cp "$work/movies/m.$f" "$corpus/fuzz_movie/seed.$f"; done

@@ -14,6 +14,8 @@ PACKAGES=(
   libfluidsynth-dev timgm6mb-soundfont
   # download job
   libcurl4-openssl-dev libminizip-dev
+  # movies
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # fonts the alias table resolves to
   fonts-ipafont-gothic fonts-noto-cjk fonts-liberation2 fonts-dejavu-core
   # tools and tests

@@ -11,6 +11,9 @@
 
 #include "gamedata/startup_values.h"
 #include "presentation/picture.h"
+#include "platform/kit_movie.h"
+#include "presentation/game_screen.h"
+#include "presentation/picture_movie.h"
 
 namespace {
 
@@ -114,15 +117,23 @@ void StartAnimation(Fx fx, int32_t first, int32_t last, int32_t f, int32_t mode)
   fx[PEFFECT_ANIM_MODE] = mode;
 }
 
-// Kinds 18 to 20 keep the movie fields the update applies again after a
-// graphics reset. The kit plays no movies, so there is no player to tell.
+// Kinds 18 to 20 tell the player and keep the movie fields, which the
+// update applies again after a graphics reset.
 void SetMovie(Game_Picture& p, int32_t kind, int32_t p1) {
   if (kind == PEFFECT_MOVIE_PLAY) {
+    if (p1 <= 0) {
+      PauseImageMovie(p.handle, 0);
+    } else {
+      SetImageMovieSpeed(p.handle, p1 * 0.01);
+      PlayImageMovie(p.handle, 1, 0);
+    }
     p.movieSpeed = p1 <= 0 ? 0 : p1;
     p.movieState = p1 <= 0 ? 0 : 1;
   } else if (kind == PEFFECT_MOVIE_SEEK) {
+    SeekImageMovie(p.handle, p1);
     p.moviePosition = p1;
   } else {
+    SetImageMovieVolume(PictureMovieKitVolume(p1, GameScreen.bgmVolumeCorrection), p.handle);
     p.movieVolume = p1;
   }
 }

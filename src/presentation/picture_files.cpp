@@ -13,6 +13,7 @@
 #include "platform/kit_image.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture.h"
+#include "presentation/picture_movie.h"
 #include "presentation/picture_list.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::string UpperAscii(std::string s) {
 
 // Decodes a file through the game-file layer: from memory in test play (so
 // a file rewritten while the game runs is read anew), by path otherwise.
-// Movies have no decoder here and give -1 like any undecodable file.
+// Movies are always read by path, through the kit's file reader.
 int32_t DecodeGameImage(const std::string& path, FileHandle file) {
   if (TestPlayMode != 1 || IsMovieFileName(path)) return LoadImageFile(path.c_str(), 0);
   const int64_t size = GetGameFileSize(path);
@@ -183,14 +184,13 @@ bool Game_Picture::LoadImage(int32_t c, int32_t r, std::string name) {
   }
   movie = IsMovieFileName(path) ? 1 : 0;
   movieLoops = -1;
-  // Movies are not played here: the kit has no movie decoder, so a movie
-  // never gets this far (it is an undecodable file).
+  StartLoadedPictureMovie(*this, image, path);
   PictureFileEntry e;
   e.fileName = name;
   e.columns = c;
   e.rows = r;
   e.image = image;
-  e.flags = movie == 1 ? PICTURE_FILE_MOVIE : 0;
+  e.flags = (movie == 1 ? PICTURE_FILE_MOVIE : 0) | (movieLoops == 1 ? PICTURE_FILE_LOOPS : 0);
   GetImageSize(image, &e.imageWidth, &e.imageHeight);
   int32_t cc = c, rr = r;
   FitDivision(e.imageWidth, e.imageHeight, &cc, &rr);

@@ -11,6 +11,7 @@
 #include "platform/kit_image.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture.h"
+#include "presentation/picture_movie.h"
 #include "presentation/picture_files.h"
 #include "presentation/picture_map_links.h"
 #include "presentation/picture_names.h"
@@ -250,6 +251,7 @@ void Game_Picture::ShowImage(int32_t columnsArg, int32_t rowsArg, int32_t x, int
     erased = true;
     return;
   }
+  RestartPictureMovie(handle);
 
   if (name != fileName) {
     MarkPictureFile(PICTURE_MARK_RELEASED, id, previousFileName);

@@ -9,6 +9,7 @@
 #include "gamedata/startup_values.h"
 #include "interpreter/debug_text.h"
 #include "presentation/picture.h"
+#include "presentation/picture_movie.h"
 #include "presentation/picture_effects.h"
 #include "presentation/picture_map_links.h"
 #include "shellstate/game_input.h"
@@ -118,6 +119,7 @@ void Game_Picture::Update() {
   RunDueDelayedCommands();
   if (stringPicture) text.StepReveal();
   AdvancePictureEffects(*this);
+  StepPictureMovie(*this);
   if (erasing) {
     framesRemaining = Saturate(static_cast<int64_t>(framesRemaining) - FramesPerTick);
     if (framesRemaining <= 0) EraseNow();
@@ -212,9 +214,8 @@ int32_t Game_Picture::GetProperty(int32_t selector) {
       return corner(cornerXTarget, cornerXStart, static_cast<size_t>((selector - 13) / 2), sx);
     case 14: case 16: case 18: case 20:
       return corner(cornerYTarget, cornerYStart, static_cast<size_t>((selector - 14) / 2), sy);
-    // The kit plays no movies, so a picture never holds one: no position, no length.
-    case 21: return moviePosition;
-    case 22: return 0;
+    case 21: return PictureMoviePosition(handle);
+    case 22: return PictureMovieLength(handle);
     default: return -1;
   }
 }

@@ -1,4 +1,5 @@
 #include "platform/image/image_table.h"
+#include "platform/kit_movie.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -114,6 +115,8 @@ bool ReadFileWithKitReader(const std::string& path, std::vector<uint8_t>* bytes)
 int LoadImageFile(const char* path, int) {
   std::vector<uint8_t> bytes;
   if (!path || !ReadFileWithKitReader(path, &bytes)) return -1;
+  // Movie files become an image showing their current frame.
+  if (IsKitMovieFileName(path)) return OpenImageMovieFromMemory(std::move(bytes));
   return LoadInto(bytes, 0);
 }
 
@@ -213,6 +216,7 @@ int DeleteImage(int image) {
 
 void DeleteAllImages(int) {
   Table().Clear();
+  ResetImageMovies();
   SetDrawTarget(KIT_BACK_SCREEN);
 }
 
@@ -220,6 +224,7 @@ int CountLiveImages() { return static_cast<int>(Table().Size()); }
 
 void ResetImageTable() {
   Table() = HandleTable<ImageEntry>{};
+  ResetImageMovies();
   Reader() = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "map_writer.h"  // map files
 #include "icon_list_writer.h"  // the icon list
 #include "text_writer.h"  // text files
+#include "movie_writer.h"
 #include "image_writer.h"  // PNG images
 #include "sound_writer.h"  // sound files
 
@@ -399,6 +400,7 @@ std::vector<uint8_t> BuildFile(const json& file) {
   if (format == "icon_list") return BuildIconList(file);  // icon list (icon_list_writer.h)
   if (format == "text") return BuildTextFile(file);  // text files (text_writer.h)
   if (format == "image") return BuildImageFile(file);  // PNG images (image_writer.h)
+  if (format == "movie") return BuildMovieFile(file);  // movies (movie_writer.h)
   // -- sound files (sound_writer.h) --
   if (format == "wav") return BuildWavFile(file);
   if (format == "ogg_vorbis") return BuildOggVorbisFile(file);

@@ -1,0 +1,173 @@
+#include "platform/kit_movie.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+
+#include "platform/kit_core.h"
+#include "platform/kit_image.h"
+#include "platform/movie/movie_reader.h"
+
+namespace {
+
+struct Movie {
+  std::unique_ptr<MovieReader> reader;
+  bool playing = false;
+  int64_t basePositionUs = 0;  // position when the clock read baseClockUs
+  int64_t baseClockUs = 0;
+  double speed = 1.0;
+  int volume = 10000;
+
+  int64_t LengthUs() const { return reader->FrameTimeUs() * reader->FrameCount(); }
+};
+
+std::map<int, Movie>& Movies() {
+  static std::map<int, Movie> movies;
+  return movies;
+}
+
+// The movie behind a live image; a movie whose image was deleted is dropped.
+Movie* Find(int image) {
+  auto& all = Movies();
+  auto it = all.find(image);
+  if (it == all.end()) return nullptr;
+  if (!FindImageSurface(image)) {
+    all.erase(it);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+// Advances a playing movie to the clock; at its end it stops there.
+void Advance(Movie& m) {
+  const int64_t now = VirtualClockMicroseconds();
+  if (m.playing) {
+    const double elapsed = static_cast<double>(now - m.baseClockUs) * m.speed;
+    const double pos = static_cast<double>(m.basePositionUs) + std::max(0.0, elapsed);
+    const auto length = static_cast<double>(m.LengthUs());
+    m.basePositionUs = pos >= length ? m.LengthUs() : static_cast<int64_t>(pos);
+    if (pos >= length) m.playing = false;
+  }
+  m.baseClockUs = now;
+}
+
+bool EndsWithNoCase(const char* s, const char* tail) {
+  const size_t n = std::strlen(s), t = std::strlen(tail);
+  if (n < t) return false;
+  for (size_t i = 0; i < t; ++i) {
+    char c = s[n - t + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsKitMovieFileName(const char* path) {
+  if (!path || std::strlen(path) <= 3) return false;
+  for (const char* ext : {".AVI", ".MP4", ".MPG", ".OGV"})
+    if (EndsWithNoCase(path, ext)) return true;
+  return false;
+}
+
+int OpenImageMovieFromMemory(std::vector<uint8_t> bytes) {
+  std::unique_ptr<MovieReader> reader = MovieReader::Open(std::move(bytes));
+  if (!reader) return -1;
+  const int image = CreateBlankImage(reader->Width(), reader->Height());
+  KitSurface* surface = FindImageSurface(image);
+  if (!surface) return -1;
+  if (!reader->ShowFrame(0, surface)) {
+    DeleteImage(image);
+    return -1;
+  }
+  Movie m;
+  m.reader = std::move(reader);
+  m.baseClockUs = VirtualClockMicroseconds();
+  Movies()[image] = std::move(m);
+  return image;
+}
+
+int PlayImageMovie(int image, int play, int) {
+  Movie* m = Find(image);
+  if (!m) return -1;
+  Advance(*m);
+  m->playing = play != 0 && m->basePositionUs < m->LengthUs();
+  return 0;
+}
+
+int PauseImageMovie(int image, int) { return PlayImageMovie(image, 0, 0); }
+
+int SeekImageMovie(int image, int64_t milliseconds) {
+  Movie* m = Find(image);
+  if (!m) return -1;
+  Advance(*m);
+  const int64_t ms = std::clamp<int64_t>(milliseconds, 0, m->LengthUs() / 1000);
+  m->basePositionUs = ms * 1000;
+  if (m->basePositionUs >= m->LengthUs()) m->playing = false;
+  return 0;
+}
+
+int SetImageMovieSpeed(int image, double speed) {
+  Movie* m = Find(image);
+  if (!m) return -1;
+  Advance(*m);
+  m->speed = std::isfinite(speed) && speed > 0 ? std::min(speed, 1000.0) : 0.0;
+  return 0;
+}
+
+int SetImageMovieVolume(int volume, int image) {
+  Movie* m = Find(image);
+  if (!m) return -1;
+  m->volume = std::clamp(volume, 0, 10000);
+  return 0;
+}
+
+int GetImageMovieVolume(int image) {
+  Movie* m = Find(image);
+  return m ? m->volume : -1;
+}
+
+int64_t GetImageMoviePosition(int image) {
+  Movie* m = Find(image);
+  if (!m) return -1;
+  Advance(*m);
+  return m->basePositionUs / 1000;
+}
+
+int GetImageMovieState(int image) {
+  Movie* m = Find(image);
+  if (!m) return -1;
+  Advance(*m);
+  return m->playing ? 1 : 0;
+}
+
+int64_t GetImageMovieFrameTime(int image) {
+  Movie* m = Find(image);
+  return m ? m->reader->FrameTimeUs() : -1;
+}
+
+int64_t GetImageMovieFrameCount(int image) {
+  Movie* m = Find(image);
+  return m ? m->reader->FrameCount() : -1;
+}
+
+int RefreshImageMovieFrame(int image) {
+  Movie* m = Find(image);
+  if (!m) return -1;
+  Advance(*m);
+  KitSurface* surface = FindImageSurface(image);
+  const int64_t index = m->basePositionUs / m->reader->FrameTimeUs();
+  return surface && m->reader->ShowFrame(index, surface) ? 0 : -1;
+}
+
+void ResetImageMovies() { Movies().clear(); }
+
+int CountImageMovies() {
+  auto& all = Movies();
+  for (auto it = all.begin(); it != all.end();) it = FindImageSurface(it->first) ? std::next(it) : all.erase(it);
+  return static_cast<int>(all.size());
+}

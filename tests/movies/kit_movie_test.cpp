@@ -1,0 +1,213 @@
+// Movies as images: each container the builder writes opens through the kit,
+// shows the frame of the virtual clock, plays, pauses, seeks, changes speed
+// and stops at its end; bad bytes and still images are refused.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gamebuild.h"
+#include "platform/kit.h"
+#include "platform/kit_movie.h"
+#include "support/headless_kit.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Five frames at 25 per second: 40 ms each, 200 ms in all.
+const json kColours = json::array({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}});
+constexpr uint32_t kExpected[] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu, 0x000000u};
+
+std::vector<uint8_t> MakeMovie(const std::string& container) {
+  return gamebuild::BuildFile({{"path", "m." + container},
+                               {"format", "movie"},
+                               {"container", container},
+                               {"width", 32},
+                               {"height", 24},
+                               {"fps", 25},
+                               {"frames", kColours}});
+}
+
+bool Near(uint32_t got, uint32_t want) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 40) return false;
+  return true;
+}
+
+class KitMovie : public HeadlessKitTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    HeadlessKitTest::SetUp();
+    path_ = std::string("movie.") + GetParam();
+    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes().data()),
+                                                 static_cast<std::streamsize>(bytes().size()));
+  }
+  const std::vector<uint8_t>& bytes() {
+    if (bytes_.empty()) bytes_ = MakeMovie(GetParam());
+    return bytes_;
+  }
+  // The frame shown now, judged by the colour at its centre (-1 for none).
+  int ShownFrame(int image) {
+    if (RefreshImageMovieFrame(image) != 0) return -1;
+    const KitSurface* s = FindImageSurface(image);
+    const uint32_t p = s->Row(12)[16];
+    for (int i = 0; i < 5; ++i)
+      if (Near(p, kExpected[i])) return i;
+    return -1;
+  }
+  TempCurrentFolder folder_;
+  std::string path_;
+  std::vector<uint8_t> bytes_;
+};
+
+TEST_P(KitMovie, OpensPausedAtTheFirstFrameWithItsTiming) {
+  const int image = LoadImageFile(path_.c_str(), 0);
+  ASSERT_GT(image, 0);
+  int w = 0, h = 0;
+  GetImageSize(image, &w, &h);
+  EXPECT_EQ(w, 32);
+  EXPECT_EQ(h, 24);
+  EXPECT_EQ(GetImageMovieFrameTime(image), 40000);
+  EXPECT_EQ(GetImageMovieFrameCount(image), 5);
+  EXPECT_EQ(GetImageMovieState(image), 0);
+  AdvanceVirtualClock(100000);
+  EXPECT_EQ(GetImageMoviePosition(image), 0);
+  EXPECT_EQ(ShownFrame(image), 0);
+}
+
+TEST_P(KitMovie, FramesFollowTheVirtualClock) {
+  const int image = LoadImageFile(path_.c_str(), 0);
+  ASSERT_GT(image, 0);
+  ASSERT_EQ(PlayImageMovie(image, 1, 0), 0);
+  struct Step {
+    const char* what;
+    int64_t advanceUs;
+    int64_t position;
+    int frame;
+  };
+  const Step steps[] = {
+      {"first frame", 10000, 10, 0},
+      {"second frame", 40000, 50, 1},
+      {"third frame", 40000, 90, 2},
+      {"fourth frame", 40000, 130, 3},
+  };
+  for (const Step& s : steps) {
+    AdvanceVirtualClock(s.advanceUs);
+    EXPECT_EQ(GetImageMoviePosition(image), s.position) << s.what;
+    EXPECT_EQ(ShownFrame(image), s.frame) << s.what;
+    EXPECT_EQ(GetImageMovieState(image), 1) << s.what;
+  }
+  // Paused, the clock moves on but the movie does not.
+  PauseImageMovie(image, 0);
+  AdvanceVirtualClock(500000);
+  EXPECT_EQ(GetImageMoviePosition(image), 130);
+  EXPECT_EQ(GetImageMovieState(image), 0);
+  // Seeking back shows an earlier frame again, the same pixels as before.
+  SeekImageMovie(image, 45);
+  EXPECT_EQ(ShownFrame(image), 1);
+  SeekImageMovie(image, 0);
+  EXPECT_EQ(ShownFrame(image), 0);
+  // Double speed: 20 ms of clock are 40 ms of movie.
+  SetImageMovieSpeed(image, 2.0);
+  PlayImageMovie(image, 1, 0);
+  AdvanceVirtualClock(20000);
+  EXPECT_EQ(GetImageMoviePosition(image), 40);
+  // The end stops it at its length, on its last frame.
+  AdvanceVirtualClock(1000000);
+  EXPECT_EQ(GetImageMovieState(image), 0);
+  EXPECT_EQ(GetImageMoviePosition(image), 200);
+  EXPECT_EQ(ShownFrame(image), 4);
+}
+
+TEST_P(KitMovie, ReadsThroughTheKitFileReader) {
+  // The game-file layer (archives) hands the bytes; no such file is on disk.
+  const std::vector<uint8_t> data = bytes();
+  SetImageFileReader([data](const std::string& path, std::vector<uint8_t>* out) {
+    if (path != "Data/packed.OGV" && path != "Data/packed.AVI") return false;
+    *out = data;
+    return true;
+  });
+  const int image = LoadImageFile("Data/packed.OGV", 0);
+  ASSERT_GT(image, 0);
+  EXPECT_EQ(GetImageMovieFrameCount(image), 5);
+  SetImageFileReader(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, KitMovie, ::testing::Values("avi", "mp4", "mpg", "ogv"));
+
+class KitMovieErrors : public HeadlessKitTest {
+ protected:
+  TempCurrentFolder folder_;
+};
+
+TEST_F(KitMovieErrors, StillImagesAndBadBytesAreNotMovies) {
+  const std::vector<uint8_t> png =
+      gamebuild::BuildFile({{"path", "a.png"}, {"format", "image"}, {"width", 4}, {"height", 4}});
+  const int still = CreateImageFromMemory(png.data(), static_cast<int64_t>(png.size()));
+  ASSERT_GT(still, 0);
+  EXPECT_EQ(PlayImageMovie(still, 1, 0), -1);
+  EXPECT_EQ(GetImageMoviePosition(still), -1);
+  EXPECT_EQ(GetImageMovieFrameCount(still), -1);
+  EXPECT_EQ(SetImageMovieVolume(5000, still), -1);
+
+  std::vector<uint8_t> cut = MakeMovie("avi");
+  cut.resize(cut.size() / 8);
+  std::vector<uint8_t> noise(4096);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7919 % 251);
+  const std::vector<std::vector<uint8_t>> bad = {{}, {'R', 'I', 'F', 'F'}, noise, cut};
+  for (size_t i = 0; i < bad.size(); ++i) {
+    std::ofstream("bad.avi", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bad[i].data()), static_cast<std::streamsize>(bad[i].size()));
+    EXPECT_EQ(LoadImageFile("bad.avi", 0), -1) << "case " << i;
+  }
+  EXPECT_EQ(CountImageMovies(), 0);
+}
+
+TEST_F(KitMovieErrors, DeletingTheImageEndsTheMovie) {
+  const std::vector<uint8_t> bytes = MakeMovie("ogv");
+  const int image = OpenImageMovieFromMemory(bytes);
+  ASSERT_GT(image, 0);
+  EXPECT_EQ(SetImageMovieVolume(20000, image), 0);
+  EXPECT_EQ(GetImageMovieVolume(image), 10000);
+  EXPECT_EQ(SetImageMovieSpeed(image, -3.0), 0);  // counts as stopped time
+  PlayImageMovie(image, 1, 0);
+  AdvanceVirtualClock(100000);
+  EXPECT_EQ(GetImageMoviePosition(image), 0);
+  DeleteImage(image);
+  EXPECT_EQ(GetImageMovieState(image), -1);
+  EXPECT_EQ(CountImageMovies(), 0);
+}
+
+TEST(MovieNames, ExtensionsInAnyCase) {
+  const struct {
+    const char* name;
+    bool movie;
+  } cases[] = {{"a.avi", true}, {"A.Mp4", true}, {"x.MPG", true}, {"t_loop.ogv", true},
+               {"ogv", false},  {"a.png", false}, {"a.ogg", false}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsKitMovieFileName(c.name), c.movie) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MovieBuilder, BadDescriptionsAreRefused) {
+  const json good = {{"path", "m.avi"}, {"format", "movie"}, {"container", "avi"}, {"fps", 25},
+                     {"frames", json::array({{1, 2, 3}})}};
+  EXPECT_FALSE(gamebuild::BuildFile(good).empty());
+  const std::vector<std::pair<const char*, json>> changes = {
+      {"container", "mkv"}, {"container", 3},        {"width", 15},  {"height", 2000},
+      {"fps", 0},           {"frames", json::array()}, {"frames", json::array({{1, 2}})}, {"colour", 1},
+  };
+  for (const auto& [key, value] : changes) {
+    json d = good;
+    d[key] = value;
+    EXPECT_THROW(gamebuild::BuildFile(d), gamebuild::BuildError) << d.dump();
+  }
+}
+
+}  // namespace
