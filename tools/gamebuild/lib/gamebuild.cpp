@@ -102,22 +102,6 @@ std::vector<uint8_t> ByteList(const json& v, const std::string& what) {
   return out;
 }
 
-std::vector<uint8_t> HexBytes(const std::string& hex, const std::string& what) {
-  std::vector<uint8_t> out;
-  int high = -1;
-  for (char c : hex) {
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c == ' ') continue;
-    else throw BuildError(what + ": not a hexadecimal digit");
-    if (high < 0) high = d;
-    else { out.push_back(static_cast<uint8_t>(high * 16 + d)); high = -1; }
-  }
-  if (high >= 0) throw BuildError(what + ": odd number of hexadecimal digits");
-  return out;
-}
 
 std::string Hex(const uint8_t* p, size_t n) {
   static const char kDigits[] = "0123456789abcdef";
@@ -167,6 +151,23 @@ void MakeFolders(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> HexBytes(const std::string& hex, const std::string& what) {
+  std::vector<uint8_t> out;
+  int high = -1;
+  for (char c : hex) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else if (c == ' ') continue;
+    else throw BuildError(what + ": not a hexadecimal digit");
+    if (high < 0) high = d;
+    else { out.push_back(static_cast<uint8_t>(high * 16 + d)); high = -1; }
+  }
+  if (high >= 0) throw BuildError(what + ": odd number of hexadecimal digits");
+  return out;
+}
 
 // ---- envelope ---------------------------------------------------------------------------------
 

@@ -21,6 +21,10 @@ struct BuildError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Bytes written as hexadecimal text (blanks between digits allowed); a
+// stray character or an odd digit count is a BuildError naming `what`.
+std::vector<uint8_t> HexBytes(const std::string& hex, const std::string& what);
+
 // `object` must be an object holding none but the `allowed` keys.
 void CheckKeys(const nlohmann::json& object, std::initializer_list<const char*> allowed, const std::string& where);
 

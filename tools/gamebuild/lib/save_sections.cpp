@@ -88,24 +88,7 @@ void WriteField(SectionBytes& b, const Field& f, const json& v, int version, con
 
 std::vector<uint8_t> FromHex(const json& v, const std::string& what) {
   if (!v.is_string()) throw BuildError(what + ": must be hexadecimal text");
-  std::vector<uint8_t> out;
-  int high = -1;
-  for (char c : v.get<std::string>()) {
-    if (c == ' ') continue;
-    const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                  : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
-                  : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
-                                                              : -1;
-    if (d < 0) throw BuildError(what + ": not a hexadecimal digit");
-    if (high < 0) {
-      high = d;
-    } else {
-      out.push_back(static_cast<uint8_t>(high * 16 + d));
-      high = -1;
-    }
-  }
-  if (high >= 0) throw BuildError(what + ": odd number of hexadecimal digits");
-  return out;
+  return HexBytes(v.get<std::string>(), what);
 }
 
 // Lists of cells whose count is one byte (self variables of events and of

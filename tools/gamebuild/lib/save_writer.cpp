@@ -18,26 +18,6 @@ constexpr int kCurrentVersion = 140;
 // The header's title is int16-counted with its closing NUL.
 constexpr size_t kTitleLimit = 32766;
 
-std::vector<uint8_t> FromHex(const std::string& hex, const std::string& what) {
-  std::vector<uint8_t> out;
-  int high = -1;
-  for (char c : hex) {
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c == ' ') continue;
-    else throw BuildError(what + ": not a hexadecimal digit");
-    if (high < 0) {
-      high = d;
-    } else {
-      out.push_back(static_cast<uint8_t>(high * 16 + d));
-      high = -1;
-    }
-  }
-  if (high >= 0) throw BuildError(what + ": odd number of hexadecimal digits");
-  return out;
-}
 
 int IntOf(const json& file, const char* key, int def, int lo, int hi) {
   if (!file.contains(key)) return def;
@@ -56,7 +36,7 @@ void PutInt16(std::vector<uint8_t>& out, int v) {
 // The body and how many of its bytes the checksum covers (up to the end mark).
 std::vector<uint8_t> Body(const json& file, size_t& checked) {
   if (file.contains("body_hex")) {
-    std::vector<uint8_t> raw = FromHex(file["body_hex"].get<std::string>(), "save.body_hex");
+    std::vector<uint8_t> raw = HexBytes(file["body_hex"].get<std::string>(), "save.body_hex");
     checked = raw.size();
     return raw;
   }
@@ -73,11 +53,11 @@ std::vector<uint8_t> Body(const json& file, size_t& checked) {
   const std::vector<uint8_t> sections =
       file.contains("sections")
           ? BuildSaveSections(file["sections"], IntOf(file, "version", kCurrentVersion, -32768, 32767))
-          : FromHex(file.value("sections_hex", std::string()), "save.sections_hex");
+          : HexBytes(file.value("sections_hex", std::string()), "save.sections_hex");
   body.insert(body.end(), sections.begin(), sections.end());
   body.push_back(static_cast<uint8_t>(IntOf(file, "end_mark", kBodyMark, 0, 255)));
   checked = body.size();
-  const std::vector<uint8_t> trailing = FromHex(file.value("trailing_hex", std::string()), "save.trailing_hex");
+  const std::vector<uint8_t> trailing = HexBytes(file.value("trailing_hex", std::string()), "save.trailing_hex");
   body.insert(body.end(), trailing.begin(), trailing.end());
   return body;
 }
