@@ -18,19 +18,14 @@
 #include "presentation/graphic_cache.h"
 #include "shell/game_reset.h"
 #include "support/game_harness.h"
+#include "support/recorded_reports.h"
 #include "support/temp_folder.h"
 
 namespace graphic_cache_test {
 
-struct Report {
-  int flushSaves;
-  std::string line1, line2, line3;
-};
+using Report = RecordedReport;
 
-inline std::vector<Report>& Reports() {
-  static std::vector<Report> reports;
-  return reports;
-}
+inline std::vector<Report>& Reports() { return RecordedReports(); }
 
 inline int& Opens() {
   static int opens = 0;
@@ -59,12 +54,7 @@ class GraphicCacheTest : public ::testing::Test {
   void SetUp() override {
     FreshProgram();
     ASSERT_EQ(InitKit(), 0);
-    ErrorReportHooks hooks = GetErrorReportHooks();
-    hooks.show = [](int flush, std::string l1, std::string l2, std::string l3) {
-      Reports().push_back({flush, std::move(l1), std::move(l2), std::move(l3)});
-    };
-    SetErrorReportHooks(hooks);
-    Reports().clear();
+    RecordErrorReports();
     SetGameFolder(game_.str());
     BasePath = game_.str() + "/Data/";
     counting_ = CurrentStreamTable();

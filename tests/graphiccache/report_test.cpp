@@ -14,7 +14,7 @@ class GraphicCacheReportTest : public GraphicCacheTest {
   }
   void ExpectOneReport(const std::string& l1, const std::string& l2, const std::string& l3) {
     ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Reports()[0].flushSaves, 1);
+    EXPECT_EQ(Reports()[0].flush, 1);
     EXPECT_EQ(Reports()[0].line1, l1);
     EXPECT_EQ(Reports()[0].line2, l2);
     EXPECT_EQ(Reports()[0].line3, l3);

@@ -22,18 +22,14 @@
 #include "presentation/picture_map_links.h"
 #include "shell/game_reset.h"
 #include "support/game_harness.h"
+#include "support/recorded_reports.h"
 #include "support/temp_folder.h"
 
 namespace picture_test {
 
-struct Report {
-  std::string line1, line2, line3;
-};
+using Report = RecordedReport;
 
-inline std::vector<Report>& Reports() {
-  static std::vector<Report> reports;
-  return reports;
-}
+inline std::vector<Report>& Reports() { return RecordedReports(); }
 
 // The map the pictures see, set by each test.
 struct FakeMap {
@@ -67,12 +63,7 @@ class PictureTest : public ::testing::Test {
     FreshProgram();
     ASSERT_EQ(InitKit(), 0);
     FramesPerTick = 1;
-    ErrorReportHooks hooks = GetErrorReportHooks();
-    hooks.show = [](int, std::string l1, std::string l2, std::string l3) {
-      Reports().push_back({std::move(l1), std::move(l2), std::move(l3)});
-    };
-    SetErrorReportHooks(hooks);
-    Reports().clear();
+    RecordErrorReports();
     SetGameFolder(game_.str());
     BasePath = game_.str() + "/Data/";
     Map() = FakeMap{};

@@ -260,10 +260,10 @@ TEST_F(RichTextTest, FontCheckReportsUnlessInSoftwareMode) {
     rt_.Draw(1, 0, 1, 1);
     ASSERT_EQ(Reports().size(), 2u) << soft;
     if (soft) {
-      EXPECT_EQ(Reports()[0], "Can't Draw Message.|AB|A");
+      EXPECT_EQ(Reports()[0].Joined(), "Can't Draw Message.|AB|A");
       EXPECT_EQ(draws_.size(), 2u);
     } else {
-      EXPECT_NE(Reports()[0].find("[A] font size 16"), std::string::npos) << Reports()[0];
+      EXPECT_NE(Reports()[0].Joined().find("[A] font size 16"), std::string::npos) << Reports()[0].Joined();
       EXPECT_TRUE(draws_.empty());
     }
     GameFontTable.ClearHandles();

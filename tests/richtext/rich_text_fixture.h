@@ -22,14 +22,12 @@
 #include "shellstate/game_ini.h"
 #include "shellstate/game_system.h"
 #include "support/game_harness.h"
+#include "support/recorded_reports.h"
 #include "support/temp_folder.h"
 
 namespace rich_text_test {
 
-inline std::vector<std::string>& Reports() {
-  static std::vector<std::string> reports;
-  return reports;
-}
+inline std::vector<RecordedReport>& Reports() { return RecordedReports(); }
 
 // The colour of table entry i: red i, green 100, blue 200.
 inline uint32_t Entry(int i) { return PackColor(i, 100, 200); }
@@ -40,12 +38,7 @@ class RichTextTest : public ::testing::Test {
     FreshProgram();
     ASSERT_EQ(InitKit(), 0);
     KitResizeBackScreen(640, 480);
-    ErrorReportHooks hooks = GetErrorReportHooks();
-    hooks.show = [](int, std::string l1, std::string l2, std::string l3) {
-      Reports().push_back(l1 + "|" + l2 + "|" + l3);
-    };
-    SetErrorReportHooks(hooks);
-    Reports().clear();
+    RecordErrorReports();
     GameSystem.gameState = 1;
     WindowScale = 1;
     ChipSize = 16;

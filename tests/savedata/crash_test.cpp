@@ -54,7 +54,7 @@ TEST_F(Crash, FailureAtEveryStepKeepsTheOldFile) {
     EXPECT_EQ(Bytes(kFile), old_);
     EXPECT_EQ(SavedValue(), 111);
     ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Reports()[0].l1,
+    EXPECT_EQ(Reports()[0].line1,
               TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"));
   }
 }
@@ -105,7 +105,7 @@ TEST_F(Crash, FreeSpaceMustHoldTheWholeFile) {
   s_free = size - 1;
   EXPECT_FALSE(Save(1));
   ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].l1, TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"));
+  EXPECT_EQ(Reports()[0].line1, TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"));
   EXPECT_EQ(Reports()[0].flush, 1);
   EXPECT_EQ(Bytes(kFile), old_);
   s_free = size;
@@ -122,7 +122,7 @@ TEST_F(Crash, UnwritableFolderGivesTheCannotSaveMessage) {
   EXPECT_FALSE(written);
   EXPECT_EQ(Bytes(kFile), old_);
   ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].l2, FormSaveFilePath(1, SAVE_DEFAULT_NAME));
+  EXPECT_EQ(Reports()[0].line2, FormSaveFilePath(1, SAVE_DEFAULT_NAME));
 }
 
 TEST(AtomicWriter, ReplacesWholeAndLeavesNoTemporaryFile) {

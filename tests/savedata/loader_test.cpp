@@ -111,7 +111,7 @@ TEST_F(Loader, JudgesTheWholeFileBeforeTheRunningGame) {
     if (*c.firstLine) {
       ASSERT_EQ(Reports().size(), 1u);
       const std::string key = Key(c.firstLine);
-      EXPECT_EQ(Reports()[0].l1.rfind(key.substr(0, key.find('%')), 0), 0u) << Reports()[0].l1;
+      EXPECT_EQ(Reports()[0].line1.rfind(key.substr(0, key.find('%')), 0), 0u) << Reports()[0].line1;
     } else {
       EXPECT_TRUE(Reports().empty());
     }

@@ -64,7 +64,7 @@ TEST_F(Replay, PlaysTheRecordedInputsThenEnds) {
   EXPECT_TRUE(Reports().empty());
   copy.PlayFrame(in);
   ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].l1, TranslateText("リプレイデータが終了しました"));
+  EXPECT_EQ(Reports()[0].line1, TranslateText("リプレイデータが終了しました"));
   EXPECT_EQ(copy.stopRequested, 1);
   // The runs were used up: a second play gives only the end.
   Reports().clear();

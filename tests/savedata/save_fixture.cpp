@@ -1,13 +1,11 @@
 #include "savedata/save_fixture.h"
 
 #include "gamedata/scramble.h"
+#include "support/recorded_reports.h"
 
 namespace save_test {
 
-std::vector<Report>& Reports() {
-  static std::vector<Report> reports;
-  return reports;
-}
+std::vector<Report>& Reports() { return RecordedReports(); }
 
 void SaveTest::SetUp() {
   FreshProgram();
@@ -23,12 +21,7 @@ void SaveTest::SetUp() {
   VariableDatabaseLayout[0].itemDefaults = {7, 0};
   GameVariables = Game_Variables();
   GameVariables.screen = &GameScreen;
-  ErrorReportHooks hooks = GetErrorReportHooks();
-  hooks.show = [](int flush, std::string l1, std::string l2, std::string l3) {
-    Reports().push_back({flush, std::move(l1), std::move(l2), std::move(l3)});
-  };
-  SetErrorReportHooks(hooks);
-  Reports().clear();
+  RecordErrorReports();
 }
 
 std::vector<uint8_t> SaveTest::Bytes(const std::string& name) const {

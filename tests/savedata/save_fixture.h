@@ -20,14 +20,12 @@
 #include "savedata/save_store.h"
 #include "shell/game_reset.h"
 #include "support/game_harness.h"
+#include "support/recorded_reports.h"
 #include "support/temp_folder.h"
 
 namespace save_test {
 
-struct Report {
-  int flush;
-  std::string l1, l2, l3;
-};
+using Report = RecordedReport;
 std::vector<Report>& Reports();
 
 constexpr int32_t kVar0 = VARID_NORMAL_BASE;

@@ -84,7 +84,7 @@ TEST_F(SaveVariables, ExistingUnreadableFileIsNeverReplaced) {
   ASSERT_EQ(::mkfifo(Path("Save/SaveData05.sav").c_str(), 0644), 0);
   GameSaveStore.WriteSavedNumber(5, kVar0, 3, kName);
   ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].l1,
+  EXPECT_EQ(Reports()[0].line1,
             TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"));
   FlushPendingSaveFiles();
   struct stat st;

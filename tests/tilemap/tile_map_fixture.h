@@ -17,26 +17,22 @@
 #include "gamedata/startup_values.h"
 #include "image_writer.h"
 #include "mapworld/game_map.h"
-#include "messages/messages.h"
 #include "mapworld/tile_map.h"
+#include "messages/messages.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "shell/game_reset.h"
 #include "shellstate/game_system.h"
 #include "support/game_harness.h"
+#include "support/recorded_reports.h"
 #include "support/temp_folder.h"
 
 namespace tilemap_test {
 
-struct Report {
-  std::string line1, line2, line3;
-};
+using Report = RecordedReport;
 
-inline std::vector<Report>& Reports() {
-  static std::vector<Report> reports;
-  return reports;
-}
+inline std::vector<Report>& Reports() { return RecordedReports(); }
 
 // Salts of the builder's cell colours: the base image 0, autotile k salt k.
 constexpr int kBaseSalt = 0;
@@ -48,12 +44,7 @@ class TileMapTest : public ::testing::Test {
   void SetUp() override {
     FreshProgram();
     ASSERT_EQ(InitKit(), 0);
-    ErrorReportHooks hooks = GetErrorReportHooks();
-    hooks.show = [](int, std::string l1, std::string l2, std::string l3) {
-      Reports().push_back({std::move(l1), std::move(l2), std::move(l3)});
-    };
-    SetErrorReportHooks(hooks);
-    Reports().clear();
+    RecordErrorReports();
     SetGameFolder(game_.str());
     BasePath = game_.str() + "/Data/";
     GameScreen.sysVar139 = 0;

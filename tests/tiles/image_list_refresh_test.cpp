@@ -4,6 +4,7 @@
 #include "gamedata/basic_data.h"
 #include "interpreter/commands/tile_image_list_text.h"
 #include "shell/game_scene.h"
+#include "support/recorded_reports.h"
 #include "tilemap/tile_map_fixture.h"
 
 namespace tilemap_test {
@@ -46,12 +47,7 @@ class ImageListRefresh : public ::testing::Test {
     ScreenPixelWidth = 640;
     ScreenPixelHeight = 480;
     KitResizeBackScreen(ScreenPixelWidth, ScreenPixelHeight);
-    ErrorReportHooks hooks = GetErrorReportHooks();
-    hooks.show = [](int, std::string l1, std::string l2, std::string l3) {
-      Reports().push_back({std::move(l1), std::move(l2), std::move(l3)});
-    };
-    SetErrorReportHooks(hooks);
-    Reports().clear();
+    RecordErrorReports();
     GameScreen.sysVar121 = 1;
     ApplyTileImageListText("Tiles/water.png=>1,0,0/1,1");
     ApplyTileImageListText("Tiles/stone.png=>32,0,0/1,1");

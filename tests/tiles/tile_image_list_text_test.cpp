@@ -11,25 +11,18 @@
 #include "shell/game_reset.h"
 #include "shellstate/game_system.h"
 #include "support/game_harness.h"
+#include "support/recorded_reports.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-std::vector<std::string>& Reports() {
-  static std::vector<std::string> reports;
-  return reports;
-}
+std::vector<RecordedReport>& Reports() { return RecordedReports(); }
 
 class TileImageListText : public ::testing::Test {
  protected:
   void SetUp() override {
     FreshProgram();
-    ErrorReportHooks hooks = GetErrorReportHooks();
-    hooks.show = [](int, std::string l1, std::string l2, std::string l3) {
-      Reports().push_back(l1 + "|" + l3);
-    };
-    SetErrorReportHooks(hooks);
-    Reports().clear();
+    RecordErrorReports();
     GameSystem.tilesetRefresh = 0;
   }
   void TearDown() override { ResetProgramState(); }
@@ -113,7 +106,8 @@ TEST_F(TileImageListText, RefusedSlotsResetAndReports) {
     EXPECT_EQ(GameSystem.tilesetRefresh, 0);
     ASSERT_EQ(Reports().size(), c.reports);
     if (c.reports) {
-      EXPECT_EQ(Reports()[0], "[MapSetting Error] Not found \"=>\"|");
+      EXPECT_EQ(Reports()[0].line1, "[MapSetting Error] Not found \"=>\"");
+      EXPECT_EQ(Reports()[0].line3, "");
     }
   }
   // The last slot a tile reaches is accepted.

@@ -160,7 +160,7 @@ TEST_F(ChoiceWindowTest, APatternCountTooLargeForTheImageReportsAndLeavesNoCurso
   EXPECT_EQ(choice_.cursorLoaded, 0);
   EXPECT_TRUE(choice_.cursorCells.empty());
   ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_NE(Reports()[0].find(TranslateText("選択肢カーソル指定の「縦分割数」が[画像サイズ/3]を超えています！")), std::string::npos);
+  EXPECT_NE(Reports()[0].Joined().find(TranslateText("選択肢カーソル指定の「縦分割数」が[画像サイズ/3]を超えています！")), std::string::npos);
   WindowImage(2, 24, 48, 2);
   choice_.LoadGraphics();
   EXPECT_EQ(choice_.cursorLoaded, 1);

@@ -22,14 +22,12 @@
 #include "shellstate/game_input.h"
 #include "shellstate/game_system.h"
 #include "support/game_harness.h"
+#include "support/recorded_reports.h"
 #include "support/temp_folder.h"
 
 namespace windows_test {
 
-inline std::vector<std::string>& Reports() {
-  static std::vector<std::string> reports;
-  return reports;
-}
+inline std::vector<RecordedReport>& Reports() { return RecordedReports(); }
 
 class WindowsTest : public ::testing::Test {
  protected:
@@ -37,12 +35,7 @@ class WindowsTest : public ::testing::Test {
     FreshProgram();
     ASSERT_EQ(InitKit(), 0);
     KitResizeBackScreen(640, 480);
-    ErrorReportHooks hooks = GetErrorReportHooks();
-    hooks.show = [](int, std::string l1, std::string l2, std::string l3) {
-      Reports().push_back(l1 + "|" + l2 + "|" + l3);
-    };
-    SetErrorReportHooks(hooks);
-    Reports().clear();
+    RecordErrorReports();
     const std::string here = here_.folder().path().string();
     SetGameFolder(here);
     BasePath = here + "/";

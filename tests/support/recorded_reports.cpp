@@ -1,0 +1,19 @@
+#include "support/recorded_reports.h"
+
+#include <utility>
+
+#include "gamedata/error_report.h"
+
+std::vector<RecordedReport>& RecordedReports() {
+  static std::vector<RecordedReport> reports;
+  return reports;
+}
+
+void RecordErrorReports() {
+  ErrorReportHooks hooks = GetErrorReportHooks();
+  hooks.show = [](int flush, std::string l1, std::string l2, std::string l3) {
+    RecordedReports().push_back({flush, std::move(l1), std::move(l2), std::move(l3)});
+  };
+  SetErrorReportHooks(hooks);
+  RecordedReports().clear();
+}
