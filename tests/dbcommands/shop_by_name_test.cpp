@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/common_event.h"
 #include "gamedata/variable_ids.h"
+#include "interpreter/game_interpreter.h"
 #include "support/game_harness.h"
 
 namespace {
@@ -23,7 +25,7 @@ constexpr int32_t S = VARID_STRING_BASE;
 // Flags of the database commands' fifth argument.
 constexpr int32_t kRead = 1 << 12, kUserDb = 2 << 8, kText = 2;
 constexpr int32_t kTypeByName = 1 << 16, kRowByName = 1 << 17, kItemByName = 1 << 18;
-constexpr int32_t kInsert = 0, kExport = 1 << 12;
+constexpr int32_t kInsert = 0, kRemove = 1 << 12, kImport = 0, kExport = 1 << 12;
 
 json Item(const std::string& name, const std::string& kind) { return json{{"name", name}, {"kind", kind}}; }
 
@@ -58,6 +60,14 @@ class ShopByName : public ::testing::TestWithParam<bool> {
   void TearDown() override { unsetenv("VESK_COMPILE"); }
 };
 
+// How many commands of common event 0 run in the compiled database form.
+int CompiledDatabaseCommands() {
+  int n = 0;
+  for (const Data_EventCommand& c : CommonEventList[0].commands)
+    n += c.Code() == CMD_X_DATABASE || c.Code() == CMD_X_DATABASE + 1;
+  return n;
+}
+
 std::vector<std::string> Lines(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<std::string> lines;
@@ -89,9 +99,18 @@ TEST_P(ShopByName, PricesByNameInsertsAndExport) {
           Command(250, {0, -1, 0, kRead | kTypeByName, V + 11}, 0, {"", "Bought", "", ""}),
           // Every row of the type, at most 100.
           Command(251, {0, 0, 0, kExport | kTypeByName, 100}, 0, {"Save/inventory.csv", "Bought", "", ""}),
+          // Both rows removed, then read back from the file into the empty type, which grows for them.
+          Command(252, {0, 0, 0, kRemove | kTypeByName, 100}, 0, {"", "Bought", "", ""}),
+          Command(250, {0, -1, 0, kRead | kTypeByName, V + 12}, 0, {"", "Bought", "", ""}),
+          Command(251, {0, 0, 0, kImport | kTypeByName, 100}, 0, {"Save/inventory.csv", "Bought", "", ""}),
+          Command(250, {0, -1, 0, kRead | kTypeByName, V + 13}, 0, {"", "Bought", "", ""}),
+          Command(250, {0, 1, 1, kRead, V + 14}),
+          Command(250, {0, 0, 0, kRead, S + 3}),
       },
       0));
   ASSERT_TRUE(game.Start());
+  // The reads and writes by number, and those whose names the compilation resolved, run compiled.
+  EXPECT_EQ(CompiledDatabaseCommands() > 0, GetParam());
   game.RunFrames(3);
   EXPECT_EQ(game.Number(V + 1), 12);
   EXPECT_EQ(game.Number(V + 2), 30);
@@ -104,6 +123,10 @@ TEST_P(ShopByName, PricesByNameInsertsAndExport) {
   EXPECT_NE(lines[1].find("12"), std::string::npos);
   EXPECT_NE(lines[2].find("Lamp"), std::string::npos);
   EXPECT_NE(lines[2].find("30"), std::string::npos);
+  EXPECT_EQ(game.Number(V + 12), 0);
+  EXPECT_EQ(game.Number(V + 13), 2);
+  EXPECT_EQ(game.Number(V + 14), 30);
+  EXPECT_EQ(game.String(S + 3), "Rope");
 }
 
 TEST_P(ShopByName, ExportListsEveryRowTheTypeHolds) {
