@@ -195,6 +195,22 @@ TEST_F(BuilderPictures, EveryPictureGate) {
   }
 }
 
+TEST_F(BuilderPictures, StringPictureTextsLoadWholeAtEveryVersion) {
+  // Below 125 a string picture's text passes the old-token upgrade; plain
+  // texts with spaces come through it unchanged.
+  json sections = Contents();
+  sections["map"].erase("tile_images");
+  sections["pictures"] = json::array(
+      {{{"id", 20}, {"string_picture", 1}, {"text", "Saved at the crystal"}, {"capture_kind", -1}}});
+  for (int version : {96, 110, 111, 124, 125, 140}) {
+    SCOPED_TRACE(version);
+    Game_SaveSlot scratch;
+    Load(sections, version, scratch);
+    ASSERT_EQ(scratch.pictures.pictures.size(), 1u);
+    EXPECT_EQ(scratch.pictures.pictures[0].text.sourceText, "Saved at the crystal");
+  }
+}
+
 TEST_F(BuilderPictures, PictureDescriptionsTheLayoutCannotHoldAreRefused) {
   const char* const cases[] = {
       R"({"pictures": [{"zoom": 5}]})",
