@@ -289,6 +289,10 @@ save_file() {  # NAME VERSION: a save of every section, its title empty
                    "common_self_numbers": [[7]], "common_self_strings": [["u"]]},
      "player": {"x": 1, "y": 1, "graphic_name": "hero.png", "step_history": [2, 4],
                 "pixel_history": [[1, 2]], "layered_chips": ["c.png"]},
+     "pictures": [{"id": 3, "text": "p.png", "opacity": 255, "capture_kind": -1, "filters": [[1, 2], []],
+                   "cut": 1, "cut_width": 4, "cut_height": 4},
+                  {"id": 9, "string_picture": 1, "text": "Saved at the crystal", "free_transform": 1,
+                   "corner_x": [0, 9, 0, 9], "corner_y": [0, 0, 9, 9]}],
      "database": {"types": [{"item_codes": [1000, 2000], "rows": [{"numbers": [1], "strings": ["r"]}]}]},
      "replay": [[250, 7], [1, 16], [2, 3]]}}
 JSON

@@ -34,6 +34,8 @@ constexpr int KIT_SOUND_COMPRESSED = 2;  // kept as the file image, decoded whil
 // The mixer's output format.
 constexpr int KIT_MIX_RATE = 48000;
 constexpr int KIT_MIX_CHANNELS = 2;
+// The lowest playback rate a sound takes; lower positive rates are raised to it.
+constexpr int KIT_MIN_SOUND_FREQUENCY = 100;
 
 // Frames over which a change of volume or pan is ramped.
 constexpr int KIT_GAIN_RAMP_FRAMES = 256;

@@ -6,6 +6,7 @@
 
 #include "gamedata/basic_data.h"
 #include "gamedata/database.h"
+#include "platform/kit_sound.h"
 #include "sound/midi_library.h"
 
 namespace sound_detail {
@@ -48,7 +49,14 @@ int KitVolume(double percent, double factor) {
 void SetHandleVolume(int handle, double percent) { SetSoundVolume255(handle, KitVolume(percent, GameSound.volumeFactor)); }
 
 void SetHandleTempo(int handle, int baseHz, int tempo) {
-  // The kit refuses rates of 0 or less and keeps the one in force.
+  // A tempo of 0 or less plays as slowly as the kit can, never at a rate of
+  // 0 or less: the kit would keep the old rate, and -1 would even mean the
+  // sound's own rate.
+  if (tempo <= 0) {
+    SetSoundFrequency(handle, KIT_MIN_SOUND_FREQUENCY);
+    return;
+  }
+  // An unknown base (0) gives 0, which the kit refuses, keeping the rate in force.
   SetSoundFrequency(handle, ScalePercent(baseHz, tempo));
 }
 

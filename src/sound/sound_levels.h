@@ -21,7 +21,8 @@ int FadeLength(int fade);
 int KitVolume(double percent, double factor);
 // Sets the kit volume of a handle from a percent value (the manager's factor).
 void SetHandleVolume(int handle, double percent);
-// The handle's rate for a tempo percent of its base frequency.
+// The handle's rate for a tempo percent of its base frequency; a tempo of 0
+// or less sets the kit's lowest rate.
 void SetHandleTempo(int handle, int baseHz, int tempo);
 // The MIDI master volume of a curve value m, by the behaviour version.
 int ConvertMidiVolume(int m);

@@ -186,9 +186,9 @@ TEST_F(BuilderSections, DumpReadsEveryGateBackIntoTheSameFile) {
   }
 }
 
-TEST_F(BuilderSections, PicturesAsBytesAndTrailingBytesComeBack) {
-  // Where saved pictures end only their reader knows: the dump finds it from
-  // the sections after them, which needs the end mark to be the last byte.
+TEST_F(BuilderSections, PicturesAndTrailingBytesComeBack) {
+  // Saved pictures are dumped by name, so the sections after them and any
+  // trailing bytes read as in a file without pictures.
   const struct {
     const char* name;
     int pictures;
@@ -198,7 +198,7 @@ TEST_F(BuilderSections, PicturesAsBytesAndTrailingBytesComeBack) {
       {"no pictures", 0, "", true},
       {"no pictures, trailing bytes", 0, "0a0b0c", true},
       {"pictures", 2, "", true},
-      {"pictures, trailing bytes", 2, "0a0b0c", false},
+      {"pictures, trailing bytes", 2, "0a0b0c", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,7 +220,7 @@ TEST_F(BuilderSections, PicturesAsBytesAndTrailingBytesComeBack) {
     const json dump = gamebuild::DumpSaveBody(runtime, SAVE_HEADER_SIZE);
     ASSERT_EQ(!dump.contains("contents_error"), c.dumped) << dump.dump();
     if (!c.dumped) continue;
-    EXPECT_EQ(dump["contents"]["pictures"].is_string(), c.pictures > 0);
+    EXPECT_EQ(dump["contents"]["pictures"].is_array(), c.pictures > 0);
     EXPECT_EQ(dump["trailing_hex"], c.trailing);
     json rebuilt = File(dump["contents"], dump["version"]);
     rebuilt["trailing_hex"] = dump["trailing_hex"];

@@ -145,6 +145,36 @@ TEST_F(Music, TempoSetsTheRateAndLoopValueTheLoopBack) {
   EXPECT_EQ(GameSound.bgsTempo, 50);
 }
 
+TEST_F(Music, TempoOfZeroOrLessPlaysAtTheKitsLowestRate) {
+  // Music first at double speed, so a refused rate would show as the old one.
+  ToneRow(SOUND_KIND_BGM, 1, 0, 200, 0);
+  ToneRow(SOUND_KIND_BGS, 1, 0, 200, 0);
+  GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
+  GameSound.Play(SOUND_KIND_BGS, 1, 0, 0, 0);
+  const int music = Handle(SOUND_KIND_BGM, 1), background = Handle(SOUND_KIND_BGS, 1);
+  const int own = State(music).ownFrequency;
+  ASSERT_EQ(State(music).frequency, own * 2);
+  struct Case {
+    int tempo;
+    int frequency;
+  };
+  const Case cases[] = {
+      {0, KIT_MIN_SOUND_FREQUENCY},
+      {-1, KIT_MIN_SOUND_FREQUENCY},
+      {INT_MIN, KIT_MIN_SOUND_FREQUENCY},
+      {50, own / 2},  // a positive tempo afterwards scales the own rate again
+      {-100, KIT_MIN_SOUND_FREQUENCY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tempo);
+    GameSound.SetBgmTempo(c.tempo);
+    GameSound.SetBgsTempo(c.tempo);
+    EXPECT_EQ(State(music).frequency, c.frequency);
+    EXPECT_EQ(State(background).frequency, c.frequency);
+    EXPECT_EQ(GameSound.bgmTempo, c.tempo);
+  }
+}
+
 TEST_F(Music, SoundModeWithoutMusicOnlyRecordsTheRow) {
   ToneRow(SOUND_KIND_BGM, 4);
   GameIniSettings.SEandBGM = 1;

@@ -102,6 +102,21 @@ TEST_F(MapCommands, SetMapTilesClipsAtTheMapAndCountsTheOutsideAsJoined) {
   }
 }
 
+TEST_F(MapCommands, SetMapTilesTouchesOnlyTheCellsALayerHolds) {
+  // A layer stored shorter than width x height (a damaged or cut map or save):
+  // the fill and the shape repair around it write only the cells it has.
+  for (size_t stored : {size_t{30}, size_t{0}}) {
+    SCOPED_TRACE(stored);
+    EmptyLayer(1);
+    GameMap.layers[1].resize(stored);
+    Run(CMD_SET_MAP_TILES, {2, 0, 0, GameMap.width, GameMap.height, 5});
+    EXPECT_EQ(GameMap.layers[1].size(), stored);
+    for (int32_t id : GameMap.layers[1]) EXPECT_EQ(id / MAP_AUTOTILE_BASE, 6);  // chip 5 is autotile 6
+    EXPECT_EQ(GameMap.TileAt(1, GameMap.width - 1, GameMap.height - 1), kEmpty);
+    GameMap.layers[1].resize(static_cast<size_t>(GameMap.width) * static_cast<size_t>(GameMap.height), kEmpty);
+  }
+}
+
 TEST_F(MapCommands, AZeroWidthFillStillRepairsTheShapesAroundIt) {
   EmptyLayer(1);
   GameMap.SetTile(1, 4, 4, 604444);  // an isolated autotile with a stale shape

@@ -16,6 +16,7 @@
 #include "gamedata/variable_ids.h"
 #include "interpreter/commands/command_registry.h"
 #include "interpreter/commands/compiled_commands.h"
+#include "interpreter/commands/file_command_paths.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
@@ -501,9 +502,11 @@ bool ExecDatabase(Game_Interpreter& it) {
 constexpr int32_t kCsvImport = 0, kCsvExport = 1;
 
 // The file name, or empty after the report of a path outside the game folder.
+// Besides the name's own form, links are followed: a folder or file inside
+// the game folder that leads out of it is refused like a name that does.
 std::string CsvFileName(Game_Interpreter& it) {
   std::string name = TokensToEscapeText(it.ExpandText(it.StringArg(0)));
-  if (IsSafeRelativePath(name, true)) return name;
+  if (StrictScriptFilePath(name)) return name;
   Report(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
          ErrorLocation());
   return std::string();

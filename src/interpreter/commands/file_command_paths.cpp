@@ -57,7 +57,9 @@ bool PassesDanglingLink(const fs::path& path) {
 bool StaysInGameFolder(const std::string& path) {
   const fs::path base = FolderWithoutLinks(GetGameFolder());
   std::error_code ec;
-  const fs::path real = fs::weakly_canonical(path, ec);
+  // Made absolute first: a relative path (no game folder set) whose file does
+  // not exist yet would otherwise stay relative and never lie within the base.
+  const fs::path real = fs::weakly_canonical(fs::absolute(path, ec), ec);
   return !base.empty() && !ec && IsWithin(real, base) && !PassesDanglingLink(path);
 }
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -180,8 +181,16 @@ void BeforeOrAfter(StringOp& s) {
   Store(s);
 }
 
-// The whole file through the game-file layer, or nothing when it cannot be read.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) { return ReadWholeGameFile(path, bytes); }
+// The whole file through the game-file layer, or nothing when it cannot be
+// read; a file larger than the memory left counts as one that cannot be read.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+  try {
+    return ReadWholeGameFile(path, bytes);
+  } catch (const std::bad_alloc&) {
+    std::vector<uint8_t>().swap(bytes);
+    return false;
+  }
+}
 
 void ReadTextFile(StringOp& s) {
   s.source = TokensToEscapeText(s.source);
@@ -193,7 +202,11 @@ void ReadTextFile(StringOp& s) {
     return;
   }
   const TextFileEncoding encoding = TextFileEncodingOfArgument(s.HasEncodingArg() ? s.it.Arg(4) : 0);
-  s.source = DecodeTextFile(bytes, encoding, GameInfo.IsUtf8() != 0, CurrentLocaleName());
+  try {
+    s.source = DecodeTextFile(bytes, encoding, GameInfo.IsUtf8() != 0, CurrentLocaleName());
+  } catch (const std::bad_alloc&) {
+    s.source = "<NoFile>";
+  }
   Store(s);
 }
 
@@ -210,7 +223,11 @@ void Base64OfFile(StringOp& s) {
   s.source = TokensToEscapeText(s.source);
   if (RefusedOutsideFolder(s.source)) return;
   std::vector<uint8_t> bytes;
-  s.source = ReadFileBytes(s.source, bytes) ? EncodeBase64(bytes.data(), bytes.size()) : "<NoFile>";
+  try {
+    s.source = ReadFileBytes(s.source, bytes) ? EncodeBase64(bytes.data(), bytes.size()) : "<NoFile>";
+  } catch (const std::bad_alloc&) {
+    s.source = "<NoFile>";  // the text of a file that fits may not
+  }
   Store(s);
 }
 

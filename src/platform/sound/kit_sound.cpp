@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kMinFrequency = 100;
+constexpr int kMinFrequency = KIT_MIN_SOUND_FREQUENCY;
 constexpr int kMaxFrequency = KIT_MIX_RATE * 16;
 
 struct SoundObject {

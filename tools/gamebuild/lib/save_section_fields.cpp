@@ -194,4 +194,72 @@ const std::vector<Field>& ZoomFields() {
   return fields;
 }
 
+// A picture in file order, each field with the version that added it and the
+// value of a picture that was never shown. Grouped values keep the file's
+// order; the effect groups are named after the effect kinds that write them.
+const std::vector<Field>& PictureFields() {
+  const json zeros4 = json::array({0, 0, 0, 0}), zeros6 = json::array({0, 0, 0, 0, 0, 0});
+  const json none3 = json::array({-1, -1, -1});
+  // 100, 100, 100 on the effect's 0..200 scale, packed.
+  constexpr int32_t kNeutralTint = 0x646464;
+  static const std::vector<Field> fields = {
+      {"id", Kind::I32, 0, -1},
+      {"erasing", Kind::U8, 0, 0},
+      {"erased", Kind::U8, 0, 0},
+      {"anchor", Kind::I16, 0, 0},
+      {"string_picture", Kind::U8, 0, 0},
+      {"frame_or_shape", Kind::U8, 0, 0},
+      {"text", Kind::Text16, 0, ""},
+      {"x", Kind::I32, 0, 0},
+      {"y", Kind::I32, 0, 0},
+      {"columns", Kind::I32, 0, 1},
+      {"rows", Kind::I32, 0, 1},
+      {"pattern", Kind::I32, 0, 1},
+      {"opacity", Kind::I32, 0, 0},
+      {"blend", Kind::I32, 0, 0},
+      {"frames_remaining", Kind::I32, 0, 0},
+      {"transition_length", Kind::I32, 0, 0},
+      {"zoom_x", Kind::I32, 0, 100},
+      {"zoom_y", Kind::I32, 0, 100},
+      {"angle", Kind::I32, 0, 0},
+      {"colour", Kind::I32Array, 0, json::array({0, 0, 0})},
+      {"colour_start", Kind::I32Array, 0, json::array({0, 0, 0})},
+      {"effect_1", Kind::I32Array, 105, json::array({kNeutralTint, kNeutralTint, 0, 0})},
+      {"effect_2", Kind::I32Array, 105, zeros6},
+      {"effect_4", Kind::I32Array, 105, json::array({0, 0, 0, 0, 0, 0, 100, 100})},
+      {"scroll_linked", Kind::U8, 107, 0},
+      {"tiled_frame", Kind::U8, 114, 0},
+      {"free_transform", Kind::U8, 114, 0},
+      {"corner_x", Kind::I32Array, 114, zeros4},
+      {"corner_y", Kind::I32Array, 114, zeros4},
+      {"effect_5_6", Kind::I32Array, 115, zeros4},
+      {"effect_7", Kind::I32Array, 116, json::array({0, 0, 0, 0, 0})},
+      {"effect_10", Kind::I32Array, 117, zeros6},
+      {"shown_by", Kind::I32Array, 115, none3},
+      {"moved_by", Kind::I32Array, 115, none3},
+      {"shape_kind", Kind::I32, 118, -1},
+      {"shape_parameter", Kind::I32, 118, -1},
+      {"filled", Kind::I32, 118, 1},
+      {"effect_11", Kind::I32Array, 129, zeros6},
+      {"effect_12", Kind::I32Array, 129, json::array({100, 100, 100, 100, 0, 0})},
+      {"effect_13", Kind::I32Array, 129, zeros4},
+      {"nearest_neighbour", Kind::I32, 129, 0},
+      {"effect_14", Kind::I32Array, 129, zeros4},
+      {"movie_position", Kind::I32, 135, -1},
+      {"movie_state", Kind::I32, 135, -1},
+      {"movie_loops", Kind::I32, 135, 0},
+      {"movie_volume", Kind::I32, 135, 100},
+      {"movie_speed", Kind::I32, 135, 100},
+      {"filters", Kind::IntRows, 137, json::array()},
+      {"mask", Kind::I32, 137, 0},
+      {"capture_kind", Kind::I32, 137, 0},
+      {"cut", Kind::I32, 137, 0},
+      {"cut_x", Kind::I32, 137, 0},
+      {"cut_width", Kind::I32, 137, 0},
+      {"cut_y", Kind::I32, 137, 0},
+      {"cut_height", Kind::I32, 137, 0},
+  };
+  return fields;
+}
+
 }  // namespace gamebuild::save_layout

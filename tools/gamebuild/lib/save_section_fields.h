@@ -29,7 +29,9 @@ inline constexpr int kFreshFollowers = 5;
 // Replay codes from the seed on carry an int32 value, the key codes one byte.
 inline constexpr int kFirstInt32ReplayCode = 250;
 
-enum class Kind { U8, I16, I32, F32, Text16, Text, TextList, Text16List, IntList, Skip4, Route };
+// I32Array: as many int32 as the fresh value lists, without a count.
+// IntRows: an int32 count of rows, each an int32 count and its int32 values.
+enum class Kind { U8, I16, I32, F32, Text16, Text, TextList, Text16List, IntList, Skip4, Route, I32Array, IntRows };
 
 struct Field {
   std::string name;
@@ -45,6 +47,8 @@ const std::vector<Field>& ScreenFields();
 const std::vector<Field>& CharacterFields();
 // The map's zoom state.
 const std::vector<Field>& ZoomFields();
+// One picture of the picture section; the section is an int16 count of them.
+const std::vector<Field>& PictureFields();
 
 // Whether a file of `version` holds the field.
 inline bool Holds(const Field& f, int version) {

@@ -83,6 +83,18 @@ void WriteField(SectionBytes& b, const Field& f, const json& v, int version, con
       b.WriteInt32(static_cast<int32_t>(ListOf(v, what).size()));
       for (const json& n : v) b.WriteInt32(Int(n, what));
       break;
+    case Kind::I32Array:
+      if (ListOf(v, what).size() != f.fresh.size())
+        throw BuildError(what + ": must hold " + std::to_string(f.fresh.size()) + " numbers");
+      for (const json& n : v) b.WriteInt32(Int(n, what));
+      break;
+    case Kind::IntRows:
+      b.WriteInt32(static_cast<int32_t>(ListOf(v, what).size()));
+      for (const json& row : v) {
+        b.WriteInt32(static_cast<int32_t>(ListOf(row, what).size()));
+        for (const json& n : row) b.WriteInt32(Int(n, what));
+      }
+      break;
   }
 }
 
@@ -186,6 +198,25 @@ void WriteFields(SectionBytes& b, const std::vector<Field>& table, const json& v
                  const std::string& what) {
   for (const Field& f : table)
     if (Holds(f, version)) WriteField(b, f, v.contains(f.name) ? v[f.name] : f.fresh, version, what);
+}
+
+// The picture section: 0 (no pictures), the section as hexadecimal text, or
+// a list of pictures by name (the runtime keeps them in ID order).
+void WritePictures(SectionBytes& b, const json& v, int version) {
+  const std::string what = "save.sections.pictures";
+  if (v.is_number_integer() && v.get<int64_t>() == 0) {
+    b.WriteInt16(0);
+  } else if (v.is_array()) {
+    if (v.size() > 32767) throw BuildError(what + ": at most 32,767 pictures (the count is int16)");
+    b.WriteInt16(static_cast<int16_t>(v.size()));
+    for (const json& picture : v) {
+      CheckNames(picture, PictureFields(), {}, what);
+      WriteFields(b, PictureFields(), picture, version, what);
+    }
+  } else {
+    const std::vector<uint8_t> bytes = FromHex(v, what);
+    b.WriteBytes(bytes.data(), bytes.size());
+  }
 }
 
 void WriteCharacter(SectionBytes& b, const json& v, int version, const std::string& what) {
@@ -339,13 +370,7 @@ std::vector<uint8_t> BuildSaveSections(const json& sections, int version) {
   });
   section("variables", [&](const json& v) { WriteVariables(b, v, version); });
   section("player", [&](const json& v) { WritePlayer(b, v, version); });
-  const json pictures = sections.value("pictures", json(0));
-  if (pictures.is_number_integer() && pictures.get<int64_t>() == 0) {
-    b.WriteInt16(0);
-  } else {
-    const std::vector<uint8_t> bytes = FromHex(pictures, "save.sections.pictures");
-    b.WriteBytes(bytes.data(), bytes.size());
-  }
+  WritePictures(b, sections.value("pictures", json(0)), version);
   section("database", [&](const json& v) { WriteDatabase(b, v); });
   if (sections.contains("replay")) WriteReplay(b, sections["replay"]);
   else b.WriteByte(0);

@@ -12,7 +12,7 @@
 namespace gamebuild {
 
 // "sections": the seven sections in file order, each by name (see SAVES.md)
-// or as bytes ("map_hex", ...); pictures as 0 or hex; replay as a list of
+// or as bytes ("map_hex", ...); pictures as 0, hex or a list by name; replay as a list of
 // [code, value] entries.
 std::vector<uint8_t> BuildSaveSections(const nlohmann::json& sections, int version);
 

@@ -115,6 +115,22 @@ json ReadField(SectionReader& r, const Field& f, int version) {
       for (int32_t i = 0; i < n; ++i) list.push_back(r.Int32());
       return list;
     }
+    case Kind::I32Array: {
+      json list = json::array();
+      for (size_t i = 0; i < f.fresh.size(); ++i) list.push_back(r.Int32());
+      return list;
+    }
+    case Kind::IntRows: {
+      json rows = json::array();
+      const int32_t n = r.Count(4);
+      for (int32_t i = 0; i < n; ++i) {
+        json row = json::array();
+        const int32_t values = r.Count(4);
+        for (int32_t k = 0; k < values; ++k) row.push_back(r.Int32());
+        rows.push_back(row);
+      }
+      return rows;
+    }
   }
   return nullptr;
 }
@@ -301,6 +317,24 @@ size_t FindPicturesEnd(const std::vector<uint8_t>& bytes, size_t from, size_t en
   }
   throw BuildError("save dump: no reading of the sections after the pictures ends at the end mark");
 }
+
+// The pictures by name, read from `r` (which then stands after them); null,
+// with `r` where it was, when a picture does not read whole.
+json ReadPicturesByName(SectionReader& r, int32_t count, int version) {
+  SectionReader ahead = r;
+  json pictures = json::array();
+  try {
+    for (int32_t i = 0; i < count; ++i) {
+      json picture = json::object();
+      ReadFields(ahead, PictureFields(), version, picture);
+      pictures.push_back(picture);
+    }
+  } catch (const BuildError&) {
+    return nullptr;
+  }
+  r.at = ahead.at;
+  return pictures;
+}
 }  // namespace
 
 json DumpSaveSections(const std::vector<uint8_t>& bytes, size_t from, int version, size_t& end) {
@@ -317,8 +351,12 @@ json DumpSaveSections(const std::vector<uint8_t>& bytes, size_t from, int versio
   out["player"] = ReadPlayer(r, version);
   r.section = "pictures";
   const size_t picturesAt = r.at;
-  if (r.Int16() == 0) {
+  const int32_t pictureCount = r.Int16();
+  json byName = pictureCount > 0 ? ReadPicturesByName(r, pictureCount, version) : json();
+  if (pictureCount == 0) {
     out["pictures"] = 0;
+  } else if (!byName.is_null()) {
+    out["pictures"] = byName;
   } else {
     if (bytes.empty()) throw BuildError("save dump: no end mark");
     const size_t picturesEnd = FindPicturesEnd(bytes, r.at, bytes.size() - 1);

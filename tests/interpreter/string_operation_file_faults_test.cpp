@@ -1,0 +1,101 @@
+// The string operation's file operations where the process gets in the way:
+// a file larger than the memory the process may take reads as "<NoFile>"
+// (as one that cannot be opened) and the game goes on; a folder list goes
+// by path and leaves the current folder alone.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "gamedata/game_paths.h"
+#include "gamedata/startup_values.h"
+#include "interpreter_fixture.h"
+
+namespace interp_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+constexpr int64_t kMiB = int64_t{1} << 20;
+
+// The address space the process holds now.
+int64_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  int64_t pages = 0;
+  statm >> pages;
+  return pages * sysconf(_SC_PAGESIZE);
+}
+
+class StringOperationFiles : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    ExeFolder = fs::current_path().string() + "/";
+    SetGameFolder(fs::current_path().string());
+  }
+  // Runs in the child of a death test: limits the address space to 256 MiB
+  // more than in use, reads "huge.bin" with the operation and then a literal;
+  // exits with 0 when the read gave "<NoFile>" and the next command ran.
+  void ReadUnderAMemoryLimit(int32_t flags) {
+    const rlim_t most = static_cast<rlim_t>(AddressSpaceInUse() + 256 * kMiB);
+    const rlimit limit{most, most};
+    setrlimit(RLIMIT_AS, &limit);
+    Common(0, {Cmd(CMD_STRING_OPERATION, {S + 1, flags, 0}, 0, {"huge.bin"}),
+               Cmd(CMD_STRING_OPERATION, {S + 2, 0, 0}, 0, {"after"})});
+    Start(0);
+    Frame();
+    _exit(Str(1) == "<NoFile>" && Str(2) == "after" ? 0 : 1);
+  }
+};
+
+TEST_F(StringOperationFiles, AFileLargerThanTheMemoryLeftReadsAsNoFile) {
+  // The sanitizer reserves far more address space than a limit could allow.
+  if (kAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
+  // A sparse file of 1 GiB: no disk is used, but reading it needs the memory.
+  {
+    std::ofstream("huge.bin");
+    fs::resize_file("huge.bin", 1024 * kMiB);
+  }
+  // The child is a fork: it shares this fixture's game folder and file.
+  struct Case {
+    const char* what;
+    int32_t flags;
+  };
+  const Case cases[] = {{"read as text", 0x500}, {"Base64", 0xE00}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(ReadUnderAMemoryLimit(c.flags), ::testing::ExitedWithCode(0), "");
+  }
+  fs::remove("huge.bin");
+}
+
+TEST_F(StringOperationFiles, FolderListGoesByPathFromTheGameFolder) {
+  // The game folder is not the current folder: the list is the game's own,
+  // and the current folder is never changed (other threads open relative paths).
+  here_.folder().Write("game/list/one.txt", "1");
+  here_.folder().Write("list/decoy.txt", "1");
+  const fs::path before = fs::current_path();
+  ExeFolder = (before / "game").string() + "/";
+  SetGameFolder((before / "game").string());
+  Common(0, {Cmd(CMD_STRING_OPERATION, {S + 0, 0x700, 0}, 0, {"list"})});
+  Start(0);
+  Frame();
+  EXPECT_EQ(Str(0), "one.txt");
+  EXPECT_EQ(fs::current_path(), before);
+}
+
+}  // namespace
+}  // namespace interp_test
