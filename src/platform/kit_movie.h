@@ -1,6 +1,9 @@
 // Movies shown as images: a movie file opens as an image handle whose pixels
 // are the current frame. Frames follow the kit clock (the virtual clock in
 // headless runs), so the same virtual time always shows the same frame.
+// The sound track plays through the kit's mixer, converted to its format,
+// following play, pause, seek, speed (as a change of pitch, like a sound's
+// frequency) and volume; no deletion of sounds stops it, deleting the image does.
 // Every operation on a handle that is not a live movie returns -1.
 #pragma once
 
@@ -22,7 +25,8 @@ int PauseImageMovie(int image, int reserved = 0);
 int SeekImageMovie(int image, int64_t milliseconds);
 // 1.0 is normal speed; negative or non-finite speeds count as 0.
 int SetImageMovieSpeed(int image, double speed);
-// 0..10000 (clamped); kept for the movie's sound.
+// 0..10000 (clamped): the movie's sound plays as a sound of volume
+// 255 x volume / 10000 would (the sound volume curve of kit_sound.h).
 int SetImageMovieVolume(int volume, int image);
 int GetImageMovieVolume(int image);
 
@@ -37,6 +41,8 @@ int64_t GetImageMovieFrameCount(int image);
 // Brings the image's pixels to the frame of the current position. 0, or -1.
 int RefreshImageMovieFrame(int image);
 
+// Frees the movie of an image that is being deleted (its sound stops now).
+void CloseImageMovie(int image);
 // Frees every movie (the image handles are the image table's).
 void ResetImageMovies();
 int CountImageMovies();

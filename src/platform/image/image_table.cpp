@@ -210,6 +210,7 @@ int GetImageSize(int image, int* w, int* h) {
 
 int DeleteImage(int image) {
   if (!Table().Erase(image)) return -1;
+  CloseImageMovie(image);
   if (GetDrawTarget() == image) SetDrawTarget(KIT_BACK_SCREEN);
   return 0;
 }

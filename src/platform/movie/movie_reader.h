@@ -1,29 +1,31 @@
-// Internal: one movie's demuxer and video decoder over bytes in memory.
-// Frames are numbered in decode-output order from 0; going back rewinds to
-// the start, so a given frame number always gives the same pixels.
+// Internal: one movie's pictures, decoded from its source. Frames are
+// numbered in decode-output order from 0; going back rewinds to the start, so
+// a given frame number always gives the same pixels.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "platform/movie/movie_demux.h"
 #include "platform/surface.h"
+
+struct SwsContext;
 
 class MovieReader {
  public:
-  // Null when the bytes hold no decodable video stream of an acceptable size.
-  static std::unique_ptr<MovieReader> Open(std::vector<uint8_t> bytes);
+  // Null when the source holds no decodable video stream of an acceptable size.
+  static std::unique_ptr<MovieReader> Open(std::shared_ptr<const MovieSource> source);
   ~MovieReader();
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   int64_t FrameTimeUs() const { return frameTimeUs_; }
   int64_t FrameCount() const { return frameCount_; }
+  // Microseconds the movie lasts: frame time x frame count.
+  int64_t LengthUs() const { return frameTimeUs_ * frameCount_; }
   // Writes frame `index` (clamped to the frames there are) into `out`, which
   // has the movie's size. False when no frame could be decoded.
   bool ShowFrame(int64_t index, KitSurface* out);
-
-  struct Demux;
 
  private:
   MovieReader() = default;
@@ -31,8 +33,9 @@ class MovieReader {
   bool DecodeNext();
   void Convert(KitSurface* out);
 
-  std::vector<uint8_t> bytes_;
-  std::unique_ptr<Demux> d_;
+  std::shared_ptr<const MovieSource> source_;
+  std::unique_ptr<MovieDemux> demux_;
+  SwsContext* sws_ = nullptr;
   int width_ = 0, height_ = 0;
   int64_t frameTimeUs_ = 0, frameCount_ = 0;
   int64_t decoded_ = -1;  // index of the frame held in the decoder's output
