@@ -13,7 +13,29 @@
 // True when the name ends in ".AVI", ".MP4", ".MPG" or ".OGV" in any case.
 bool IsKitMovieFileName(const char* path);
 
-// Opens movie bytes (any container and codec the decoder libraries read) as an
+// ---- reading movie files ------------------------------------------------------
+// Movie files are never read whole: each movie reads its file a chunk at a
+// time through these operations, with several streams of one file open at
+// once (pictures and sound). A stream is used by one thread at a time, but
+// not always the game thread, so the operations must be safe to call from
+// any thread for different streams.
+struct KitStreamReader {
+  intptr_t (*open)(const char* path);                           // 0 when it cannot be opened
+  int64_t (*read)(intptr_t stream, void* buffer, int64_t size);  // bytes read; 0 at the end
+  int (*seek)(intptr_t stream, int64_t offset, int origin);       // origin 0 start, 1 current, 2 end; 0 or -1
+  int64_t (*tell)(intptr_t stream);                               // -1 on failure
+  void (*close)(intptr_t stream);
+};
+// The reader of the movies opened from now on (a copy is kept); null restores
+// the plain reader of regular files.
+void SetMovieStreamReader(const KitStreamReader* reader);
+// True while a reader other than the plain one is set.
+bool MovieStreamReaderSet();
+// Opens a movie file through the stream reader (LoadImageFile does for movie
+// names). -1 when it cannot be opened or holds no decodable video.
+int OpenImageMovieFile(const char* path);
+
+// Opens movie bytes in memory (any container and codec the decoder libraries read) as an
 // image of the movie's size showing its first frame, paused at 0. -1 when the
 // bytes hold no decodable video.
 int OpenImageMovieFromMemory(std::vector<uint8_t> bytes);

@@ -126,6 +126,12 @@ int OpenMovie(std::shared_ptr<const MovieSource> source) {
 
 }  // namespace
 
+int OpenImageMovieFile(const char* path) {
+  if (!path) return -1;
+  std::shared_ptr<MovieSource> source = FileMovieSource(path, CurrentMovieStreamReader());
+  return source ? OpenMovie(std::move(source)) : -1;
+}
+
 int OpenImageMovieFromMemory(std::vector<uint8_t> bytes) {
   if (bytes.empty()) return -1;
   return OpenMovie(MemoryMovieSource(std::move(bytes)));

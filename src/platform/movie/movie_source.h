@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "platform/kit_movie.h"
 
 class MovieByteStream {
  public:
@@ -26,3 +29,10 @@ class MovieSource {
 
 // Bytes in memory, shared by every stream.
 std::shared_ptr<MovieSource> MemoryMovieSource(std::vector<uint8_t> bytes);
+
+// A file read through the kit's stream reader: every stream opens the file
+// anew. Null when the file cannot be opened now.
+std::shared_ptr<MovieSource> FileMovieSource(const std::string& path, const KitStreamReader& reader);
+
+// The reader in force (the plain reader of regular files unless one was set).
+const KitStreamReader& CurrentMovieStreamReader();
