@@ -10,6 +10,7 @@
 #include "platform/kit_core.h"
 #include "platform/kit_image.h"
 #include "platform/kit_sound.h"
+#include "platform/movie/movie_frames.h"
 #include "platform/movie/movie_reader.h"
 #include "platform/movie/movie_sound.h"
 #include "platform/movie/movie_source.h"
@@ -20,7 +21,8 @@ namespace {
 int64_t UsToMixFrames(int64_t us) { return us / 1000 * KIT_MIX_RATE / 1000 + us % 1000 * KIT_MIX_RATE / 1000000; }
 
 struct Movie {
-  std::unique_ptr<MovieReader> reader;
+  std::unique_ptr<MovieFrameQueue> frames;  // decoded ahead on its own thread
+  int64_t frameTimeUs = 0, frameCount = 0;
   int voice = 0;               // the mixer's voice of its sound track; 0 without one
   bool soundPlaying = false;   // what the voice was last told
   bool playing = false;
@@ -35,7 +37,7 @@ struct Movie {
   ~Movie() {
     if (voice) kit::DetachLastingVoice(voice);
   }
-  int64_t LengthUs() const { return reader->LengthUs(); }
+  int64_t LengthUs() const { return frameTimeUs * frameCount; }
 };
 
 // Never destroyed: a movie outliving the program's own teardown must not
@@ -118,7 +120,9 @@ int OpenMovie(std::shared_ptr<const MovieSource> source) {
     m->voice = kit::AttachMovieVoice(std::move(sound));
     kit::SetMovieVoiceVolume(m->voice, m->volume);
   }
-  m->reader = std::move(reader);
+  m->frameTimeUs = reader->FrameTimeUs();
+  m->frameCount = reader->FrameCount();
+  m->frames = std::make_unique<MovieFrameQueue>(std::move(reader), 0);
   m->baseClockUs = VirtualClockMicroseconds();
   Movies()[image] = std::move(m);
   return image;
@@ -198,12 +202,12 @@ int GetImageMovieState(int image) {
 
 int64_t GetImageMovieFrameTime(int image) {
   Movie* m = Find(image);
-  return m ? m->reader->FrameTimeUs() : -1;
+  return m ? m->frameTimeUs : -1;
 }
 
 int64_t GetImageMovieFrameCount(int image) {
   Movie* m = Find(image);
-  return m ? m->reader->FrameCount() : -1;
+  return m ? m->frameCount : -1;
 }
 
 int RefreshImageMovieFrame(int image) {
@@ -211,8 +215,8 @@ int RefreshImageMovieFrame(int image) {
   if (!m) return -1;
   Advance(*m);
   KitSurface* surface = FindImageSurface(image);
-  const int64_t index = m->basePositionUs / m->reader->FrameTimeUs();
-  return surface && m->reader->ShowFrame(index, surface) ? 0 : -1;
+  const int64_t index = m->basePositionUs / m->frameTimeUs;
+  return surface && m->frames->ShowFrame(index, surface) ? 0 : -1;
 }
 
 void CloseImageMovie(int image) { Movies().erase(image); }

@@ -58,18 +58,31 @@ bool MovieReader::DecodeNext() {
   return true;
 }
 
-bool MovieReader::ShowFrame(int64_t index, KitSurface* out) {
+bool MovieReader::StepToward(int64_t index, bool* failed) {
+  *failed = false;
   index = std::clamp<int64_t>(index, 0, frameCount_ - 1);
-  if (index == decoded_) return true;
-  if (index < decoded_ && !Start()) return false;
-  while (decoded_ < index)
-    if (!DecodeNext()) break;
-  if (decoded_ < 0) return false;
+  if (!demux_ || index < decoded_) {
+    *failed = !Start();
+    return false;
+  }
+  if (decoded_ < index && !DecodeNext()) {
+    *failed = decoded_ < 0;
+    return !*failed;  // the stream ends early: the last frame it gave stays
+  }
+  return decoded_ == index;
+}
+
+bool MovieReader::ShowFrame(int64_t index, KitSurface* out) {
+  bool failed = false;
+  // Each step decodes a frame or rewinds once, so this ends.
+  while (!StepToward(index, &failed))
+    if (failed) return false;
   Convert(out);
   return true;
 }
 
 void MovieReader::Convert(KitSurface* out) {
+  if (!demux_ || decoded_ < 0) return;
   const AVFrame* f = demux_->Frame();
   if (f->width != width_ || f->height != height_ || !out || out->width != width_ || out->height != height_) return;
   sws_ = sws_getCachedContext(sws_, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_, height_,

@@ -23,15 +23,19 @@ class MovieReader {
   int64_t FrameCount() const { return frameCount_; }
   // Microseconds the movie lasts: frame time x frame count.
   int64_t LengthUs() const { return frameTimeUs_ * frameCount_; }
-  // Writes frame `index` (clamped to the frames there are) into `out`, which
-  // has the movie's size. False when no frame could be decoded.
+  // One step toward holding frame `index`: rewinds to the start when it lies
+  // behind, else decodes one frame. True once the decoder holds it, or the last
+  // frame before it that could be decoded; `failed` when none can be.
+  bool StepToward(int64_t index, bool* failed);
+  // The frame held into `out`, which has the movie's size.
+  void Convert(KitSurface* out);
+  // StepToward until there, then Convert. False when no frame could be decoded.
   bool ShowFrame(int64_t index, KitSurface* out);
 
  private:
   MovieReader() = default;
   bool Start();
   bool DecodeNext();
-  void Convert(KitSurface* out);
 
   std::shared_ptr<const MovieSource> source_;
   std::unique_ptr<MovieDemux> demux_;
