@@ -4,6 +4,9 @@
 // The sound track plays through the kit's mixer, converted to its format,
 // following play, pause, seek, speed (as a change of pitch, like a sound's
 // frequency) and volume; no deletion of sounds stops it, deleting the image does.
+// Each movie decodes its pictures a few frames ahead on a worker thread of its
+// own (joined when the movie is freed); the game thread takes the frame of
+// the moment, waiting for it when it is not decoded yet.
 // Every operation on a handle that is not a live movie returns -1.
 #pragma once
 

@@ -193,6 +193,27 @@ TEST_P(KitMovie, ReadsThroughTheKitStreamReader) {
   EXPECT_FALSE(MovieStreamReaderSet());
 }
 
+TEST_P(KitMovie, RepeatedPicturesKeepTheirFrames) {
+  // Theora stores a repeated picture once; every container shows it for
+  // each frame it stands for, and the movie keeps its length.
+  const std::vector<int> colours = {0, 0, 0, 1, 1, 2, 2, 2, 3, 4};
+  json frames = json::array();
+  for (int c : colours) frames.push_back(kColours[c]);
+  const int image = OpenImageMovieFromMemory(gamebuild::BuildFile({{"path", "r"},
+                                                                   {"format", "movie"},
+                                                                   {"container", GetParam()},
+                                                                   {"width", 32},
+                                                                   {"height", 24},
+                                                                   {"fps", 25},
+                                                                   {"frames", frames}}));
+  ASSERT_GT(image, 0);
+  EXPECT_EQ(GetImageMovieFrameCount(image), 10);
+  for (int i : {9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 6}) {
+    SeekImageMovie(image, i * 40 + 20);
+    EXPECT_EQ(ShownFrame(image), colours[i]) << "frame " << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Containers, KitMovie, ::testing::Values("avi", "mp4", "mpg", "ogv"));
 
 class KitMovieErrors : public HeadlessKitTest {

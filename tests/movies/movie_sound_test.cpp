@@ -26,8 +26,7 @@ using nlohmann::json;
 constexpr double kHz = 441;
 constexpr double kLevel = 0.5;
 
-// Ten frames at 25 per second (400 ms), each a different red, with a 441 Hz
-// tone. (Theora writes no packet for a frame that repeats the one before.)
+// Ten frames at 25 per second (400 ms), each a different red, with a 441 Hz tone.
 std::vector<uint8_t> ToneMovie(const std::string& container, bool tone = true) {
   json d = {{"path", "t." + container}, {"format", "movie"},           {"container", container},
             {"fps", 25},                {"frames", json::array()}};

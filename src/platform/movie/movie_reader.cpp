@@ -14,6 +14,9 @@ namespace {
 // Frames counted at open at most: a hostile file cannot stall the game.
 constexpr int64_t kMaxFrames = 1 << 20;
 constexpr int64_t kDefaultFrameTimeUs = 40000;
+// Frames one picture may stand for: time stamps jumping far ahead cannot
+// make a movie of a few pictures last for days.
+constexpr int64_t kMaxFramesPerPicture = 1 << 12;
 
 }  // namespace
 
@@ -37,44 +40,92 @@ std::unique_ptr<MovieReader> MovieReader::Open(std::shared_ptr<const MovieSource
   }
   // Counting the frames by decoding them gives the same count in every
   // container (some write none, some an estimate).
-  while (r->frameCount_ < kMaxFrames && r->DecodeNext()) ++r->frameCount_;
-  if (r->frameCount_ == 0) return nullptr;
+  while (r->lastIndex_ + 1 < kMaxFrames && r->DecodeAhead()) {
+  }
+  r->frameCount_ = std::min(r->lastIndex_ + 1, kMaxFrames);
+  if (r->frameCount_ <= 0) return nullptr;
   if (!r->Start()) return nullptr;
   return r;
 }
 
-MovieReader::~MovieReader() { sws_freeContext(sws_); }
+MovieReader::~MovieReader() {
+  sws_freeContext(sws_);
+  av_frame_free(&held_);
+  av_frame_free(&ahead_);
+}
 
 bool MovieReader::Start() {
-  decoded_ = -1;
   demux_.reset();
+  if (!held_) held_ = av_frame_alloc();
+  if (!ahead_) ahead_ = av_frame_alloc();
+  if (!held_ || !ahead_) return false;
+  av_frame_unref(held_);
+  av_frame_unref(ahead_);
+  heldIndex_ = aheadIndex_ = lastIndex_ = -1;
+  hasAhead_ = ended_ = firstStampSet_ = false;
   demux_ = MovieDemux::Open(*source_, AVMEDIA_TYPE_VIDEO);
   return demux_ != nullptr;
 }
 
-bool MovieReader::DecodeNext() {
-  if (!demux_->DecodeNext()) return false;
-  ++decoded_;
+// The frame number of a picture: its time from the first picture in frame
+// times, rounded, always after the picture before it.
+int64_t MovieReader::IndexOf(const AVFrame* frame) const {
+  const int64_t next = lastIndex_ + 1;
+  const int64_t stamp = frame->best_effort_timestamp;
+  if (stamp == AV_NOPTS_VALUE || !firstStampSet_) return next;
+  int64_t ticks = 0;
+  if (__builtin_sub_overflow(stamp, firstStamp_, &ticks) || ticks <= 0) return next;
+  const AVRational base = demux_->Stream()->time_base;
+  if (base.num <= 0 || base.den <= 0) return next;
+  const int64_t us = av_rescale_q(ticks, base, AVRational{1, 1000000});
+  const int64_t limit = frameTimeUs_ * (lastIndex_ + kMaxFramesPerPicture);
+  if (us < 0 || us > limit) return lastIndex_ + kMaxFramesPerPicture;
+  return std::max(next, (us + frameTimeUs_ / 2) / frameTimeUs_);
+}
+
+bool MovieReader::DecodeAhead() {
+  if (ended_ || !demux_->DecodeNext()) {
+    ended_ = true;
+    return false;
+  }
+  AVFrame* f = demux_->Frame();
+  if (!firstStampSet_ && f->best_effort_timestamp != AV_NOPTS_VALUE) {
+    firstStamp_ = f->best_effort_timestamp;
+    firstStampSet_ = true;
+  }
+  lastIndex_ = IndexOf(f);
+  av_frame_unref(ahead_);
+  av_frame_move_ref(ahead_, f);
+  aheadIndex_ = lastIndex_;
+  hasAhead_ = true;
   return true;
 }
 
 bool MovieReader::StepToward(int64_t index, bool* failed) {
   *failed = false;
   index = std::clamp<int64_t>(index, 0, frameCount_ - 1);
-  if (!demux_ || index < decoded_) {
+  if (!demux_ || index < heldIndex_) {
     *failed = !Start();
     return false;
   }
-  if (decoded_ < index && !DecodeNext()) {
-    *failed = decoded_ < 0;
-    return !*failed;  // the stream ends early: the last frame it gave stays
+  if (heldIndex_ == index) return true;
+  if (!hasAhead_ && !DecodeAhead()) {
+    // The stream ends early: the last picture it gave stays.
+    *failed = heldIndex_ < 0;
+    return !*failed;
   }
-  return decoded_ == index;
+  if (aheadIndex_ > index && heldIndex_ >= 0) return true;
+  std::swap(held_, ahead_);
+  av_frame_unref(ahead_);
+  heldIndex_ = aheadIndex_;
+  hasAhead_ = false;
+  return heldIndex_ >= index;
 }
 
 bool MovieReader::ShowFrame(int64_t index, KitSurface* out) {
   bool failed = false;
-  // Each step decodes a frame or rewinds once, so this ends.
+  // Each step decodes a picture, takes the one decoded ahead or rewinds once,
+  // so this ends.
   while (!StepToward(index, &failed))
     if (failed) return false;
   Convert(out);
@@ -82,8 +133,8 @@ bool MovieReader::ShowFrame(int64_t index, KitSurface* out) {
 }
 
 void MovieReader::Convert(KitSurface* out) {
-  if (!demux_ || decoded_ < 0) return;
-  const AVFrame* f = demux_->Frame();
+  if (heldIndex_ < 0) return;
+  const AVFrame* f = held_;
   if (f->width != width_ || f->height != height_ || !out || out->width != width_ || out->height != height_) return;
   sws_ = sws_getCachedContext(sws_, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_, height_,
                               AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,

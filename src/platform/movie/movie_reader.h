@@ -1,6 +1,8 @@
-// Internal: one movie's pictures, decoded from its source. Frames are
-// numbered in decode-output order from 0; going back rewinds to the start, so
-// a given frame number always gives the same pixels.
+// Internal: one movie's pictures, decoded from its source. Frame n is the
+// picture shown from n frame times after the first one: its number comes from
+// its time stamp, so a picture the file stores once for several frames (Theora
+// writes nothing for a repeated picture) covers all of them. Going back rewinds
+// to the start, so a given frame number always gives the same pixels.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +37,21 @@ class MovieReader {
  private:
   MovieReader() = default;
   bool Start();
-  bool DecodeNext();
+  bool DecodeAhead();
+  int64_t IndexOf(const AVFrame* frame) const;
 
   std::shared_ptr<const MovieSource> source_;
   std::unique_ptr<MovieDemux> demux_;
   SwsContext* sws_ = nullptr;
   int width_ = 0, height_ = 0;
   int64_t frameTimeUs_ = 0, frameCount_ = 0;
-  int64_t decoded_ = -1;  // index of the frame held in the decoder's output
+  // The picture held shows frames heldIndex_ up to the one before aheadIndex_.
+  AVFrame* held_ = nullptr;
+  AVFrame* ahead_ = nullptr;  // the next decoded picture, when hasAhead_
+  int64_t heldIndex_ = -1, aheadIndex_ = -1;
+  bool hasAhead_ = false;
+  bool ended_ = false;          // the stream gave its last picture
+  int64_t lastIndex_ = -1;      // number of the last picture decoded
+  int64_t firstStamp_ = 0;      // time stamp of frame 0
+  bool firstStampSet_ = false;
 };
