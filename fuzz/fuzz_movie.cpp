@@ -1,26 +1,48 @@
 // Movie reader fuzz target: any bytes give a movie image or -1, never a
-// crash; a movie that opens plays, seeks back and shows a few frames.
+// crash or a hang; a movie that opens plays its pictures (decoded ahead on
+// their worker) and its sound (through the headless mixer), changes speed,
+// seeks back and is closed, its worker joined.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/kit.h"
 #include "platform/kit_movie.h"
+#include "platform/kit_sound.h"
+
+namespace {
+
+bool StartHeadless() {
+  SelectKitBackend(KitBackend::Headless);
+  return InitKit() == 0;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = StartHeadless();
+  if (!started) return 0;
   const int image = OpenImageMovieFromMemory(std::vector<uint8_t>(data, data + size));
   if (image <= 0) return 0;
   if (GetImageMovieFrameCount(image) <= 0 || GetImageMovieFrameTime(image) <= 0) __builtin_trap();
   PlayImageMovie(image, 1, 0);
-  // At most four frame steps, then back to the start: bounded work per input.
-  for (int i = 0; i < 4; ++i) {
-    AdvanceVirtualClock(GetImageMovieFrameTime(image));
+  // At most six frame steps (a few ms of sound each), then back to the start
+  // at another speed: bounded work per input.
+  const int64_t step = std::min<int64_t>(GetImageMovieFrameTime(image), 50000);
+  for (int i = 0; i < 6; ++i) {
+    if (i == 3) SetImageMovieSpeed(image, 1.5);
+    AdvanceVirtualClock(step);
     RefreshImageMovieFrame(image);
+    PumpKitAudio();
   }
   SeekImageMovie(image, 0);
   RefreshImageMovieFrame(image);
+  AdvanceVirtualClock(step);
+  PumpKitAudio();
   if (GetImageMoviePosition(image) < 0) __builtin_trap();
   DeleteImage(image);
   ResetImageMovies();
+  PumpKitAudio();  // the sound's voice comes back and is freed
   return 0;
 }

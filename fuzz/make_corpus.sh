@@ -308,15 +308,22 @@ for v in 96 110 111 137 140; do
   { printf '\001'; cat "$work/saves/v$v.sav"; } >"$corpus/fuzz_save/built_whole_v$v.sav"
   { printf '\000'; tail -c +25 "$work/saves/v$v.sav"; } >"$corpus/fuzz_save/built_sections_v$v.bin"
 done
-# Movie reader: one small movie in each container.
+# Movie reader: one small movie in each container, without and with a tone.
 cat >"$work/movies.json" <<'JSON'
 {"defaults": false, "files": [
   {"path": "m.avi", "format": "movie", "container": "avi", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
   {"path": "m.mp4", "format": "movie", "container": "mp4", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
   {"path": "m.mpg", "format": "movie", "container": "mpg", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
-  {"path": "m.ogv", "format": "movie", "container": "ogv", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]}
+  {"path": "m.ogv", "format": "movie", "container": "ogv", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
+  {"path": "t.avi", "format": "movie", "container": "avi", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]], "tone": {"hz": 440, "rate": 22050}},
+  {"path": "t.mp4", "format": "movie", "container": "mp4", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]], "tone": {"hz": 440, "rate": 22050}},
+  {"path": "t.mpg", "format": "movie", "container": "mpg", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]], "tone": {"hz": 440, "rate": 32000}},
+  {"path": "t.ogv", "format": "movie", "container": "ogv", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]], "tone": {"hz": 440, "rate": 22050}}
 ]}
 JSON
 build_game movies
 mkdir -p "$corpus/fuzz_movie"
-for f in avi mp4 mpg ogv; do cp "$work/movies/m.$f" "$corpus/fuzz_movie/seed.$f"; done
+for f in avi mp4 mpg ogv; do
+  cp "$work/movies/m.$f" "$corpus/fuzz_movie/seed.$f"
+  cp "$work/movies/t.$f" "$corpus/fuzz_movie/seed_tone.$f"
+done

@@ -26,6 +26,7 @@
 #include "messages/messages.h"
 #include "platform/atomic_file.h"
 #include "platform/kit.h"
+#include "platform/kit_movie.h"
 #include "platform/process_relaunch.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
@@ -126,6 +127,7 @@ void UnsetHooks() {
   InstalledSaveTextHooks = SaveTextHooks{};
   InstalledPictureMapLinks = PictureMapLinks{};
   SetImageFileReader(nullptr);
+  SetMovieStreamReader(nullptr);
   SetLiveInputSettings(nullptr);
   SetMainInterpreter(nullptr);
   SetExitRoutine(nullptr);

@@ -19,6 +19,7 @@
 #include "mapworld/game_player.h"
 #include "platform/kit_core.h"
 #include "platform/kit_image.h"
+#include "platform/kit_movie.h"
 #include "presentation/game_screen.h"
 #include "presentation/message_windows.h"
 #include "presentation/picture_list.h"
@@ -133,6 +134,14 @@ void InstallSoundHooks() {
 // the archives first, then from loose files.
 void InstallImageReader() {
   SetImageFileReader([](const std::string& path, std::vector<uint8_t>* bytes) { return ReadWholeGameFile(path, *bytes); });
+  // Movies stream their file a chunk at a time, from their own threads too.
+  static constexpr KitStreamReader kGameFileStreams = {
+      [](const char* path) -> intptr_t { return OpenGameFile(path); },
+      [](intptr_t file, void* buffer, int64_t size) { return ReadGameFile(buffer, size, static_cast<FileHandle>(file)); },
+      [](intptr_t file, int64_t offset, int origin) { return SeekGameFile(static_cast<FileHandle>(file), offset, origin); },
+      [](intptr_t file) { return TellGameFile(static_cast<FileHandle>(file)); },
+      [](intptr_t file) { CloseGameFile(static_cast<FileHandle>(file)); }};
+  SetMovieStreamReader(&kGameFileStreams);
 }
 
 // Pictures follow the map's scroll and wrap on looping maps.
@@ -205,6 +214,7 @@ std::vector<std::string> UnsetGameHooks() {
   CollectUnset(InstalledSoundHooks, "SoundHooks", unset);
   CollectUnset(InstalledSystemVariableShellHooks, "SystemVariableShellHooks", unset);
   if (!ImageFileReaderSet()) unset.push_back("image file reader");
+  if (!MovieStreamReaderSet()) unset.push_back("movie stream reader");
   if (&LiveInputSettings() != &GameScreen.inputSettings) unset.push_back("live input settings");
   if (&MainInterpreter() != &GameScreen.interpreter) unset.push_back("main interpreter");
   if (!GetExitRoutine()) unset.push_back("exit routine");

@@ -3,14 +3,21 @@
 // and stops at its end; bad bytes and still images are refused.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "gamebuild.h"
 #include "platform/kit.h"
 #include "platform/kit_movie.h"
+#include "platform/kit_sound.h"
 #include "support/headless_kit.h"
 #include "support/temp_folder.h"
 
@@ -37,6 +44,54 @@ bool Near(uint32_t got, uint32_t want) {
     if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 40) return false;
   return true;
 }
+
+// A stream reader over files held in memory that notes the largest read.
+struct MemoryFile {
+  const std::vector<uint8_t>* bytes = nullptr;
+  int64_t pos = 0;
+};
+std::map<std::string, std::vector<uint8_t>>& InMemoryFiles() {
+  static std::map<std::string, std::vector<uint8_t>> files;
+  return files;
+}
+std::set<MemoryFile*>& OpenMemoryFiles() {
+  static std::set<MemoryFile*> open;
+  return open;
+}
+int OpenInMemoryStreams() { return static_cast<int>(OpenMemoryFiles().size()); }
+int64_t& LargestRead() {
+  static int64_t largest = 0;
+  return largest;
+}
+constexpr KitStreamReader kInMemoryReader = {
+    [](const char* path) -> intptr_t {
+      auto it = InMemoryFiles().find(path);
+      if (it == InMemoryFiles().end()) return 0;
+      auto* f = new MemoryFile{&it->second, 0};
+      OpenMemoryFiles().insert(f);
+      return reinterpret_cast<intptr_t>(f);
+    },
+    [](intptr_t s, void* buffer, int64_t size) -> int64_t {
+      auto* f = reinterpret_cast<MemoryFile*>(s);
+      LargestRead() = std::max(LargestRead(), size);
+      const int64_t n = std::clamp<int64_t>(static_cast<int64_t>(f->bytes->size()) - f->pos, 0, size);
+      std::memcpy(buffer, f->bytes->data() + f->pos, static_cast<size_t>(n));
+      f->pos += n;
+      return n;
+    },
+    [](intptr_t s, int64_t offset, int origin) {
+      auto* f = reinterpret_cast<MemoryFile*>(s);
+      const int64_t base = origin == 0 ? 0 : origin == 1 ? f->pos : static_cast<int64_t>(f->bytes->size());
+      if (base + offset < 0 || base + offset > static_cast<int64_t>(f->bytes->size())) return -1;
+      f->pos = base + offset;
+      return 0;
+    },
+    [](intptr_t s) { return reinterpret_cast<MemoryFile*>(s)->pos; },
+    [](intptr_t s) {
+      auto* f = reinterpret_cast<MemoryFile*>(s);
+      OpenMemoryFiles().erase(f);
+      delete f;
+    }};
 
 class KitMovie : public HeadlessKitTest, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -123,18 +178,40 @@ TEST_P(KitMovie, FramesFollowTheVirtualClock) {
   EXPECT_EQ(ShownFrame(image), 4);
 }
 
-TEST_P(KitMovie, ReadsThroughTheKitFileReader) {
-  // The game-file layer (archives) hands the bytes; no such file is on disk.
-  const std::vector<uint8_t> data = bytes();
-  SetImageFileReader([data](const std::string& path, std::vector<uint8_t>* out) {
-    if (path != "Data/packed.OGV" && path != "Data/packed.AVI") return false;
-    *out = data;
-    return true;
-  });
+TEST_P(KitMovie, ReadsThroughTheKitStreamReader) {
+  // The game-file layer (archives) serves the streams; no such file is on disk.
+  InMemoryFiles() = {{"Data/packed.OGV", bytes()}, {"Data/packed.AVI", bytes()}};
+  SetMovieStreamReader(&kInMemoryReader);
   const int image = LoadImageFile("Data/packed.OGV", 0);
   ASSERT_GT(image, 0);
   EXPECT_EQ(GetImageMovieFrameCount(image), 5);
-  SetImageFileReader(nullptr);
+  EXPECT_GT(OpenInMemoryStreams(), 0);
+  DeleteImage(image);
+  EXPECT_EQ(OpenInMemoryStreams(), 0);
+  EXPECT_EQ(LoadImageFile("Data/missing.ogv", 0), -1);
+  SetMovieStreamReader(nullptr);
+  EXPECT_FALSE(MovieStreamReaderSet());
+}
+
+TEST_P(KitMovie, RepeatedPicturesKeepTheirFrames) {
+  // Theora stores a repeated picture once; every container shows it for
+  // each frame it stands for, and the movie keeps its length.
+  const std::vector<int> colours = {0, 0, 0, 1, 1, 2, 2, 2, 3, 4};
+  json frames = json::array();
+  for (int c : colours) frames.push_back(kColours[c]);
+  const int image = OpenImageMovieFromMemory(gamebuild::BuildFile({{"path", "r"},
+                                                                   {"format", "movie"},
+                                                                   {"container", GetParam()},
+                                                                   {"width", 32},
+                                                                   {"height", 24},
+                                                                   {"fps", 25},
+                                                                   {"frames", frames}}));
+  ASSERT_GT(image, 0);
+  EXPECT_EQ(GetImageMovieFrameCount(image), 10);
+  for (int i : {9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 6}) {
+    SeekImageMovie(image, i * 40 + 20);
+    EXPECT_EQ(ShownFrame(image), colours[i]) << "frame " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, KitMovie, ::testing::Values("avi", "mp4", "mpg", "ogv"));
@@ -165,6 +242,41 @@ TEST_F(KitMovieErrors, StillImagesAndBadBytesAreNotMovies) {
     EXPECT_EQ(LoadImageFile("bad.avi", 0), -1) << "case " << i;
   }
   EXPECT_EQ(CountImageMovies(), 0);
+}
+
+TEST_F(KitMovieErrors, LargeMoviesAreReadInChunks) {
+  // Four seconds of changing frames and sound: far more than one read's worth.
+  json d = {{"path", "big.mp4"}, {"format", "movie"}, {"container", "mp4"}, {"fps", 10},
+            {"frames", json::array()},      {"tone", {{"hz", 300}}}};
+  for (int i = 0; i < 40; ++i) d["frames"].push_back({i * 6, 255 - i * 6, i % 2 * 255});
+  InMemoryFiles() = {{"big.mp4", gamebuild::BuildFile(d)}};
+  const int64_t size = static_cast<int64_t>(InMemoryFiles()["big.mp4"].size());
+  ASSERT_GT(size, 2 * 32 * 1024);
+  SetMovieStreamReader(&kInMemoryReader);
+  LargestRead() = 0;
+  const int image = LoadImageFile("big.mp4", 0);
+  ASSERT_GT(image, 0);
+  EXPECT_EQ(GetImageMovieFrameCount(image), 40);
+  PlayImageMovie(image, 1, 0);
+  for (int i = 0; i < 8; ++i) {
+    AdvanceVirtualClock(500000);
+    EXPECT_EQ(RefreshImageMovieFrame(image), 0);
+  }
+  SeekImageMovie(image, 1000);
+  EXPECT_EQ(RefreshImageMovieFrame(image), 0);
+  EXPECT_GT(LargestRead(), 0);
+  EXPECT_LE(LargestRead(), 32 * 1024);
+  DeleteImage(image);
+  PumpKitAudio();  // the mixer hands the sound's voice back to be freed
+  EXPECT_EQ(OpenInMemoryStreams(), 0);
+  SetMovieStreamReader(nullptr);
+}
+
+TEST_F(KitMovieErrors, ThePlainReaderOpensOnlyRegularFiles) {
+  ASSERT_EQ(mkfifo("pipe.ogv", 0600), 0);
+  EXPECT_EQ(LoadImageFile("pipe.ogv", 0), -1);  // would block if opened as a file
+  EXPECT_EQ(LoadImageFile("absent.ogv", 0), -1);
+  EXPECT_EQ(OpenImageMovieFile(nullptr), -1);
 }
 
 TEST_F(KitMovieErrors, DeletingTheImageEndsTheMovie) {

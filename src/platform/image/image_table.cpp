@@ -113,10 +113,10 @@ bool ReadFileWithKitReader(const std::string& path, std::vector<uint8_t>* bytes)
 }
 
 int LoadImageFile(const char* path, int) {
+  // Movie files become an image showing their current frame, read as they play.
+  if (path && IsKitMovieFileName(path)) return OpenImageMovieFile(path);
   std::vector<uint8_t> bytes;
   if (!path || !ReadFileWithKitReader(path, &bytes)) return -1;
-  // Movie files become an image showing their current frame.
-  if (IsKitMovieFileName(path)) return OpenImageMovieFromMemory(std::move(bytes));
   return LoadInto(bytes, 0);
 }
 
@@ -210,6 +210,7 @@ int GetImageSize(int image, int* w, int* h) {
 
 int DeleteImage(int image) {
   if (!Table().Erase(image)) return -1;
+  CloseImageMovie(image);
   if (GetDrawTarget() == image) SetDrawTarget(KIT_BACK_SCREEN);
   return 0;
 }

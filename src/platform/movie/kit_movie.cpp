@@ -9,24 +9,42 @@
 
 #include "platform/kit_core.h"
 #include "platform/kit_image.h"
+#include "platform/kit_sound.h"
+#include "platform/movie/movie_frames.h"
 #include "platform/movie/movie_reader.h"
+#include "platform/movie/movie_sound.h"
+#include "platform/movie/movie_source.h"
+#include "platform/sound/audio_link.h"
 
 namespace {
 
+int64_t UsToMixFrames(int64_t us) { return us / 1000 * KIT_MIX_RATE / 1000 + us % 1000 * KIT_MIX_RATE / 1000000; }
+
 struct Movie {
-  std::unique_ptr<MovieReader> reader;
+  std::unique_ptr<MovieFrameQueue> frames;  // decoded ahead on its own thread
+  int64_t frameTimeUs = 0, frameCount = 0;
+  int voice = 0;               // the mixer's voice of its sound track; 0 without one
+  bool soundPlaying = false;   // what the voice was last told
   bool playing = false;
   int64_t basePositionUs = 0;  // position when the clock read baseClockUs
   int64_t baseClockUs = 0;
   double speed = 1.0;
   int volume = 10000;
 
-  int64_t LengthUs() const { return reader->FrameTimeUs() * reader->FrameCount(); }
+  Movie() = default;
+  Movie(const Movie&) = delete;
+  Movie& operator=(const Movie&) = delete;
+  ~Movie() {
+    if (voice) kit::DetachLastingVoice(voice);
+  }
+  int64_t LengthUs() const { return frameTimeUs * frameCount; }
 };
 
-std::map<int, Movie>& Movies() {
-  static std::map<int, Movie> movies;
-  return movies;
+// Never destroyed: a movie outliving the program's own teardown must not
+// reach a mixer that is already gone.
+std::map<int, std::unique_ptr<Movie>>& Movies() {
+  static auto* movies = new std::map<int, std::unique_ptr<Movie>>();
+  return *movies;
 }
 
 // The movie behind a live image; a movie whose image was deleted is dropped.
@@ -38,7 +56,17 @@ Movie* Find(int image) {
     all.erase(it);
     return nullptr;
   }
-  return &it->second;
+  return it->second.get();
+}
+
+// The sound follows the pictures: it plays while the movie plays at a speed
+// above 0, from the movie's position whenever it starts or the movie moved.
+void SyncSound(Movie& m, bool moved) {
+  if (!m.voice) return;
+  const bool audible = m.playing && m.speed > 0;
+  if (moved || (audible && !m.soundPlaying)) kit::SeekMovieVoice(m.voice, UsToMixFrames(m.basePositionUs));
+  if (audible != m.soundPlaying) kit::PlayMovieVoice(m.voice, audible);
+  m.soundPlaying = audible;
 }
 
 // Advances a playing movie to the clock; at its end it stops there.
@@ -52,6 +80,7 @@ void Advance(Movie& m) {
     if (pos >= length) m.playing = false;
   }
   m.baseClockUs = now;
+  SyncSound(m, false);
 }
 
 bool EndsWithNoCase(const char* s, const char* tail) {
@@ -74,8 +103,10 @@ bool IsKitMovieFileName(const char* path) {
   return false;
 }
 
-int OpenImageMovieFromMemory(std::vector<uint8_t> bytes) {
-  std::unique_ptr<MovieReader> reader = MovieReader::Open(std::move(bytes));
+namespace {
+
+int OpenMovie(std::shared_ptr<const MovieSource> source) {
+  std::unique_ptr<MovieReader> reader = MovieReader::Open(source);
   if (!reader) return -1;
   const int image = CreateBlankImage(reader->Width(), reader->Height());
   KitSurface* surface = FindImageSurface(image);
@@ -84,11 +115,30 @@ int OpenImageMovieFromMemory(std::vector<uint8_t> bytes) {
     DeleteImage(image);
     return -1;
   }
-  Movie m;
-  m.reader = std::move(reader);
-  m.baseClockUs = VirtualClockMicroseconds();
+  auto m = std::make_unique<Movie>();
+  if (std::unique_ptr<SoundDecoder> sound = OpenMovieSound(source, UsToMixFrames(reader->LengthUs()))) {
+    m->voice = kit::AttachMovieVoice(std::move(sound));
+    kit::SetMovieVoiceVolume(m->voice, m->volume);
+  }
+  m->frameTimeUs = reader->FrameTimeUs();
+  m->frameCount = reader->FrameCount();
+  m->frames = std::make_unique<MovieFrameQueue>(std::move(reader), 0);
+  m->baseClockUs = VirtualClockMicroseconds();
   Movies()[image] = std::move(m);
   return image;
+}
+
+}  // namespace
+
+int OpenImageMovieFile(const char* path) {
+  if (!path) return -1;
+  std::shared_ptr<MovieSource> source = FileMovieSource(path, CurrentMovieStreamReader());
+  return source ? OpenMovie(std::move(source)) : -1;
+}
+
+int OpenImageMovieFromMemory(std::vector<uint8_t> bytes) {
+  if (bytes.empty()) return -1;
+  return OpenMovie(MemoryMovieSource(std::move(bytes)));
 }
 
 int PlayImageMovie(int image, int play, int) {
@@ -96,6 +146,7 @@ int PlayImageMovie(int image, int play, int) {
   if (!m) return -1;
   Advance(*m);
   m->playing = play != 0 && m->basePositionUs < m->LengthUs();
+  SyncSound(*m, false);
   return 0;
 }
 
@@ -108,6 +159,7 @@ int SeekImageMovie(int image, int64_t milliseconds) {
   const int64_t ms = std::clamp<int64_t>(milliseconds, 0, m->LengthUs() / 1000);
   m->basePositionUs = ms * 1000;
   if (m->basePositionUs >= m->LengthUs()) m->playing = false;
+  SyncSound(*m, true);
   return 0;
 }
 
@@ -116,6 +168,8 @@ int SetImageMovieSpeed(int image, double speed) {
   if (!m) return -1;
   Advance(*m);
   m->speed = std::isfinite(speed) && speed > 0 ? std::min(speed, 1000.0) : 0.0;
+  if (m->voice && m->speed > 0) kit::SetMovieVoiceRate(m->voice, static_cast<int>(std::lround(KIT_MIX_RATE * m->speed)));
+  SyncSound(*m, false);
   return 0;
 }
 
@@ -123,6 +177,7 @@ int SetImageMovieVolume(int volume, int image) {
   Movie* m = Find(image);
   if (!m) return -1;
   m->volume = std::clamp(volume, 0, 10000);
+  if (m->voice) kit::SetMovieVoiceVolume(m->voice, m->volume);
   return 0;
 }
 
@@ -147,12 +202,12 @@ int GetImageMovieState(int image) {
 
 int64_t GetImageMovieFrameTime(int image) {
   Movie* m = Find(image);
-  return m ? m->reader->FrameTimeUs() : -1;
+  return m ? m->frameTimeUs : -1;
 }
 
 int64_t GetImageMovieFrameCount(int image) {
   Movie* m = Find(image);
-  return m ? m->reader->FrameCount() : -1;
+  return m ? m->frameCount : -1;
 }
 
 int RefreshImageMovieFrame(int image) {
@@ -160,9 +215,11 @@ int RefreshImageMovieFrame(int image) {
   if (!m) return -1;
   Advance(*m);
   KitSurface* surface = FindImageSurface(image);
-  const int64_t index = m->basePositionUs / m->reader->FrameTimeUs();
-  return surface && m->reader->ShowFrame(index, surface) ? 0 : -1;
+  const int64_t index = m->basePositionUs / m->frameTimeUs;
+  return surface && m->frames->ShowFrame(index, surface) ? 0 : -1;
 }
+
+void CloseImageMovie(int image) { Movies().erase(image); }
 
 void ResetImageMovies() { Movies().clear(); }
 

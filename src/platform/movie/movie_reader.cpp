@@ -1,11 +1,8 @@
 #include "platform/movie/movie_reader.h"
 
 #include <algorithm>
-#include <cstring>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -14,76 +11,23 @@ extern "C" {
 
 namespace {
 
-// Bounds on outside data: decoding steps per frame request and packets
-// counted at open keep a hostile file from stalling the game.
+// Frames counted at open at most: a hostile file cannot stall the game.
 constexpr int64_t kMaxFrames = 1 << 20;
-constexpr int kMaxPacketsPerFrame = 4096;
-constexpr int kIoBufferSize = 32 * 1024;
 constexpr int64_t kDefaultFrameTimeUs = 40000;
-
-struct MemoryStream {
-  const std::vector<uint8_t>* bytes = nullptr;
-  int64_t pos = 0;
-};
-
-int ReadPacket(void* opaque, uint8_t* buf, int size) {
-  auto* m = static_cast<MemoryStream*>(opaque);
-  const int64_t left = static_cast<int64_t>(m->bytes->size()) - m->pos;
-  if (left <= 0) return AVERROR_EOF;
-  const int n = static_cast<int>(std::min<int64_t>(left, size));
-  std::memcpy(buf, m->bytes->data() + m->pos, static_cast<size_t>(n));
-  m->pos += n;
-  return n;
-}
-
-int64_t SeekStream(void* opaque, int64_t offset, int whence) {
-  auto* m = static_cast<MemoryStream*>(opaque);
-  const auto size = static_cast<int64_t>(m->bytes->size());
-  if (whence & AVSEEK_SIZE) return size;
-  int64_t to = offset;
-  switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: break;
-    case SEEK_CUR: to = m->pos + offset; break;
-    case SEEK_END: to = size + offset; break;
-    default: return -1;
-  }
-  if (to < 0 || to > size) return -1;
-  m->pos = to;
-  return to;
-}
+// Frames one picture may stand for: time stamps jumping far ahead cannot
+// make a movie of a few pictures last for days.
+constexpr int64_t kMaxFramesPerPicture = 1 << 12;
 
 }  // namespace
 
-struct MovieReader::Demux {
-  MemoryStream stream;
-  AVIOContext* io = nullptr;
-  AVFormatContext* fmt = nullptr;
-  AVCodecContext* dec = nullptr;
-  AVFrame* frame = nullptr;
-  AVPacket* packet = nullptr;
-  SwsContext* sws = nullptr;
-  int video = -1;
-  bool flushed = false;
-
-  ~Demux() {
-    sws_freeContext(sws);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&dec);
-    avformat_close_input(&fmt);
-    if (io) av_freep(&io->buffer);
-    avio_context_free(&io);
-  }
-};
-
-std::unique_ptr<MovieReader> MovieReader::Open(std::vector<uint8_t> bytes) {
-  if (bytes.empty()) return nullptr;
+std::unique_ptr<MovieReader> MovieReader::Open(std::shared_ptr<const MovieSource> source) {
+  if (!source) return nullptr;
   std::unique_ptr<MovieReader> r(new MovieReader());
-  r->bytes_ = std::move(bytes);
+  r->source_ = std::move(source);
   if (!r->Start()) return nullptr;
-  const AVStream* st = r->d_->fmt->streams[r->d_->video];
-  r->width_ = r->d_->dec->width;
-  r->height_ = r->d_->dec->height;
+  const AVStream* st = r->demux_->Stream();
+  r->width_ = r->demux_->Decoder()->width;
+  r->height_ = r->demux_->Decoder()->height;
   if (r->width_ <= 0 || r->height_ <= 0 || r->width_ > KIT_MAX_IMAGE_SIDE || r->height_ > KIT_MAX_IMAGE_SIDE ||
       static_cast<int64_t>(r->width_) * r->height_ > KIT_MAX_IMAGE_PIXELS)
     return nullptr;
@@ -96,96 +40,109 @@ std::unique_ptr<MovieReader> MovieReader::Open(std::vector<uint8_t> bytes) {
   }
   // Counting the frames by decoding them gives the same count in every
   // container (some write none, some an estimate).
-  while (r->frameCount_ < kMaxFrames && r->DecodeNext()) ++r->frameCount_;
-  if (r->frameCount_ == 0) return nullptr;
+  while (r->lastIndex_ + 1 < kMaxFrames && r->DecodeAhead()) {
+  }
+  r->frameCount_ = std::min(r->lastIndex_ + 1, kMaxFrames);
+  if (r->frameCount_ <= 0) return nullptr;
   if (!r->Start()) return nullptr;
   return r;
 }
 
-MovieReader::~MovieReader() = default;
-
-bool MovieReader::Start() {
-  d_ = std::make_unique<Demux>();
-  decoded_ = -1;
-  Demux& d = *d_;
-  d.stream.bytes = &bytes_;
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-  if (!buffer) return false;
-  d.io = avio_alloc_context(buffer, kIoBufferSize, 0, &d.stream, ReadPacket, nullptr, SeekStream);
-  if (!d.io) {
-    av_free(buffer);
-    return false;
-  }
-  d.fmt = avformat_alloc_context();
-  if (!d.fmt) return false;
-  d.fmt->pb = d.io;
-  d.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (avformat_open_input(&d.fmt, nullptr, nullptr, nullptr) < 0) return false;  // frees fmt on failure
-  if (avformat_find_stream_info(d.fmt, nullptr) < 0) return false;
-  const AVCodec* codec = nullptr;
-  d.video = av_find_best_stream(d.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-  if (d.video < 0 || !codec) return false;
-  d.dec = avcodec_alloc_context3(codec);
-  if (!d.dec) return false;
-  if (avcodec_parameters_to_context(d.dec, d.fmt->streams[d.video]->codecpar) < 0) return false;
-  // One thread: the same bytes decode the same way on every machine.
-  d.dec->thread_count = 1;
-  if (avcodec_open2(d.dec, codec, nullptr) < 0) return false;
-  d.frame = av_frame_alloc();
-  d.packet = av_packet_alloc();
-  return d.frame && d.packet;
+MovieReader::~MovieReader() {
+  sws_freeContext(sws_);
+  av_frame_free(&held_);
+  av_frame_free(&ahead_);
 }
 
-bool MovieReader::DecodeNext() {
-  Demux& d = *d_;
-  for (int steps = 0; steps < kMaxPacketsPerFrame; ++steps) {
-    const int got = avcodec_receive_frame(d.dec, d.frame);
-    if (got == 0) {
-      ++decoded_;
-      return true;
-    }
-    if (got != AVERROR(EAGAIN)) return false;
-    if (d.flushed) return false;
-    const int read = av_read_frame(d.fmt, d.packet);
-    if (read < 0) {
-      d.flushed = true;
-      avcodec_send_packet(d.dec, nullptr);
-      continue;
-    }
-    if (d.packet->stream_index == d.video) {
-      const int sent = avcodec_send_packet(d.dec, d.packet);
-      if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
-        av_packet_unref(d.packet);
-        return false;
-      }
-    }
-    av_packet_unref(d.packet);
+bool MovieReader::Start() {
+  demux_.reset();
+  if (!held_) held_ = av_frame_alloc();
+  if (!ahead_) ahead_ = av_frame_alloc();
+  if (!held_ || !ahead_) return false;
+  av_frame_unref(held_);
+  av_frame_unref(ahead_);
+  heldIndex_ = aheadIndex_ = lastIndex_ = -1;
+  hasAhead_ = ended_ = firstStampSet_ = false;
+  demux_ = MovieDemux::Open(*source_, AVMEDIA_TYPE_VIDEO);
+  return demux_ != nullptr;
+}
+
+// The frame number of a picture: its time from the first picture in frame
+// times, rounded, always after the picture before it.
+int64_t MovieReader::IndexOf(const AVFrame* frame) const {
+  const int64_t next = lastIndex_ + 1;
+  const int64_t stamp = frame->best_effort_timestamp;
+  if (stamp == AV_NOPTS_VALUE || !firstStampSet_) return next;
+  int64_t ticks = 0;
+  if (__builtin_sub_overflow(stamp, firstStamp_, &ticks) || ticks <= 0) return next;
+  const AVRational base = demux_->Stream()->time_base;
+  if (base.num <= 0 || base.den <= 0) return next;
+  const int64_t us = av_rescale_q(ticks, base, AVRational{1, 1000000});
+  const int64_t limit = frameTimeUs_ * (lastIndex_ + kMaxFramesPerPicture);
+  if (us < 0 || us > limit) return lastIndex_ + kMaxFramesPerPicture;
+  return std::max(next, (us + frameTimeUs_ / 2) / frameTimeUs_);
+}
+
+bool MovieReader::DecodeAhead() {
+  if (ended_ || !demux_->DecodeNext()) {
+    ended_ = true;
+    return false;
   }
-  return false;
+  AVFrame* f = demux_->Frame();
+  if (!firstStampSet_ && f->best_effort_timestamp != AV_NOPTS_VALUE) {
+    firstStamp_ = f->best_effort_timestamp;
+    firstStampSet_ = true;
+  }
+  lastIndex_ = IndexOf(f);
+  av_frame_unref(ahead_);
+  av_frame_move_ref(ahead_, f);
+  aheadIndex_ = lastIndex_;
+  hasAhead_ = true;
+  return true;
+}
+
+bool MovieReader::StepToward(int64_t index, bool* failed) {
+  *failed = false;
+  index = std::clamp<int64_t>(index, 0, frameCount_ - 1);
+  if (!demux_ || index < heldIndex_) {
+    *failed = !Start();
+    return false;
+  }
+  if (heldIndex_ == index) return true;
+  if (!hasAhead_ && !DecodeAhead()) {
+    // The stream ends early: the last picture it gave stays.
+    *failed = heldIndex_ < 0;
+    return !*failed;
+  }
+  if (aheadIndex_ > index && heldIndex_ >= 0) return true;
+  std::swap(held_, ahead_);
+  av_frame_unref(ahead_);
+  heldIndex_ = aheadIndex_;
+  hasAhead_ = false;
+  return heldIndex_ >= index;
 }
 
 bool MovieReader::ShowFrame(int64_t index, KitSurface* out) {
-  index = std::clamp<int64_t>(index, 0, frameCount_ - 1);
-  if (index == decoded_) return true;
-  if (index < decoded_ && !Start()) return false;
-  while (decoded_ < index)
-    if (!DecodeNext()) break;
-  if (decoded_ < 0) return false;
+  bool failed = false;
+  // Each step decodes a picture, takes the one decoded ahead or rewinds once,
+  // so this ends.
+  while (!StepToward(index, &failed))
+    if (failed) return false;
   Convert(out);
   return true;
 }
 
 void MovieReader::Convert(KitSurface* out) {
-  Demux& d = *d_;
-  const AVFrame* f = d.frame;
+  if (heldIndex_ < 0) return;
+  const AVFrame* f = held_;
   if (f->width != width_ || f->height != height_ || !out || out->width != width_ || out->height != height_) return;
-  d.sws = sws_getCachedContext(d.sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_, height_,
-                               AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
-                               nullptr);
-  if (!d.sws) return;
+  sws_ = sws_getCachedContext(sws_, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_, height_,
+                              AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
+                              nullptr);
+  if (!sws_) return;
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out->pixels), nullptr, nullptr, nullptr};
   int lines[4] = {out->stride * 4, 0, 0, 0};
-  sws_scale(d.sws, f->data, f->linesize, 0, f->height, dst, lines);
+  sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, lines);
   // Movies are opaque whatever the converter wrote into the alpha byte.
   for (int y = 0; y < height_; ++y) {
     uint32_t* row = out->Row(y);

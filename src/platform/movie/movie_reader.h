@@ -1,39 +1,57 @@
-// Internal: one movie's demuxer and video decoder over bytes in memory.
-// Frames are numbered in decode-output order from 0; going back rewinds to
-// the start, so a given frame number always gives the same pixels.
+// Internal: one movie's pictures, decoded from its source. Frame n is the
+// picture shown from n frame times after the first one: its number comes from
+// its time stamp, so a picture the file stores once for several frames (Theora
+// writes nothing for a repeated picture) covers all of them. Going back rewinds
+// to the start, so a given frame number always gives the same pixels.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "platform/movie/movie_demux.h"
 #include "platform/surface.h"
+
+struct SwsContext;
 
 class MovieReader {
  public:
-  // Null when the bytes hold no decodable video stream of an acceptable size.
-  static std::unique_ptr<MovieReader> Open(std::vector<uint8_t> bytes);
+  // Null when the source holds no decodable video stream of an acceptable size.
+  static std::unique_ptr<MovieReader> Open(std::shared_ptr<const MovieSource> source);
   ~MovieReader();
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   int64_t FrameTimeUs() const { return frameTimeUs_; }
   int64_t FrameCount() const { return frameCount_; }
-  // Writes frame `index` (clamped to the frames there are) into `out`, which
-  // has the movie's size. False when no frame could be decoded.
+  // Microseconds the movie lasts: frame time x frame count.
+  int64_t LengthUs() const { return frameTimeUs_ * frameCount_; }
+  // One step toward holding frame `index`: rewinds to the start when it lies
+  // behind, else decodes one frame. True once the decoder holds it, or the last
+  // frame before it that could be decoded; `failed` when none can be.
+  bool StepToward(int64_t index, bool* failed);
+  // The frame held into `out`, which has the movie's size.
+  void Convert(KitSurface* out);
+  // StepToward until there, then Convert. False when no frame could be decoded.
   bool ShowFrame(int64_t index, KitSurface* out);
-
-  struct Demux;
 
  private:
   MovieReader() = default;
   bool Start();
-  bool DecodeNext();
-  void Convert(KitSurface* out);
+  bool DecodeAhead();
+  int64_t IndexOf(const AVFrame* frame) const;
 
-  std::vector<uint8_t> bytes_;
-  std::unique_ptr<Demux> d_;
+  std::shared_ptr<const MovieSource> source_;
+  std::unique_ptr<MovieDemux> demux_;
+  SwsContext* sws_ = nullptr;
   int width_ = 0, height_ = 0;
   int64_t frameTimeUs_ = 0, frameCount_ = 0;
-  int64_t decoded_ = -1;  // index of the frame held in the decoder's output
+  // The picture held shows frames heldIndex_ up to the one before aheadIndex_.
+  AVFrame* held_ = nullptr;
+  AVFrame* ahead_ = nullptr;  // the next decoded picture, when hasAhead_
+  int64_t heldIndex_ = -1, aheadIndex_ = -1;
+  bool hasAhead_ = false;
+  bool ended_ = false;          // the stream gave its last picture
+  int64_t lastIndex_ = -1;      // number of the last picture decoded
+  int64_t firstStamp_ = 0;      // time stamp of frame 0
+  bool firstStampSet_ = false;
 };

@@ -1,6 +1,7 @@
 // How the rest of the kit reaches the sound half; not for use outside src/platform/.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/sound/sound_decoder.h"
@@ -18,6 +19,17 @@ void AudioDeviceClosed();
 // on, looping, at full volume, and no deletion of sounds removes it. Returns its id.
 int AttachLastingVoice(std::unique_ptr<SoundDecoder> stream);
 void DetachLastingVoice(int id);
+// A movie's sound: a lasting voice (no deletion of sounds removes it) that
+// stays silent until played. DetachLastingVoice removes it. Returns its id.
+int AttachMovieVoice(std::unique_ptr<SoundDecoder> stream);
+// Plays on from the position in force, or stops there.
+void PlayMovieVoice(int id, bool play);
+// Moves to a frame of the stream's own rate.
+void SeekMovieVoice(int id, int64_t frame);
+// The rate the stream is played at (its own rate x the movie's speed).
+void SetMovieVoiceRate(int id, int hz);
+// 0..10000 onto the sounds' volume curve: 10000 x v / 255 acts as sound volume v.
+void SetMovieVoiceVolume(int id, int volume);
 // Every sound deleted, the handles counting from 1 again (ResetKit).
 void ResetAudio();
 }  // namespace kit

@@ -519,7 +519,9 @@ void AudioDeviceClosed() {
   PumpKitAudio();
 }
 
-int AttachLastingVoice(std::unique_ptr<SoundDecoder> stream) {
+namespace {
+
+int AddLastingVoice(std::unique_ptr<SoundDecoder> stream) {
   Audio& a = A();
   Voice* voice = new Voice(nullptr, std::move(stream));
   voice->lasting = true;
@@ -529,11 +531,56 @@ int AttachLastingVoice(std::unique_ptr<SoundDecoder> stream) {
   c.kind = MixerCommand::Add;
   c.voice = voice;
   Send(c);
+  return id;
+}
+
+void SendLasting(int id, MixerCommand c) {
+  auto it = A().lasting.find(id);
+  if (it == A().lasting.end()) return;
+  c.voice = it->second;
+  Send(c);
+}
+
+}  // namespace
+
+int AttachLastingVoice(std::unique_ptr<SoundDecoder> stream) {
+  const int id = AddLastingVoice(std::move(stream));
+  MixerCommand c;
   c.kind = MixerCommand::Start;
   c.a = 1;
   c.b = 1;
-  Send(c);
+  SendLasting(id, c);
   return id;
+}
+
+int AttachMovieVoice(std::unique_ptr<SoundDecoder> stream) { return AddLastingVoice(std::move(stream)); }
+
+void PlayMovieVoice(int id, bool play) {
+  MixerCommand c;
+  c.kind = play ? MixerCommand::Start : MixerCommand::Stop;
+  SendLasting(id, c);  // a start goes on from the position in force, once
+}
+
+void SeekMovieVoice(int id, int64_t frame) {
+  MixerCommand c;
+  c.kind = MixerCommand::Position;
+  c.a = std::max<int64_t>(frame, 0);
+  SendLasting(id, c);
+}
+
+void SetMovieVoiceRate(int id, int hz) {
+  MixerCommand c;
+  c.kind = MixerCommand::Rate;
+  c.a = std::clamp(hz, kMinFrequency, kMaxFrequency);
+  SendLasting(id, c);
+}
+
+void SetMovieVoiceVolume(int id, int volume) {
+  const float x = static_cast<float>(std::clamp(volume, 0, 10000)) / 10000.0f;
+  MixerCommand c;
+  c.kind = MixerCommand::Gain;
+  c.left = c.right = A().oldCurve ? x : x * x;
+  SendLasting(id, c);
 }
 
 void DetachLastingVoice(int id) {

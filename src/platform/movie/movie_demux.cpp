@@ -1,0 +1,91 @@
+#include "platform/movie/movie_demux.h"
+
+namespace {
+
+// Packets read for one decoded frame at most: a hostile file cannot stall the game.
+constexpr int kMaxPacketsPerFrame = 4096;
+constexpr int kIoBufferSize = 32 * 1024;
+
+int ReadBytes(void* opaque, uint8_t* buf, int size) {
+  const int n = static_cast<MovieByteStream*>(opaque)->Read(buf, size);
+  return n > 0 ? n : AVERROR_EOF;
+}
+
+int64_t SeekBytes(void* opaque, int64_t offset, int whence) {
+  auto* s = static_cast<MovieByteStream*>(opaque);
+  if (whence & AVSEEK_SIZE) return s->Size();
+  return s->Seek(offset, whence & ~AVSEEK_FORCE);
+}
+
+}  // namespace
+
+std::unique_ptr<MovieDemux> MovieDemux::Open(const MovieSource& source, AVMediaType kind) {
+  std::unique_ptr<MovieDemux> d(new MovieDemux());
+  if (!d->Start(source, kind)) return nullptr;
+  return d;
+}
+
+MovieDemux::~MovieDemux() {
+  av_packet_free(&packet_);
+  av_frame_free(&frame_);
+  avcodec_free_context(&dec_);
+  avformat_close_input(&fmt_);
+  if (io_) av_freep(&io_->buffer);
+  avio_context_free(&io_);
+}
+
+bool MovieDemux::Start(const MovieSource& source, AVMediaType kind) {
+  bytes_ = source.OpenStream();
+  if (!bytes_) return false;
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+  if (!buffer) return false;
+  io_ = avio_alloc_context(buffer, kIoBufferSize, 0, bytes_.get(), ReadBytes, nullptr, SeekBytes);
+  if (!io_) {
+    av_free(buffer);
+    return false;
+  }
+  fmt_ = avformat_alloc_context();
+  if (!fmt_) return false;
+  fmt_->pb = io_;
+  fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (avformat_open_input(&fmt_, nullptr, nullptr, nullptr) < 0) return false;  // frees fmt_ on failure
+  if (avformat_find_stream_info(fmt_, nullptr) < 0) return false;
+  const AVCodec* codec = nullptr;
+  stream_ = av_find_best_stream(fmt_, kind, -1, -1, &codec, 0);
+  if (stream_ < 0 || !codec) return false;
+  // The other streams are skipped unread by the demuxer where it can.
+  for (unsigned i = 0; i < fmt_->nb_streams; ++i)
+    if (static_cast<int>(i) != stream_) fmt_->streams[i]->discard = AVDISCARD_ALL;
+  dec_ = avcodec_alloc_context3(codec);
+  if (!dec_) return false;
+  if (avcodec_parameters_to_context(dec_, fmt_->streams[stream_]->codecpar) < 0) return false;
+  // One thread: the same bytes decode the same way on every machine.
+  dec_->thread_count = 1;
+  if (avcodec_open2(dec_, codec, nullptr) < 0) return false;
+  frame_ = av_frame_alloc();
+  packet_ = av_packet_alloc();
+  return frame_ && packet_;
+}
+
+bool MovieDemux::DecodeNext() {
+  for (int steps = 0; steps < kMaxPacketsPerFrame; ++steps) {
+    const int got = avcodec_receive_frame(dec_, frame_);
+    if (got == 0) return true;
+    if (got != AVERROR(EAGAIN) || flushed_) return false;
+    const int read = av_read_frame(fmt_, packet_);
+    if (read < 0) {
+      flushed_ = true;
+      avcodec_send_packet(dec_, nullptr);
+      continue;
+    }
+    if (packet_->stream_index == stream_) {
+      const int sent = avcodec_send_packet(dec_, packet_);
+      if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
+        av_packet_unref(packet_);
+        return false;
+      }
+    }
+    av_packet_unref(packet_);
+  }
+  return false;
+}
