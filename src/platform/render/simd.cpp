@@ -151,28 +151,103 @@ AVX2 inline __m256i BrightenPixels(__m256i p, __m256i mrb, __m256i mag, __m256i 
 // colours go through brightness (and inversion) on the way, so transparent
 // blocks skip that work as well.
 template <int OP, bool DA, bool FULL, bool BR>
-AVX2 Span BlendAlphaRunsAvx2(uint32_t* dst, const uint32_t* src, uint32_t bright, uint32_t invert, uint32_t wconst,
-                             int n) {
-  const __m256i wc = _mm256_set1_epi16(static_cast<short>(wconst));
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i mrb = _mm256_set1_epi32(static_cast<int>(bright & 0x00FF00FFu));
-  const __m256i mag = _mm256_set1_epi32(static_cast<int>(0x00FF0000u | ((bright >> 8) & 0xFFu)));
-  const __m256i inv = _mm256_set1_epi32(static_cast<int>(invert));
-  return WholeRun(dst, n, [=](int i) __attribute__((target("avx2"), always_inline)) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+struct AlphaBlock {
+  __m256i wc, alpha, mrb, mag, inv;
+  AVX2 AlphaBlock(uint32_t bright, uint32_t invert, uint32_t wconst)
+      : wc(_mm256_set1_epi16(static_cast<short>(wconst))),
+        alpha(_mm256_set1_epi32(static_cast<int>(0xFF000000u))),
+        mrb(_mm256_set1_epi32(static_cast<int>(bright & 0x00FF00FFu))),
+        mag(_mm256_set1_epi32(static_cast<int>(0x00FF0000u | ((bright >> 8) & 0xFFu)))),
+        inv(_mm256_set1_epi32(static_cast<int>(invert))) {}
+  // The eight pixels to store at dst from the eight source pixels at src.
+  __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst,
+                                                                            const uint32_t* src) const {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
     const __m256i a = _mm256_and_si256(s, alpha);
     if (_mm256_testz_si256(a, a)) return DA ? d : _mm256_or_si256(d, alpha);
     if constexpr (BR) s = BrightenPixels(s, mrb, mag, inv);
     if (FULL && _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alpha)) == -1) return s;
     return BlendPixels<OP, DA>(s, d, Weights<kWAlpha>(s, nullptr, wc));
-  });
+  }
+};
+
+template <int OP, bool DA, bool FULL, bool BR>
+AVX2 Span BlendAlphaRunsAvx2(uint32_t* dst, const uint32_t* src, uint32_t bright, uint32_t invert, uint32_t wconst,
+                             int n) {
+  const AlphaBlock<OP, DA, FULL, BR> block(bright, invert, wconst);
+  return WholeRun(dst, n, [&](int i) __attribute__((target("avx2"), always_inline)) { return block(dst + i, src + i); });
 }
 
 template <int OP, bool DA, bool BR>
 AVX2 Span BlendAlphaRuns(uint32_t* dst, const uint32_t* src, uint32_t bright, uint32_t invert, uint32_t w, int n) {
   if (OP == kOpLerp && w == 255) return BlendAlphaRunsAvx2<OP, DA, true, BR>(dst, src, bright, invert, w, n);
   return BlendAlphaRunsAvx2<OP, DA, false, BR>(dst, src, bright, invert, w, n);
+}
+
+// Rows at least this long go through WholeRun, whose aligned stores pay for
+// its set-up; shorter ones (tiles, sprites) store their blocks where they fall.
+constexpr int kLongRow = 64;
+
+// Every row of a draw of n >= 8 pixels a row. A short row goes in blocks of
+// eight from its start; its last block, which may overlap the one before it,
+// is computed from the untouched target first and stored last, so the
+// overlap holds the same values.
+template <class Block>
+AVX2 inline void EachRow(const ImageRowsArgs& a, const Block& block) {
+  uint32_t* dst = a.dst;
+  const uint32_t* src = a.src;
+  const int n = a.n;
+  for (int r = 0; r < a.rows; ++r, dst += a.dstStride, src += a.srcStride) {
+    if (n >= kLongRow) {
+      WholeRun(dst, n, [&](int i) __attribute__((target("avx2"), always_inline)) { return block(dst + i, src + i); });
+      continue;
+    }
+    const __m256i last = block(dst + n - 8, src + n - 8);
+    for (int i = 0; i + 8 < n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), block(dst + i, src + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
+  }
+}
+
+// A constant weight, the source alpha not used (opaque images: the panorama,
+// a tileset without transparency), the source colours brightened on the way
+// with BR. With FULL (blending at weight 255) the result is the source colour,
+// opaque, whatever the target held.
+template <int OP, bool DA, bool FULL, bool BR>
+struct ConstBlock {
+  __m256i wc, alpha, mrb, mag, inv;
+  AVX2 ConstBlock(uint32_t bright, uint32_t invert, uint32_t wconst)
+      : wc(_mm256_set1_epi16(static_cast<short>(wconst))),
+        alpha(_mm256_set1_epi32(static_cast<int>(0xFF000000u))),
+        mrb(_mm256_set1_epi32(static_cast<int>(bright & 0x00FF00FFu))),
+        mag(_mm256_set1_epi32(static_cast<int>(0x00FF0000u | ((bright >> 8) & 0xFFu)))),
+        inv(_mm256_set1_epi32(static_cast<int>(invert))) {}
+  __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst,
+                                                                            const uint32_t* src) const {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    if constexpr (BR) s = BrightenPixels(s, mrb, mag, inv);
+    if constexpr (FULL) return _mm256_or_si256(s, alpha);
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    return BlendPixels<OP, DA>(s, d, wc);
+  }
+};
+
+template <int OP, bool DA, bool BR>
+AVX2 void BlendImageRowsAvx2(const ImageRowsArgs& a) {
+  const bool full = OP == kOpLerp && a.param == 255;
+  if (a.alphaWeights) {
+    if (full) EachRow(a, AlphaBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else EachRow(a, AlphaBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+  } else {
+    if (full) EachRow(a, ConstBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else EachRow(a, ConstBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+  }
+}
+
+template <int OP, bool DA>
+AVX2 void BlendImageRowsPick(const ImageRowsArgs& a) {
+  if (a.bright != 0x00FFFFFFu || a.invert != 0) BlendImageRowsAvx2<OP, DA, true>(a);
+  else BlendImageRowsAvx2<OP, DA, false>(a);
 }
 
 template <int OP, int WF, bool DA>
@@ -679,6 +754,23 @@ Span BlendAlphaBright(Op op, bool dstAlpha, uint32_t* dst, const uint32_t* src, 
   }
 }
 
+bool BlendImageRows(const ImageRowsArgs& a) {
+  if (!Enabled() || a.n < 8 || a.rows <= 0) return false;
+  switch (a.op) {
+    case kOpLerp: a.dstAlpha ? BlendImageRowsPick<kOpLerp, true>(a) : BlendImageRowsPick<kOpLerp, false>(a); return true;
+    case kOpMul: a.dstAlpha ? BlendImageRowsPick<kOpMul, true>(a) : BlendImageRowsPick<kOpMul, false>(a); return true;
+    case kOpAdd:
+      if (a.dstAlpha) return false;
+      BlendImageRowsPick<kOpAdd, false>(a);
+      return true;
+    case kOpSub:
+      if (a.dstAlpha) return false;
+      BlendImageRowsPick<kOpSub, false>(a);
+      return true;
+    default: return false;
+  }
+}
+
 Span BlendSolid(Op op, bool dstAlpha, uint32_t* dst, uint32_t colour, uint32_t w, int n) {
   if (!Enabled()) return {0, 0};
   switch (op) {
@@ -752,6 +844,7 @@ void SetDotProductEnabled(bool) {}
 Span Blend(Op, WeightFrom, bool, uint32_t*, const uint32_t*, const uint8_t*, uint32_t, int) { return {0, 0}; }
 Span BlendAlphaBright(Op, bool, uint32_t*, const uint32_t*, uint32_t, uint32_t, uint32_t, int) { return {0, 0}; }
 Span BlendSolid(Op, bool, uint32_t*, uint32_t, uint32_t, int) { return {0, 0}; }
+bool BlendImageRows(const ImageRowsArgs&) { return false; }
 bool SolidMask(const SolidMaskArgs&) { return false; }
 Span CopyOpaque(uint32_t*, const uint32_t*, int) { return {0, 0}; }
 int Brighten(const uint32_t*, uint32_t, uint32_t, int, uint32_t*) { return 0; }
