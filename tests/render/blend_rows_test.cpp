@@ -154,3 +154,27 @@ TEST(BlendRows, EnlargedDrawsMatchBlitsOfEnlargedImage) {
       }
   ResetKitDrawing();
 }
+
+// Stretches that enlarge, shrink and mirror, at whole and fractional
+// factors, with and without the vector kernels: the same pixels.
+TEST(BlendRows, StretchesMatchWithAndWithoutKernels) {
+  struct Box {
+    int x1, y1, x2, y2;
+  };
+  const Box boxes[] = {{5, 3, 47, 29},    {-7, -2, 70, 41},  {10, 10, 17, 60},  {3, 4, 120, 13},
+                       {60, 5, 20, 45},   {8, 50, 100, 20},  {-30, 0, 150, 89}, {40, 40, 49, 48},
+                       {2, 2, 2 + 63, 2 + 45}};
+  auto drawAll = [&](int image) {
+    const int part = DeriveSubImage(9, 4, 37, 23, image);
+    for (const Box& b : boxes) {
+      DrawImageStretched(b.x1, b.y1, b.x2, b.y2, part, 1);
+      DrawImageStretched(b.x1 + 3, b.y1 + 1, b.x2 + 3, b.y2 + 1, image, 1);
+    }
+  };
+  for (const State& c : kStates) {
+    const std::vector<uint32_t> vector = DrawnTarget(c, true, drawAll);
+    const std::vector<uint32_t> scalar = DrawnTarget(c, false, drawAll);
+    ExpectSame(vector, scalar, Describe(c));
+  }
+  ResetKitDrawing();
+}

@@ -229,7 +229,8 @@ render_simd::Op OpOf(int mode) {
 // or at one weight, brightened or not: the vector kernel takes every row in
 // one call. False when it has no kernel for the case.
 bool ImageRowsKernel(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
-                     std::ptrdiff_t srcStride, int n, int rows) {
+                     std::ptrdiff_t srcStride, int n, int rows, const int32_t* columns = nullptr,
+                     int srcWidth = 0) {
   if (!src || b.mask || (b.mode == 0 && b.dstAlpha)) return false;
   render_simd::ImageRowsArgs a;
   a.op = OpOf(b.mode);
@@ -244,6 +245,8 @@ bool ImageRowsKernel(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStrid
   a.param = static_cast<uint32_t>(b.param);
   a.n = n;
   a.rows = rows;
+  a.columns = columns;
+  a.srcWidth = srcWidth;
   return render_simd::BlendImageRows(a);
 }
 
@@ -412,6 +415,11 @@ void BlendRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, con
   if (n <= 0 || rows <= 0) return;
   if (ImageRowsKernel(b, dst, dstStride, src, srcStride, n, rows)) return;
   for (int r = 0; r < rows; ++r) BlendRow(b, dst + r * dstStride, src ? src + r * srcStride : nullptr, 0, nullptr, n, x, y + r);
+}
+
+bool BlendSampledRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* srcRow,
+                      const int32_t* columns, int srcWidth, int n, int rows) {
+  return n > 0 && rows > 0 && ImageRowsKernel(b, dst, dstStride, srcRow, 0, n, rows, columns, srcWidth);
 }
 
 void BlendSolidCoverageRow(const BlendSetup& b, uint32_t* dst, uint32_t colour, const uint8_t* cov, int n) {

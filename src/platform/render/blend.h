@@ -37,6 +37,14 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
 void BlendRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
                std::ptrdiff_t srcStride, int n, int rows, int x, int y);
 
+// BlendRows of one source row `srcRow` repeated over `rows` target rows,
+// source pixel i being srcRow[columns[i]] (every column in 0 .. srcWidth − 1):
+// an enlarged or shrunk image sampled nearest, without a buffer of the
+// sampled pixels. False, having drawn nothing, where no vector kernel takes
+// the draw; the caller then samples the row and calls BlendRows.
+bool BlendSampledRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* srcRow,
+                      const int32_t* columns, int srcWidth, int n, int rows);
+
 // The source colour `colour` (from SolidSource) through the coverage cov[0..n)
 // onto dst[0..n), as BlendRow(b, dst, nullptr, ..., cov, n, ...) draws it when
 // the screen mask does not limit the draw (b.mask null).

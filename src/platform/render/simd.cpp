@@ -162,8 +162,14 @@ struct AlphaBlock {
   // The eight pixels to store at dst from the eight source pixels at src.
   __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst,
                                                                             const uint32_t* src) const {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    return (*this)(dst, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)));
+  }
+  // The same from the eight source pixels s.
+  __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst, __m256i s) const {
+    return Mix(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), s);
+  }
+  // The same from the eight target pixels d.
+  __attribute__((target("avx2"), always_inline)) inline __m256i Mix(__m256i d, __m256i s) const {
     const __m256i a = _mm256_and_si256(s, alpha);
     if (_mm256_testz_si256(a, a)) return DA ? d : _mm256_or_si256(d, alpha);
     if constexpr (BR) s = BrightenPixels(s, mrb, mag, inv);
@@ -193,8 +199,63 @@ constexpr int kLongRow = 64;
 // eight from its start; its last block, which may overlap the one before it,
 // is computed from the untouched target first and stored last, so the
 // overlap holds the same values.
+// Source pixels i .. i + 7 of a sampled row: src[columns[i + j]]. Columns
+// close together (an enlarged image) come from one load and a lane
+// permutation, as long as the load stays inside the row's srcWidth pixels;
+// others from a gather.
+AVX2 inline __m256i SampledPixels(const uint32_t* src, const int32_t* columns, int srcWidth, int i) {
+  const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
+  const int base = columns[i];
+  if (base + 8 <= srcWidth && static_cast<unsigned>(columns[i + 7] - base) < 8u)
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base)),
+                                       _mm256_sub_epi32(idx, _mm256_set1_epi32(base)));
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), idx, 4);
+}
+
+// Every row of a draw whose source pixels are picked by a.columns, sampled
+// on the way into the blend (no buffer of sampled pixels). The last block of a row may overlap the one before it, so
+// it is computed from the untouched target first and stored last.
+template <class Block>
+AVX2 inline void EachSampledRow(const ImageRowsArgs& a, const Block& block) {
+  const int n = a.n;
+  for (int r = 0; r < a.rows; ++r) {
+    uint32_t* dst = a.dst + r * a.dstStride;
+    const uint32_t* src = a.src + r * a.srcStride;
+    const __m256i last = block(dst + n - 8, SampledPixels(src, a.columns, a.srcWidth, n - 8));
+    for (int i = 0; i + 8 < n; i += 8)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), block(dst + i, SampledPixels(src, a.columns, a.srcWidth, i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
+  }
+}
+
+// Rows narrower than eight pixels: one block a row, its lanes beyond the
+// row neither read nor written (masked loads and stores).
+template <class Block>
+AVX2 inline void EachNarrowRow(const ImageRowsArgs& a, const Block& block) {
+  const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(a.n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  __m256i idx = _mm256_setzero_si256();
+  if (a.columns) idx = _mm256_maskload_epi32(a.columns, mask);
+  for (int r = 0; r < a.rows; ++r) {
+    uint32_t* dst = a.dst + r * a.dstStride;
+    const uint32_t* src = a.src + r * a.srcStride;
+    const __m256i s = a.columns ? _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(src),
+                                                              idx, mask, 4)
+                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(src), mask);
+    const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), mask, block.Mix(d, s));
+  }
+}
+
 template <class Block>
 AVX2 inline void EachRow(const ImageRowsArgs& a, const Block& block) {
+  if (a.n < 8) {
+    EachNarrowRow(a, block);
+    return;
+  }
+  if (a.columns) {
+    EachSampledRow(a, block);
+    return;
+  }
   uint32_t* dst = a.dst;
   const uint32_t* src = a.src;
   const int n = a.n;
@@ -224,10 +285,16 @@ struct ConstBlock {
         inv(_mm256_set1_epi32(static_cast<int>(invert))) {}
   __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst,
                                                                             const uint32_t* src) const {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    return (*this)(dst, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)));
+  }
+  __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst, __m256i s) const {
     if constexpr (BR) s = BrightenPixels(s, mrb, mag, inv);
     if constexpr (FULL) return _mm256_or_si256(s, alpha);
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    return BlendPixels<OP, DA>(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), wc);
+  }
+  __attribute__((target("avx2"), always_inline)) inline __m256i Mix(__m256i d, __m256i s) const {
+    if constexpr (BR) s = BrightenPixels(s, mrb, mag, inv);
+    if constexpr (FULL) return _mm256_or_si256(s, alpha);
     return BlendPixels<OP, DA>(s, d, wc);
   }
 };
@@ -755,7 +822,7 @@ Span BlendAlphaBright(Op op, bool dstAlpha, uint32_t* dst, const uint32_t* src, 
 }
 
 bool BlendImageRows(const ImageRowsArgs& a) {
-  if (!Enabled() || a.n < 8 || a.rows <= 0) return false;
+  if (!Enabled() || a.n <= 0 || a.rows <= 0) return false;
   switch (a.op) {
     case kOpLerp: a.dstAlpha ? BlendImageRowsPick<kOpLerp, true>(a) : BlendImageRowsPick<kOpLerp, false>(a); return true;
     case kOpMul: a.dstAlpha ? BlendImageRowsPick<kOpMul, true>(a) : BlendImageRowsPick<kOpMul, false>(a); return true;

@@ -61,8 +61,9 @@ Span BlendAlphaBright(Op op, bool dstAlpha, uint32_t* dst, const uint32_t* src, 
 // src + r × srcStride (a source stride of 0 draws one row again, as an
 // enlarged image does). With alphaWeights, pixels of source alpha 0 are left
 // as they are. One call per draw, so the set-up a call pays is paid once,
-// not once per row. Returns false, having done nothing, when n < 8 or it has
-// no kernel for the case (kOpCopy; kOpAdd and kOpSub with dstAlpha).
+// not once per row; rows narrower than eight pixels touch only their own
+// pixels. Returns false, having done nothing, when it has no kernel for the
+// case (kOpCopy; kOpAdd and kOpSub with dstAlpha).
 struct ImageRowsArgs {
   Op op = kOpLerp;
   bool dstAlpha = false;
@@ -74,6 +75,10 @@ struct ImageRowsArgs {
   uint32_t bright = 0x00FFFFFFu, invert = 0;
   uint32_t param = 255;
   int n = 0, rows = 0;
+  // When set: source pixel i of a row is src[columns[i]] (nearest sampling
+  // of a row that is not 1:1), every column in 0 .. srcWidth − 1.
+  const int32_t* columns = nullptr;
+  int srcWidth = 0;
 };
 bool BlendImageRows(const ImageRowsArgs& a);
 
