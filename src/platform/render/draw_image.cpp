@@ -49,6 +49,8 @@ void DrawNearestRectangle(const KitSurface& src, KitSurface& t, const BlendSetup
   // Whether the map is 1:1 does not depend on the row.
   const bool oneToOne = NearestRun(src, m, c0, r0, k) != nullptr;
   int nextRow = oneToOne ? -1 : NearestRowOf(src, m, c0, r0);
+  // Past that first call, the rows of a map it accepts come from RowAt.
+  const NearestRows rowsOf(src, m, c0);
   for (int y = r0; y < r1;) {
     int rows = 1;
     if (const uint32_t* run = oneToOne ? NearestRun(src, m, c0, y, k) : nullptr) {
@@ -65,7 +67,7 @@ void DrawNearestRectangle(const KitSurface& src, KitSurface& t, const BlendSetup
     nextRow = -1;
     if (row >= 0)
       for (; y + rows < r1; ++rows)
-        if ((nextRow = NearestRowOf(src, m, c0, y + rows)) != row) break;
+        if ((nextRow = rowsOf.RowAt(y + rows)) != row) break;
     if (row >= 0) {
       // Columns do not depend on the row here: worked out once per draw.
       if (!haveColumns) {

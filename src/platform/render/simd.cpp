@@ -168,6 +168,12 @@ struct AlphaBlock {
   __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst, __m256i s) const {
     return Mix(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), s);
   }
+  // True when the eight source pixels s leave the target as it is (all
+  // transparent; a target without alpha holds 255 in its alpha byte).
+  __attribute__((target("avx2"), always_inline)) inline bool Keeps(__m256i s) const {
+    const __m256i a = _mm256_and_si256(s, alpha);
+    return _mm256_testz_si256(a, a);
+  }
   // The same from the eight target pixels d.
   __attribute__((target("avx2"), always_inline)) inline __m256i Mix(__m256i d, __m256i s) const {
     const __m256i a = _mm256_and_si256(s, alpha);
@@ -199,6 +205,14 @@ constexpr int kLongRow = 64;
 // eight from its start; its last block, which may overlap the one before it,
 // is computed from the untouched target first and stored last, so the
 // overlap holds the same values.
+// The block at dst from the source pixels s, stored unless they leave the
+// target as it is (a store costs more than the test on sprites' and tiles'
+// transparent surrounds).
+template <class Block>
+AVX2 inline void PutBlock(const Block& block, uint32_t* dst, __m256i s) {
+  if (!block.Keeps(s)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), block(dst, s));
+}
+
 // Source pixels i .. i + 7 of a sampled row: src[columns[i + j]]. Columns
 // close together (an enlarged image) come from one load and a lane
 // permutation, as long as the load stays inside the row's srcWidth pixels;
@@ -221,10 +235,10 @@ AVX2 inline void EachSampledRow(const ImageRowsArgs& a, const Block& block) {
   for (int r = 0; r < a.rows; ++r) {
     uint32_t* dst = a.dst + r * a.dstStride;
     const uint32_t* src = a.src + r * a.srcStride;
-    const __m256i last = block(dst + n - 8, SampledPixels(src, a.columns, a.srcWidth, n - 8));
-    for (int i = 0; i + 8 < n; i += 8)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), block(dst + i, SampledPixels(src, a.columns, a.srcWidth, i)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
+    const __m256i lastSrc = SampledPixels(src, a.columns, a.srcWidth, n - 8);
+    const __m256i last = block(dst + n - 8, lastSrc);
+    for (int i = 0; i + 8 < n; i += 8) PutBlock(block, dst + i, SampledPixels(src, a.columns, a.srcWidth, i));
+    if (!block.Keeps(lastSrc)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
   }
 }
 
@@ -264,9 +278,10 @@ AVX2 inline void EachRow(const ImageRowsArgs& a, const Block& block) {
       WholeRun(dst, n, [&](int i) __attribute__((target("avx2"), always_inline)) { return block(dst + i, src + i); });
       continue;
     }
-    const __m256i last = block(dst + n - 8, src + n - 8);
-    for (int i = 0; i + 8 < n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), block(dst + i, src + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
+    const __m256i lastSrc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + n - 8));
+    const __m256i last = block(dst + n - 8, lastSrc);
+    for (int i = 0; i + 8 < n; i += 8) PutBlock(block, dst + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+    if (!block.Keeps(lastSrc)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
   }
 }
 
@@ -297,6 +312,7 @@ struct ConstBlock {
     if constexpr (FULL) return _mm256_or_si256(s, alpha);
     return BlendPixels<OP, DA>(s, d, wc);
   }
+  __attribute__((target("avx2"), always_inline)) inline bool Keeps(__m256i) const { return false; }
 };
 
 template <int OP, bool DA, bool BR>
