@@ -232,7 +232,27 @@ AVX2 inline __m256i SampledPixels(const uint32_t* src, const int32_t* columns, i
 template <class Block>
 AVX2 inline void EachSampledRow(const ImageRowsArgs& a, const Block& block) {
   const int n = a.n;
-  for (int r = 0; r < a.rows; ++r) {
+  int r = 0;
+  // Target rows that repeat one source row (an image enlarged twice or
+  // more): each block is sampled once for two of them.
+  if (a.srcStride == 0) {
+    for (; r + 2 <= a.rows; r += 2) {
+      uint32_t* d0 = a.dst + r * a.dstStride;
+      uint32_t* d1 = d0 + a.dstStride;
+      const __m256i lastSrc = SampledPixels(a.src, a.columns, a.srcWidth, n - 8);
+      const __m256i last0 = block(d0 + n - 8, lastSrc), last1 = block(d1 + n - 8, lastSrc);
+      for (int i = 0; i + 8 < n; i += 8) {
+        const __m256i s = SampledPixels(a.src, a.columns, a.srcWidth, i);
+        if (block.Keeps(s)) continue;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d0 + i), block(d0 + i, s));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d1 + i), block(d1 + i, s));
+      }
+      if (block.Keeps(lastSrc)) continue;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d0 + n - 8), last0);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d1 + n - 8), last1);
+    }
+  }
+  for (; r < a.rows; ++r) {
     uint32_t* dst = a.dst + r * a.dstStride;
     const uint32_t* src = a.src + r * a.srcStride;
     const __m256i lastSrc = SampledPixels(src, a.columns, a.srcWidth, n - 8);
