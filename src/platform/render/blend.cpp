@@ -225,6 +225,31 @@ render_simd::Op OpOf(int mode) {
   }
 }
 
+// An image drawn without coverage or the screen mask, weighted by its alpha
+// or at one weight, brightened or not: the vector kernel takes every row in
+// one call. False when it has no kernel for the case.
+bool ImageRowsKernel(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
+                     std::ptrdiff_t srcStride, int n, int rows, const int32_t* columns = nullptr,
+                     int srcWidth = 0) {
+  if (!src || b.mask || (b.mode == 0 && b.dstAlpha)) return false;
+  render_simd::ImageRowsArgs a;
+  a.op = OpOf(b.mode);
+  a.dstAlpha = b.dstAlpha;
+  a.alphaWeights = b.srcAlpha;
+  a.dst = dst;
+  a.dstStride = dstStride;
+  a.src = src;
+  a.srcStride = srcStride;
+  a.bright = b.bright;
+  a.invert = b.mode == 10 ? 0x00FFFFFFu : 0u;
+  a.param = static_cast<uint32_t>(b.param);
+  a.n = n;
+  a.rows = rows;
+  a.columns = columns;
+  a.srcWidth = srcWidth;
+  return render_simd::BlendImageRows(a);
+}
+
 }  // namespace
 
 BlendSetup MakeBlendSetup(const KitSurface& target, bool useSourceAlpha) {
@@ -276,6 +301,9 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
     }
     return;
   }
+
+  // An image under brightness, or weighted by its alpha: one vector pass.
+  if (!coverage && !mrow && ImageRowsKernel(b, dst, 0, src, 0, n, 1)) return;
 
   // A solid colour at one weight (filled rectangles: the screen tone and
   // flash): the vector kernel takes the whole row, the code below what it
@@ -380,6 +408,18 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
     scalar(0, v.begin);
     scalar(v.end, k);
   }
+}
+
+void BlendRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
+               std::ptrdiff_t srcStride, int n, int rows, int x, int y) {
+  if (n <= 0 || rows <= 0) return;
+  if (ImageRowsKernel(b, dst, dstStride, src, srcStride, n, rows)) return;
+  for (int r = 0; r < rows; ++r) BlendRow(b, dst + r * dstStride, src ? src + r * srcStride : nullptr, 0, nullptr, n, x, y + r);
+}
+
+bool BlendSampledRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* srcRow,
+                      const int32_t* columns, int srcWidth, int n, int rows) {
+  return n > 0 && rows > 0 && ImageRowsKernel(b, dst, dstStride, srcRow, 0, n, rows, columns, srcWidth);
 }
 
 void BlendSolidCoverageRow(const BlendSetup& b, uint32_t* dst, uint32_t colour, const uint8_t* cov, int n) {

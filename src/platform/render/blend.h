@@ -1,6 +1,7 @@
 // Row compositor: every draw call ends here, one destination row at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/render/draw_state.h"
@@ -28,6 +29,21 @@ uint32_t SolidSource(const BlendSetup& b, uint32_t solid);
 // pixel. (x, y) is the position of dst[0] on the target, for the mask.
 void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t solid, const uint8_t* coverage,
               int n, int x, int y);
+
+// `rows` rows of BlendRow: row r blends src + r × srcStride (a stride of 0
+// blends one source row again) onto dst + r × dstStride, at target position
+// (x, y + r). Draws of sprites and tiles under the draw state's usual forms go
+// to one vector call for the whole draw instead of one call a row.
+void BlendRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
+               std::ptrdiff_t srcStride, int n, int rows, int x, int y);
+
+// BlendRows of one source row `srcRow` repeated over `rows` target rows,
+// source pixel i being srcRow[columns[i]] (every column in 0 .. srcWidth − 1):
+// an enlarged or shrunk image sampled nearest, without a buffer of the
+// sampled pixels. False, having drawn nothing, where no vector kernel takes
+// the draw; the caller then samples the row and calls BlendRows.
+bool BlendSampledRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* srcRow,
+                      const int32_t* columns, int srcWidth, int n, int rows);
 
 // The source colour `colour` (from SolidSource) through the coverage cov[0..n)
 // onto dst[0..n), as BlendRow(b, dst, nullptr, ..., cov, n, ...) draws it when

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "platform/kit_draw.h"
@@ -28,6 +29,63 @@ const KitSurface* SourceFor(int image, KitSurface& target, KitSurface* scratch) 
 }
 
 bool Bilinear() { return DrawState().samplingMode != 0; }
+
+// The source column of each of the k target pixels from c0 on, as SampleRow
+// picks them, for a map whose source columns do not depend on the row.
+void NearestColumns(const KitSurface& src, const Affine& m, int c0, int y, int k, int32_t* out) {
+  const double cx = c0 + 0.5, cy = y + 0.5;
+  const int64_t U = ToFix(m.a * cx + m.b * cy + m.c), dU = ToFix(m.a);
+  for (int i = 0; i < k; ++i) out[i] = static_cast<int32_t>(std::clamp<int64_t>((U + i * dU) >> 16, 0, src.width - 1));
+}
+
+// Nearest sampling over the target rectangle [c0, c1) x [r0, r1): target rows
+// that show the same source row (an enlarged image) or one source row after
+// another (1:1) go to the blend as one draw of several rows.
+void DrawNearestRectangle(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affine& m, int r0, int r1,
+                          int c0, int c1, uint32_t* buf) {
+  const int k = c1 - c0;
+  static thread_local std::vector<int32_t> columns;
+  bool haveColumns = false;
+  // Whether the map is 1:1 does not depend on the row.
+  const bool oneToOne = NearestRun(src, m, c0, r0, k) != nullptr;
+  int nextRow = oneToOne ? -1 : NearestRowOf(src, m, c0, r0);
+  // Past that first call, the rows of a map it accepts come from RowAt.
+  const NearestRows rowsOf(src, m, c0);
+  for (int y = r0; y < r1;) {
+    int rows = 1;
+    if (const uint32_t* run = oneToOne ? NearestRun(src, m, c0, y, k) : nullptr) {
+      for (; y + rows < r1; ++rows) {
+        const uint32_t* next = NearestRun(src, m, c0, y + rows, k);
+        if (!next || next - run != rows * static_cast<std::ptrdiff_t>(src.stride)) break;
+      }
+      BlendRows(b, t.Row(y) + c0, t.stride, run, src.stride, k, rows, c0, y);
+      y += rows;
+      continue;
+    }
+    // The row that ends this group is the next group's source row.
+    const int row = nextRow;
+    nextRow = -1;
+    if (row >= 0)
+      for (; y + rows < r1; ++rows)
+        if ((nextRow = rowsOf.RowAt(y + rows)) != row) break;
+    if (row >= 0) {
+      // Columns do not depend on the row here: worked out once per draw.
+      if (!haveColumns) {
+        columns.resize(static_cast<size_t>(k));
+        NearestColumns(src, m, c0, y, k, columns.data());
+        haveColumns = true;
+      }
+      if (BlendSampledRows(b, t.Row(y) + c0, t.stride, src.Row(row), columns.data(), src.width, k, rows)) {
+        y += rows;
+        continue;
+      }
+    }
+    SampleRow(src, m, c0, y, k, false, false, buf);
+    BlendRows(b, t.Row(y) + c0, t.stride, buf, 0, k, rows, c0, y);
+    y += rows;
+    if (row < 0 && y < r1) nextRow = NearestRowOf(src, m, c0, y);
+  }
+}
 
 // Draws the source through the polygon (xs, ys) with the map m from target to source.
 void DrawMapped(const KitSurface& src, KitSurface& t, const double* xs, const double* ys, int n, const Affine& m,
@@ -59,6 +117,10 @@ void DrawMapped(const KitSurface& src, KitSurface& t, const double* xs, const do
   // Upright rectangles (tiles, sprites, stretches) skip the per-row edge work.
   int r0, r1, c0, c1;
   if (RectangleSpans(xs, ys, n, t.width, t.height, &r0, &r1, &c0, &c1)) {
+    if (!bil && !wrap && c0 < c1 && c1 - c0 <= kRowChunk) {
+      DrawNearestRectangle(src, t, b, m, r0, r1, c0, c1, buf.data());
+      return;
+    }
     for (int y = r0; y < r1; ++y) span(y, c0, c1);
     return;
   }
@@ -135,10 +197,8 @@ int DrawImagePart(int x, int y, int srcX, int srcY, int w, int h, int image, int
              0, static_cast<int>(dy0));
     return 0;
   }
-  for (int64_t r = 0; r < rows; ++r) {
-    const int ty = static_cast<int>(dy0 + r);
-    BlendRow(b, t.Row(ty) + dx0, s->Row(static_cast<int>(sy0 + r)) + sx0, 0, nullptr, n, static_cast<int>(dx0), ty);
-  }
+  BlendRows(b, t.Row(static_cast<int>(dy0)) + dx0, t.stride, s->Row(static_cast<int>(sy0)) + sx0, s->stride, n,
+            static_cast<int>(rows), static_cast<int>(dx0), static_cast<int>(dy0));
   return 0;
 }
 

@@ -8,16 +8,11 @@
 
 namespace {
 constexpr uint32_t RB = 0x00FF00FFu;
-constexpr double kFix = 65536.0;
-constexpr double kLimit = 70368744177664.0;  // 2^46: keeps 16.16 values and their steps in int64
 }  // namespace
-
-int64_t ToFix(double v) { return static_cast<int64_t>(std::clamp(std::floor(v * kFix + 0.5), -kLimit, kLimit)); }
 
 int NearestRowOf(const KitSurface& src, const Affine& m, int x0, int y) {
   if (m.b != 0 || ToFix(m.d) != 0) return -1;
-  const int64_t V = ToFix(m.d * (x0 + 0.5) + m.e * (y + 0.5) + m.f);
-  return static_cast<int>(std::clamp<int64_t>(V >> 16, 0, src.height - 1));
+  return NearestRows(src, m, x0).RowAt(y);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // Internal: convex polygon spans and image sampling shared by the draw calls.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -37,14 +39,31 @@ bool AffineFromTriangles(const double* px, const double* py, const double* qx, c
 //   out = (h0 (256 − fy) + h1 fy + 128) >> 8   per channel, alpha included.
 // Texel indices are clamped to the source (its edge repeats; nothing beyond a
 // sub-image is read), or wrapped when `wrap` is set (tiling).
-// 16.16 fixed point of v, rounded to nearest and clamped to +-2^46.
-int64_t ToFix(double v);
+// 16.16 fixed point of v, rounded to nearest and clamped to +-2^46 (which
+// keeps 16.16 values and their steps in int64). Inline: draws call it per row.
+inline int64_t ToFix(double v) {
+  constexpr double kLimit = 70368744177664.0;
+  return static_cast<int64_t>(std::clamp(std::floor(v * 65536.0 + 0.5), -kLimit, kLimit));
+}
 
 // Without wrapping, nearest sampling of a target row reads one source row
 // and, for the same x0 and n, the same pixels of it whenever the map keeps
 // source columns independent of the target row (b == 0) and rows level
 // (d rounds to 0): then the index of that source row, else -1.
 int NearestRowOf(const KitSurface& src, const Affine& m, int x0, int y);
+
+// NearestRowOf for the rows of one draw (column x0 fixed), the column's
+// share of the map worked out once; only for maps NearestRowOf accepts.
+struct NearestRows {
+  const KitSurface& src;
+  const Affine& m;
+  double columnTerm;
+  NearestRows(const KitSurface& s, const Affine& map, int x0) : src(s), m(map), columnTerm(map.d * (x0 + 0.5)) {}
+  int RowAt(int y) const {
+    const int64_t V = ToFix(columnTerm + m.e * (y + 0.5) + m.f);
+    return static_cast<int>(std::clamp<int64_t>(V >> 16, 0, src.height - 1));
+  }
+};
 
 // Nearest sampling without wrapping at one source pixel per target pixel
 // (1:1, rows level): the n pixels SampleRow would give are a run of one

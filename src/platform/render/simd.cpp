@@ -151,28 +151,206 @@ AVX2 inline __m256i BrightenPixels(__m256i p, __m256i mrb, __m256i mag, __m256i 
 // colours go through brightness (and inversion) on the way, so transparent
 // blocks skip that work as well.
 template <int OP, bool DA, bool FULL, bool BR>
-AVX2 Span BlendAlphaRunsAvx2(uint32_t* dst, const uint32_t* src, uint32_t bright, uint32_t invert, uint32_t wconst,
-                             int n) {
-  const __m256i wc = _mm256_set1_epi16(static_cast<short>(wconst));
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i mrb = _mm256_set1_epi32(static_cast<int>(bright & 0x00FF00FFu));
-  const __m256i mag = _mm256_set1_epi32(static_cast<int>(0x00FF0000u | ((bright >> 8) & 0xFFu)));
-  const __m256i inv = _mm256_set1_epi32(static_cast<int>(invert));
-  return WholeRun(dst, n, [=](int i) __attribute__((target("avx2"), always_inline)) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+struct AlphaBlock {
+  __m256i wc, alpha, mrb, mag, inv;
+  AVX2 AlphaBlock(uint32_t bright, uint32_t invert, uint32_t wconst)
+      : wc(_mm256_set1_epi16(static_cast<short>(wconst))),
+        alpha(_mm256_set1_epi32(static_cast<int>(0xFF000000u))),
+        mrb(_mm256_set1_epi32(static_cast<int>(bright & 0x00FF00FFu))),
+        mag(_mm256_set1_epi32(static_cast<int>(0x00FF0000u | ((bright >> 8) & 0xFFu)))),
+        inv(_mm256_set1_epi32(static_cast<int>(invert))) {}
+  // The eight pixels to store at dst from the eight source pixels at src.
+  __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst,
+                                                                            const uint32_t* src) const {
+    return (*this)(dst, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)));
+  }
+  // The same from the eight source pixels s.
+  __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst, __m256i s) const {
+    return Mix(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), s);
+  }
+  // True when the eight source pixels s leave the target as it is (all
+  // transparent; a target without alpha holds 255 in its alpha byte).
+  __attribute__((target("avx2"), always_inline)) inline bool Keeps(__m256i s) const {
+    const __m256i a = _mm256_and_si256(s, alpha);
+    return _mm256_testz_si256(a, a);
+  }
+  // The same from the eight target pixels d.
+  __attribute__((target("avx2"), always_inline)) inline __m256i Mix(__m256i d, __m256i s) const {
     const __m256i a = _mm256_and_si256(s, alpha);
     if (_mm256_testz_si256(a, a)) return DA ? d : _mm256_or_si256(d, alpha);
     if constexpr (BR) s = BrightenPixels(s, mrb, mag, inv);
     if (FULL && _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alpha)) == -1) return s;
     return BlendPixels<OP, DA>(s, d, Weights<kWAlpha>(s, nullptr, wc));
-  });
+  }
+};
+
+template <int OP, bool DA, bool FULL, bool BR>
+AVX2 Span BlendAlphaRunsAvx2(uint32_t* dst, const uint32_t* src, uint32_t bright, uint32_t invert, uint32_t wconst,
+                             int n) {
+  const AlphaBlock<OP, DA, FULL, BR> block(bright, invert, wconst);
+  return WholeRun(dst, n, [&](int i) __attribute__((target("avx2"), always_inline)) { return block(dst + i, src + i); });
 }
 
 template <int OP, bool DA, bool BR>
 AVX2 Span BlendAlphaRuns(uint32_t* dst, const uint32_t* src, uint32_t bright, uint32_t invert, uint32_t w, int n) {
   if (OP == kOpLerp && w == 255) return BlendAlphaRunsAvx2<OP, DA, true, BR>(dst, src, bright, invert, w, n);
   return BlendAlphaRunsAvx2<OP, DA, false, BR>(dst, src, bright, invert, w, n);
+}
+
+// Rows at least this long go through WholeRun, whose aligned stores pay for
+// its set-up; shorter ones (tiles, sprites) store their blocks where they fall.
+constexpr int kLongRow = 64;
+
+// Every row of a draw of n >= 8 pixels a row. A short row goes in blocks of
+// eight from its start; its last block, which may overlap the one before it,
+// is computed from the untouched target first and stored last, so the
+// overlap holds the same values.
+// The block at dst from the source pixels s, stored unless they leave the
+// target as it is (a store costs more than the test on sprites' and tiles'
+// transparent surrounds).
+template <class Block>
+AVX2 inline void PutBlock(const Block& block, uint32_t* dst, __m256i s) {
+  if (!block.Keeps(s)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), block(dst, s));
+}
+
+// Source pixels i .. i + 7 of a sampled row: src[columns[i + j]]. Columns
+// close together (an enlarged image) come from one load and a lane
+// permutation, as long as the load stays inside the row's srcWidth pixels;
+// others from a gather.
+AVX2 inline __m256i SampledPixels(const uint32_t* src, const int32_t* columns, int srcWidth, int i) {
+  const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
+  const int base = columns[i];
+  if (base + 8 <= srcWidth && static_cast<unsigned>(columns[i + 7] - base) < 8u)
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base)),
+                                       _mm256_sub_epi32(idx, _mm256_set1_epi32(base)));
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), idx, 4);
+}
+
+// Every row of a draw whose source pixels are picked by a.columns, sampled
+// on the way into the blend (no buffer of sampled pixels). The last block of a row may overlap the one before it, so
+// it is computed from the untouched target first and stored last.
+template <class Block>
+AVX2 inline void EachSampledRow(const ImageRowsArgs& a, const Block& block) {
+  const int n = a.n;
+  int r = 0;
+  // Target rows that repeat one source row (an image enlarged twice or
+  // more): each block is sampled once for two of them.
+  if (a.srcStride == 0) {
+    for (; r + 2 <= a.rows; r += 2) {
+      uint32_t* d0 = a.dst + r * a.dstStride;
+      uint32_t* d1 = d0 + a.dstStride;
+      const __m256i lastSrc = SampledPixels(a.src, a.columns, a.srcWidth, n - 8);
+      const __m256i last0 = block(d0 + n - 8, lastSrc), last1 = block(d1 + n - 8, lastSrc);
+      for (int i = 0; i + 8 < n; i += 8) {
+        const __m256i s = SampledPixels(a.src, a.columns, a.srcWidth, i);
+        if (block.Keeps(s)) continue;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d0 + i), block(d0 + i, s));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d1 + i), block(d1 + i, s));
+      }
+      if (block.Keeps(lastSrc)) continue;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d0 + n - 8), last0);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d1 + n - 8), last1);
+    }
+  }
+  for (; r < a.rows; ++r) {
+    uint32_t* dst = a.dst + r * a.dstStride;
+    const uint32_t* src = a.src + r * a.srcStride;
+    const __m256i lastSrc = SampledPixels(src, a.columns, a.srcWidth, n - 8);
+    const __m256i last = block(dst + n - 8, lastSrc);
+    for (int i = 0; i + 8 < n; i += 8) PutBlock(block, dst + i, SampledPixels(src, a.columns, a.srcWidth, i));
+    if (!block.Keeps(lastSrc)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
+  }
+}
+
+// Rows narrower than eight pixels: one block a row, its lanes beyond the
+// row neither read nor written (masked loads and stores).
+template <class Block>
+AVX2 inline void EachNarrowRow(const ImageRowsArgs& a, const Block& block) {
+  const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(a.n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  __m256i idx = _mm256_setzero_si256();
+  if (a.columns) idx = _mm256_maskload_epi32(a.columns, mask);
+  for (int r = 0; r < a.rows; ++r) {
+    uint32_t* dst = a.dst + r * a.dstStride;
+    const uint32_t* src = a.src + r * a.srcStride;
+    const __m256i s = a.columns ? _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(src),
+                                                              idx, mask, 4)
+                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(src), mask);
+    const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), mask, block.Mix(d, s));
+  }
+}
+
+template <class Block>
+AVX2 inline void EachRow(const ImageRowsArgs& a, const Block& block) {
+  if (a.n < 8) {
+    EachNarrowRow(a, block);
+    return;
+  }
+  if (a.columns) {
+    EachSampledRow(a, block);
+    return;
+  }
+  uint32_t* dst = a.dst;
+  const uint32_t* src = a.src;
+  const int n = a.n;
+  for (int r = 0; r < a.rows; ++r, dst += a.dstStride, src += a.srcStride) {
+    if (n >= kLongRow) {
+      WholeRun(dst, n, [&](int i) __attribute__((target("avx2"), always_inline)) { return block(dst + i, src + i); });
+      continue;
+    }
+    const __m256i lastSrc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + n - 8));
+    const __m256i last = block(dst + n - 8, lastSrc);
+    for (int i = 0; i + 8 < n; i += 8) PutBlock(block, dst + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+    if (!block.Keeps(lastSrc)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
+  }
+}
+
+// A constant weight, the source alpha not used (opaque images: the panorama,
+// a tileset without transparency), the source colours brightened on the way
+// with BR. With FULL (blending at weight 255) the result is the source colour,
+// opaque, whatever the target held.
+template <int OP, bool DA, bool FULL, bool BR>
+struct ConstBlock {
+  __m256i wc, alpha, mrb, mag, inv;
+  AVX2 ConstBlock(uint32_t bright, uint32_t invert, uint32_t wconst)
+      : wc(_mm256_set1_epi16(static_cast<short>(wconst))),
+        alpha(_mm256_set1_epi32(static_cast<int>(0xFF000000u))),
+        mrb(_mm256_set1_epi32(static_cast<int>(bright & 0x00FF00FFu))),
+        mag(_mm256_set1_epi32(static_cast<int>(0x00FF0000u | ((bright >> 8) & 0xFFu)))),
+        inv(_mm256_set1_epi32(static_cast<int>(invert))) {}
+  __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst,
+                                                                            const uint32_t* src) const {
+    return (*this)(dst, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)));
+  }
+  __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst, __m256i s) const {
+    if constexpr (BR) s = BrightenPixels(s, mrb, mag, inv);
+    if constexpr (FULL) return _mm256_or_si256(s, alpha);
+    return BlendPixels<OP, DA>(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), wc);
+  }
+  __attribute__((target("avx2"), always_inline)) inline __m256i Mix(__m256i d, __m256i s) const {
+    if constexpr (BR) s = BrightenPixels(s, mrb, mag, inv);
+    if constexpr (FULL) return _mm256_or_si256(s, alpha);
+    return BlendPixels<OP, DA>(s, d, wc);
+  }
+  __attribute__((target("avx2"), always_inline)) inline bool Keeps(__m256i) const { return false; }
+};
+
+template <int OP, bool DA, bool BR>
+AVX2 void BlendImageRowsAvx2(const ImageRowsArgs& a) {
+  const bool full = OP == kOpLerp && a.param == 255;
+  if (a.alphaWeights) {
+    if (full) EachRow(a, AlphaBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else EachRow(a, AlphaBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+  } else {
+    if (full) EachRow(a, ConstBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else EachRow(a, ConstBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+  }
+}
+
+template <int OP, bool DA>
+AVX2 void BlendImageRowsPick(const ImageRowsArgs& a) {
+  if (a.bright != 0x00FFFFFFu || a.invert != 0) BlendImageRowsAvx2<OP, DA, true>(a);
+  else BlendImageRowsAvx2<OP, DA, false>(a);
 }
 
 template <int OP, int WF, bool DA>
@@ -679,6 +857,23 @@ Span BlendAlphaBright(Op op, bool dstAlpha, uint32_t* dst, const uint32_t* src, 
   }
 }
 
+bool BlendImageRows(const ImageRowsArgs& a) {
+  if (!Enabled() || a.n <= 0 || a.rows <= 0) return false;
+  switch (a.op) {
+    case kOpLerp: a.dstAlpha ? BlendImageRowsPick<kOpLerp, true>(a) : BlendImageRowsPick<kOpLerp, false>(a); return true;
+    case kOpMul: a.dstAlpha ? BlendImageRowsPick<kOpMul, true>(a) : BlendImageRowsPick<kOpMul, false>(a); return true;
+    case kOpAdd:
+      if (a.dstAlpha) return false;
+      BlendImageRowsPick<kOpAdd, false>(a);
+      return true;
+    case kOpSub:
+      if (a.dstAlpha) return false;
+      BlendImageRowsPick<kOpSub, false>(a);
+      return true;
+    default: return false;
+  }
+}
+
 Span BlendSolid(Op op, bool dstAlpha, uint32_t* dst, uint32_t colour, uint32_t w, int n) {
   if (!Enabled()) return {0, 0};
   switch (op) {
@@ -752,6 +947,7 @@ void SetDotProductEnabled(bool) {}
 Span Blend(Op, WeightFrom, bool, uint32_t*, const uint32_t*, const uint8_t*, uint32_t, int) { return {0, 0}; }
 Span BlendAlphaBright(Op, bool, uint32_t*, const uint32_t*, uint32_t, uint32_t, uint32_t, int) { return {0, 0}; }
 Span BlendSolid(Op, bool, uint32_t*, uint32_t, uint32_t, int) { return {0, 0}; }
+bool BlendImageRows(const ImageRowsArgs&) { return false; }
 bool SolidMask(const SolidMaskArgs&) { return false; }
 Span CopyOpaque(uint32_t*, const uint32_t*, int) { return {0, 0}; }
 int Brighten(const uint32_t*, uint32_t, uint32_t, int, uint32_t*) { return 0; }

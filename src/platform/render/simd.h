@@ -55,6 +55,33 @@ Span Blend(Op op, WeightFrom wf, bool dstAlpha, uint32_t* dst, const uint32_t* s
 Span BlendAlphaBright(Op op, bool dstAlpha, uint32_t* dst, const uint32_t* src, uint32_t bright, uint32_t invert,
                       uint32_t w, int n);
 
+// Blend(op, alphaWeights ? kWAlpha : kWConst, dstAlpha, ...) at weight
+// `param` with the source colours Brighten(src, bright, invert, ...) would
+// give, over `rows` rows of n pixels: row r at dst + r × dstStride from
+// src + r × srcStride (a source stride of 0 draws one row again, as an
+// enlarged image does). With alphaWeights, pixels of source alpha 0 are left
+// as they are. One call per draw, so the set-up a call pays is paid once,
+// not once per row; rows narrower than eight pixels touch only their own
+// pixels. Returns false, having done nothing, when it has no kernel for the
+// case (kOpCopy; kOpAdd and kOpSub with dstAlpha).
+struct ImageRowsArgs {
+  Op op = kOpLerp;
+  bool dstAlpha = false;
+  bool alphaWeights = true;
+  uint32_t* dst = nullptr;
+  std::ptrdiff_t dstStride = 0;
+  const uint32_t* src = nullptr;
+  std::ptrdiff_t srcStride = 0;
+  uint32_t bright = 0x00FFFFFFu, invert = 0;
+  uint32_t param = 255;
+  int n = 0, rows = 0;
+  // When set: source pixel i of a row is src[columns[i]] (nearest sampling
+  // of a row that is not 1:1), every column in 0 .. srcWidth − 1.
+  const int32_t* columns = nullptr;
+  int srcWidth = 0;
+};
+bool BlendImageRows(const ImageRowsArgs& a);
+
 // The opaque colour `colour` over n pixels at the constant weight w: what
 // Blend(op, kWConst, dstAlpha, ...) writes when every source pixel is that
 // colour (a filled rectangle). Kernels exist for kOpLerp, and for kOpAdd and
