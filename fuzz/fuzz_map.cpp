@@ -33,6 +33,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sum += map.FindEventIndex(e.id);
     for (const auto& p : e.pages) sum += p.condition.IsMet(e.id, ReadId) + p.commands.back().Code();
   }
+  // Message texts are decoded when first asked for: half of them in the map,
+  // the rest as the map is copied and as a command moves out of it; the
+  // copies must outlive the map they were read from.
+  bool ask = false;
+  for (const auto& e : map.events)
+    for (const auto& p : e.pages)
+      for (const auto& c : p.commands)
+        if ((ask = !ask)) sum += static_cast<int64_t>(c.Strings().size());
+  Data_EventCommand moved;
+  if (!map.events.empty()) moved = std::move(map.events.back().pages.back().commands.front());
+  const Data_MapFile copy = map;
+  map = Data_MapFile();
+  for (const auto& e : copy.events)
+    for (const auto& p : e.pages)
+      for (const auto& c : p.commands)
+        for (const std::string& s : c.Strings()) sum += static_cast<int64_t>(s.size());
+  for (const std::string& s : moved.Strings()) sum += static_cast<int64_t>(s.size());
   std::string broken = FuzzFolder("vesk_fuzz_map") + "/m.mps.broken";
   for (int i = 0; i < 20; ++i, broken += 'x') unlink(broken.c_str());
   g_sink = sum;

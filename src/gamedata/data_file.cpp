@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,6 +35,11 @@ struct OpenedFile {
   uint8_t check = 0;
   std::string path;      // as the caller gave it (for the message)
   std::string realPath;  // where it lies on this system (for the rename)
+  // The sum of the whole body, taken while it was unscrambled (the buffer is
+  // not changed after opening): the check then reads only the bytes after
+  // the reader's position again, not the whole body.
+  bool bodySummed = false;
+  uint8_t bodySum = 0;
 };
 OpenedFile g_opened;
 
@@ -50,6 +56,20 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) != 0) return false;
   ::unlink(from.c_str());
   return true;
+}
+
+// Moves the damaged file aside, shows the message and ends the program. False
+// (when the exit has been replaced).
+bool ReportDamagedDataFile(const std::string& fileName) {
+  const std::string realPath = ResolveGamePath(fileName);
+  MoveDamagedFileAside(realPath);
+  ShowErrorOverlay(1,
+                   FormatMessageText(TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\n"
+                                                   "ファイル名を変更しました。"),
+                                     {fileName}),
+                   "", "");
+  ExitForDamagedData(1);
+  return false;
 }
 
 }  // namespace
@@ -98,16 +118,7 @@ bool ScrambleDataFile(uint8_t* buffer, size_t start, size_t end, int seedCount, 
   ScrambleBytes(buffer, start, end, seedCount, seeds);
   if (mode <= 0 || !checkByte) return true;
   if (SumBytes8(buffer, start, end) == *checkByte) return true;
-
-  const std::string realPath = ResolveGamePath(fileName);
-  MoveDamagedFileAside(realPath);
-  ShowErrorOverlay(1,
-                   FormatMessageText(TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\n"
-                                                   "ファイル名を変更しました。"),
-                                     {fileName}),
-                   "", "");
-  ExitForDamagedData(1);
-  return false;
+  return ReportDamagedDataFile(fileName);
 }
 
 // ---- cursor ---------------------------------------------------------------------------------
@@ -221,8 +232,10 @@ DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
   DataCursor.position = layout.headerSize;
 
   const DataFileForm form = FormOfDataFileHeader(kind, data);
-  if (form != DataFileForm::Plain)
-    ScrambleDataFile(data, layout.headerSize, DataCursor.Size(), 3, g_opened.seeds, 0, nullptr, path);
+  if (form != DataFileForm::Plain && !AllSeedsZero(3, g_opened.seeds)) {
+    g_opened.bodySum = ScrambleBytesSummed(data, static_cast<size_t>(layout.headerSize), DataCursor.Size(), 3, g_opened.seeds);
+    g_opened.bodySummed = true;
+  }
   if (form == DataFileForm::KeyProtected) {
     DataCursor.Skip(5);
     int32_t length = DataCursor.ReadInt32();
@@ -236,11 +249,16 @@ DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
 bool VerifyDataFile() {
   const DataFileLayout& layout = LayoutOfDataFile(g_opened.kind);
   if (layout.checkPos < 0 || AllSeedsZero(3, g_opened.seeds)) return true;
-  size_t end = static_cast<size_t>(DataCursor.position);
-  if (end > DataCursor.Size()) end = DataCursor.Size();
+  const size_t start = static_cast<size_t>(layout.headerSize);
+  const size_t size = DataCursor.Size();
+  // The body up to the reader's position (none when it stands before the body).
+  const size_t end = std::clamp(static_cast<size_t>(std::max(DataCursor.position, 0)), start, std::max(start, size));
   uint8_t check = g_opened.check;
-  return ScrambleDataFile(DataCursor.buffer.data(), layout.headerSize, end, 0, nullptr, 3, &check,
-                          g_opened.path);
+  if (!g_opened.bodySummed || start > size)
+    return ScrambleDataFile(DataCursor.buffer.data(), start, end, 0, nullptr, 3, &check, g_opened.path);
+  // The whole body's sum less the bytes the reader did not reach.
+  const uint8_t read = static_cast<uint8_t>(g_opened.bodySum - SumBytes8(DataCursor.buffer.data(), end, size));
+  return read == check || ReportDamagedDataFile(g_opened.path);
 }
 
 void CloseDataFile() {

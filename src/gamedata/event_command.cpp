@@ -116,8 +116,37 @@ Data_EventCommandExtras& Data_EventCommand::ExtrasIn(ChunkArena* arena) {
   return *extras_;
 }
 
+namespace {
+
+bool IsAsciiText(const char* p, size_t n) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, p + i, 8);
+    any |= v;
+  }
+  for (; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
+
+void Data_EventCommand::DecodeStoredText() const {
+  Data_EventCommandExtras& e = *extras_;
+  const StoredCommandText t = e.storedText;
+  e.storedText = StoredCommandText();
+  // As the reader decodes a text it reads straight away.
+  const bool decode = t.decode && t.length > 0 && !(t.asciiKept && IsAsciiText(t.bytes, t.length));
+  e.strings.clear();
+  e.strings.push_back(decode ? t.decode(t.decodeContext, t.bytes, t.length)
+                             : t.length > 0 ? std::string(t.bytes, t.length) : std::string());
+}
+
 void Data_EventCommand::CopyExtras(const Data_EventCommand& o) {
   if (!o.extras_) return;
+  // The copy must not point into the memory of the list it was copied from.
+  if (o.extras_->storedText.waiting) o.DecodeStoredText();
   extras_ = new Data_EventCommandExtras(*o.extras_);
   extrasOwned_ = true;
 }
@@ -131,7 +160,9 @@ void Data_EventCommand::TakeExtras(Data_EventCommand& o) {
     o.extrasOwned_ = false;
     return;
   }
-  // Lent memory stays with its lender: the lists move into extras of our own.
+  // Lent memory stays with its lender: the lists move into extras of our own,
+  // and a stored text is decoded before its bytes are left behind.
+  if (o.extras_->storedText.waiting) o.DecodeStoredText();
   extras_ = new Data_EventCommandExtras(std::move(*o.extras_));
   extrasOwned_ = true;
   o.DropExtras();
@@ -162,6 +193,24 @@ bool Data_EventCommand::ReadWithOneString(RecordReader& r, ChunkArena* arena, co
   indent = p[1 + argc * 4];
   if (extras_) DropExtras();
   r.pos += head;
+  if (arena && (r.utf8 || r.decode)) {
+    // Kept as stored until asked for; the bytes are copied out of the file's
+    // buffer, which the next file is read into.
+    const char* p;
+    size_t len;
+    if (!r.StoredText(p, len)) return false;
+    char* bytes = arena->AllocateArray<char>(len);
+    if (len > 0) std::memcpy(bytes, p, len);
+    StoredCommandText& stored = ExtrasIn(arena).storedText;
+    stored.waiting = true;
+    stored.asciiKept = r.asciiKept;
+    stored.length = static_cast<uint32_t>(len);
+    stored.bytes = bytes;
+    stored.decode = r.utf8 ? nullptr : r.decode;
+    stored.decodeContext = r.decodeContext;
+    ++r.pos;  // the route flag, checked to be off
+    return true;
+  }
   CellVector<std::string>& strings = ExtrasIn(arena).strings;
   if (arena) {
     std::string* cell = arena->AllocateArray<std::string>(1);

@@ -57,11 +57,28 @@ struct Data_MoveRoute {
 // Most commands have few arguments; those are kept inside the command.
 constexpr size_t CMD_INLINE_ARGS = 6;
 
+// A command's lone string argument as a data file stores it, decoded only
+// when the command's strings are first asked for: a map's thousands of
+// messages are neither decoded nor allocated one by one while it loads, and
+// most are never shown. The bytes lie in the memory the command was read
+// into; the decoding is the one the file was read with.
+struct StoredCommandText {
+  bool waiting = false;  // the text has not been decoded yet
+  bool asciiKept = false;  // an ASCII text is its own decoding
+  uint32_t length = 0;
+  const char* bytes = nullptr;
+  // Null: the bytes are the text (a UTF-8 file).
+  std::string (*decode)(const void* context, const char* text, size_t n) = nullptr;
+  const void* decodeContext = nullptr;
+};
+
 // What only some commands carry besides their arguments: the string arguments,
 // the move route and the compiled form. Kept apart from the command so that a
 // script is a run of small records.
 struct Data_EventCommandExtras {
   CellVector<std::string> strings;
+  // While waiting, strings is empty and this becomes its one text.
+  StoredCommandText storedText;
   CellVector<Data_MoveRoute> moveRoute;  // zero or one route
   // Filled by the common-event compilation; empty in every command read.
   CellVector<int32_t> jumpTargets;
@@ -117,12 +134,18 @@ struct Data_EventCommand {
 
   // The string arguments, the move route (zero or one), and the compiled form:
   // empty lists when the command has none.
-  const CellVector<std::string>& Strings() const { return Extras().strings; }
+  const CellVector<std::string>& Strings() const {
+    if (extras_ && extras_->storedText.waiting) DecodeStoredText();
+    return Extras().strings;
+  }
   const CellVector<Data_MoveRoute>& MoveRoute() const { return Extras().moveRoute; }
   const CellVector<int32_t>& JumpTargets() const { return Extras().jumpTargets; }
   const CellVector<int32_t*>& ResolvedCells() const { return Extras().resolvedCells; }
   // The same lists for writing.
-  CellVector<std::string>& MutableStrings() { return MutableExtras().strings; }
+  CellVector<std::string>& MutableStrings() {
+    if (extras_ && extras_->storedText.waiting) DecodeStoredText();
+    return MutableExtras().strings;
+  }
   CellVector<Data_MoveRoute>& MutableMoveRoute() { return MutableExtras().moveRoute; }
   CellVector<int32_t>& MutableJumpTargets() { return MutableExtras().jumpTargets; }
   CellVector<int32_t*>& MutableResolvedCells() { return MutableExtras().resolvedCells; }
@@ -146,6 +169,9 @@ struct Data_EventCommand {
   // and no route, all of which lie in the data (p: its first byte, head: the
   // bytes before its string).
   bool ReadWithOneString(RecordReader& r, ChunkArena* arena, const uint8_t* p, size_t argc, size_t head);
+  // Makes the waiting stored text the command's one string. Const: the
+  // command's value does not change, only the form it is held in.
+  void DecodeStoredText() const;
   // Extras in memory lent by `arena` (the command has none yet).
   Data_EventCommandExtras& ExtrasIn(ChunkArena* arena);
   void CopyExtras(const Data_EventCommand& o);

@@ -227,8 +227,11 @@ bool AllSeedsZero(int seedCount, const uint8_t* seeds) {
   return true;
 }
 
-void ScrambleBytes(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds) {
-  if (seedCount < 1 || AllSeedsZero(seedCount, seeds) || end <= start) return;
+namespace {
+
+// The passes run block by block; `sum`, when given, takes in each block once
+// all passes are done with it.
+void ScrambleBlocks(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds, uint64_t* sum) {
   static const size_t kStrides[3] = {1, 2, 5};
   const int passes = seedCount > 3 ? 3 : seedCount;
   PassCursor cursors[3];
@@ -241,8 +244,26 @@ void ScrambleBytes(uint8_t* data, size_t start, size_t end, int seedCount, const
   const size_t n = end - start;
   for (size_t block = 0; block < n; block += kBlock) {
     const size_t limit = std::min(n, block + kBlock);
+    // A pass touches only bytes before `limit`, and every one of them: the
+    // block is final once the last pass is done with it.
     for (int pass = 0; pass < passes; ++pass) RunPass(p, cursors[pass], limit);
+    if (sum) *sum += SumBytes8(p, block, limit);
   }
+}
+
+}  // namespace
+
+void ScrambleBytes(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds) {
+  if (seedCount < 1 || AllSeedsZero(seedCount, seeds) || end <= start) return;
+  ScrambleBlocks(data, start, end, seedCount, seeds, nullptr);
+}
+
+uint8_t ScrambleBytesSummed(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds) {
+  if (end <= start) return 0;
+  if (seedCount < 1 || AllSeedsZero(seedCount, seeds)) return SumBytes8(data, start, end);
+  uint64_t sum = 0;
+  ScrambleBlocks(data, start, end, seedCount, seeds, &sum);
+  return static_cast<uint8_t>(sum);
 }
 
 uint8_t SumBytes8(const uint8_t* data, size_t start, size_t end) {

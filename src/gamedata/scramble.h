@@ -9,6 +9,10 @@
 // passes (strides 1, 2 and 5, one seed each). Applying it twice restores the
 // bytes. With at least one seed given and every seed 0 nothing changes.
 void ScrambleBytes(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds);
+// The same, giving the wrapping 8-bit sum of the bytes [start, end) as they
+// are afterwards: taken in the same pass, while the bytes are in the cache,
+// so that a loader does not read the whole body again to check it.
+uint8_t ScrambleBytesSummed(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds);
 
 // The wrapping 8-bit sum of the bytes [start, end).
 uint8_t SumBytes8(const uint8_t* data, size_t start, size_t end);
