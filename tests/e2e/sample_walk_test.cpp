@@ -2,7 +2,8 @@
 // the player reaches the sign twice, takes the door to the looping map, walks
 // across its edge, takes the door back, while the wanderer and the watcher
 // stay in their pen behind the counter. Past that, the walk goes down the
-// stairs into the workshop, a room drawn from its tile image list.
+// stairs into the workshop, a room drawn from its tile image list, and on
+// through a door into the gallery.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -188,6 +189,25 @@ TEST(SampleWalk, TheSaveCrystalLoadsBackWhatItSaved) {
   EXPECT_EQ(ValueOf(dump, V + 73), 1);  // read out of the save
   EXPECT_EQ(ValueOf(dump, V + 74), 1);  // the page after the load ran once
   EXPECT_EQ(TextOf(dump, S + 20), "Saved");
+}
+
+// Through the door above the crystal lies the gallery (map 3). The curator's
+// message stops at a key wait; its two-row choice comes with it, and the
+// walk picks the second row, whose own message sets 2 once it is closed.
+// The player stood still while the windows were open.
+TEST(SampleWalk, TheCuratorsChoiceTakesTheSecondRow) {
+  const struct {
+    int frames;
+    int answer, talks;
+  } stops[] = {{2650, 0, 0}, {2700, 2, 1}};
+  for (const auto& s : stops) {
+    const Dump dump = PlayWalk(s.frames);
+    EXPECT_EQ(ValueOf(dump, V + 13), 3) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 10), 10) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 11), 6) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 80), s.answer) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 81), s.talks) << s.frames;
+  }
 }
 
 }  // namespace
