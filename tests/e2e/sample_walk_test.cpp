@@ -80,14 +80,15 @@ TEST(SampleWalk, TheDoorLeadsToTheLoopingMapAndItsTopEdgeWraps) {
 
 // Runs the sample game for `frames` frames of the scripted walk (the greeting
 // included) and returns its variable dump; `inspect` looks at the game folder
-// before it goes.
+// before it goes. The wall clock starts at 2023-11-14 22:13:20 UTC.
 using Dump = std::map<int64_t, std::string>;
 Dump PlayWalk(int frames, const std::function<void(const std::filesystem::path&)>& inspect = {}) {
   TempFolder game;
   std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
   EXPECT_TRUE(in);
   BuildGameFolder(nlohmann::json::parse(in), game.path());
-  const GameRunResult r = RunGameBinary(game.path(), frames, {{"VESK_INPUT", WalkInput(game.path())}});
+  const GameRunResult r = RunGameBinary(
+      game.path(), frames, {{"VESK_INPUT", WalkInput(game.path())}, {"VESK_CLOCK", "1700000000"}, {"TZ", "UTC"}});
   EXPECT_TRUE(r.dumpRead) << r.process.output;
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
   if (inspect) inspect(game.path());
@@ -207,6 +208,30 @@ TEST(SampleWalk, TheCuratorsChoiceTakesTheSecondRow) {
     EXPECT_EQ(ValueOf(dump, V + 11), 6) << s.frames;
     EXPECT_EQ(ValueOf(dump, V + 80), s.answer) << s.frames;
     EXPECT_EQ(ValueOf(dump, V + 81), s.talks) << s.frames;
+  }
+}
+
+// The gallery's tester shows what is held: the direction, a key code and the
+// mouse button, the pointer in game pixels, and the clock's date and hour
+// (the run starts at 22:13:20 and is under a minute long).
+TEST(SampleWalk, TheGalleryTesterShowsHeldKeysThePointerAndTheClock) {
+  const struct {
+    int frames;
+    int direction, button;
+    bool key;
+  } stops[] = {{2720, 4, 20, true}, {2740, 0, 0, false}};
+  for (const auto& s : stops) {
+    const Dump dump = PlayWalk(s.frames);
+    EXPECT_EQ(ValueOf(dump, V + 13), 3) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 82), s.direction) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 83), s.button) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 84) != 0, s.key) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 85), 200) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 86), 150) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 87), 2023) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 88), 11) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 89), 14) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 90), 22) << s.frames;
   }
 }
 
