@@ -235,4 +235,29 @@ TEST(SampleWalk, TheGalleryTesterShowsHeldKeysThePointerAndTheClock) {
   }
 }
 
+// The gallery's shopkeeper reads the prices by name from the user database
+// (the map, listed first, costs more), sells an apple into a new row of the
+// variable database and exports the inventory as CSV; the next start imports
+// it. Meanwhile a parallel common event runs a compiled loop of half a million
+// steps in each of sixty frames.
+TEST(SampleWalk, TheShopSellsByNameAndTheNextStartImportsTheInventory) {
+  std::string csv;
+  Dump nextStart;
+  const Dump dump = PlayWalk(3000, [&](const std::filesystem::path& game) {
+    csv = ReadFileText(game / "Save/inventory.csv");
+    nextStart = RunGameBinary(game, 400, {{"VESK_INPUT", WalkInput(game)}}).variables;
+  });
+  EXPECT_EQ(ValueOf(dump, V + 100), 30);  // Apple
+  EXPECT_EQ(ValueOf(dump, V + 101), 80);  // Lamp oil
+  EXPECT_EQ(ValueOf(dump, V + 102), 1);   // one sale
+  EXPECT_EQ(ValueOf(dump, V + 104), 1);   // one row carried
+  EXPECT_EQ(ValueOf(dump, V + 105), 0);   // nothing to import at the first start
+  EXPECT_NE(csv.find("\"Apple\",30"), std::string::npos) << csv;
+  EXPECT_EQ(ValueOf(nextStart, V + 105), 1);
+  EXPECT_EQ(ValueOf(dump, V + 111), 500000);  // the loop's last frame ran whole
+  EXPECT_EQ(ValueOf(dump, V + 113), 60);      // for sixty frames, then it stopped
+  EXPECT_GT(ValueOf(dump, V + 112), 0);       // the frame rate shown
+  EXPECT_EQ(ValueOf(dump, V + 110), 0);
+}
+
 }  // namespace
