@@ -260,4 +260,15 @@ TEST(SampleWalk, TheShopSellsByNameAndTheNextStartImportsTheInventory) {
   EXPECT_EQ(ValueOf(dump, V + 110), 0);
 }
 
+// The gallery's portal prepares a masked transition (system-database type 11,
+// an opening circle), takes the player home to the start map and runs it; its
+// script goes on once the transition is over.
+TEST(SampleWalk, ThePortalTakesThePlayerHomeThroughAMaskedTransition) {
+  const Dump dump = PlayWalk(3130);
+  EXPECT_EQ(ValueOf(dump, V + 13), 0);
+  EXPECT_EQ(ValueOf(dump, V + 10), 8);
+  EXPECT_EQ(ValueOf(dump, V + 11), 7);
+  EXPECT_EQ(ValueOf(dump, V + 120), 1);
+}
+
 }  // namespace
