@@ -271,4 +271,22 @@ TEST(SampleWalk, ThePortalTakesThePlayerHomeThroughAMaskedTransition) {
   EXPECT_EQ(ValueOf(dump, V + 120), 1);
 }
 
+// Home from the portal, a menu offers a restart; the walk takes it. The game
+// starts again in place of its own process (the dump is the new run's, frames
+// counted from its start): it reads the note the restart left, so this time it
+// greets the player where it offered the restart, and the walk ends.
+TEST(SampleWalk, TheMenuRestartsTheGameOnceAndTheNewRunGreetsThePlayer) {
+  std::string note;
+  const Dump dump = PlayWalk(3200, [&](const std::filesystem::path& game) {
+    note = ReadFileText(game / "restarted.txt");
+  });
+  EXPECT_EQ(note, "restarted");
+  EXPECT_EQ(TextOf(dump, S + 33), "restarted");
+  EXPECT_EQ(TextOf(dump, S + 1), "Alice");   // the first run's guest, read at the new start
+  EXPECT_EQ(ValueOf(dump, V + 105), 1);      // and its inventory
+  EXPECT_EQ(ValueOf(dump, V + 121), 1);      // the greeting instead of the menu
+  EXPECT_EQ(ValueOf(dump, V + 122), 0);      // never stayed
+  EXPECT_EQ(ValueOf(dump, V + 13), 0);
+}
+
 }  // namespace
