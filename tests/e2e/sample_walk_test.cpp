@@ -14,9 +14,29 @@
 
 #include "support/game_harness.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SAMPLE_WALK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SAMPLE_WALK_SANITIZED 1
+#endif
+
 namespace {
 
 constexpr int64_t V = 2000000;
+
+// Under the sanitizers a frame of the sample costs about 40 ms, so a walk past
+// the workshop outlasts the harness's two minutes for one run of the game:
+// the gallery's walks run in the normal build only.
+#ifdef SAMPLE_WALK_SANITIZED
+constexpr bool kGalleryWalksSkipped = true;
+#else
+constexpr bool kGalleryWalksSkipped = false;
+#endif
+#define SKIP_LONG_WALK_WHEN_SANITIZED() \
+  if (kGalleryWalksSkipped) GTEST_SKIP() << "walks beyond the workshop are too long under the sanitizers"
 constexpr int kGreetingFrames = 120;
 
 // The sample's walk: Return leaves the title screen of pictures, then closes
@@ -197,6 +217,7 @@ TEST(SampleWalk, TheSaveCrystalLoadsBackWhatItSaved) {
 // walk picks the second row, whose own message sets 2 once it is closed.
 // The player stood still while the windows were open.
 TEST(SampleWalk, TheCuratorsChoiceTakesTheSecondRow) {
+  SKIP_LONG_WALK_WHEN_SANITIZED();
   const struct {
     int frames;
     int answer, talks;
@@ -215,6 +236,7 @@ TEST(SampleWalk, TheCuratorsChoiceTakesTheSecondRow) {
 // mouse button, the pointer in game pixels, and the clock's date and hour
 // (the run starts at 22:13:20 and is under a minute long).
 TEST(SampleWalk, TheGalleryTesterShowsHeldKeysThePointerAndTheClock) {
+  SKIP_LONG_WALK_WHEN_SANITIZED();
   const struct {
     int frames;
     int direction, button;
@@ -241,6 +263,7 @@ TEST(SampleWalk, TheGalleryTesterShowsHeldKeysThePointerAndTheClock) {
 // it. Meanwhile a parallel common event runs a compiled loop of half a million
 // steps in each of sixty frames.
 TEST(SampleWalk, TheShopSellsByNameAndTheNextStartImportsTheInventory) {
+  SKIP_LONG_WALK_WHEN_SANITIZED();
   std::string csv;
   Dump nextStart;
   const Dump dump = PlayWalk(3000, [&](const std::filesystem::path& game) {
@@ -264,6 +287,7 @@ TEST(SampleWalk, TheShopSellsByNameAndTheNextStartImportsTheInventory) {
 // an opening circle), takes the player home to the start map and runs it; its
 // script goes on once the transition is over.
 TEST(SampleWalk, ThePortalTakesThePlayerHomeThroughAMaskedTransition) {
+  SKIP_LONG_WALK_WHEN_SANITIZED();
   const Dump dump = PlayWalk(3130);
   EXPECT_EQ(ValueOf(dump, V + 13), 0);
   EXPECT_EQ(ValueOf(dump, V + 10), 8);
@@ -276,6 +300,7 @@ TEST(SampleWalk, ThePortalTakesThePlayerHomeThroughAMaskedTransition) {
 // counted from its start): it reads the note the restart left, so this time it
 // greets the player where it offered the restart, and the walk ends.
 TEST(SampleWalk, TheMenuRestartsTheGameOnceAndTheNewRunGreetsThePlayer) {
+  SKIP_LONG_WALK_WHEN_SANITIZED();
   std::string note;
   const Dump dump = PlayWalk(3200, [&](const std::filesystem::path& game) {
     note = ReadFileText(game / "restarted.txt");
