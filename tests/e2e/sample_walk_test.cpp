@@ -2,7 +2,8 @@
 // the player reaches the sign twice, takes the door to the looping map, walks
 // across its edge, takes the door back, while the wanderer and the watcher
 // stay in their pen behind the counter. Past that, the walk goes down the
-// stairs into the workshop, a room drawn from its tile image list.
+// stairs into the workshop, a room drawn from its tile image list, and on
+// through a door into the gallery.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,9 +14,29 @@
 
 #include "support/game_harness.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SAMPLE_WALK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SAMPLE_WALK_SANITIZED 1
+#endif
+
 namespace {
 
 constexpr int64_t V = 2000000;
+
+// Under the sanitizers a frame of the sample costs about 40 ms, so a walk past
+// the workshop outlasts the harness's two minutes for one run of the game:
+// the gallery's walks run in the normal build only.
+#ifdef SAMPLE_WALK_SANITIZED
+constexpr bool kGalleryWalksSkipped = true;
+#else
+constexpr bool kGalleryWalksSkipped = false;
+#endif
+#define SKIP_LONG_WALK_WHEN_SANITIZED() \
+  if (kGalleryWalksSkipped) GTEST_SKIP() << "walks beyond the workshop are too long under the sanitizers"
 constexpr int kGreetingFrames = 120;
 
 // The sample's walk: Return leaves the title screen of pictures, then closes
@@ -79,14 +100,15 @@ TEST(SampleWalk, TheDoorLeadsToTheLoopingMapAndItsTopEdgeWraps) {
 
 // Runs the sample game for `frames` frames of the scripted walk (the greeting
 // included) and returns its variable dump; `inspect` looks at the game folder
-// before it goes.
+// before it goes. The wall clock starts at 2023-11-14 22:13:20 UTC.
 using Dump = std::map<int64_t, std::string>;
 Dump PlayWalk(int frames, const std::function<void(const std::filesystem::path&)>& inspect = {}) {
   TempFolder game;
   std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
   EXPECT_TRUE(in);
   BuildGameFolder(nlohmann::json::parse(in), game.path());
-  const GameRunResult r = RunGameBinary(game.path(), frames, {{"VESK_INPUT", WalkInput(game.path())}});
+  const GameRunResult r = RunGameBinary(
+      game.path(), frames, {{"VESK_INPUT", WalkInput(game.path())}, {"VESK_CLOCK", "1700000000"}, {"TZ", "UTC"}});
   EXPECT_TRUE(r.dumpRead) << r.process.output;
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
   if (inspect) inspect(game.path());
@@ -188,6 +210,108 @@ TEST(SampleWalk, TheSaveCrystalLoadsBackWhatItSaved) {
   EXPECT_EQ(ValueOf(dump, V + 73), 1);  // read out of the save
   EXPECT_EQ(ValueOf(dump, V + 74), 1);  // the page after the load ran once
   EXPECT_EQ(TextOf(dump, S + 20), "Saved");
+}
+
+// Through the door above the crystal lies the gallery (map 3). The curator's
+// message stops at a key wait; its two-row choice comes with it, and the
+// walk picks the second row, whose own message sets 2 once it is closed.
+// The player stood still while the windows were open.
+TEST(SampleWalk, TheCuratorsChoiceTakesTheSecondRow) {
+  SKIP_LONG_WALK_WHEN_SANITIZED();
+  const struct {
+    int frames;
+    int answer, talks;
+  } stops[] = {{2650, 0, 0}, {2700, 2, 1}};
+  for (const auto& s : stops) {
+    const Dump dump = PlayWalk(s.frames);
+    EXPECT_EQ(ValueOf(dump, V + 13), 3) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 10), 10) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 11), 6) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 80), s.answer) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 81), s.talks) << s.frames;
+  }
+}
+
+// The gallery's tester shows what is held: the direction, a key code and the
+// mouse button, the pointer in game pixels, and the clock's date and hour
+// (the run starts at 22:13:20 and is under a minute long).
+TEST(SampleWalk, TheGalleryTesterShowsHeldKeysThePointerAndTheClock) {
+  SKIP_LONG_WALK_WHEN_SANITIZED();
+  const struct {
+    int frames;
+    int direction, button;
+    bool key;
+  } stops[] = {{2720, 4, 20, true}, {2740, 0, 0, false}};
+  for (const auto& s : stops) {
+    const Dump dump = PlayWalk(s.frames);
+    EXPECT_EQ(ValueOf(dump, V + 13), 3) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 82), s.direction) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 83), s.button) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 84) != 0, s.key) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 85), 200) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 86), 150) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 87), 2023) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 88), 11) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 89), 14) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 90), 22) << s.frames;
+  }
+}
+
+// The gallery's shopkeeper reads the prices by name from the user database
+// (the map, listed first, costs more), sells an apple into a new row of the
+// variable database and exports the inventory as CSV; the next start imports
+// it. Meanwhile a parallel common event runs a compiled loop of half a million
+// steps in each of sixty frames.
+TEST(SampleWalk, TheShopSellsByNameAndTheNextStartImportsTheInventory) {
+  SKIP_LONG_WALK_WHEN_SANITIZED();
+  std::string csv;
+  Dump nextStart;
+  const Dump dump = PlayWalk(3000, [&](const std::filesystem::path& game) {
+    csv = ReadFileText(game / "Save/inventory.csv");
+    nextStart = RunGameBinary(game, 400, {{"VESK_INPUT", WalkInput(game)}}).variables;
+  });
+  EXPECT_EQ(ValueOf(dump, V + 100), 30);  // Apple
+  EXPECT_EQ(ValueOf(dump, V + 101), 80);  // Lamp oil
+  EXPECT_EQ(ValueOf(dump, V + 102), 1);   // one sale
+  EXPECT_EQ(ValueOf(dump, V + 104), 1);   // one row carried
+  EXPECT_EQ(ValueOf(dump, V + 105), 0);   // nothing to import at the first start
+  EXPECT_NE(csv.find("\"Apple\",30"), std::string::npos) << csv;
+  EXPECT_EQ(ValueOf(nextStart, V + 105), 1);
+  EXPECT_EQ(ValueOf(dump, V + 111), 500000);  // the loop's last frame ran whole
+  EXPECT_EQ(ValueOf(dump, V + 113), 60);      // for sixty frames, then it stopped
+  EXPECT_GT(ValueOf(dump, V + 112), 0);       // the frame rate shown
+  EXPECT_EQ(ValueOf(dump, V + 110), 0);
+}
+
+// The gallery's portal prepares a masked transition (system-database type 11,
+// an opening circle), takes the player home to the start map and runs it; its
+// script goes on once the transition is over.
+TEST(SampleWalk, ThePortalTakesThePlayerHomeThroughAMaskedTransition) {
+  SKIP_LONG_WALK_WHEN_SANITIZED();
+  const Dump dump = PlayWalk(3130);
+  EXPECT_EQ(ValueOf(dump, V + 13), 0);
+  EXPECT_EQ(ValueOf(dump, V + 10), 8);
+  EXPECT_EQ(ValueOf(dump, V + 11), 7);
+  EXPECT_EQ(ValueOf(dump, V + 120), 1);
+}
+
+// Home from the portal, a menu offers a restart; the walk takes it. The game
+// starts again in place of its own process (the dump is the new run's, frames
+// counted from its start): it reads the note the restart left, so this time it
+// greets the player where it offered the restart, and the walk ends.
+TEST(SampleWalk, TheMenuRestartsTheGameOnceAndTheNewRunGreetsThePlayer) {
+  SKIP_LONG_WALK_WHEN_SANITIZED();
+  std::string note;
+  const Dump dump = PlayWalk(3200, [&](const std::filesystem::path& game) {
+    note = ReadFileText(game / "restarted.txt");
+  });
+  EXPECT_EQ(note, "restarted");
+  EXPECT_EQ(TextOf(dump, S + 33), "restarted");
+  EXPECT_EQ(TextOf(dump, S + 1), "Alice");   // the first run's guest, read at the new start
+  EXPECT_EQ(ValueOf(dump, V + 105), 1);      // and its inventory
+  EXPECT_EQ(ValueOf(dump, V + 121), 1);      // the greeting instead of the menu
+  EXPECT_EQ(ValueOf(dump, V + 122), 0);      // never stayed
+  EXPECT_EQ(ValueOf(dump, V + 13), 0);
 }
 
 }  // namespace
