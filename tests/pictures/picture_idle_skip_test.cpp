@@ -155,5 +155,22 @@ TEST_F(PictureTest, ASaveReadWakesTheEffectStep) {
   EXPECT_EQ(p.effect[PEFFECT_SCALE_LEFT], 9);
 }
 
+// A picture at rest skips the transition step too; one whose count a
+// damaged save left below -1 still gets it (the step brings it to -1).
+TEST_F(PictureTest, APictureAtRestKeepsItsStateThroughUpdates) {
+  for (int32_t remaining : {-1, -5, INT32_MIN, 0, 3}) {
+    SCOPED_TRACE(remaining);
+    Game_Picture skipped;
+    skipped.framesRemaining = remaining;
+    Game_Picture stepped = skipped;
+    for (int update = 1; update <= 6; ++update) {
+      skipped.Update();
+      stepped.StepElapsed();
+      EXPECT_EQ(skipped.framesRemaining, stepped.framesRemaining) << "after update " << update;
+    }
+    EXPECT_EQ(skipped.framesRemaining, -1);
+  }
+}
+
 }  // namespace
 }  // namespace picture_test
