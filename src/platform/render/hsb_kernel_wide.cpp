@@ -51,7 +51,7 @@ WIDE inline __m512i ChannelPick(int channel) {
   return _mm512_broadcast_i32x4(_mm_setr_epi32(k, k + 4, k + 8, k + 12));
 }
 
-// Hue and saturation of eight pixels (one 32-bit lane each), alpha kept.
+// Hue and saturation of sixteen pixels (one 32-bit lane each), alpha kept.
 template <bool ABS, bool SPOS>
 WIDE inline __m512i HueSat(__m512i p, int32_t shift, int S) {
   const __m512i zero = _mm512_setzero_si512();
