@@ -209,6 +209,28 @@ void BM_UpdatePictures(benchmark::State& st) {
 }
 BENCHMARK(BM_UpdatePictures)->Arg(0)->Arg(1)->ArgNames({"effects"})->Unit(benchmark::kMicrosecond);
 
+// 10,000 pictures shown and at rest: no transition, no queued command, no
+// effect. The update should cost them little more than the plain loop.
+void BM_UpdateRestingPictures(benchmark::State& st) {
+  Game_PictureList list;
+  for (int i = 0; i < kListSize; ++i) {
+    Game_Picture p;
+    p.id = i;
+    p.hidden = false;
+    p.framesRemaining = -1;
+    list.pictures.push_back(std::move(p));
+  }
+  list.RebuildIndex();
+  GamePictureList = std::move(list);
+  for (auto _ : st) {
+    UpdatePictures();
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * kListSize);
+  GamePictureList.Reset(false);
+}
+BENCHMARK(BM_UpdateRestingPictures)->Unit(benchmark::kMicrosecond);
+
 // The anchor: a plain loop over the same records that steps the fields a
 // resting update reads (queues, erase, transition count).
 void BM_PlainPictureLoop(benchmark::State& st) {

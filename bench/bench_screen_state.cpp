@@ -1,11 +1,21 @@
-// The screen state's full-screen passes at 640x480 and 1280x960, each beside
-// a memcpy of one frame in the same run: the additive tone, the flash, the
-// final copy of the work screen, a colour-filter stage, a blur stage (pixel
-// width 8 and 16), and a frame with both stages on.
+// The screen state's full-screen passes at 640x480 and 1280x960. Each pass is
+// timed beside a memcpy of one frame in the same run: every iteration runs the
+// pass and then two copies, each timed on its own, so pass and copy meet the
+// same machine load. Only the second copy counts: its buffers are as warm as
+// in a loop of copies, so the pass is held to the copy at its fastest. Times
+// are the thread's processor time, so that on a shared machine the time the
+// thread waits for a core counts for neither.
+// "x_memcpy" is the pass's time as a multiple of the copy's, "target" the
+// multiple the pass must stay within.
+//
+// The passes: the additive tone, the flash, the final copy of the work screen,
+// a colour-filter stage, a blur stage (pixel width 8 and 16), and a frame with
+// both stages on, each with a colour filter and a width-16 blur.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "gamedata/startup_values.h"
@@ -14,12 +24,8 @@
 
 namespace {
 
-void Dims(benchmark::internal::Benchmark* b) { b->Args({640, 480})->Args({1280, 960}); }
-
-void Report(benchmark::State& st) {
-  const int64_t pixels = int64_t{st.range(0)} * st.range(1);
-  st.SetItemsProcessed(st.iterations() * pixels);
-  st.SetBytesProcessed(st.iterations() * pixels * 4);
+void Dims(benchmark::internal::Benchmark* b) {
+  b->Args({640, 480})->Args({1280, 960})->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 // A screen of the given size with a varied picture on the back screen and in
@@ -45,13 +51,37 @@ struct Screen {
   }
 };
 
-void BM_Memcpy(benchmark::State& st) {
-  std::vector<uint32_t> a(size_t(st.range(0)) * st.range(1), 1), b(a.size());
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs `pass` once an iteration beside a memcpy of one frame (w x h pixels).
+template <class Pass>
+void BesideMemcpy(benchmark::State& st, double target, Pass pass) {
+  const size_t bytes = size_t(st.range(0)) * size_t(st.range(1)) * 4;
+  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
+  double passSeconds = 0, copySeconds = 0;
   for (auto _ : st) {
-    std::memcpy(b.data(), a.data(), a.size() * 4);
+    const double t0 = ThreadSeconds();
+    pass();
     benchmark::ClobberMemory();
+    const double t1 = ThreadSeconds();
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+    const double t2 = ThreadSeconds();
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+    const double t3 = ThreadSeconds();
+    passSeconds += t1 - t0;
+    copySeconds += t3 - t2;
+    st.SetIterationTime(t1 - t0);
   }
-  Report(st);
+  const int64_t pixels = st.range(0) * st.range(1);
+  st.SetItemsProcessed(st.iterations() * pixels);
+  st.counters["x_memcpy"] = copySeconds > 0 ? passSeconds / copySeconds : 0;
+  st.counters["target"] = target;
 }
 
 void BM_AdditiveTone(benchmark::State& st) {
@@ -59,12 +89,8 @@ void BM_AdditiveTone(benchmark::State& st) {
   s.screen.tone[0] = 40;
   s.screen.tone[2] = 20;
   SetDrawTarget(KIT_BACK_SCREEN);
-  for (auto _ : st) {
-    s.screen.ApplyTone(1, 0);
-    benchmark::ClobberMemory();
-  }
+  BesideMemcpy(st, 1.5, [&] { s.screen.ApplyTone(1, 0); });
   SetDrawBlend(0, 255);
-  Report(st);
 }
 
 void BM_Flash(benchmark::State& st) {
@@ -72,39 +98,43 @@ void BM_Flash(benchmark::State& st) {
   s.screen.StartFlash(0, 0, 0, 100);
   s.screen.UpdateTone();
   SetDrawTarget(KIT_BACK_SCREEN);
-  for (auto _ : st) {
-    s.screen.DrawFlash();
-    benchmark::ClobberMemory();
-  }
-  Report(st);
+  BesideMemcpy(st, 3, [&] { s.screen.DrawFlash(); });
 }
 
+// Effects on with no filter: stage 2 is the copy of the work screen alone.
 void BM_FinalCopy(benchmark::State& st) {
   Screen s(st.range(0), st.range(1));
-  for (auto _ : st) {
-    s.screen.ApplyEffects(2);
-    benchmark::ClobberMemory();
-  }
-  Report(st);
+  BesideMemcpy(st, 1.2, [&] { s.screen.ApplyEffects(2); });
 }
 
-void Stage(benchmark::State& st, std::vector<std::array<int, 5>> effects) {
+// One stage's filters on the work screen (stage 1, the final copy not included).
+void Stage(benchmark::State& st, double target, std::vector<std::array<int, 5>> effects) {
   Screen s(st.range(0), st.range(1));
   for (const auto& e : effects) s.screen.SetEffect(e[0], e[1], e[2], e[3], e[4]);
-  for (auto _ : st) {
-    s.screen.ApplyEffects(1);
-    s.screen.ApplyEffects(2);
-    benchmark::ClobberMemory();
-  }
-  Report(st);
+  BesideMemcpy(st, target, [&] { s.screen.ApplyEffects(1); });
 }
 
-void BM_ColourFilterStage(benchmark::State& st) { Stage(st, {{1, 30, 40, 20, 0}}); }
-void BM_BlurStageWidth8(benchmark::State& st) { Stage(st, {{3, 4, 0, 0, 0}}); }
-void BM_BlurStageWidth16(benchmark::State& st) { Stage(st, {{3, 12, 0, 0, 0}}); }
-void BM_BothStages(benchmark::State& st) { Stage(st, {{1, 30, 40, 20, 0}, {3, 12, 0, 0, 0}}); }
+constexpr std::array<int, 5> kColourFilter1{1, 30, 40, 20, 0}, kColourFilter2{6, 30, 40, 20, 0};
+// Strength 4 (400 / 100 pixels) takes the width-8 kernel, 12 the width-16 one.
+constexpr std::array<int, 5> kBlur8Stage1{3, 4, 0, 0, 0}, kBlur16Stage1{3, 12, 0, 0, 0}, kBlur16Stage2{8, 12, 0, 0, 0};
 
-BENCHMARK(BM_Memcpy)->Apply(Dims);
+void BM_ColourFilterStage(benchmark::State& st) { Stage(st, 10, {kColourFilter1}); }
+void BM_BlurStageWidth8(benchmark::State& st) { Stage(st, 15, {kBlur8Stage1}); }
+void BM_BlurStageWidth16(benchmark::State& st) { Stage(st, 25, {kBlur16Stage1}); }
+
+// A whole frame's effect work with both stages on: the target switch, stage
+// 1, stage 2 and the final copy.
+void BM_BothStages(benchmark::State& st) {
+  Screen s(st.range(0), st.range(1));
+  for (const auto& e : {kColourFilter1, kBlur16Stage1, kColourFilter2, kBlur16Stage2})
+    s.screen.SetEffect(e[0], e[1], e[2], e[3], e[4]);
+  BesideMemcpy(st, 75, [&] {
+    s.screen.ApplyEffects(0);
+    s.screen.ApplyEffects(1);
+    s.screen.ApplyEffects(2);
+  });
+}
+
 BENCHMARK(BM_AdditiveTone)->Apply(Dims);
 BENCHMARK(BM_Flash)->Apply(Dims);
 BENCHMARK(BM_FinalCopy)->Apply(Dims);

@@ -128,6 +128,10 @@ class Game_Picture {
   bool erasing = false;
   bool erased = false;
   bool hidden = true;
+  // True once an effect step found nothing running: the next steps would
+  // change nothing, so the update skips them. Whatever writes `effect` or
+  // `effectPasses` (a started effect, a save read) sets it false.
+  bool effectsIdle = false;
   PictureDrawnBox drawnBox;
   std::array<double, 8> drawnCorners{};  // X of corners 0, 2, 1, 3, then Y of corners 0..3
   std::array<int32_t, PICTURE_EFFECT_FIELDS> effect{};

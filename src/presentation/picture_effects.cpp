@@ -211,30 +211,64 @@ void StepAnimation(Fx fx) {
   }
 }
 
+// A pass switch written only when it changes: most updates leave it as it
+// is, and a store would dirty the record's cache line all the same.
+void SetPass(bool& pass, bool on) {
+  if (pass != on) pass = on;
+}
+
 // The shift and the scale: switched on by every step, off once they rest at
 // their neutral targets.
 void StepActivePair(Fx fx, int first, int32_t neutral, bool& active) {
   const int xT = first, xS = first + 1, yT = first + 2, yS = first + 3, left = first + 5;
-  active = true;
   if (fx[left] > 0) {
     if (--fx[left] <= 0) {
       fx[xS] = fx[xT];
       fx[yS] = fx[yT];
     }
+    SetPass(active, true);
     return;
   }
-  if (fx[xT] == neutral && fx[yT] == neutral) active = false;
+  SetPass(active, fx[xT] != neutral || fx[yT] != neutral);
 }
 
 void StepOffsets(Fx fx, bool& active) {
-  active = true;
   for (int first : {static_cast<int>(PEFFECT_ANGLE_TARGET), static_cast<int>(PEFFECT_OPACITY_TARGET)}) {
     int32_t& left = fx[first + 3];
     if (left > 0 && --left <= 0) fx[first + 1] = fx[first];
   }
-  if (fx[PEFFECT_ANGLE_LEFT] <= 0 && fx[PEFFECT_OPACITY_LEFT] <= 0 && fx[PEFFECT_ANGLE_TARGET] == 0 &&
-      fx[PEFFECT_OPACITY_TARGET] == 0)
-    active = false;
+  SetPass(active, fx[PEFFECT_ANGLE_LEFT] > 0 || fx[PEFFECT_OPACITY_LEFT] > 0 || fx[PEFFECT_ANGLE_TARGET] != 0 ||
+                      fx[PEFFECT_OPACITY_TARGET] != 0);
+}
+
+void Step(Game_Picture& p) {
+  Fx fx{p};
+  for (int field : {PEFFECT_FADE_LEFT, PEFFECT_FLASH_LEFT, PEFFECT_TINT_LEFT, PEFFECT_OFFSET_LEFT}) fx.CountDown(field);
+  StepShake(fx);
+  StepZoomAboutPoint(fx);
+  StepBlink(fx);
+  StepPulse(fx);
+  StepAnimation(fx);
+  StepActivePair(fx, PEFFECT_SHIFT_X_TARGET, 0, p.effectPasses[PEFFECT_PASS_SHIFT]);
+  StepActivePair(fx, PEFFECT_SCALE_X_TARGET, 100, p.effectPasses[PEFFECT_PASS_SCALE]);
+  StepOffsets(fx, p.effectPasses[PEFFECT_PASS_OFFSETS]);
+}
+
+// Whether Step would leave the picture as it is: nothing counts down or
+// swings, and with nothing counting each pass is on exactly when its targets
+// are away from rest (StepActivePair, StepOffsets).
+bool Idle(const Game_Picture& p) {
+  const ConstFx fx{p};
+  for (int counting : {PEFFECT_FADE_LEFT, PEFFECT_FLASH_LEFT, PEFFECT_TINT_LEFT, PEFFECT_OFFSET_LEFT, PEFFECT_SHAKE_COUNT,
+                       PEFFECT_ZOOM_LEFT, PEFFECT_PULSE_HALF, PEFFECT_ANIM_FRAMES, PEFFECT_SHIFT_LEFT, PEFFECT_SCALE_LEFT,
+                       PEFFECT_ANGLE_LEFT, PEFFECT_OPACITY_LEFT})
+    if (fx[counting] > 0) return false;
+  if (fx[PEFFECT_BLINK_PERIOD] > 0 && (fx[PEFFECT_BLINK_MODE] == 0 || fx[PEFFECT_BLINK_MODE] == 1)) return false;
+  std::array<bool, 3> passes{};
+  passes[PEFFECT_PASS_SCALE] = fx[PEFFECT_SCALE_X_TARGET] != 100 || fx[PEFFECT_SCALE_Y_TARGET] != 100;
+  passes[PEFFECT_PASS_OFFSETS] = fx[PEFFECT_ANGLE_TARGET] != 0 || fx[PEFFECT_OPACITY_TARGET] != 0;
+  passes[PEFFECT_PASS_SHIFT] = fx[PEFFECT_SHIFT_X_TARGET] != 0 || fx[PEFFECT_SHIFT_Y_TARGET] != 0;
+  return p.effectPasses == passes;
 }
 
 // ---- contributions -------------------------------------------------------------
@@ -315,6 +349,7 @@ int32_t PictureEffectComponent(int32_t p) { return static_cast<int32_t>(std::cla
 
 void Game_Picture::StepEffect(int32_t kind, int32_t p1, int32_t p2, int32_t p3, int32_t frames) {
   const int32_t f = frames >= 2 ? frames / std::max(FramesPerTick, 1) : frames;
+  effectsIdle = false;
   Fx fx{*this};
   switch (kind) {
     case PEFFECT_COLOUR_FADE:
@@ -369,17 +404,17 @@ void Game_Picture::StepEffect(int32_t kind, int32_t p1, int32_t p2, int32_t p3, 
 }
 
 void AdvancePictureEffects(Game_Picture& p) {
-  Fx fx{p};
-  for (int field : {PEFFECT_FADE_LEFT, PEFFECT_FLASH_LEFT, PEFFECT_TINT_LEFT, PEFFECT_OFFSET_LEFT}) fx.CountDown(field);
-  StepShake(fx);
-  StepZoomAboutPoint(fx);
-  StepBlink(fx);
-  StepPulse(fx);
-  StepAnimation(fx);
-  StepActivePair(fx, PEFFECT_SHIFT_X_TARGET, 0, p.effectPasses[PEFFECT_PASS_SHIFT]);
-  StepActivePair(fx, PEFFECT_SCALE_X_TARGET, 100, p.effectPasses[PEFFECT_PASS_SCALE]);
-  StepOffsets(fx, p.effectPasses[PEFFECT_PASS_OFFSETS]);
+  if (p.effectsIdle) return;
+  Step(p);
+  // Idle after this step means idle for every later one, until something
+  // writes the effect state again. Written only when it changes, as the
+  // pass switches are.
+  if (Idle(p)) p.effectsIdle = true;
 }
+
+void StepPictureEffects(Game_Picture& p) { Step(p); }
+
+bool PictureEffectsIdle(const Game_Picture& p) { return Idle(p); }
 
 PictureEffectContribution Game_Picture::EffectContributions() const {
   const ConstFx fx{*this};

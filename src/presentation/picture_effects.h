@@ -126,8 +126,16 @@ enum PictureFilterKind : int32_t {
 };
 
 // The running effects advance by one update (the picture's update calls it
-// after its delayed commands and text reveal).
+// after its delayed commands and text reveal). A picture whose effects are
+// idle (Game_Picture::effectsIdle) is left as it is: most pictures run no
+// effect, and the step would read every effect field of each of them.
 void AdvancePictureEffects(Game_Picture& picture);
+// The step itself, without the idle skip.
+void StepPictureEffects(Game_Picture& picture);
+// True when StepPictureEffects would leave the picture exactly as it is:
+// nothing counts down or swings, and each drawing pass is already switched
+// the way the step would switch it.
+bool PictureEffectsIdle(const Game_Picture& picture);
 
 // The current value of an interpolated effect value: start at `left` =
 // `total`, target at 0. The left count is held within 0 .. total, so a

@@ -191,6 +191,7 @@ bool ReadFilterRows(Game_Picture& p) {
 
 bool Game_Picture::ReadSave(bool live) {
   SaveDataBuffer& c = Cursor();
+  effectsIdle = false;  // the effect state read may be running
   const int16_t version = c.loadedVersion;
   if (!c.ReadInt32(id) || !ReadBool(erasing) || !ReadBool(erased) || !c.ReadInt16(anchor) || !ReadBool(stringPicture) ||
       !ReadBool(frameOrShape))

@@ -123,7 +123,9 @@ void Game_Picture::Update() {
   if (erasing) {
     framesRemaining = Saturate(static_cast<int64_t>(framesRemaining) - FramesPerTick);
     if (framesRemaining <= 0) EraseNow();
-  } else {
+  } else if (framesRemaining != -1 || FramesPerTick < 0) {
+    // At rest (-1) the step would store the -1 it read: skipping it keeps
+    // the record's cache line clean.
     StepElapsed();
   }
 }

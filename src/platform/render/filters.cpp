@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/kit_image.h"
+#include "platform/render/hsb_kernel_wide.h"
 #include "platform/render/simd.h"
 
 namespace {
@@ -134,7 +135,11 @@ void Hsb(KitSurface& s, int absolute, int hue, int sat, int bright) {
   const int32_t shiftInTurn = static_cast<int32_t>(((shift % 393216) + 393216) % 393216);
   for (int y = 0; y < s.height; ++y) {
     uint32_t* row = s.Row(y);
-    const int done = (hs || B != 0) ? render_simd::HsbPixels(row, s.width, hs, abs, shiftInTurn, S, B) : s.width;
+    int done = s.width;
+    if (hs || B != 0) {
+      done = hsb_wide::HsbPixels(row, s.width, hs, abs, shiftInTurn, S, B != 0 ? lut : nullptr);
+      if (done == 0) done = render_simd::HsbPixels(row, s.width, hs, abs, shiftInTurn, S, B);
+    }
     for (int x = done; x < s.width; ++x) {
       uint32_t p = hs ? HueSat(row[x], abs, shift, S) : row[x];
       if (B != 0)
