@@ -21,6 +21,8 @@ PACKAGES=(
   # tools and tests
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth lua5.4
+  # the window tests read the X server directly
+  libx11-dev
   # sound files made by outside encoders in the audio tests
   vorbis-tools opus-tools lame
 )
