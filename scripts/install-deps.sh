@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build pkg-config g++ clang-14 libclang-rt-14-dev llvm-14
+  cmake ninja-build pkg-config g++ clang-14 libclang-rt-14-dev llvm-14 lld
   # platform kit
   libsdl2-dev libpixman-1-dev libpng-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev
