@@ -112,12 +112,9 @@ void BM_HsbFilter(benchmark::State& st) {
 }
 
 // ---- pixman equivalents -----------------------------------------------------------
-void PixmanComposite(benchmark::State& st, pixman_op_t op, int maskAlpha, bool srcAlpha) {
-  Scene sc(st.range(0), st.range(1));
-  pixman_image_t* s = Wrap(*FindImageSurface(sc.src), srcAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8);
-  pixman_image_t* d = Wrap(KitBackScreen(), PIXMAN_x8r8g8b8);
-  pixman_color_t mc = {0, 0, 0, static_cast<uint16_t>(maskAlpha * 257)};
-  pixman_image_t* m = maskAlpha < 255 ? pixman_image_create_solid_fill(&mc) : nullptr;
+// Composes the whole scene as often as the benchmark asks, then lets the images go.
+void TimeComposite(benchmark::State& st, const Scene& sc, pixman_op_t op, pixman_image_t* s, pixman_image_t* m,
+                   pixman_image_t* d) {
   for (auto _ : st) {
     pixman_image_composite32(op, s, m, d, 0, 0, 0, 0, 0, 0, sc.w, sc.h);
     benchmark::ClobberMemory();
@@ -126,6 +123,15 @@ void PixmanComposite(benchmark::State& st, pixman_op_t op, int maskAlpha, bool s
   pixman_image_unref(s);
   pixman_image_unref(d);
   Report(st, sc.w, sc.h);
+}
+
+void PixmanComposite(benchmark::State& st, pixman_op_t op, int maskAlpha, bool srcAlpha) {
+  Scene sc(st.range(0), st.range(1));
+  pixman_image_t* s = Wrap(*FindImageSurface(sc.src), srcAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8);
+  pixman_image_t* d = Wrap(KitBackScreen(), PIXMAN_x8r8g8b8);
+  pixman_color_t mc = {0, 0, 0, static_cast<uint16_t>(maskAlpha * 257)};
+  pixman_image_t* m = maskAlpha < 255 ? pixman_image_create_solid_fill(&mc) : nullptr;
+  TimeComposite(st, sc, op, s, m, d);
 }
 void BM_Pixman_OpaqueBlit(benchmark::State& st) { PixmanComposite(st, PIXMAN_OP_SRC, 255, false); }
 void BM_Pixman_AlphaBlit128(benchmark::State& st) { PixmanComposite(st, PIXMAN_OP_OVER, 128, false); }
@@ -147,13 +153,7 @@ void BM_Pixman_BilinearRotatedQuad(benchmark::State& st) {
   pixman_transform_from_pixman_f_transform(&t, &ft);
   pixman_image_set_transform(s, &t);
   pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  for (auto _ : st) {
-    pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, sc.w, sc.h);
-    benchmark::ClobberMemory();
-  }
-  pixman_image_unref(s);
-  pixman_image_unref(d);
-  Report(st, sc.w, sc.h);
+  TimeComposite(st, sc, PIXMAN_OP_OVER, s, nullptr, d);
 }
 
 void BM_Pixman_NearestStretch2x(benchmark::State& st) {
@@ -164,13 +164,7 @@ void BM_Pixman_NearestStretch2x(benchmark::State& st) {
   pixman_transform_init_scale(&t, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
   pixman_image_set_transform(s, &t);
   pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
-  for (auto _ : st) {
-    pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, sc.w, sc.h);
-    benchmark::ClobberMemory();
-  }
-  pixman_image_unref(s);
-  pixman_image_unref(d);
-  Report(st, sc.w, sc.h);
+  TimeComposite(st, sc, PIXMAN_OP_SRC, s, nullptr, d);
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ void DrawFrame(Game_TileMap& tiles, int frame) {
   tiles.DrawLayerPass(2, 0);
 }
 
-void BM_TileMapFrame(benchmark::State& st) {
-  SetUpScene(static_cast<int>(st.range(0)));
+// Draws frames of the scene set up before, as many as the benchmark asks.
+void DrawFrames(benchmark::State& st) {
   Game_TileMap tiles;
   tiles.Construct();
   int frame = 0;
@@ -72,6 +72,11 @@ void BM_TileMapFrame(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * int64_t{ScreenPixelWidth} * ScreenPixelHeight);
   tiles.Destroy();
+}
+
+void BM_TileMapFrame(benchmark::State& st) {
+  SetUpScene(static_cast<int>(st.range(0)));
+  DrawFrames(st);
   ClearGraphicCache();
   ResetKit();
 }
@@ -104,15 +109,7 @@ void SetUpImageListScene(int scale, bool full) {
 
 void BM_ImageListFrame(benchmark::State& st) {
   SetUpImageListScene(static_cast<int>(st.range(0)), st.range(1) != 0);
-  Game_TileMap tiles;
-  tiles.Construct();
-  int frame = 0;
-  for (auto _ : st) {
-    DrawFrame(tiles, frame += 7);
-    benchmark::ClobberMemory();
-  }
-  st.SetItemsProcessed(st.iterations() * int64_t{ScreenPixelWidth} * ScreenPixelHeight);
-  tiles.Destroy();
+  DrawFrames(st);
   GameScreen.sysVar121 = 0;
   ClearGraphicCache();
   ResetKit();

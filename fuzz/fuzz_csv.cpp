@@ -5,18 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz_files.h"
 #include "gamedata/database.h"
-#include "gamedata/error_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    ErrorReportHooks hooks;
-    hooks.show = [](int, std::string, std::string, std::string) {};
-    hooks.formatLocation = [](std::string& out) { out.clear(); };
-    SetErrorReportHooks(hooks);
-    return true;
-  }();
-  (void)quiet;
+  QuietErrorReports();
   if (size < 1) return 0;
   Data_Database db;
   db.EnsureTypeCount(1);

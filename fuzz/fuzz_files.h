@@ -53,6 +53,18 @@ inline void QuietDataReports() {
   (void)done;
 }
 
+// Error reports are dropped, and their place is not looked up (no game runs).
+inline void QuietErrorReports() {
+  static const bool done = [] {
+    ErrorReportHooks hooks;
+    hooks.show = [](int, std::string, std::string, std::string) {};
+    hooks.formatLocation = [](std::string& out) { out.clear(); };
+    SetErrorReportHooks(hooks);
+    return true;
+  }();
+  (void)done;
+}
+
 // The headless kit started, this run's folder as the game's folder with an
 // empty "Data" in it, and error reports dropped. Returns the data folder with
 // its closing slash.

@@ -9,16 +9,9 @@
 // 6 int32: picture, kind, p1, p2, p3, frames.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "gamedata/error_report.h"
-#include "gamedata/game_paths.h"
-#include "gamedata/startup_values.h"
+#include "fuzz_files.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture.h"
@@ -28,38 +21,13 @@
 
 namespace {
 
-void IgnoreReport(int, std::string, std::string, std::string) {}
-
 void SetUpOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  SelectKitBackend(KitBackend::Headless);
-  InitKit();
-  static const std::filesystem::path game =
-      std::filesystem::temp_directory_path() / ("vesk_fuzz_picture_effects_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(game / "Data");
-  KitSurface s = MakeSurface(12, 9, true);
-  for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 12; ++x) s.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>(x * 19 + y * 7001);
-  std::string why;
-  WriteSurfacePng(s, (game / "Data" / "p.png").string(), 1, &why);
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(game, ignored);
-  });
-  SetGameFolder(game.string());
-  BasePath = game.string() + "/Data/";
-  ErrorReportHooks hooks;
-  hooks.show = IgnoreReport;
-  SetErrorReportHooks(hooks);
-  KitResizeBackScreen(64, 48);
-}
-
-int32_t ReadInt(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+  static const bool done = [] {
+    WriteFuzzPng(StartFuzzGame("vesk_fuzz_picture_effects") + "p.png", 12, 9);
+    KitResizeBackScreen(64, 48);
+    return true;
+  }();
+  (void)done;
 }
 
 std::vector<Game_Picture> SmallList() {
@@ -88,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<Game_Picture> list = SmallList();
     for (size_t at = 1; at + kRecord <= size; at += kRecord) {
       int32_t v[6];
-      for (int i = 0; i < 6; ++i) v[i] = ReadInt(data + at + 4 * i);
+      for (int i = 0; i < 6; ++i) v[i] = FuzzInt(data + at + 4 * i);
       Game_Picture& p = list[static_cast<uint32_t>(v[0]) % list.size()];
       if (v[0] < 0 && v[1] >= 0) {
         // A kept row of any length, as a save may hold.

@@ -3,20 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gamedata/error_report.h"
+#include "fuzz_files.h"
 #include "gamedata/save_data_buffer.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    ErrorReportHooks hooks;
-    hooks.show = [](int, std::string, std::string, std::string) {};
-    hooks.formatLocation = [](std::string& out) { out.clear(); };
-    SetErrorReportHooks(hooks);
-    return true;
-  }();
-  (void)quiet;
+  QuietErrorReports();
   SaveDataBuffer b;
   b.BeginRead(data, static_cast<int32_t>(size), true, SAVE_DATA_VERSION);
   Game_Replay r(Game_Replay::AtProgramLoad{});

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_files.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/data_reports.h"
-#include "gamedata/error_report.h"
 #include "gamedata/save_data_buffer.h"
 #include "savedata/save_file_format.h"
 #include "savedata/save_store.h"
@@ -30,10 +30,7 @@ std::vector<uint8_t> WithPlainHeader(const uint8_t* data, size_t size) {
 }
 
 void Quiet() {
-  ErrorReportHooks hooks;
-  hooks.show = [](int, std::string, std::string, std::string) {};
-  hooks.formatLocation = [](std::string& out) { out.clear(); };
-  SetErrorReportHooks(hooks);
+  QuietErrorReports();
   SetDataMessageBoxHandler([](const std::string&, const std::string&, int) { return 1; });
   GameInfo.strings[GISTR_Title].clear();
 }

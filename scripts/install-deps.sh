@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build pkg-config g++ clang-14 libclang-rt-14-dev llvm-14
+  cmake ninja-build pkg-config g++ clang-14 libclang-rt-14-dev llvm-14 lld
   # platform kit
   libsdl2-dev libpixman-1-dev libpng-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev
@@ -21,6 +21,8 @@ PACKAGES=(
   # tools and tests
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth lua5.4
+  # the window tests read the X server directly
+  libx11-dev
   # sound files made by outside encoders in the audio tests
   vorbis-tools opus-tools lame
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the
-# same tests under AddressSanitizer + UndefinedBehaviorSanitizer, and a short
-# run of every fuzz target.
+# same tests under AddressSanitizer + UndefinedBehaviorSanitizer, the window
+# tests of both trees under Xvfb, the download job's thread tests under
+# ThreadSanitizer, and a short run of every fuzz target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -12,10 +13,23 @@ fuzz_seconds="${VESK_FUZZ_SECONDS:-4}"
 logs="$(mktemp -d)"
 status=0
 
-run_ctest() {  # dir label
+run_ctest() {  # dir label [ctest options...]
+  local dir="$1" out="$logs/$2.txt"
+  shift 2
+  set +e
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$out"
+  local rc=${PIPESTATUS[0]}
+  set -e
+  [ "$rc" -eq 0 ] || status=1
+}
+
+# Tests labelled "xvfb" open real windows: they run alone, on a virtual X
+# display as large as a common desktop.
+run_xvfb_ctest() {  # dir label
   local out="$logs/$2.txt"
   set +e
-  ctest --test-dir "$1" --output-on-failure -j "$jobs" 2>&1 | tee "$out"
+  xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --test-dir "$1" --output-on-failure -j "$jobs" -L xvfb 2>&1 | tee "$out"
   local rc=${PIPESTATUS[0]}
   set -e
   [ "$rc" -eq 0 ] || status=1
@@ -24,36 +38,72 @@ run_ctest() {  # dir label
 echo "== build (RelWithDebInfo)"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== tests"
-run_ctest build normal
+run_ctest build normal -LE xvfb
+echo "== window tests under Xvfb"
+run_xvfb_ctest build normal-xvfb
 
 # One clang tree serves both the sanitizer run of the tests and the fuzz
 # targets: every library is built once with ASan + UBSan and fuzzer coverage.
+# Line tables are all the sanitizers' reports need, and cost far less to
+# build and link than full debug information.
 echo "== build (clang, ASan + UBSan, fuzz targets)"
 CC=clang-14 CXX=clang++-14 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
   -DVESK_SANITIZE=ON -DVESK_FUZZ=ON -DVESK_BENCH=OFF
 echo "== tests under ASan + UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_ctest build-asan asan
+  run_ctest build-asan asan -LE xvfb
+# The X libraries SDL loads keep buffers until the process ends, which the
+# leak checker would report; the headless runs check our own code for leaks.
+echo "== window tests under ASan + UBSan and Xvfb"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_xvfb_ctest build-asan asan-xvfb
+
+# The download job's worker thread under ThreadSanitizer: a small tree that
+# builds only the job's layers and its thread tests.
+echo "== build (ThreadSanitizer, download job)"
+cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVESK_TSAN=ON -DVESK_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target test_download_job
+echo "== download job under ThreadSanitizer"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan tsan
+
+# Fuzz targets run side by side, as many at a time as there are cores (at
+# most three: each may hold several GiB).
+run_fuzz_target() {  # name
+  local n="$1" corpus="$logs/corpus-$1"
+  mkdir -p "$corpus"
+  local seeds=()
+  [ -d "$root/fuzz/corpus/$n" ] && seeds=("$root/fuzz/corpus/$n")
+  if (cd "$logs" && "$root/build-asan/fuzz/$n" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 \
+        -print_final_stats=0 "$corpus" "${seeds[@]}" >"$logs/$n.log" 2>&1); then
+    echo "fuzz target $n: ok"
+  else
+    echo "fuzz target $n failed:"; tail -n 60 "$logs/$n.log"; return 1
+  fi
+}
 
 if [ -n "$(ls fuzz/fuzz_*.cpp 2>/dev/null)" ]; then
-  echo "== fuzz targets (${fuzz_seconds}s each)"
+  side_by_side=$(( $(nproc) < 3 ? $(nproc) : 3 ))
+  echo "== fuzz targets (${fuzz_seconds}s each, $side_by_side at a time)"
+  running=0
   for f in fuzz/fuzz_*.cpp; do
-    n="$(basename "$f" .cpp)"
-    corpus="$logs/corpus-$n"; mkdir -p "$corpus"
-    seeds=()
-    [ -d "$root/fuzz/corpus/$n" ] && seeds=("$root/fuzz/corpus/$n")
-    if ! (cd "$logs" && "$root/build-asan/fuzz/$n" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 \
-          -print_final_stats=0 "$corpus" "${seeds[@]}" >"$logs/$n.log" 2>&1); then
-      echo "fuzz target $n failed:"; tail -n 60 "$logs/$n.log"; status=1
-    else
-      echo "fuzz target $n: ok"
+    if [ "$running" -ge "$side_by_side" ]; then
+      wait -n || status=1
+      running=$((running - 1))
     fi
+    run_fuzz_target "$(basename "$f" .cpp)" &
+    running=$((running + 1))
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || status=1
+    running=$((running - 1))
   done
 fi
 
-# One closing line over both test runs.
+# One closing line over every test run.
 passed=0; failed=0
-for f in "$logs"/normal.txt "$logs"/asan.txt; do
+for f in "$logs"/normal.txt "$logs"/normal-xvfb.txt "$logs"/asan.txt "$logs"/asan-xvfb.txt "$logs"/tsan.txt; do
   [ -f "$f" ] || continue
   line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$f" | tail -n 1 || true)"
   if [ -n "$line" ]; then

@@ -1,0 +1,163 @@
+// The game window on the SDL back end as the X server sees it: F4 steps its
+// size, F11 switches full screen, and its title is the game's. CI runs this
+// binary under xvfb-run (it carries the "xvfb" label); without a display it
+// skips itself.
+//
+// Xvfb has no window manager, so a full-screen window keeps its size on the
+// X server: full screen is read from SDL's window flags, the sizes and the
+// title from the X server itself.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/kit.h"
+#include "platform/kit_state.h"
+#include "shell/system_keys.h"
+#include "support/game_harness.h"
+
+namespace {
+
+constexpr const char* kTitle = "Xvfb Window Game";
+// Frames a change may take to reach the X server; far more than it needs.
+constexpr int kFrameBound = 300;
+
+struct XSize {
+  int width = 0, height = 0;
+  bool operator==(const XSize&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const XSize& s) { return out << s.width << "x" << s.height; }
+
+// A second connection to the X server, so that what is read is the server's
+// state and not SDL's own record of it.
+class XServerView {
+ public:
+  XServerView() : display_(XOpenDisplay(nullptr)) {}
+  ~XServerView() {
+    if (display_) XCloseDisplay(display_);
+  }
+  bool ok() const { return display_ != nullptr; }
+
+  XSize Size(Window w) const {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display_, w, &a)) return {};
+    return {a.width, a.height};
+  }
+
+  std::string Title(Window w) const {
+    const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, w, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
+      title.assign(reinterpret_cast<char*>(data), count);
+    }
+    if (data) XFree(data);
+    return title;
+  }
+
+ private:
+  Display* display_;
+};
+
+class SdlWindowKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (CI runs this under xvfb-run)";
+    ASSERT_TRUE(x_.ok()) << "cannot open the X display";
+    game_.emplace(script::Game({}, 10000, {{"title", kTitle}, {"title_template", "<TITLE>"}}));
+    SelectKitBackend(KitBackend::Sdl);
+    ASSERT_TRUE(game_->Start());
+    ASSERT_NE(kit::SdlMainWindow(), nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(kit::SdlMainWindow(), &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    window_ = info.info.x11.window;
+  }
+
+  // One frame as the frame loop runs it: the frame routine, then the system keys.
+  void Frame() {
+    game_->RunFrames(1);
+    HandleSystemKeys();
+  }
+
+  // Presses and releases a key through the kit's input script.
+  void Press(const std::string& key) {
+    const long long next = static_cast<long long>(KitFramesSampled()) + 1;
+    std::string error;
+    ASSERT_TRUE(LoadKitInputScriptText(std::to_string(next) + " press " + key + "\n" + std::to_string(next + 1) +
+                                           " release " + key + "\n",
+                                       &error))
+        << error;
+    Frame();
+    Frame();
+  }
+
+  // Runs frames until the condition holds, at most kFrameBound of them.
+  bool FramesUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < kFrameBound && !done(); ++i) Frame();
+    return done();
+  }
+
+  bool FullScreen() const {
+    return (SDL_GetWindowFlags(kit::SdlMainWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+  XSize ServerSize() const { return x_.Size(window_); }
+
+  void TearDown() override { game_.reset(); }
+
+  XServerView x_;
+  std::optional<HeadlessGame> game_;
+  Window window_ = 0;
+};
+
+TEST_F(SdlWindowKeys, TitleShowsTheGameTitle) {
+  EXPECT_TRUE(FramesUntil([&] { return x_.Title(window_) == kTitle; })) << "title: " << x_.Title(window_);
+}
+
+// F4 steps 1x, 2x, then (3x would not fit 1080 lines) full screen, then 1x;
+// F11 switches full screen on and off.
+TEST_F(SdlWindowKeys, F4AndF11ChangeSizeAndFullScreen) {
+  const XSize once{640, 480}, twice{1280, 960};
+  ASSERT_TRUE(FramesUntil([&] { return ServerSize() == once; })) << ServerSize();
+  EXPECT_FALSE(FullScreen());
+
+  struct Step {
+    const char* key;
+    bool fullScreen;
+    XSize windowed;  // the size on the X server when not full screen
+  };
+  const Step steps[] = {
+      {"F4", false, twice},
+      {"F4", true, {}},
+      {"F4", false, once},
+      {"F11", true, {}},
+      {"F11", false, once},
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(++n) + ": " + s.key);
+    Press(s.key);
+    if (s.fullScreen) {
+      EXPECT_TRUE(FramesUntil([&] { return FullScreen(); }));
+    } else {
+      EXPECT_TRUE(FramesUntil([&] { return !FullScreen() && ServerSize() == s.windowed; }))
+          << "full screen: " << FullScreen() << ", size " << ServerSize();
+    }
+  }
+}
+
+}  // namespace
