@@ -103,11 +103,12 @@ void FinishJob(Game_Download& job, const std::string& line1, const std::string& 
 
 // ---- the worker ---------------------------------------------------------------
 
-// The first temporary name that can be created: the name, then the name with 1, 2, ...
+// The first temporary name that can be created anew: the name, then the name
+// with 1, 2, ... Created exclusively, so a file of that name is never overwritten.
 int CreateTemporaryFile(Game_Download& job, const std::string& base) {
   for (int i = 0; i < kTemporaryNameTries; ++i) {
     const std::string path = i == 0 ? base : base + std::to_string(i);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
       job.temporaryPath = path;
       return fd;

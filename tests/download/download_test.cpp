@@ -104,6 +104,18 @@ TEST_F(Download, FileArrivesWithProgressAndReleasesTheWaiter) {
   EXPECT_EQ(requests[0].Header("User-Agent"), "VESK RPG EDITOR");
 }
 
+// The temporary file is made beside the game's files under a plain name: a
+// file of the player's that happens to hold that name is never overwritten.
+TEST_F(Download, TheTemporaryFileNeverOverwritesAFileOfThatName) {
+  LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("hello file"); });
+  here_.folder().Write("a.txt_tmp", "keep me");
+  ASSERT_TRUE(StartDownload(FileRequest(server.Url("/a.txt"))));
+  RunToEnd();
+  EXPECT_EQ(ReadFileText(Game("a.txt")), "hello file");
+  EXPECT_EQ(ReadFileText(Game("a.txt_tmp")), "keep me");
+  EXPECT_EQ(FilesLeft(), (std::vector<std::string>{"a.txt", "a.txt_tmp"}));
+}
+
 TEST_F(Download, AddressEndingInSlashIsIndexHtmAndUnknownLengthIsMinusOne) {
   LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("<html/>", false); });
   ASSERT_TRUE(StartDownload(FileRequest(server.Url("/site/"))));
