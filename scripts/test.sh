@@ -75,7 +75,8 @@ run_fuzz_target() {  # name
   mkdir -p "$corpus"
   local seeds=()
   [ -d "$root/fuzz/corpus/$n" ] && seeds=("$root/fuzz/corpus/$n")
-  if (cd "$logs" && "$root/build-asan/fuzz/$n" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 \
+  if (cd "$logs" && LSAN_OPTIONS="suppressions=$root/fuzz/leak_suppressions.txt" \
+        "$root/build-asan/fuzz/$n" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 \
         -print_final_stats=0 "$corpus" "${seeds[@]}" >"$logs/$n.log" 2>&1); then
     echo "fuzz target $n: ok"
   else

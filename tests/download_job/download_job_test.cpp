@@ -103,6 +103,14 @@ LoopbackResponse Held(std::string body) {
   return r;
 }
 
+// Half the body goes out at once, the rest waits for Release(): the worker is
+// stopped while it reads, however fast the machine is.
+LoopbackResponse HeldPartWay(std::string body) {
+  LoopbackResponse r = Held(std::move(body));
+  r.bytesBeforeHold = r.body.size() / 2;
+  return r;
+}
+
 // Large enough that the worker takes many reads while the main thread polls.
 std::string LargeBody() {
   std::string body(2 << 20, 'x');
@@ -142,7 +150,7 @@ TEST_F(DownloadJob, StopJoinsTheWorkerAndLeavesNoFile) {
   };
   const Case cases[] = {
       {"server stalled before answering", Held("late"), false},
-      {"worker reading a long body", Body(large), false},
+      {"worker reading a long body", HeldPartWay(large), false},
       {"worker already ended", Body("done"), true},
   };
   for (const Case& c : cases) {

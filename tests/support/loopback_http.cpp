@@ -108,12 +108,17 @@ void LoopbackHttpServer::Answer(int client) {
   request.method = request.headers.substr(0, space);
   request.path = request.headers.substr(space + 1, request.headers.find(' ', space + 1) - space - 1);
   const LoopbackResponse response = answer_(request);
+  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " X\r\nConnection: close\r\n";
+  if (response.sendLength) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  std::string message = head + "\r\n" + response.body;
+  const size_t early = response.bytesBeforeHold == 0
+                           ? 0
+                           : head.size() + 2 + std::min(response.bytesBeforeHold, response.body.size());
+  if (early > 0) SendAll(client, message.substr(0, early));
   {
     std::unique_lock<std::mutex> lock(mutex_);
     requests_.push_back(request);
     if (response.holdUntilReleased) released_.wait(lock, [this] { return releasedFlag_; });
   }
-  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " X\r\nConnection: close\r\n";
-  if (response.sendLength) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-  SendAll(client, head + "\r\n" + response.body);
+  SendAll(client, message.substr(early));
 }

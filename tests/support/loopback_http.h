@@ -24,6 +24,9 @@ struct LoopbackResponse {
   std::string body;
   bool sendLength = true;  // false: no Content-Length; the end of the body is the closed connection
   bool holdUntilReleased = false;  // the answer waits for Release() (or the server's end)
+  // With holdUntilReleased: the head and this many bytes of the body go out
+  // first, so the client is caught in the middle of reading the body.
+  size_t bytesBeforeHold = 0;
 };
 
 class LoopbackHttpServer {
