@@ -46,9 +46,10 @@ constexpr int kPortalFrames = 3130;
 constexpr int kRestartedFrames = 3200;
 
 // The first process walks to the restart menu (about frame 3170) and the new
-// one plays the walk again to the same place: some 6400 frames, at about
-// 40 ms a frame under the sanitizers. The limit only guards against a hang.
-constexpr int kWalkTimeoutSeconds = 900;
+// one plays the walk again to the same place: some 6400 frames, about five
+// minutes under the sanitizers. The limit only guards against a hang; it stays
+// below CTest's ten minutes so a hung walk is reported with the game's output.
+constexpr int kWalkTimeoutSeconds = 540;
 
 // Width and height of a PNG file, from its header; 0 x 0 when it is no PNG.
 std::pair<uint32_t, uint32_t> PngSize(const std::filesystem::path& file) {
