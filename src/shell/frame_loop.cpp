@@ -168,6 +168,7 @@ void Game_Scene::RunFrameLoop() {
       frameRoutineOverride(*this);
     else
       UpdateAndDrawFrame();
+    WriteRequestedFrameDump(KitFramesSampled());
 
     if (GameSystem.gameState == -1) return;
     HandleSystemKeys();

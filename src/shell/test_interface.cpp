@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <cstdio>
+#include <set>
 
 #include "interpreter/variables.h"
 #include "savedata/replay_file.h"
@@ -14,6 +15,10 @@
 namespace {
 std::string g_screenshotPath;
 std::string g_variableDumpPath;
+// Frames at whose end the dump is also written, to "<dump path>.<frame>".
+std::set<int64_t> g_dumpFrames;
+// The first frame dump that could not be written, reported again when the run ends.
+std::string g_frameDumpError;
 std::string g_replayRecordPath;
 std::string g_replayPlayPath;
 bool g_replayStarted = false;
@@ -21,6 +26,41 @@ bool g_replayStarted = false;
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
   return (v && *v) ? v : nullptr;
+}
+
+// "548,628,1195": frame numbers of 1 or more, separated by commas.
+bool ParseDumpFrames(const std::string& text, std::set<int64_t>& out) {
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 18) return false;
+    const int64_t frame = std::stoll(item);
+    if (frame < 1) return false;
+    out.insert(frame);
+    at = comma + 1;
+  }
+  return true;
+}
+
+bool WriteDumpFile(const std::string& path, std::string* error) {
+  const std::string text = FormatVariableDump(GameVariables);
+  // Written beside the target and renamed over it, so a reader never sees half a dump.
+  const std::string temporary = path + ".tmp";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  bool ok = f != nullptr;
+  if (ok) {
+    ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fclose(f) == 0 && ok;
+  }
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    const int saved = errno;
+    std::remove(temporary.c_str());
+    if (error) *error = "VESK_VARDUMP: cannot write " + path + ": " + std::strerror(saved);
+    return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -53,6 +93,14 @@ bool ApplyTestInterface(std::string* error) {
     KeepPresentedFrame(true);
   }
   if (const char* v = Env("VESK_VARDUMP")) g_variableDumpPath = v;
+  if (const char* v = Env("VESK_VARDUMP_FRAMES")) {
+    if (!ParseDumpFrames(v, g_dumpFrames))
+      return fail(std::string("VESK_VARDUMP_FRAMES: \"") + v + "\" is not a list of frame numbers (1 or more, comma-separated)");
+    if (g_variableDumpPath.empty()) return fail("VESK_VARDUMP_FRAMES: needs VESK_VARDUMP, whose path the dumps extend");
+    // A game that starts itself again counts its frames anew: its dumps would
+    // overwrite this run's, so the new process is not asked for them.
+    unsetenv("VESK_VARDUMP_FRAMES");
+  }
   if (const char* v = Env("VESK_REPLAY_RECORD")) g_replayRecordPath = v;
   if (const char* v = Env("VESK_REPLAY_PLAY")) g_replayPlayPath = v;
   const char* audio = Env("VESK_AUDIO_WAV") ? Env("VESK_AUDIO_WAV") : Env("VESK_AUDIO_CAPTURE");
@@ -113,23 +161,18 @@ std::string FormatVariableDump(const Game_Variables& store) {
 
 bool WriteRequestedVariableDump(std::string* error) {
   if (g_variableDumpPath.empty()) return true;
-  const std::string text = FormatVariableDump(GameVariables);
-  // Written beside the target and renamed over it, so a reader never sees half a dump.
-  const std::string temporary = g_variableDumpPath + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (ok) {
-    ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-  }
-  if (ok) ok = std::rename(temporary.c_str(), g_variableDumpPath.c_str()) == 0;
-  if (!ok) {
-    const int saved = errno;
-    std::remove(temporary.c_str());
-    if (error) *error = "VESK_VARDUMP: cannot write " + g_variableDumpPath + ": " + std::strerror(saved);
-    return false;
-  }
-  return true;
+  if (!WriteDumpFile(g_variableDumpPath, error)) return false;
+  if (g_frameDumpError.empty()) return true;
+  if (error) *error = g_frameDumpError;
+  return false;
+}
+
+void WriteRequestedFrameDump(int64_t frame) {
+  if (g_dumpFrames.count(frame) == 0) return;
+  std::string why;
+  if (WriteDumpFile(g_variableDumpPath + "." + std::to_string(frame), &why)) return;
+  std::fprintf(stderr, "vesk-game: %s\n", why.c_str());
+  if (g_frameDumpError.empty()) g_frameDumpError = why;
 }
 
 bool WriteRequestedReplayRecord(std::string* error) {
@@ -154,6 +197,8 @@ bool RequestedReplayEndsRun() { return !g_replayPlayPath.empty(); }
 void ResetTestInterface() {
   g_screenshotPath.clear();
   g_variableDumpPath.clear();
+  g_dumpFrames.clear();
+  g_frameDumpError.clear();
   g_replayRecordPath.clear();
   g_replayPlayPath.clear();
   g_replayStarted = false;

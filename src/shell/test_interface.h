@@ -1,8 +1,9 @@
 // The environment variables through which people and tests run vesk-game
 // unattended: VESK_HEADLESS, VESK_FRAMES, VESK_SCREENSHOT, VESK_INPUT, VESK_MSGBOX,
-// VESK_VARDUMP, VESK_REPLAY_RECORD, VESK_REPLAY_PLAY, VESK_AUDIO_WAV (also read as VESK_AUDIO_CAPTURE).
+// VESK_VARDUMP, VESK_VARDUMP_FRAMES, VESK_REPLAY_RECORD, VESK_REPLAY_PLAY, VESK_AUDIO_WAV (also read as VESK_AUDIO_CAPTURE).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class Game_Variables;
@@ -14,8 +15,13 @@ bool ApplyTestInterface(std::string* error);
 // asked for. False with a message when it cannot be written.
 bool WriteRequestedScreenshot(std::string* error);
 // Writes the variables of the live store to the VESK_VARDUMP file, when one
-// was asked for. False with a message when it cannot be written.
+// was asked for. False with a message when it cannot be written, or when a
+// frame's dump could not be written earlier in the run.
 bool WriteRequestedVariableDump(std::string* error);
+// At the end of a frame (counted from 1 since the process started): writes the
+// dump to "<VESK_VARDUMP path>.<frame>" when VESK_VARDUMP_FRAMES names the frame.
+// A failure is reported on standard error at once and again at the run's end.
+void WriteRequestedFrameDump(int64_t frame);
 // Writes the run's input record to the VESK_REPLAY_RECORD file, when one was
 // asked for. False with a message when it cannot be written.
 bool WriteRequestedReplayRecord(std::string* error);

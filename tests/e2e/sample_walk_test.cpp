@@ -4,115 +4,60 @@
 // stay in their pen behind the counter. Past that, the walk goes down the
 // stairs into the workshop, a room drawn from its tile image list, and on
 // through a door into the gallery.
+//
+// The walk is played once for the whole suite: the game dumps its variables at
+// the end of every frame a test looks at, and the files it writes are read
+// when the walk is over.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "support/game_harness.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SAMPLE_WALK_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SAMPLE_WALK_SANITIZED 1
-#endif
 
 namespace {
 
 constexpr int64_t V = 2000000;
-
-// Under the sanitizers a frame of the sample costs about 40 ms, so a walk past
-// the workshop outlasts the harness's two minutes for one run of the game:
-// the gallery's walks run in the normal build only.
-#ifdef SAMPLE_WALK_SANITIZED
-constexpr bool kGalleryWalksSkipped = true;
-#else
-constexpr bool kGalleryWalksSkipped = false;
-#endif
-#define SKIP_LONG_WALK_WHEN_SANITIZED() \
-  if (kGalleryWalksSkipped) GTEST_SKIP() << "walks beyond the workshop are too long under the sanitizers"
+constexpr int64_t S = 3000000;
 constexpr int kGreetingFrames = 120;
 
-// The sample's walk: Return leaves the title screen of pictures, then closes
-// the greeting's message at frame kGreetingFrames; the walk's keys come after it.
-std::string WalkInput(const std::filesystem::path&) { return std::string(VESK_SOURCE_DIR) + "/samples/walk.input"; }
-
-TEST(SampleWalk, TheScriptedWalkTouchesTheSignTwiceAndComesBackThroughBothDoors) {
-  TempFolder game;
-  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
-  ASSERT_TRUE(in);
-  BuildGameFolder(nlohmann::json::parse(in), game.path());
-  const GameRunResult r = RunGameBinary(game.path(), 880 + kGreetingFrames, {{"VESK_INPUT", WalkInput(game.path())}});
-  ASSERT_TRUE(r.dumpRead) << r.process.output;
-  EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
-  auto value = [&](int64_t id) {
-    const auto it = r.variables.find(id);
-    return it == r.variables.end() ? 0 : std::stoi(it->second);
-  };
-  // Back on the start map (map 0), in front of the sign, facing it.
-  EXPECT_EQ(value(V + 13), 0);
-  EXPECT_EQ(value(V + 10), 2);
-  EXPECT_EQ(value(V + 11), 1);
-  EXPECT_EQ(value(V + 12), 4);
-  EXPECT_EQ(value(V + 20), 2);  // one touch per visit
-  // The watcher came up to the counter; the wanderer stayed in the pen.
-  EXPECT_EQ(value(V + 15), 5);
-  EXPECT_GE(value(V + 14), 1);
-  EXPECT_LE(value(V + 14), 4);
-  EXPECT_GE(value(V + 16), 1);
-  EXPECT_LE(value(V + 16), 4);
-  EXPECT_GE(value(V + 17), 5);
-  EXPECT_LE(value(V + 17), 7);
-  // The counting script ran first, whole.
-  EXPECT_EQ(value(V + 0), 11);
-  EXPECT_EQ(value(V + 99), 1);
-}
-
-// Each leg of the walk, cut off by the frame limit: the door to map 1 and the
-// wrap across its top edge.
-TEST(SampleWalk, TheDoorLeadsToTheLoopingMapAndItsTopEdgeWraps) {
-  TempFolder game;
-  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
-  ASSERT_TRUE(in);
-  BuildGameFolder(nlohmann::json::parse(in), game.path());
-  const struct {
-    int frames;
-    int map, x, y;
-  } stops[] = {{548, 1, 7, 2}, {628, 1, 7, 5}};
-  for (const auto& s : stops) {
-    const GameRunResult r = RunGameBinary(game.path(), s.frames + kGreetingFrames, {{"VESK_INPUT", WalkInput(game.path())}});
-    ASSERT_TRUE(r.dumpRead) << r.process.output;
-    auto value = [&](int64_t id) {
-      const auto it = r.variables.find(id);
-      return it == r.variables.end() ? 0 : std::stoi(it->second);
-    };
-    EXPECT_EQ(value(V + 13), s.map) << s.frames;
-    EXPECT_EQ(value(V + 10), s.x) << s.frames;
-    EXPECT_EQ(value(V + 11), s.y) << s.frames;
-  }
-}
-
-// Runs the sample game for `frames` frames of the scripted walk (the greeting
-// included) and returns its variable dump; `inspect` looks at the game folder
-// before it goes. The wall clock starts at 2023-11-14 22:13:20 UTC.
 using Dump = std::map<int64_t, std::string>;
-Dump PlayWalk(int frames, const std::function<void(const std::filesystem::path&)>& inspect = {}) {
-  TempFolder game;
-  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
-  EXPECT_TRUE(in);
-  BuildGameFolder(nlohmann::json::parse(in), game.path());
-  const GameRunResult r = RunGameBinary(
-      game.path(), frames, {{"VESK_INPUT", WalkInput(game.path())}, {"VESK_CLOCK", "1700000000"}, {"TZ", "UTC"}});
-  EXPECT_TRUE(r.dumpRead) << r.process.output;
-  EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
-  if (inspect) inspect(game.path());
-  return r.variables;
+
+// Frames of the walk the tests look at (the greeting included), in walk order.
+// The last one, kRestartedFrames, is counted in the process the restart starts.
+constexpr int kDoorToLoopFrames = 548 + kGreetingFrames;
+constexpr int kLoopWrapFrames = 628 + kGreetingFrames;
+constexpr int kBackAtTheSignFrames = 880 + kGreetingFrames;
+constexpr int kAtTheRiverFrames = 1195;
+constexpr int kAcrossTheBridgeFrames = 1700;
+constexpr int kPartyFrames = 2100;
+constexpr int kGuestBookFrames = 2200;
+constexpr int kCrystalFrames = 2300;
+constexpr int kCuratorAsksFrames = 2650;
+constexpr int kCuratorAnsweredFrames = 2700;
+constexpr int kTesterHeldFrames = 2720;
+constexpr int kTesterReleasedFrames = 2740;
+constexpr int kShopFrames = 3000;
+constexpr int kPortalFrames = 3130;
+constexpr int kRestartedFrames = 3200;
+
+// The first process walks to the restart menu (about frame 3170) and the new
+// one plays the walk again to the same place: some 6400 frames, about five
+// minutes under the sanitizers. The limit only guards against a hang; it stays
+// below CTest's ten minutes so a hung walk is reported with the game's output.
+constexpr int kWalkTimeoutSeconds = 540;
+
+// Width and height of a PNG file, from its header; 0 x 0 when it is no PNG.
+std::pair<uint32_t, uint32_t> PngSize(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char head[24] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head) || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return {0, 0};
+  auto be = [&](int at) { return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 | head[at + 3]; };
+  return {be(16), be(20)};
 }
 
 int ValueOf(const Dump& dump, int64_t id) {
@@ -125,15 +70,120 @@ std::string TextOf(const Dump& dump, int64_t id) {
   return it == dump.end() ? std::string() : it->second;
 }
 
+// One play of the whole walk and what its game folder held afterwards.
+struct PlayedWalk {
+  GameRunResult run;
+  std::pair<uint32_t, uint32_t> workshopShot;
+  std::string guestName;
+  bool saved = false;
+  std::string inventoryCsv;
+  std::string restartNote;
+};
+
+class SampleWalk : public ::testing::Test {
+ protected:
+  // The wall clock starts at 2023-11-14 22:13:20 UTC.
+  static void SetUpTestSuite() {
+    walk_ = std::make_unique<PlayedWalk>();
+    TempFolder game;
+    std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
+    if (!in) return;  // every test then fails on the missing dumps
+    BuildGameFolder(nlohmann::json::parse(in), game.path());
+    GameRunOptions options;
+    options.dumpFrames = {kDoorToLoopFrames,      kLoopWrapFrames,        kBackAtTheSignFrames, kAtTheRiverFrames,
+                          kAcrossTheBridgeFrames, kPartyFrames,           kGuestBookFrames,     kCrystalFrames,
+                          kCuratorAsksFrames,     kCuratorAnsweredFrames, kTesterHeldFrames,    kTesterReleasedFrames,
+                          kShopFrames,            kPortalFrames};
+    options.timeoutSeconds = kWalkTimeoutSeconds;
+    walk_->run = RunGameBinary(game.path(), kRestartedFrames,
+                               {{"VESK_INPUT", std::string(VESK_SOURCE_DIR) + "/samples/walk.input"},
+                                {"VESK_CLOCK", "1700000000"},
+                                {"TZ", "UTC"}},
+                               options);
+    const std::filesystem::path folder = game.path();
+    walk_->workshopShot = PngSize(folder / "Data/Picture/workshop_shot.png");
+    walk_->guestName = ReadFileText(folder / "guest_name.txt");
+    walk_->saved = std::filesystem::exists(folder / "Save/SaveData01.sav");
+    walk_->inventoryCsv = ReadFileText(folder / "Save/inventory.csv");
+    walk_->restartNote = ReadFileText(folder / "restarted.txt");
+  }
+  static void TearDownTestSuite() { walk_.reset(); }
+
+  static const PlayedWalk& Walk() { return *walk_; }
+
+  // The dump at the end of `frame` of the first process. A walk that failed
+  // is reported in every test that reads it.
+  static const Dump& At(int frame) {
+    static const Dump kNone;
+    const GameRunResult& r = walk_->run;
+    EXPECT_FALSE(r.process.timedOut) << r.process.output;
+    EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
+    const auto it = r.frameDumps.find(frame);
+    if (it != r.frameDumps.end()) return it->second;
+    ADD_FAILURE() << "no variable dump at frame " << frame << "\n" << r.process.output;
+    return kNone;
+  }
+  // The dump of the run the restart started, at its frame limit.
+  static const Dump& Restarted() {
+    static const Dump kNone;
+    const GameRunResult& r = walk_->run;
+    EXPECT_FALSE(r.process.timedOut) << r.process.output;
+    EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
+    if (r.dumpRead) return r.variables;
+    ADD_FAILURE() << "no final variable dump\n" << r.process.output;
+    return kNone;
+  }
+
+ private:
+  static std::unique_ptr<PlayedWalk> walk_;
+};
+
+std::unique_ptr<PlayedWalk> SampleWalk::walk_;
+
+TEST_F(SampleWalk, TheScriptedWalkTouchesTheSignTwiceAndComesBackThroughBothDoors) {
+  const Dump& dump = At(kBackAtTheSignFrames);
+  // Back on the start map (map 0), in front of the sign, facing it.
+  EXPECT_EQ(ValueOf(dump, V + 13), 0);
+  EXPECT_EQ(ValueOf(dump, V + 10), 2);
+  EXPECT_EQ(ValueOf(dump, V + 11), 1);
+  EXPECT_EQ(ValueOf(dump, V + 12), 4);
+  EXPECT_EQ(ValueOf(dump, V + 20), 2);  // one touch per visit
+  // The watcher came up to the counter; the wanderer stayed in the pen.
+  EXPECT_EQ(ValueOf(dump, V + 15), 5);
+  EXPECT_GE(ValueOf(dump, V + 14), 1);
+  EXPECT_LE(ValueOf(dump, V + 14), 4);
+  EXPECT_GE(ValueOf(dump, V + 16), 1);
+  EXPECT_LE(ValueOf(dump, V + 16), 4);
+  EXPECT_GE(ValueOf(dump, V + 17), 5);
+  EXPECT_LE(ValueOf(dump, V + 17), 7);
+  // The counting script ran first, whole.
+  EXPECT_EQ(ValueOf(dump, V + 0), 11);
+  EXPECT_EQ(ValueOf(dump, V + 99), 1);
+}
+
+// Two moments of the walk: through the door to map 1, and across its top edge.
+TEST_F(SampleWalk, TheDoorLeadsToTheLoopingMapAndItsTopEdgeWraps) {
+  const struct {
+    int frames;
+    int map, x, y;
+  } stops[] = {{kDoorToLoopFrames, 1, 7, 2}, {kLoopWrapFrames, 1, 7, 5}};
+  for (const auto& s : stops) {
+    const Dump& dump = At(s.frames);
+    EXPECT_EQ(ValueOf(dump, V + 13), s.map) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 10), s.x) << s.frames;
+    EXPECT_EQ(ValueOf(dump, V + 11), s.y) << s.frames;
+  }
+}
+
 // The workshop (map 2) is drawn in tile drawing mode 1. Its river stops the
 // player until the lever lays the bridge; then the walk crosses to the far wall.
-TEST(SampleWalk, TheWorkshopLeverLaysTheBridgeAcrossTheRiver) {
+TEST_F(SampleWalk, TheWorkshopLeverLaysTheBridgeAcrossTheRiver) {
   const struct {
     int frames;
     int x, y, leverPulls;
-  } stops[] = {{1195, 12, 7, 0}, {1700, 24, 7, 1}};
+  } stops[] = {{kAtTheRiverFrames, 12, 7, 0}, {kAcrossTheBridgeFrames, 24, 7, 1}};
   for (const auto& s : stops) {
-    const Dump dump = PlayWalk(s.frames);
+    const Dump& dump = At(s.frames);
     EXPECT_EQ(ValueOf(dump, V + 13), 2) << s.frames;
     EXPECT_EQ(ValueOf(dump, V + 41), 1) << s.frames;  // tile drawing mode, read back
     EXPECT_EQ(ValueOf(dump, V + 10), s.x) << s.frames;
@@ -142,34 +192,20 @@ TEST(SampleWalk, TheWorkshopLeverLaysTheBridgeAcrossTheRiver) {
   }
 }
 
-constexpr int64_t S = 3000000;
-
-// Width and height of a PNG file, from its header; 0 x 0 when it is no PNG.
-std::pair<uint32_t, uint32_t> PngSize(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  unsigned char head[24] = {};
-  if (!in.read(reinterpret_cast<char*>(head), sizeof head) || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return {0, 0};
-  auto be = [&](int at) { return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 | head[at + 3]; };
-  return {be(16), be(20)};
-}
-
 // Past the river the bell gathers a party of six: the script records the
 // sixth place, the fifth after one member leaves and the gap closes, the
 // first after the party is stored and cleared, and the fifth after it is
 // restored; its screenshot is shown as picture 10. Then the party walks left
 // behind the player.
-TEST(SampleWalk, TheBellGathersAPartyOfSixAndShowsItsScreenshot) {
-  std::pair<uint32_t, uint32_t> shot;
-  const Dump dump = PlayWalk(2100, [&](const std::filesystem::path& game) {
-    shot = PngSize(game / "Data/Picture/workshop_shot.png");
-  });
+TEST_F(SampleWalk, TheBellGathersAPartyOfSixAndShowsItsScreenshot) {
+  const Dump& dump = At(kPartyFrames);
   EXPECT_EQ(ValueOf(dump, V + 50), 1);  // the bell's script ran to its end
   EXPECT_EQ(TextOf(dump, S + 15), "CharaChip/sage.png");
   EXPECT_EQ(TextOf(dump, S + 16), "CharaChip/sage.png");
   EXPECT_EQ(TextOf(dump, S + 17), "");
   EXPECT_EQ(TextOf(dump, S + 18), "CharaChip/sage.png");
   EXPECT_EQ(TextOf(dump, S + 19), "Picture/workshop_shot.png");
-  EXPECT_EQ(shot, std::make_pair(640u, 480u));
+  EXPECT_EQ(Walk().workshopShot, std::make_pair(640u, 480u));
   // The player walked left from the bell; the first follower trails on its row.
   EXPECT_EQ(ValueOf(dump, V + 13), 2);
   EXPECT_LT(ValueOf(dump, V + 10), 24);
@@ -178,30 +214,23 @@ TEST(SampleWalk, TheBellGathersAPartyOfSixAndShowsItsScreenshot) {
 }
 
 // At the guest book the player types a name: the game greets it and writes
-// it to a text file in the game folder, which the next start reads back.
-TEST(SampleWalk, TheGuestBookKeepsTheTypedNameForTheNextStart) {
-  std::string written;
-  Dump nextStart;
-  const Dump dump = PlayWalk(2200, [&](const std::filesystem::path& game) {
-    written = ReadFileText(game / "guest_name.txt");
-    nextStart = RunGameBinary(game, 400, {{"VESK_INPUT", WalkInput(game)}}).variables;
-  });
+// it to a text file in the game folder, which the next start reads back. The
+// next start is the one the menu's restart makes, later in the walk.
+TEST_F(SampleWalk, TheGuestBookKeepsTheTypedNameForTheNextStart) {
+  const Dump& dump = At(kGuestBookFrames);
   EXPECT_EQ(TextOf(dump, S + 0), "Alice");
   EXPECT_EQ(TextOf(dump, S + 1), "<NoFile>");  // read at this start, before anyone signed
-  EXPECT_EQ(written, "Alice");
-  EXPECT_EQ(TextOf(nextStart, S + 1), "Alice");
+  EXPECT_EQ(Walk().guestName, "Alice");
+  EXPECT_EQ(TextOf(Restarted(), S + 1), "Alice");
 }
 
 // At the crystal the game saves to slot 1, then changes the counter and the
 // banner, steps away, marks the save as visited and loads it: the player,
 // the counter and the banner come back, and the crystal's next page reads
 // the counter kept in the save.
-TEST(SampleWalk, TheSaveCrystalLoadsBackWhatItSaved) {
-  bool saved = false;
-  const Dump dump = PlayWalk(2300, [&](const std::filesystem::path& game) {
-    saved = std::filesystem::exists(game / "Save/SaveData01.sav");
-  });
-  EXPECT_TRUE(saved);
+TEST_F(SampleWalk, TheSaveCrystalLoadsBackWhatItSaved) {
+  const Dump& dump = At(kCrystalFrames);
+  EXPECT_TRUE(Walk().saved);
   EXPECT_EQ(ValueOf(dump, V + 13), 2);
   EXPECT_EQ(ValueOf(dump, V + 10), 19);  // not where the script stepped away to
   EXPECT_EQ(ValueOf(dump, V + 11), 7);
@@ -216,14 +245,13 @@ TEST(SampleWalk, TheSaveCrystalLoadsBackWhatItSaved) {
 // message stops at a key wait; its two-row choice comes with it, and the
 // walk picks the second row, whose own message sets 2 once it is closed.
 // The player stood still while the windows were open.
-TEST(SampleWalk, TheCuratorsChoiceTakesTheSecondRow) {
-  SKIP_LONG_WALK_WHEN_SANITIZED();
+TEST_F(SampleWalk, TheCuratorsChoiceTakesTheSecondRow) {
   const struct {
     int frames;
     int answer, talks;
-  } stops[] = {{2650, 0, 0}, {2700, 2, 1}};
+  } stops[] = {{kCuratorAsksFrames, 0, 0}, {kCuratorAnsweredFrames, 2, 1}};
   for (const auto& s : stops) {
-    const Dump dump = PlayWalk(s.frames);
+    const Dump& dump = At(s.frames);
     EXPECT_EQ(ValueOf(dump, V + 13), 3) << s.frames;
     EXPECT_EQ(ValueOf(dump, V + 10), 10) << s.frames;
     EXPECT_EQ(ValueOf(dump, V + 11), 6) << s.frames;
@@ -235,15 +263,14 @@ TEST(SampleWalk, TheCuratorsChoiceTakesTheSecondRow) {
 // The gallery's tester shows what is held: the direction, a key code and the
 // mouse button, the pointer in game pixels, and the clock's date and hour
 // (the run starts at 22:13:20 and is under a minute long).
-TEST(SampleWalk, TheGalleryTesterShowsHeldKeysThePointerAndTheClock) {
-  SKIP_LONG_WALK_WHEN_SANITIZED();
+TEST_F(SampleWalk, TheGalleryTesterShowsHeldKeysThePointerAndTheClock) {
   const struct {
     int frames;
     int direction, button;
     bool key;
-  } stops[] = {{2720, 4, 20, true}, {2740, 0, 0, false}};
+  } stops[] = {{kTesterHeldFrames, 4, 20, true}, {kTesterReleasedFrames, 0, 0, false}};
   for (const auto& s : stops) {
-    const Dump dump = PlayWalk(s.frames);
+    const Dump& dump = At(s.frames);
     EXPECT_EQ(ValueOf(dump, V + 13), 3) << s.frames;
     EXPECT_EQ(ValueOf(dump, V + 82), s.direction) << s.frames;
     EXPECT_EQ(ValueOf(dump, V + 83), s.button) << s.frames;
@@ -259,24 +286,18 @@ TEST(SampleWalk, TheGalleryTesterShowsHeldKeysThePointerAndTheClock) {
 
 // The gallery's shopkeeper reads the prices by name from the user database
 // (the map, listed first, costs more), sells an apple into a new row of the
-// variable database and exports the inventory as CSV; the next start imports
-// it. Meanwhile a parallel common event runs a compiled loop of half a million
-// steps in each of sixty frames.
-TEST(SampleWalk, TheShopSellsByNameAndTheNextStartImportsTheInventory) {
-  SKIP_LONG_WALK_WHEN_SANITIZED();
-  std::string csv;
-  Dump nextStart;
-  const Dump dump = PlayWalk(3000, [&](const std::filesystem::path& game) {
-    csv = ReadFileText(game / "Save/inventory.csv");
-    nextStart = RunGameBinary(game, 400, {{"VESK_INPUT", WalkInput(game)}}).variables;
-  });
+// variable database and exports the inventory as CSV; the next start (the
+// restart's) imports it. Meanwhile a parallel common event runs a compiled
+// loop of half a million steps in each of sixty frames.
+TEST_F(SampleWalk, TheShopSellsByNameAndTheNextStartImportsTheInventory) {
+  const Dump& dump = At(kShopFrames);
   EXPECT_EQ(ValueOf(dump, V + 100), 30);  // Apple
   EXPECT_EQ(ValueOf(dump, V + 101), 80);  // Lamp oil
   EXPECT_EQ(ValueOf(dump, V + 102), 1);   // one sale
   EXPECT_EQ(ValueOf(dump, V + 104), 1);   // one row carried
   EXPECT_EQ(ValueOf(dump, V + 105), 0);   // nothing to import at the first start
-  EXPECT_NE(csv.find("\"Apple\",30"), std::string::npos) << csv;
-  EXPECT_EQ(ValueOf(nextStart, V + 105), 1);
+  EXPECT_NE(Walk().inventoryCsv.find("\"Apple\",30"), std::string::npos) << Walk().inventoryCsv;
+  EXPECT_EQ(ValueOf(Restarted(), V + 105), 1);
   EXPECT_EQ(ValueOf(dump, V + 111), 500000);  // the loop's last frame ran whole
   EXPECT_EQ(ValueOf(dump, V + 113), 60);      // for sixty frames, then it stopped
   EXPECT_GT(ValueOf(dump, V + 112), 0);       // the frame rate shown
@@ -286,9 +307,8 @@ TEST(SampleWalk, TheShopSellsByNameAndTheNextStartImportsTheInventory) {
 // The gallery's portal prepares a masked transition (system-database type 11,
 // an opening circle), takes the player home to the start map and runs it; its
 // script goes on once the transition is over.
-TEST(SampleWalk, ThePortalTakesThePlayerHomeThroughAMaskedTransition) {
-  SKIP_LONG_WALK_WHEN_SANITIZED();
-  const Dump dump = PlayWalk(3130);
+TEST_F(SampleWalk, ThePortalTakesThePlayerHomeThroughAMaskedTransition) {
+  const Dump& dump = At(kPortalFrames);
   EXPECT_EQ(ValueOf(dump, V + 13), 0);
   EXPECT_EQ(ValueOf(dump, V + 10), 8);
   EXPECT_EQ(ValueOf(dump, V + 11), 7);
@@ -296,16 +316,13 @@ TEST(SampleWalk, ThePortalTakesThePlayerHomeThroughAMaskedTransition) {
 }
 
 // Home from the portal, a menu offers a restart; the walk takes it. The game
-// starts again in place of its own process (the dump is the new run's, frames
-// counted from its start): it reads the note the restart left, so this time it
-// greets the player where it offered the restart, and the walk ends.
-TEST(SampleWalk, TheMenuRestartsTheGameOnceAndTheNewRunGreetsThePlayer) {
-  SKIP_LONG_WALK_WHEN_SANITIZED();
-  std::string note;
-  const Dump dump = PlayWalk(3200, [&](const std::filesystem::path& game) {
-    note = ReadFileText(game / "restarted.txt");
-  });
-  EXPECT_EQ(note, "restarted");
+// starts again in place of its own process (the final dump is the new run's,
+// frames counted from its start; it writes no frame dumps over the first
+// run's): it reads the note the restart left, so this time it greets the
+// player where it offered the restart, and the walk ends.
+TEST_F(SampleWalk, TheMenuRestartsTheGameOnceAndTheNewRunGreetsThePlayer) {
+  const Dump& dump = Restarted();
+  EXPECT_EQ(Walk().restartNote, "restarted");
   EXPECT_EQ(TextOf(dump, S + 33), "restarted");
   EXPECT_EQ(TextOf(dump, S + 1), "Alice");   // the first run's guest, read at the new start
   EXPECT_EQ(ValueOf(dump, V + 105), 1);      // and its inventory

@@ -172,7 +172,18 @@ bool ReadVariableDump(const std::filesystem::path& file, std::map<int64_t, std::
 }
 
 GameRunResult RunGameExecutable(const std::string& executable, const std::filesystem::path& folder, int frames,
-                                std::map<std::string, std::optional<std::string>> environment) {
+                                std::map<std::string, std::optional<std::string>> environment,
+                                const GameRunOptions& options) {
+  const std::filesystem::path dump = folder / "vardump.txt";
+  auto frameDump = [&](int frame) { return dump.string() + "." + std::to_string(frame); };
+  // Dumps left by an earlier run in the same folder must not pass for this run's.
+  std::error_code ignored;
+  std::filesystem::remove(dump, ignored);
+  std::string frameList;
+  for (int frame : options.dumpFrames) {
+    std::filesystem::remove(frameDump(frame), ignored);
+    frameList += (frameList.empty() ? "" : ",") + std::to_string(frame);
+  }
   ProcessOptions o;
   o.workingDirectory = folder.string();
   o.environment = {{"VESK_HEADLESS", "1"},
@@ -180,11 +191,16 @@ GameRunResult RunGameExecutable(const std::string& executable, const std::filesy
                    {"VESK_SCREENSHOT", std::nullopt},
                    {"VESK_INPUT", std::nullopt},
                    {"VESK_MSGBOX", std::nullopt},
-                   {"VESK_VARDUMP", "vardump.txt"}};
+                   {"VESK_VARDUMP", "vardump.txt"},
+                   {"VESK_VARDUMP_FRAMES", frameList.empty() ? std::nullopt : std::optional<std::string>(frameList)}};
   for (auto& [k, v] : environment) o.environment[k] = v;
-  o.timeoutSeconds = 120;
+  o.timeoutSeconds = options.timeoutSeconds;
   GameRunResult r;
   r.process = RunProcess({executable}, o);
-  r.dumpRead = ReadVariableDump(folder / "vardump.txt", r.variables);
+  r.dumpRead = ReadVariableDump(dump, r.variables);
+  for (int frame : options.dumpFrames) {
+    std::map<int64_t, std::string> values;
+    if (ReadVariableDump(frameDump(frame), values)) r.frameDumps[frame] = std::move(values);
+  }
   return r;
 }

@@ -88,13 +88,26 @@ struct GameRunResult {
   ProcessResult process;
   std::map<int64_t, std::string> variables;  // the dump, unescaped
   bool dumpRead = false;
+  // The dumps asked for with GameRunOptions::dumpFrames, by frame; a frame
+  // whose dump is missing or unreadable has no entry.
+  std::map<int, std::map<int64_t, std::string>> frameDumps;
+};
+struct GameRunOptions {
+  // Frames at whose end the game also dumps its variables, so one long run
+  // serves checks of several moments.
+  std::vector<int> dumpFrames;
+  // A guard against a hung game, not a speed test: long walks under the
+  // sanitizers need more.
+  int timeoutSeconds = 120;
 };
 GameRunResult RunGameExecutable(const std::string& executable, const std::filesystem::path& folder, int frames,
-                                std::map<std::string, std::optional<std::string>> environment);
+                                std::map<std::string, std::optional<std::string>> environment,
+                                const GameRunOptions& options = {});
 #ifdef VESK_GAME_EXE
 inline GameRunResult RunGameBinary(const std::filesystem::path& folder, int frames = 0,
-                                   std::map<std::string, std::optional<std::string>> environment = {}) {
-  return RunGameExecutable(VESK_GAME_EXE, folder, frames, std::move(environment));
+                                   std::map<std::string, std::optional<std::string>> environment = {},
+                                   const GameRunOptions& options = {}) {
+  return RunGameExecutable(VESK_GAME_EXE, folder, frames, std::move(environment), options);
 }
 #endif
 
