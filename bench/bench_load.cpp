@@ -124,16 +124,6 @@ const Game& BuiltGame(bool plain) {
   return g;
 }
 
-// Reads one file whole and copies its bytes once: the yardstick of a load.
-void ReadAndCopyFile(const fs::path& f, std::vector<char>& copy) {
-  std::ifstream in(f, std::ios::binary);
-  std::vector<char> bytes(fs::file_size(f));
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  copy.resize(bytes.size());
-  std::memcpy(copy.data(), bytes.data(), bytes.size());
-  benchmark::DoNotOptimize(copy.data());
-}
-
 // Reads every file of the game whole and copies its bytes once.
 void ReadAndCopyAll(const Game& g, std::vector<char>& copy) {
   for (const auto& f : g.files) ReadAndCopyFile(f, copy);

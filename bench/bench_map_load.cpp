@@ -65,14 +65,7 @@ std::vector<uint8_t> SeedsOf(const std::vector<uint8_t>& file) { return {file[0]
 void PlainReadAndCopy(benchmark::State& state) {
   const fs::path& f = MapPath(false);
   std::vector<char> copy;
-  for (auto _ : state) {
-    std::ifstream in(f, std::ios::binary);
-    std::vector<char> bytes(fs::file_size(f));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    copy.resize(bytes.size());
-    std::memcpy(copy.data(), bytes.data(), bytes.size());
-    benchmark::DoNotOptimize(copy.data());
-  }
+  for (auto _ : state) ReadAndCopyFile(f, copy);
 }
 
 void WholeLoad(benchmark::State& state) {

@@ -3,10 +3,26 @@
 // with its texts in the code page, or plain in UTF-8.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "gamedata/data_file.h"
 #include "map_writer.h"
+
+// Reads one file whole and copies its bytes once: the yardstick of a load.
+inline void ReadAndCopyFile(const std::filesystem::path& f, std::vector<char>& copy) {
+  std::ifstream in(f, std::ios::binary);
+  std::vector<char> bytes(std::filesystem::file_size(f));
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  copy.resize(bytes.size());
+  std::memcpy(copy.data(), bytes.data(), bytes.size());
+  benchmark::DoNotOptimize(copy.data());
+}
 
 inline gamebuild::MapSpec LargeMap(bool plain) {
   gamebuild::MapSpec spec;

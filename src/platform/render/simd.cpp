@@ -143,6 +143,18 @@ AVX2 inline __m256i BrightenPixels(__m256i p, __m256i mrb, __m256i mag, __m256i 
   return _mm256_xor_si256(_mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)), inv);
 }
 
+// The registers every block kernel keeps: the weight, the opaque alpha, and
+// the brightness (red and blue, alpha and green) and inversion masks.
+struct BlockConstants {
+  __m256i wc, alpha, mrb, mag, inv;
+  AVX2 BlockConstants(uint32_t bright, uint32_t invert, uint32_t wconst)
+      : wc(_mm256_set1_epi16(static_cast<short>(wconst))),
+        alpha(_mm256_set1_epi32(static_cast<int>(0xFF000000u))),
+        mrb(_mm256_set1_epi32(static_cast<int>(bright & 0x00FF00FFu))),
+        mag(_mm256_set1_epi32(static_cast<int>(0x00FF0000u | ((bright >> 8) & 0xFFu)))),
+        inv(_mm256_set1_epi32(static_cast<int>(invert))) {}
+};
+
 // Weights from the source alpha, as sprites and tiles are drawn: whole blocks
 // of eight transparent pixels leave the target as it is (a weight of 0 keeps
 // every channel; a target without alpha holds 255 in its alpha byte), and
@@ -151,14 +163,8 @@ AVX2 inline __m256i BrightenPixels(__m256i p, __m256i mrb, __m256i mag, __m256i 
 // colours go through brightness (and inversion) on the way, so transparent
 // blocks skip that work as well.
 template <int OP, bool DA, bool FULL, bool BR>
-struct AlphaBlock {
-  __m256i wc, alpha, mrb, mag, inv;
-  AVX2 AlphaBlock(uint32_t bright, uint32_t invert, uint32_t wconst)
-      : wc(_mm256_set1_epi16(static_cast<short>(wconst))),
-        alpha(_mm256_set1_epi32(static_cast<int>(0xFF000000u))),
-        mrb(_mm256_set1_epi32(static_cast<int>(bright & 0x00FF00FFu))),
-        mag(_mm256_set1_epi32(static_cast<int>(0x00FF0000u | ((bright >> 8) & 0xFFu)))),
-        inv(_mm256_set1_epi32(static_cast<int>(invert))) {}
+struct AlphaBlock : BlockConstants {
+  using BlockConstants::BlockConstants;
   // The eight pixels to store at dst from the eight source pixels at src.
   __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst,
                                                                             const uint32_t* src) const {
@@ -310,14 +316,8 @@ AVX2 inline void EachRow(const ImageRowsArgs& a, const Block& block) {
 // with BR. With FULL (blending at weight 255) the result is the source colour,
 // opaque, whatever the target held.
 template <int OP, bool DA, bool FULL, bool BR>
-struct ConstBlock {
-  __m256i wc, alpha, mrb, mag, inv;
-  AVX2 ConstBlock(uint32_t bright, uint32_t invert, uint32_t wconst)
-      : wc(_mm256_set1_epi16(static_cast<short>(wconst))),
-        alpha(_mm256_set1_epi32(static_cast<int>(0xFF000000u))),
-        mrb(_mm256_set1_epi32(static_cast<int>(bright & 0x00FF00FFu))),
-        mag(_mm256_set1_epi32(static_cast<int>(0x00FF0000u | ((bright >> 8) & 0xFFu)))),
-        inv(_mm256_set1_epi32(static_cast<int>(invert))) {}
+struct ConstBlock : BlockConstants {
+  using BlockConstants::BlockConstants;
   __attribute__((target("avx2"), always_inline)) inline __m256i operator()(const uint32_t* dst,
                                                                             const uint32_t* src) const {
     return (*this)(dst, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)));
