@@ -24,11 +24,12 @@ run_ctest() {  # dir label [ctest options...]
 }
 
 # Tests labelled "xvfb" open real windows: they run alone, on a virtual X
-# display as large as a common desktop.
+# display as large as a common desktop. The server must not reset when a
+# test closes its last connection, or the next test cannot connect while it does.
 run_xvfb_ctest() {  # dir label
   local out="$logs/$2.txt"
   set +e
-  xvfb-run -a -s "-screen 0 1920x1080x24" \
+  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
     ctest --test-dir "$1" --output-on-failure -j "$jobs" -L xvfb 2>&1 | tee "$out"
   local rc=${PIPESTATUS[0]}
   set -e
