@@ -15,6 +15,7 @@
 #include "gamedata/database.h"
 #include "gamedata/error_report.h"
 #include "gamedata/startup_values.h"
+#include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "mapworld/game_character.h"
 #include "mapworld/game_event.h"
@@ -52,6 +53,22 @@ class MapWorldTest : public ::testing::Test {
     Map(10, 8);
   }
   void TearDown() override { ResetProgramState(); }
+
+  // Runs one command on the main interpreter as the script of map event 0,
+  // for one update; the list stays alive in the fixture while it runs.
+  void RunOnMain(int32_t code, const std::vector<int32_t>& args) {
+    script_.clear();
+    Data_EventCommand c;
+    c.args.assign(1, code);
+    for (int32_t a : args) c.args.push_back(a);
+    script_.push_back(c);
+    Data_EventCommand end;
+    end.args[0] = CMD_END_OF_LIST;
+    script_.push_back(end);
+    MainInterpreter().Start(true);
+    MainInterpreter().Setup(&script_, 0, -1);
+    MainInterpreter().Update();
+  }
 
   static void SetByte(int index, int value) { GameInfo.bytes[static_cast<size_t>(index)] = static_cast<int8_t>(value); }
 
@@ -110,6 +127,8 @@ class MapWorldTest : public ::testing::Test {
 
  private:
   std::map<std::pair<int32_t, uint8_t>, int32_t> tileOf_;
+
+  EventCommandList script_;
 };
 
 }  // namespace map_test

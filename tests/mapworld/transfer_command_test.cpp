@@ -11,21 +11,7 @@ constexpr int32_t V = VARID_NORMAL_BASE;
 
 class TransferCommand : public MapWorldTest {
  protected:
-  // Runs one command on the main interpreter as the script of map event 0.
-  void Run(std::vector<int32_t> args) {
-    list_.clear();
-    Data_EventCommand c;
-    c.args.assign(1, CMD_TRANSFER);
-    for (int32_t a : args) c.args.push_back(a);
-    list_.push_back(c);
-    Data_EventCommand end;
-    end.args[0] = CMD_END_OF_LIST;
-    list_.push_back(end);
-    MainInterpreter().Start(true);
-    MainInterpreter().Setup(&list_, 0, -1);
-    MainInterpreter().Update();
-  }
-  EventCommandList list_;
+  void Run(const std::vector<int32_t>& args) { RunOnMain(CMD_TRANSFER, args); }
 };
 
 TEST_F(TransferCommand, WhoMovesAndWhere) {

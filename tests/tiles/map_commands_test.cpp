@@ -22,18 +22,8 @@ class MapCommands : public MapWorldTest {
     GameInfo.utf8 = 1;
   }
   // Runs one command on the main interpreter; false when the script waits after it.
-  bool Run(int32_t code, std::vector<int32_t> args) {
-    list_.clear();
-    Data_EventCommand c;
-    c.args.assign(1, code);
-    for (int32_t a : args) c.args.push_back(a);
-    list_.push_back(c);
-    Data_EventCommand end;
-    end.args[0] = CMD_END_OF_LIST;
-    list_.push_back(end);
-    MainInterpreter().Start(true);
-    MainInterpreter().Setup(&list_, 0, -1);
-    MainInterpreter().Update();
+  bool Run(int32_t code, const std::vector<int32_t>& args) {
+    RunOnMain(code, args);
     return MainInterpreter().scrollWait == 0;
   }
   // Layer `layer` (0-based) as rows of ids, for comparing whole blocks.
@@ -49,7 +39,6 @@ class MapCommands : public MapWorldTest {
     for (int x = 0; x < GameMap.width; ++x)
       for (int y = 0; y < GameMap.height; ++y) GameMap.SetTile(layer, x, y, kEmpty);
   }
-  EventCommandList list_;
 };
 
 TEST_F(MapCommands, FilledAutotilesTakeTheirShapesFromTheirNeighbours) {
