@@ -8,6 +8,7 @@
 #endif
 
 #include "gamedata/runtime_random.h"
+#include "gamedata/scramble_sweep.h"
 #include "gamedata/scramble_wide.h"
 #include "platform/cpu_features.h"
 
@@ -230,12 +231,14 @@ bool AllSeedsZero(int seedCount, const uint8_t* seeds) {
 
 namespace {
 
-// The bytes from the start that the one-sweep form of the three passes did
-// (0 where it is not used), with the cursors moved past them.
+// The bytes from the start that a one-sweep form of the three passes did
+// (AVX-512 before AVX2; 0 where neither is used), with the cursors moved
+// past them. The per-pass kernels do the rest.
 size_t SweepAllPasses(uint8_t* p, size_t n, PassCursor (&cursors)[3], uint64_t* sum) {
   if (!ScrambleVectorsEnabled()) return 0;
   uint32_t states[3] = {cursors[0].state, cursors[1].state, cursors[2].state};
-  const size_t done = scramble_wide::ScrambleThreePasses(p, n, states, sum);
+  size_t done = scramble_wide::ScrambleThreePasses(p, n, states, sum);
+  if (done == 0) done = scramble_sweep::ScrambleThreePasses(p, n, states, sum);
   for (int pass = 0; pass < 3; ++pass) {
     cursors[pass].step = done / cursors[pass].stride;
     cursors[pass].state = states[pass];

@@ -1,5 +1,5 @@
 // Every form of the scrambler (one byte at a time, the AVX2 kernels pass by
-// pass, the AVX-512 sweep of all three passes) against the sequence applied
+// pass, the AVX2 and AVX-512 sweeps of all three passes) against the sequence applied
 // one byte at a time: the bytes in range, the bytes around it, and the
 // checksum taken on the way. Forms the processor lacks are skipped.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "gamedata/runtime_random.h"
 #include "gamedata/scramble.h"
+#include "gamedata/scramble_sweep.h"
 #include "gamedata/scramble_wide.h"
 #include "platform/cpu_features.h"
 
@@ -19,7 +20,8 @@ namespace {
 struct KernelForm {
   const char* name;
   bool vectors;
-  bool wide;
+  bool sweep;  // the AVX2 sweep
+  bool wide;   // the AVX-512 sweep
   bool (*available)();
 };
 
@@ -28,9 +30,10 @@ void PrintTo(const KernelForm& form, std::ostream* out) { *out << form.name; }
 bool Always() { return true; }
 
 const KernelForm kForms[] = {
-    {"Scalar", false, false, Always},
-    {"Avx2PerPass", true, false, CpuHasAvx2},
-    {"Avx512Sweep", true, true, CpuHasAvx512Vbmi},
+    {"Scalar", false, false, false, Always},
+    {"Avx2PerPass", true, false, false, CpuHasAvx2},
+    {"Avx2Sweep", true, true, false, CpuHasAvx2},
+    {"Avx512Sweep", true, false, true, CpuHasAvx512Vbmi},
 };
 
 // Puts the scrambler in one form for a test and back as it was afterwards.
@@ -39,17 +42,21 @@ class ScrambleKernel : public ::testing::TestWithParam<KernelForm> {
   void SetUp() override {
     if (!GetParam().available()) GTEST_SKIP() << GetParam().name << " is not offered by this processor";
     SetScrambleVectorsEnabled(GetParam().vectors);
+    scramble_sweep::SetEnabled(GetParam().sweep);
     scramble_wide::SetEnabled(GetParam().wide);
     ASSERT_EQ(ScrambleVectorsEnabled(), GetParam().vectors);
+    ASSERT_EQ(scramble_sweep::Enabled(), GetParam().sweep);
     ASSERT_EQ(scramble_wide::Enabled(), GetParam().wide);
   }
   void TearDown() override {
     SetScrambleVectorsEnabled(vectorsBefore_);
+    scramble_sweep::SetEnabled(sweepBefore_);
     scramble_wide::SetEnabled(wideBefore_);
   }
 
  private:
   bool vectorsBefore_ = ScrambleVectorsEnabled();
+  bool sweepBefore_ = scramble_sweep::Enabled();
   bool wideBefore_ = scramble_wide::Enabled();
 };
 
@@ -94,7 +101,7 @@ void ExpectAsReference(const std::vector<uint8_t>& source, size_t start, size_t 
   ASSERT_EQ(sum, Sum(expected, start, end)) << where;
 }
 
-// Every length up to a little over two of the sweep's 320-byte groups, from
+// Every length up to a little over two of the AVX-512 sweep's 320-byte groups, from
 // odd and even starts, with bytes left after the end, for one to four seeds.
 TEST_P(ScrambleKernel, ShortRangesMatchTheSequence) {
   std::mt19937 gen(2024);
