@@ -21,8 +21,6 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define SCRAMBLE_WIDE 1
-// GCC 12 warns about the vectors its own AVX-512 intrinsics leave undefined on purpose.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #endif
 
@@ -93,7 +91,10 @@ WIDE inline __m512i SpacedPicks() { return _mm512_set1_epi64(0x003C001C003C001Cl
 // 64 keys in step order from four chains laid out as stride 1's.
 WIDE inline __m512i KeysInOrder(const Chains<4>& s) {
   const __m512i picks = PairPicks();
-  __m512i keys = _mm512_multishift_epi64_epi8(picks, s.v[0]);
+  // Chain 0 fills every byte; the others overwrite their own. (The zero-masked
+  // form with a full mask, as the plain one leaves GCC warning about its
+  // deliberately undefined pass-through vector.)
+  __m512i keys = _mm512_maskz_multishift_epi64_epi8(~0ull, picks, s.v[0]);
   keys = _mm512_mask_multishift_epi64_epi8(keys, 0x0C0C0C0C0C0C0C0Cull, picks, s.v[1]);
   keys = _mm512_mask_multishift_epi64_epi8(keys, 0x3030303030303030ull, picks, s.v[2]);
   return _mm512_mask_multishift_epi64_epi8(keys, 0xC0C0C0C0C0C0C0C0ull, picks, s.v[3]);
