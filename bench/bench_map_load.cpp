@@ -20,8 +20,11 @@
 #include "gamedata/map_file.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/scramble.h"
+#include "gamedata/scramble_sweep.h"
+#include "gamedata/scramble_wide.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/text_codec.h"
+#include "platform/cpu_features.h"
 
 namespace {
 
@@ -95,6 +98,26 @@ void StageUnscramble(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ScrambleBytesSummed(bytes.data(), kHeader, bytes.size(), 3, seeds.data()));
 }
 
+// Unscrambling in each of its forms, to weigh one kernel against another:
+// one byte at a time, AVX2 pass by pass, and the AVX2 and AVX-512 sweeps of
+// all three passes (the widest the processor has is the default).
+void StageUnscrambleForm(benchmark::State& state, bool vectors, bool sweep, bool wide) {
+  if ((vectors && !CpuHasAvx2()) || (wide && !CpuHasAvx512Vbmi())) {
+    state.SkipWithError("not offered by this processor");
+    return;
+  }
+  const bool vectorsBefore = ScrambleVectorsEnabled();
+  const bool sweepBefore = scramble_sweep::Enabled();
+  const bool wideBefore = scramble_wide::Enabled();
+  SetScrambleVectorsEnabled(vectors);
+  scramble_sweep::SetEnabled(sweep);
+  scramble_wide::SetEnabled(wide);
+  StageUnscramble(state);
+  SetScrambleVectorsEnabled(vectorsBefore);
+  scramble_sweep::SetEnabled(sweepBefore);
+  scramble_wide::SetEnabled(wideBefore);
+}
+
 // The body read from unscrambled bytes, as Load sets its reader up; the map
 // is freed outside the timed part and its freeing reported as its own figure.
 void StageReadBody(benchmark::State& state, bool plain) {
@@ -123,6 +146,14 @@ BENCHMARK(PlainReadAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StageReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StageUnscramble)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageUnscrambleForm, scalar, false, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageUnscrambleForm, avx2_per_pass, true, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(StageUnscrambleForm, avx2_sweep, true, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageUnscrambleForm, avx512_sweep, true, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(StageReadBody, codepage, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageReadBody, utf8, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -8,6 +8,8 @@
 #endif
 
 #include "gamedata/runtime_random.h"
+#include "gamedata/scramble_sweep.h"
+#include "gamedata/scramble_wide.h"
 #include "platform/cpu_features.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -229,6 +231,21 @@ bool AllSeedsZero(int seedCount, const uint8_t* seeds) {
 
 namespace {
 
+// The bytes from the start that a one-sweep form of the three passes did
+// (AVX-512 before AVX2; 0 where neither is used), with the cursors moved
+// past them. The per-pass kernels do the rest.
+size_t SweepAllPasses(uint8_t* p, size_t n, PassCursor (&cursors)[3], uint64_t* sum) {
+  if (!ScrambleVectorsEnabled()) return 0;
+  uint32_t states[3] = {cursors[0].state, cursors[1].state, cursors[2].state};
+  size_t done = scramble_wide::ScrambleThreePasses(p, n, states, sum);
+  if (done == 0) done = scramble_sweep::ScrambleThreePasses(p, n, states, sum);
+  for (int pass = 0; pass < 3; ++pass) {
+    cursors[pass].step = done / cursors[pass].stride;
+    cursors[pass].state = states[pass];
+  }
+  return done;
+}
+
 // The passes run block by block; `sum`, when given, takes in each block once
 // all passes are done with it.
 void ScrambleBlocks(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds, uint64_t* sum) {
@@ -242,7 +259,8 @@ void ScrambleBlocks(uint8_t* data, size_t start, size_t end, int seedCount, cons
   }
   uint8_t* p = data + start;
   const size_t n = end - start;
-  for (size_t block = 0; block < n; block += kBlock) {
+  const size_t swept = passes == 3 ? SweepAllPasses(p, n, cursors, sum) : 0;
+  for (size_t block = swept; block < n; block += kBlock) {
     const size_t limit = std::min(n, block + kBlock);
     // A pass touches only bytes before `limit`, and every one of them: the
     // block is final once the last pass is done with it.

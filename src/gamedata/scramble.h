@@ -21,7 +21,9 @@ uint8_t SumBytes8(const uint8_t* data, size_t start, size_t end);
 // scrambles nor checks.
 bool AllSeedsZero(int seedCount, const uint8_t* seeds);
 
-// Whether the scrambler uses the processor's vector unit (AVX2, where there is
-// one). Both ways give the same bytes; tests compare them.
+// Whether the scrambler uses the processor's vector unit: AVX2 kernels pass
+// by pass, and before them the one-sweep forms of the three passes
+// (scramble_wide.h on AVX-512, scramble_sweep.h on AVX2), each of which has
+// its own switch as well. Every way gives the same bytes; tests compare them.
 bool ScrambleVectorsEnabled();
 void SetScrambleVectorsEnabled(bool on);

@@ -6,3 +6,6 @@ bool CpuHasAvx2();
 // True where, beside AVX2, the 256-bit forms of the AVX-512 dot-product
 // instructions (VL and VNNI) exist.
 bool CpuHasAvx512Vnni();
+// True where AVX-512 F, VL, BW, DQ and VBMI (byte permutes and multishifts)
+// exist beside AVX2.
+bool CpuHasAvx512Vbmi();

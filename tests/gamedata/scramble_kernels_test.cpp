@@ -1,0 +1,169 @@
+// Every form of the scrambler (one byte at a time, the AVX2 kernels pass by
+// pass, the AVX2 and AVX-512 sweeps of all three passes) against the sequence applied
+// one byte at a time: the bytes in range, the bytes around it, and the
+// checksum taken on the way. Forms the processor lacks are skipped.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gamedata/runtime_random.h"
+#include "gamedata/scramble.h"
+#include "gamedata/scramble_sweep.h"
+#include "gamedata/scramble_wide.h"
+#include "platform/cpu_features.h"
+
+namespace {
+
+struct KernelForm {
+  const char* name;
+  bool vectors;
+  bool sweep;  // the AVX2 sweep
+  bool wide;   // the AVX-512 sweep
+  bool (*available)();
+};
+
+void PrintTo(const KernelForm& form, std::ostream* out) { *out << form.name; }
+
+bool Always() { return true; }
+
+const KernelForm kForms[] = {
+    {"Scalar", false, false, false, Always},
+    {"Avx2PerPass", true, false, false, CpuHasAvx2},
+    {"Avx2Sweep", true, true, false, CpuHasAvx2},
+    {"Avx512Sweep", true, false, true, CpuHasAvx512Vbmi},
+};
+
+// Puts the scrambler in one form for a test and back as it was afterwards.
+class ScrambleKernel : public ::testing::TestWithParam<KernelForm> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().available()) GTEST_SKIP() << GetParam().name << " is not offered by this processor";
+    SetScrambleVectorsEnabled(GetParam().vectors);
+    scramble_sweep::SetEnabled(GetParam().sweep);
+    scramble_wide::SetEnabled(GetParam().wide);
+    ASSERT_EQ(ScrambleVectorsEnabled(), GetParam().vectors);
+    ASSERT_EQ(scramble_sweep::Enabled(), GetParam().sweep);
+    ASSERT_EQ(scramble_wide::Enabled(), GetParam().wide);
+  }
+  void TearDown() override {
+    SetScrambleVectorsEnabled(vectorsBefore_);
+    scramble_sweep::SetEnabled(sweepBefore_);
+    scramble_wide::SetEnabled(wideBefore_);
+  }
+
+ private:
+  bool vectorsBefore_ = ScrambleVectorsEnabled();
+  bool sweepBefore_ = scramble_sweep::Enabled();
+  bool wideBefore_ = scramble_wide::Enabled();
+};
+
+// The sequence one byte at a time: pass k (of at most three) XORs every
+// stride-th byte from `start` with bits 12-14 of the generator's output.
+std::vector<uint8_t> Reference(std::vector<uint8_t> bytes, size_t start, size_t end, int seedCount,
+                               const uint8_t* seeds) {
+  bool allZero = true;
+  for (int i = 0; i < seedCount; ++i) allZero = allZero && seeds[i] == 0;
+  if (seedCount < 1 || allZero) return bytes;
+  const size_t strides[3] = {1, 2, 5};
+  for (int pass = 0; pass < std::min(seedCount, 3); ++pass) {
+    RuntimeRandom random(seeds[pass]);
+    for (size_t i = start; i < end; i += strides[pass]) bytes[i] ^= static_cast<uint8_t>((random.Next() >> 12) & 7);
+  }
+  return bytes;
+}
+
+uint8_t Sum(const std::vector<uint8_t>& bytes, size_t start, size_t end) {
+  uint8_t sum = 0;
+  for (size_t i = start; i < end; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+  return sum;
+}
+
+std::vector<uint8_t> RandomBytes(std::mt19937& gen, size_t n) {
+  std::vector<uint8_t> bytes(n);
+  for (auto& b : bytes) b = static_cast<uint8_t>(gen());
+  return bytes;
+}
+
+// Scrambles [start, end) of `source` both ways (with and without the sum)
+// and checks the whole buffer, so bytes outside the range must stay as they were.
+void ExpectAsReference(const std::vector<uint8_t>& source, size_t start, size_t end, int seedCount,
+                       const uint8_t* seeds, const std::string& where) {
+  const std::vector<uint8_t> expected = Reference(source, start, end, seedCount, seeds);
+  std::vector<uint8_t> plain = source;
+  ScrambleBytes(plain.data(), start, end, seedCount, seeds);
+  ASSERT_EQ(plain, expected) << where;
+  std::vector<uint8_t> summed = source;
+  const uint8_t sum = ScrambleBytesSummed(summed.data(), start, end, seedCount, seeds);
+  ASSERT_EQ(summed, expected) << where << " (summed)";
+  ASSERT_EQ(sum, Sum(expected, start, end)) << where;
+}
+
+// Every length up to a little over two of the AVX-512 sweep's 320-byte groups, from
+// odd and even starts, with bytes left after the end, for one to four seeds.
+TEST_P(ScrambleKernel, ShortRangesMatchTheSequence) {
+  std::mt19937 gen(2024);
+  for (size_t length = 0; length <= 700; ++length) {
+    for (size_t start : {0u, 1u, 3u, 20u}) {
+      const std::vector<uint8_t> source = RandomBytes(gen, start + length + 11);
+      const uint8_t seeds[4] = {static_cast<uint8_t>(gen()), static_cast<uint8_t>(gen()),
+                                static_cast<uint8_t>(gen()), static_cast<uint8_t>(gen())};
+      for (int seedCount : {1, 2, 3, 4}) {
+        ExpectAsReference(source, start, start + length, seedCount, seeds,
+                          "length " + std::to_string(length) + " from " + std::to_string(start) + ", " +
+                              std::to_string(seedCount) + " seeds");
+      }
+    }
+  }
+}
+
+// Long ranges: ends about the 64 KiB blocks and the 320-byte groups, starts
+// that are not aligned, and seeds that are 0 or 255 in some passes.
+TEST_P(ScrambleKernel, LongRangesMatchTheSequenceAcrossBlocks) {
+  std::mt19937 gen(77);
+  const std::vector<uint8_t> source = RandomBytes(gen, 3 * 65536 + 1000);
+  const size_t ends[] = {65536 - 1, 65536, 65536 + 1, 65536 + 319, 65536 + 320, 2 * 65536 + 5, 3 * 65536 + 640,
+                         source.size()};
+  const uint8_t seedSets[][3] = {{17, 42, 99}, {0, 0, 1}, {255, 0, 255}, {1, 2, 3}};
+  for (const auto& seeds : seedSets) {
+    for (size_t start : {0u, 5u, 20u, 333u}) {
+      for (size_t end : ends) {
+        ExpectAsReference(source, start, end, 3, seeds,
+                          "seeds " + std::to_string(seeds[0]) + "," + std::to_string(seeds[1]) + "," +
+                              std::to_string(seeds[2]) + " range " + std::to_string(start) + ".." +
+                              std::to_string(end));
+      }
+    }
+  }
+}
+
+// Random seeds over a range of random length: the sweep's lane layout and
+// jumps hold for any starting state, not only for the seeds above.
+TEST_P(ScrambleKernel, RandomSeedsAndLengthsMatchTheSequence) {
+  std::mt19937 gen(5);
+  for (int round = 0; round < 200; ++round) {
+    const size_t length = gen() % 5000;
+    const size_t start = gen() % 64;
+    const std::vector<uint8_t> source = RandomBytes(gen, start + length + gen() % 70);
+    const uint8_t seeds[3] = {static_cast<uint8_t>(gen()), static_cast<uint8_t>(gen()), static_cast<uint8_t>(gen())};
+    ExpectAsReference(source, start, start + length, 3, seeds, "round " + std::to_string(round));
+  }
+}
+
+// With every seed 0 the bytes stay as they are, and the sum is still taken.
+TEST_P(ScrambleKernel, ZeroSeedsLeaveBytesAndStillSum) {
+  std::mt19937 gen(9);
+  const std::vector<uint8_t> source = RandomBytes(gen, 5000);
+  const uint8_t zero[3] = {0, 0, 0};
+  std::vector<uint8_t> bytes = source;
+  EXPECT_EQ(ScrambleBytesSummed(bytes.data(), 7, bytes.size(), 3, zero), Sum(source, 7, source.size()));
+  ScrambleBytes(bytes.data(), 7, bytes.size(), 3, zero);
+  EXPECT_EQ(bytes, source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ScrambleKernel, ::testing::ValuesIn(kForms),
+                         [](const ::testing::TestParamInfo<KernelForm>& info) { return info.param.name; });
+
+}  // namespace
