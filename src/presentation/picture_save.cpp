@@ -191,7 +191,9 @@ bool ReadFilterRows(Game_Picture& p) {
 
 bool Game_Picture::ReadSave(bool live) {
   SaveDataBuffer& c = Cursor();
-  effectsIdle = false;  // the effect state read may be running
+  // The effect state read may be running, in any group.
+  effectsIdle = false;
+  effectsRunning = PICTURE_ALL_EFFECT_GROUPS;
   const int16_t version = c.loadedVersion;
   if (!c.ReadInt32(id) || !ReadBool(erasing) || !ReadBool(erased) || !c.ReadInt16(anchor) || !ReadBool(stringPicture) ||
       !ReadBool(frameOrShape))

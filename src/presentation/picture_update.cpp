@@ -116,10 +116,12 @@ void Game_Picture::RunDueDelayedCommands() {
 }
 
 void Game_Picture::Update() {
-  RunDueDelayedCommands();
+  // Each step is called only when it has something to do: they live in
+  // other files, and a call per picture per frame shows at 10,000 pictures.
+  if (!delayedNumberRows.empty()) RunDueDelayedCommands();
   if (stringPicture) text.StepReveal();
-  AdvancePictureEffects(*this);
-  StepPictureMovie(*this);
+  if (!effectsIdle) AdvancePictureEffects(*this);
+  if (movieSettingsPending == 1 || movie == 1) StepPictureMovie(*this);
   if (erasing) {
     framesRemaining = Saturate(static_cast<int64_t>(framesRemaining) - FramesPerTick);
     if (framesRemaining <= 0) EraseNow();
