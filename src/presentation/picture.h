@@ -45,17 +45,21 @@ constexpr int64_t PICTURE_MAX_PATTERNS = 10000;
 constexpr int64_t PICTURE_MAX_LIVE_IMAGES = 32000;
 
 // The state of the picture Effect command: 64 values in groups, one group per
-// effect kind. The offsets name where each group starts.
+// effect kind. The offsets name where each group starts. The groups follow
+// the update's needs, not the kinds' numbers: the colour fade and flash share
+// the cache line of the fields every update reads, and shake, pulse and tint
+// fill the next, so pictures that fade, flash or shake together (the common
+// screen-wide effects) cost an update one or two lines each.
 constexpr int PICTURE_EFFECT_FIELDS = 64;
 enum PictureEffectGroup : int {
   PEFFECT_KIND0 = 0,    // 3 values
   PEFFECT_KIND17 = 3,   // 3
-  PEFFECT_KIND1 = 6,    // 4: two packed colours (100 % each at rest), then 0, 0
-  PEFFECT_KIND2 = 10,   // 6
-  PEFFECT_KIND3 = 16,   // 5
-  PEFFECT_KIND4 = 21,   // 8: the 5th and 6th are 100 at rest
-  PEFFECT_KIND5 = 29,   // 4, kinds 5 and 6
-  PEFFECT_KIND7 = 33,   // 5
+  PEFFECT_KIND3 = 6,    // 5
+  PEFFECT_KIND7 = 11,   // 5
+  PEFFECT_KIND1 = 16,   // 4: two packed colours (100 % each at rest), then 0, 0
+  PEFFECT_KIND2 = 20,   // 6
+  PEFFECT_KIND5 = 26,   // 4, kinds 5 and 6
+  PEFFECT_KIND4 = 30,   // 8: the 5th and 6th are 100 at rest
   PEFFECT_KIND10 = 38,  // 6
   PEFFECT_KIND11 = 44,  // 6
   PEFFECT_KIND12 = 50,  // 6: the first four are 100 at rest
@@ -145,7 +149,7 @@ class Game_Picture {
   std::array<double, 8> drawnCorners{};  // X of corners 0, 2, 1, 3, then Y of corners 0..3
   // What every frame's update reads and writes sits in one cache line, and
   // the effect state follows it in the same line: a resting picture's update
-  // touches that line alone, one running a few effects two or three lines
+  // touches that line alone, one running the common effects a line or two
   // more (10,000 pictures are updated each frame). Hence the narrow types.
   alignas(64) std::vector<std::vector<int32_t>> delayedNumberRows;  // row i belongs to delayedTextRows' row i
   int32_t framesRemaining = 0;  // -1 when finished

@@ -115,6 +115,13 @@ void Game_Picture::RunDueDelayedCommands() {
   }
 }
 
+// Beside the update, which runs it for most pictures every frame, so that
+// it is inlined there.
+bool Game_Picture::StepElapsed() {
+  framesRemaining = static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(framesRemaining) - FramesPerTick, -1));
+  return true;
+}
+
 void Game_Picture::Update() {
   // Each step is called only when it has something to do: they live in
   // other files, and a call per picture per frame shows at 10,000 pictures.
