@@ -123,7 +123,7 @@ bool Game_Picture::StepElapsed() {
 }
 
 void Game_Picture::Update() {
-  // Each step is called only when it has something to do: they live in
+  // Each step is called only when it has something to do: most live in
   // other files, and a call per picture per frame shows at 10,000 pictures.
   if (!delayedNumberRows.empty()) RunDueDelayedCommands();
   if (stringPicture) text.StepReveal();
