@@ -45,23 +45,45 @@ constexpr int64_t PICTURE_MAX_PATTERNS = 10000;
 constexpr int64_t PICTURE_MAX_LIVE_IMAGES = 32000;
 
 // The state of the picture Effect command: 64 values in groups, one group per
-// effect kind. The offsets name where each group starts.
+// effect kind. The offsets name where each group starts. The groups follow
+// the update's needs, not the kinds' numbers: the colour fade and flash share
+// the cache line of the fields every update reads, and shake, pulse and tint
+// fill the next, so pictures that fade, flash or shake together (the common
+// screen-wide effects) cost an update one or two lines each.
 constexpr int PICTURE_EFFECT_FIELDS = 64;
 enum PictureEffectGroup : int {
   PEFFECT_KIND0 = 0,    // 3 values
   PEFFECT_KIND17 = 3,   // 3
-  PEFFECT_KIND1 = 6,    // 4: two packed colours (100 % each at rest), then 0, 0
-  PEFFECT_KIND2 = 10,   // 6
-  PEFFECT_KIND3 = 16,   // 5
-  PEFFECT_KIND4 = 21,   // 8: the 5th and 6th are 100 at rest
-  PEFFECT_KIND5 = 29,   // 4, kinds 5 and 6
-  PEFFECT_KIND7 = 33,   // 5
+  PEFFECT_KIND3 = 6,    // 5
+  PEFFECT_KIND7 = 11,   // 5
+  PEFFECT_KIND1 = 16,   // 4: two packed colours (100 % each at rest), then 0, 0
+  PEFFECT_KIND2 = 20,   // 6
+  PEFFECT_KIND5 = 26,   // 4, kinds 5 and 6
+  PEFFECT_KIND4 = 30,   // 8: the 5th and 6th are 100 at rest
   PEFFECT_KIND10 = 38,  // 6
   PEFFECT_KIND11 = 44,  // 6
   PEFFECT_KIND12 = 50,  // 6: the first four are 100 at rest
   PEFFECT_KIND13 = 56,  // 4
   PEFFECT_KIND14 = 60,  // 4
 };
+
+// The groups of the effect step, one bit each, in the order the step runs
+// them (a bit of Game_Picture::effectsRunning).
+enum PictureEffectGroupBit : uint16_t {
+  PEFFECT_GROUP_FADE = 1 << 0,
+  PEFFECT_GROUP_FLASH = 1 << 1,
+  PEFFECT_GROUP_TINT = 1 << 2,
+  PEFFECT_GROUP_OFFSET = 1 << 3,
+  PEFFECT_GROUP_SHAKE = 1 << 4,
+  PEFFECT_GROUP_ZOOM = 1 << 5,
+  PEFFECT_GROUP_BLINK = 1 << 6,
+  PEFFECT_GROUP_PULSE = 1 << 7,
+  PEFFECT_GROUP_ANIMATION = 1 << 8,
+  PEFFECT_GROUP_SHIFT = 1 << 9,
+  PEFFECT_GROUP_SCALE = 1 << 10,
+  PEFFECT_GROUP_ANGLE_OPACITY = 1 << 11,
+};
+constexpr uint16_t PICTURE_ALL_EFFECT_GROUPS = (1 << 12) - 1;
 
 // What the running effects add to one draw. The values at rest change nothing.
 struct PictureEffectContribution {
@@ -100,7 +122,6 @@ class Game_Picture {
   int32_t patternTarget = 1, patternStart = 1;
   int32_t opacityTarget = 0, opacityStart = 0;
   int32_t blendTarget = 0, blendStart = 0;
-  int32_t framesRemaining = 0;  // -1 when finished
   int32_t transitionLength = 0;
   int32_t angleTarget = 0, angleStart = 0;  // tenths of a degree
   int32_t patternWidth = 0, previousPatternWidth = 0;
@@ -114,9 +135,7 @@ class Game_Picture {
   std::array<double, 4> cornerXTarget{}, cornerXStart{};
   std::array<double, 4> cornerYTarget{}, cornerYStart{};
   bool freeTransform = false;
-  std::vector<std::vector<std::string>> delayedTextRows;
-  std::vector<std::vector<int32_t>> delayedNumberRows;
-  bool stringPicture = false;
+  std::vector<std::vector<std::string>> delayedTextRows;  // row i belongs to delayedNumberRows' row i
   bool frameOrShape = false;
   bool scrollLinked = false;
   bool tiledFrame = false;
@@ -125,16 +144,30 @@ class Game_Picture {
   int32_t id = -1;
   int32_t columns = 1;  // divisions across; the width of a frame or shape picture
   int32_t rows = 1;     // divisions down; its height
-  bool erasing = false;
-  bool erased = false;
   bool hidden = true;
-  // True once an effect step found nothing running: the next steps would
-  // change nothing, so the update skips them. Whatever writes `effect` or
-  // `effectPasses` (a started effect, a save read) sets it false.
-  bool effectsIdle = false;
   PictureDrawnBox drawnBox;
   std::array<double, 8> drawnCorners{};  // X of corners 0, 2, 1, 3, then Y of corners 0..3
+  // What every frame's update reads and writes sits in one cache line, and
+  // the effect state follows it in the same line: a resting picture's update
+  // touches that line alone, one running the common effects a line or two
+  // more (10,000 pictures are updated each frame). Hence the narrow types.
+  alignas(64) std::vector<std::vector<int32_t>> delayedNumberRows;  // row i belongs to delayedTextRows' row i
+  int32_t framesRemaining = 0;  // -1 when finished
+  int8_t movieSettingsPending = 0;  // 1: the next update applies the movie fields to the player
+  int8_t movie = 0;                 // 1: the image is a movie
+  bool stringPicture = false;
+  bool erasing = false;
+  bool erased = false;
+  // True once an effect step found nothing running: the next steps would
+  // change nothing, so the update skips them. Whatever writes `effect` or
+  // `effectPasses` (a started effect, a save read) sets it false and marks
+  // every group in `effectsRunning`.
+  bool effectsIdle = false;
+  // The effect groups (PictureEffectGroupBit) the next step must visit; a
+  // group outside it rests, and its step would change nothing.
+  uint16_t effectsRunning = PICTURE_ALL_EFFECT_GROUPS;
   std::array<int32_t, PICTURE_EFFECT_FIELDS> effect{};
+  std::array<bool, 3> effectPasses{false, false, false};
   std::array<int32_t, 4> shownBy{-1, -1, -1, -1};  // map, map event, common event, line
   std::array<int32_t, 4> movedBy{-1, -1, -1, -1};
   int32_t shapeKind = -1;
@@ -142,8 +175,6 @@ class Game_Picture {
   int32_t filled = 1;           // 0 outline; the thickness of a line
   int32_t nearestNeighbour = 0;
   int32_t moviePosition = -1, movieState = -1, movieLoops = 0, movieVolume = 100, movieSpeed = 100;
-  int32_t movieSettingsPending = 0;
-  std::array<bool, 3> effectPasses{false, false, false};
   std::vector<std::vector<int32_t>> filterRows;
   int32_t filterCopy = -1;            // the private filter copy; -1 none
   int32_t handleBeforeFilter = -1;
@@ -153,7 +184,6 @@ class Game_Picture {
   int32_t cut = 0;
   int32_t cutX = 0, cutWidth = 0, cutY = 0, cutHeight = 0;
   int32_t imageWidth = 0, imageHeight = 0;
-  int32_t movie = 0;
   int32_t drawnOpacity = -1;
 
   // A fresh picture: the values of Reset and ID -1.

@@ -241,18 +241,76 @@ void StepOffsets(Fx fx, bool& active) {
                       fx[PEFFECT_OPACITY_TARGET] != 0);
 }
 
-void Step(Game_Picture& p) {
-  Fx fx{p};
-  for (int field : {PEFFECT_FADE_LEFT, PEFFECT_FLASH_LEFT, PEFFECT_TINT_LEFT, PEFFECT_OFFSET_LEFT}) fx.CountDown(field);
-  StepShake(fx);
-  StepZoomAboutPoint(fx);
-  StepBlink(fx);
-  StepPulse(fx);
-  StepAnimation(fx);
-  StepActivePair(fx, PEFFECT_SHIFT_X_TARGET, 0, p.effectPasses[PEFFECT_PASS_SHIFT]);
-  StepActivePair(fx, PEFFECT_SCALE_X_TARGET, 100, p.effectPasses[PEFFECT_PASS_SCALE]);
-  StepOffsets(fx, p.effectPasses[PEFFECT_PASS_OFFSETS]);
+// The steps of the groups, each answering whether its group still has
+// something to do, by the same test Idle applies to it.
+bool StepCountDown(Fx fx, int left) {
+  fx.CountDown(left);
+  return fx[left] > 0;
 }
+
+bool StepShakeGroup(Fx fx) {
+  StepShake(fx);
+  return fx[PEFFECT_SHAKE_COUNT] > 0;
+}
+
+bool StepZoomGroup(Fx fx) {
+  StepZoomAboutPoint(fx);
+  return fx[PEFFECT_ZOOM_LEFT] > 0;
+}
+
+bool StepBlinkGroup(Fx fx) {
+  StepBlink(fx);
+  return fx[PEFFECT_BLINK_PERIOD] > 0 && (fx[PEFFECT_BLINK_MODE] == 0 || fx[PEFFECT_BLINK_MODE] == 1);
+}
+
+bool StepPulseGroup(Fx fx) {
+  StepPulse(fx);
+  return fx[PEFFECT_PULSE_HALF] > 0;
+}
+
+bool StepAnimationGroup(Fx fx) {
+  StepAnimation(fx);
+  return fx[PEFFECT_ANIM_FRAMES] > 0;
+}
+
+// Still running while counting, or while the pass is not yet switched the
+// way the next step would switch it.
+bool StepPairGroup(Fx fx, int first, int32_t neutral, bool& pass) {
+  StepActivePair(fx, first, neutral, pass);
+  return fx[first + 5] > 0 || pass != (fx[first] != neutral || fx[first + 2] != neutral);
+}
+
+bool StepOffsetsGroup(Fx fx, bool& pass) {
+  // With both counts at 0 the step has just switched the pass from the targets.
+  StepOffsets(fx, pass);
+  return fx[PEFFECT_ANGLE_LEFT] > 0 || fx[PEFFECT_OPACITY_LEFT] > 0;
+}
+
+// Steps the groups in `groups` in the order of the whole step and answers
+// those still running. One test per group, in a fixed order: pictures that
+// run the same effects take the same branches, which the processor learns.
+uint16_t StepGroups(Game_Picture& p, uint16_t groups) {
+  const Fx fx{p};
+  uint32_t running = 0;
+  auto step = [&](uint16_t group, auto&& stepGroup) {
+    if ((groups & group) != 0 && stepGroup()) running |= group;
+  };
+  step(PEFFECT_GROUP_FADE, [&] { return StepCountDown(fx, PEFFECT_FADE_LEFT); });
+  step(PEFFECT_GROUP_FLASH, [&] { return StepCountDown(fx, PEFFECT_FLASH_LEFT); });
+  step(PEFFECT_GROUP_TINT, [&] { return StepCountDown(fx, PEFFECT_TINT_LEFT); });
+  step(PEFFECT_GROUP_OFFSET, [&] { return StepCountDown(fx, PEFFECT_OFFSET_LEFT); });
+  step(PEFFECT_GROUP_SHAKE, [&] { return StepShakeGroup(fx); });
+  step(PEFFECT_GROUP_ZOOM, [&] { return StepZoomGroup(fx); });
+  step(PEFFECT_GROUP_BLINK, [&] { return StepBlinkGroup(fx); });
+  step(PEFFECT_GROUP_PULSE, [&] { return StepPulseGroup(fx); });
+  step(PEFFECT_GROUP_ANIMATION, [&] { return StepAnimationGroup(fx); });
+  step(PEFFECT_GROUP_SHIFT, [&] { return StepPairGroup(fx, PEFFECT_SHIFT_X_TARGET, 0, p.effectPasses[PEFFECT_PASS_SHIFT]); });
+  step(PEFFECT_GROUP_SCALE, [&] { return StepPairGroup(fx, PEFFECT_SCALE_X_TARGET, 100, p.effectPasses[PEFFECT_PASS_SCALE]); });
+  step(PEFFECT_GROUP_ANGLE_OPACITY, [&] { return StepOffsetsGroup(fx, p.effectPasses[PEFFECT_PASS_OFFSETS]); });
+  return static_cast<uint16_t>(running);
+}
+
+void Step(Game_Picture& p) { StepGroups(p, PICTURE_ALL_EFFECT_GROUPS); }
 
 // Whether Step would leave the picture as it is: nothing counts down or
 // swings, and with nothing counting each pass is on exactly when its targets
@@ -350,6 +408,7 @@ int32_t PictureEffectComponent(int32_t p) { return static_cast<int32_t>(std::cla
 void Game_Picture::StepEffect(int32_t kind, int32_t p1, int32_t p2, int32_t p3, int32_t frames) {
   const int32_t f = frames >= 2 ? frames / std::max(FramesPerTick, 1) : frames;
   effectsIdle = false;
+  effectsRunning = PICTURE_ALL_EFFECT_GROUPS;
   Fx fx{*this};
   switch (kind) {
     case PEFFECT_COLOUR_FADE:
@@ -405,11 +464,15 @@ void Game_Picture::StepEffect(int32_t kind, int32_t p1, int32_t p2, int32_t p3, 
 
 void AdvancePictureEffects(Game_Picture& p) {
   if (p.effectsIdle) return;
-  Step(p);
-  // Idle after this step means idle for every later one, until something
-  // writes the effect state again. Written only when it changes, as the
-  // pass switches are.
-  if (Idle(p)) p.effectsIdle = true;
+  // A group at rest stays at rest until something writes the effect state
+  // again, and that marks every group: only the running ones are stepped,
+  // so a picture with one effect reads that effect's fields alone. No group
+  // marked while not idle means the state was written without marking: all.
+  const uint16_t groups = p.effectsRunning != 0 ? p.effectsRunning : PICTURE_ALL_EFFECT_GROUPS;
+  const uint16_t running = StepGroups(p, groups);
+  // Written only when they change, as the pass switches are.
+  if (running != p.effectsRunning) p.effectsRunning = running;
+  if (running == 0) p.effectsIdle = true;
 }
 
 void StepPictureEffects(Game_Picture& p) { Step(p); }

@@ -1,5 +1,5 @@
-// The picture record: its resting values, the frame step of its transition,
-// the filter copy and the immediate erase.
+// The picture record: its resting values, the filter copy and the immediate
+// erase.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -78,11 +78,6 @@ void Game_Picture::Reset() {
   fresh.patternsBeforeFilter = std::move(patternsBeforeFilter);
   // Both delayed queues go together: row i of one belongs to row i of the other.
   *this = std::move(fresh);
-}
-
-bool Game_Picture::StepElapsed() {
-  framesRemaining = static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(framesRemaining) - FramesPerTick, -1));
-  return true;
 }
 
 int32_t Game_Picture::PatternImage(int32_t n) const {

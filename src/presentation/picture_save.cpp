@@ -42,7 +42,10 @@ struct EffectRun {
 constexpr EffectRun kEffect5{PEFFECT_KIND5, 4};
 constexpr EffectRun kEffect7{PEFFECT_KIND7, 5};
 constexpr EffectRun kEffect10{PEFFECT_KIND10, 6};
-constexpr EffectRun kEffect11{PEFFECT_KIND11, 16};  // kinds 11, 12 and 13
+// Kinds 11, 12 and 13 make one item.
+constexpr EffectRun kEffect11{PEFFECT_KIND11, 6};
+constexpr EffectRun kEffect12{PEFFECT_KIND12, 6};
+constexpr EffectRun kEffect13{PEFFECT_KIND13, 4};
 constexpr EffectRun kEffect14{PEFFECT_KIND14, 4};
 
 SaveDataBuffer& Cursor() { return SaveDataCursor; }
@@ -128,7 +131,7 @@ bool Game_Picture::WriteSave() const {
   WriteRun(*this, kEffect10);
   for (int32_t v : {shownBy[1], shownBy[2], shownBy[3], movedBy[1], movedBy[2], movedBy[3]}) c.WriteInt32(v);
   for (int32_t v : {shapeKind, shapeParameter, filled}) c.WriteInt32(v);
-  WriteRun(*this, kEffect11);
+  for (EffectRun run : {kEffect11, kEffect12, kEffect13}) WriteRun(*this, run);
   c.WriteInt32(nearestNeighbour);
   WriteRun(*this, kEffect14);
   for (int32_t v : {moviePosition, movieState, movieLoops, movieVolume, movieSpeed}) c.WriteInt32(v);
@@ -191,7 +194,9 @@ bool ReadFilterRows(Game_Picture& p) {
 
 bool Game_Picture::ReadSave(bool live) {
   SaveDataBuffer& c = Cursor();
-  effectsIdle = false;  // the effect state read may be running
+  // The effect state read may be running, in any group.
+  effectsIdle = false;
+  effectsRunning = PICTURE_ALL_EFFECT_GROUPS;
   const int16_t version = c.loadedVersion;
   if (!c.ReadInt32(id) || !ReadBool(erasing) || !ReadBool(erased) || !c.ReadInt16(anchor) || !ReadBool(stringPicture) ||
       !ReadBool(frameOrShape))
@@ -231,7 +236,8 @@ bool Game_Picture::ReadSave(bool live) {
     return false;
   if (version >= kShapeFrom && !ReadInts({&shapeKind, &shapeParameter, &filled})) return false;
   if (version >= kEffect11From &&
-      (!ReadRun(*this, kEffect11) || !c.ReadInt32(nearestNeighbour) || !ReadRun(*this, kEffect14)))
+      (!ReadRun(*this, kEffect11) || !ReadRun(*this, kEffect12) || !ReadRun(*this, kEffect13) ||
+       !c.ReadInt32(nearestNeighbour) || !ReadRun(*this, kEffect14)))
     return false;
   if (version >= kMovieFrom) {
     if (!ReadInts({&moviePosition, &movieState, &movieLoops, &movieVolume, &movieSpeed})) return false;

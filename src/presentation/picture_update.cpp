@@ -115,11 +115,20 @@ void Game_Picture::RunDueDelayedCommands() {
   }
 }
 
+// Beside the update, which runs it for most pictures every frame, so that
+// it is inlined there.
+bool Game_Picture::StepElapsed() {
+  framesRemaining = static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(framesRemaining) - FramesPerTick, -1));
+  return true;
+}
+
 void Game_Picture::Update() {
-  RunDueDelayedCommands();
+  // Each step is called only when it has something to do: most live in
+  // other files, and a call per picture per frame shows at 10,000 pictures.
+  if (!delayedNumberRows.empty()) RunDueDelayedCommands();
   if (stringPicture) text.StepReveal();
-  AdvancePictureEffects(*this);
-  StepPictureMovie(*this);
+  if (!effectsIdle) AdvancePictureEffects(*this);
+  if (movieSettingsPending == 1 || movie == 1) StepPictureMovie(*this);
   if (erasing) {
     framesRemaining = Saturate(static_cast<int64_t>(framesRemaining) - FramesPerTick);
     if (framesRemaining <= 0) EraseNow();
