@@ -33,8 +33,8 @@ constexpr int kEvents = 200;
 constexpr int kBushTile = 3;
 
 std::filesystem::path GameFolder() {
-  static const std::filesystem::path game =
-      std::filesystem::temp_directory_path() / ("vesk_bench_map_frame_" + std::to_string(::getpid()));
+  static const TempGameFolder folder("vesk_bench_map_frame");
+  const std::filesystem::path& game = folder.path;
   static bool written = false;
   if (!written) {
     const auto data = game / "Data";

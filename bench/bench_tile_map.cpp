@@ -35,8 +35,8 @@ void WriteImage(const std::filesystem::path& data, const std::string& name, int 
 // whose every cell holds a ground tile, an autotile drawn level with the
 // characters and, on every third cell, a roof drawn above them.
 void SetUpScene(int scale) {
-  static const std::filesystem::path game =
-      std::filesystem::temp_directory_path() / ("vesk_bench_tile_map_" + std::to_string(::getpid()));
+  static const TempGameFolder folder("vesk_bench_tile_map");
+  const std::filesystem::path& game = folder.path;
   static bool written = false;
   if (!written) {
     WriteTileSheets(game / "Data");

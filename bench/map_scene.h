@@ -4,12 +4,14 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "gamebuild.h"
@@ -21,6 +23,21 @@
 namespace mapbench {
 
 constexpr int kT = 32, kMapW = 40, kMapH = 30;
+
+// A game folder below the system's temporary folder, named after the
+// benchmark and the process, removed with everything in it when the program
+// ends (keep one as a function-local static).
+struct TempGameFolder {
+  std::filesystem::path path;
+  explicit TempGameFolder(const std::string& name)
+      : path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {}
+  ~TempGameFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  TempGameFolder(const TempGameFolder&) = delete;
+  TempGameFolder& operator=(const TempGameFolder&) = delete;
+};
 constexpr int kRoofTile = 40;
 
 // One PNG of the builder's shapes, below the data folder.

@@ -31,6 +31,8 @@
 // at -O3); where the processor has AVX2, simd.cpp does the long runs.
 #include "platform/render/blend.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -410,9 +412,30 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
   }
 }
 
+// Twice a core's own (second-level) cache: a copy that size leaves little of
+// what was there before, and a target that large is read back from the shared
+// cache or from memory either way. A 640 x 480 screen (1.2 MB) stays below it
+// on the usual 1 MB caches, where normal stores are as fast as memcpy; a
+// 1280 x 960 one (4.9 MB) streams.
+int64_t CopyPastCachesBytes() {
+  static const int64_t bytes = [] {
+    const long l2 = sysconf(_SC_LEVEL2_CACHE_SIZE);
+    return 2 * (l2 > 0 ? int64_t{l2} : int64_t{1} << 20);
+  }();
+  return bytes;
+}
+
+bool CopyRowsPastCaches(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
+                        std::ptrdiff_t srcStride, int n, int rows) {
+  if (b.mode != 0 || b.dstAlpha || b.srcAlpha || b.brightOn || b.mask || !src || n <= 0 || rows <= 0) return false;
+  if (int64_t{n} * rows * int64_t{sizeof(uint32_t)} < CopyPastCachesBytes()) return false;
+  return render_simd::CopyOpaqueRowsStreaming(dst, dstStride, src, srcStride, n, rows);
+}
+
 void BlendRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
                std::ptrdiff_t srcStride, int n, int rows, int x, int y) {
   if (n <= 0 || rows <= 0) return;
+  if (CopyRowsPastCaches(b, dst, dstStride, src, srcStride, n, rows)) return;
   if (ImageRowsKernel(b, dst, dstStride, src, srcStride, n, rows)) return;
   for (int r = 0; r < rows; ++r) BlendRow(b, dst + r * dstStride, src ? src + r * srcStride : nullptr, 0, nullptr, n, x, y + r);
 }

@@ -45,6 +45,18 @@ void BlendRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, con
 bool BlendSampledRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* srcRow,
                       const int32_t* columns, int srcWidth, int n, int rows);
 
+// A plain opaque copy (mode 0 onto a target without alpha, no brightness,
+// source alpha or screen mask) whose target rows together exceed what the
+// processor's caches hold: copied with stores that go past them, since the
+// target would push out of the caches what is read next, and a later read
+// of it would miss them anyway. False, having drawn nothing, for any other
+// draw; the caller draws it as usual.
+bool CopyRowsPastCaches(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
+                        std::ptrdiff_t srcStride, int n, int rows);
+
+// The size in bytes from which a plain copy goes past the caches.
+int64_t CopyPastCachesBytes();
+
 // The source colour `colour` (from SolidSource) through the coverage cov[0..n)
 // onto dst[0..n), as BlendRow(b, dst, nullptr, ..., cov, n, ...) draws it when
 // the screen mask does not limit the draw (b.mask null).

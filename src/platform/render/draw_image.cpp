@@ -190,6 +190,9 @@ int DrawImagePart(int x, int y, int srcX, int srcY, int w, int h, int image, int
   const BlendSetup b = MakeBlendSetup(t, trans != 0);
   const int n = static_cast<int>(sx1 - sx0);
   const int64_t rows = sy1 - sy0;
+  if (CopyRowsPastCaches(b, t.Row(static_cast<int>(dy0)) + dx0, t.stride, s->Row(static_cast<int>(sy0)) + sx0,
+                         s->stride, n, static_cast<int>(rows)))
+    return 0;
   // Whole rows of both surfaces follow one another in memory: one long run
   // (the screen mask is the only thing that needs to know the row).
   if (!b.mask && s->stride == n && t.stride == n && rows * n <= INT32_MAX) {

@@ -59,9 +59,16 @@ struct NearestRows {
   const Affine& m;
   double columnTerm;
   NearestRows(const KitSurface& s, const Affine& map, int x0) : src(s), m(map), columnTerm(map.d * (x0 + 0.5)) {}
+  // (ToFix(v) >> 16) clamped to the image's rows, with v as NearestRowOf
+  // computes it, without the floor: every value below 0 (and NaN) gives row
+  // 0 and every one beyond the fixed-point range the last row, and for those
+  // between truncation is the floor. Enlarged draws ask once a target row.
   int RowAt(int y) const {
-    const int64_t V = ToFix(columnTerm + m.e * (y + 0.5) + m.f);
-    return static_cast<int>(std::clamp<int64_t>(V >> 16, 0, src.height - 1));
+    constexpr double kLimit = 70368744177664.0;
+    const double t = (columnTerm + m.e * (y + 0.5) + m.f) * 65536.0 + 0.5;
+    if (!(t >= 0)) return 0;
+    if (t >= kLimit) return src.height - 1;
+    return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(t) >> 16, src.height - 1));
   }
 };
 

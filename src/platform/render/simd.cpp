@@ -431,6 +431,31 @@ AVX2 Span CopyOpaqueAvx2(uint32_t* dst, const uint32_t* src, int n) {
   });
 }
 
+// One row of the streaming copy: normal stores up to the first 64-byte line
+// of the target and after the last whole one, streaming stores (two halves of
+// each line, in order, so the write-combining buffer sends whole lines) between.
+AVX2 void CopyOpaqueRowStreamAvx2(uint32_t* dst, const uint32_t* src, int n) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int head = static_cast<int>(((64 - (reinterpret_cast<uintptr_t>(dst) & 63)) & 63) / 4);
+  head = std::min(head, n);
+  for (int i = 0; i < head; ++i) dst[i] = src[i] | 0xFF000000u;
+  int i = head;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), alpha);
+    const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8)), alpha);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i), a);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i + 8), b);
+  }
+  for (; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+}
+
+AVX2 void CopyOpaqueRowsStreamAvx2(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
+                                   std::ptrdiff_t srcStride, int n, int rows) {
+  for (int r = 0; r < rows; ++r) CopyOpaqueRowStreamAvx2(dst + r * dstStride, src + r * srcStride, n);
+  // Streaming stores are weakly ordered: whatever reads the target next must see them.
+  _mm_sfence();
+}
+
 // Enlarging: eight outputs come from at most eight neighbouring texels, so one
 // load from the first of them and a lane permutation give all eight.
 AVX2 int SampleNearestEnlargeAvx2(const uint32_t* row, int64_t U, int64_t dU, int W, int n, uint32_t* out) {
@@ -910,6 +935,13 @@ Span CopyOpaque(uint32_t* dst, const uint32_t* src, int n) {
   return Enabled() ? CopyOpaqueAvx2(dst, src, n) : Span{0, 0};
 }
 
+bool CopyOpaqueRowsStreaming(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src, std::ptrdiff_t srcStride,
+                             int n, int rows) {
+  if (!Enabled()) return false;
+  if (n > 0 && rows > 0) CopyOpaqueRowsStreamAvx2(dst, dstStride, src, srcStride, n, rows);
+  return true;
+}
+
 int SampleNearestEnlarge(const uint32_t* row, int64_t U, int64_t dU, int W, int n, uint32_t* out) {
   return Enabled() ? SampleNearestEnlargeAvx2(row, U, dU, W, n, out) : 0;
 }
@@ -950,6 +982,7 @@ Span BlendSolid(Op, bool, uint32_t*, uint32_t, uint32_t, int) { return {0, 0}; }
 bool BlendImageRows(const ImageRowsArgs&) { return false; }
 bool SolidMask(const SolidMaskArgs&) { return false; }
 Span CopyOpaque(uint32_t*, const uint32_t*, int) { return {0, 0}; }
+bool CopyOpaqueRowsStreaming(uint32_t*, std::ptrdiff_t, const uint32_t*, std::ptrdiff_t, int, int) { return false; }
 int Brighten(const uint32_t*, uint32_t, uint32_t, int, uint32_t*) { return 0; }
 int SampleNearestEnlarge(const uint32_t*, int64_t, int64_t, int, int, uint32_t*) { return 0; }
 int SampleBilinear(const uint32_t*, int, int, int, int64_t, int64_t, int64_t, int64_t, int, uint32_t*) { return 0; }

@@ -124,6 +124,15 @@ int Brighten(const uint32_t* src, uint32_t bright, uint32_t invert, int n, uint3
 // dst[i] = src[i] | 0xFF000000.
 Span CopyOpaque(uint32_t* dst, const uint32_t* src, int n);
 
+// CopyOpaque over `rows` rows of n pixels, row r at dst + r × dstStride from
+// src + r × srcStride, whole: the stores go past the caches (streaming
+// stores on whole aligned lines, normal ones on each row's head and tail),
+// for a copy too big to stay in them, where the target would only push out
+// what is read next. The streamed stores are complete (fenced) when it
+// returns. Returns false, having done nothing, when it has no kernel.
+bool CopyOpaqueRowsStreaming(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src, std::ptrdiff_t srcStride,
+                             int n, int rows);
+
 // Nearest sampling along one source row: out[i] = row[(U + i dU) >> 16] for
 // 0 <= dU <= 65536 (enlarging), with every index inside [0, W). U is 16.16.
 // Returns how many leading pixels it wrote.
