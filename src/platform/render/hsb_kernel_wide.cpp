@@ -8,6 +8,7 @@
 // branch.
 #include "platform/render/hsb_kernel_wide.h"
 
+#include "platform/cpu_features.h"
 #include "platform/render/simd.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(VESK_RENDER_NO_SIMD)
@@ -24,15 +25,7 @@ namespace {
 
 #define WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq,avx512vbmi")))
 
-bool Supported() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi");
-  }();
-  return has;
-}
+bool Supported() { return CpuHasAvx512Vbmi(); }
 
 bool& EnabledFlag() {
   static bool on = true;
