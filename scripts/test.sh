@@ -51,8 +51,9 @@ run_xvfb_ctest() {  # dir label
 }
 
 # CI needs line tables at most, not full debug information: -g1 keeps the
-# build type's optimisation and halves what the compiler writes. Each test
-# folder is compiled as one unit (see tests/CMakeLists.txt).
+# build type's optimisation and takes about an eighth off the libraries'
+# compile time. Each test folder is compiled as one unit (see
+# tests/CMakeLists.txt).
 stage "build (RelWithDebInfo)"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
