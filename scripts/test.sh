@@ -13,6 +13,20 @@ fuzz_seconds="${VESK_FUZZ_SECONDS:-4}"
 logs="$(mktemp -d)"
 status=0
 
+# Each stage's heading also closes the previous one with the CPU time its
+# processes took (user + system, in seconds), the yardstick for CI's cost.
+stage_cpu_mark=0
+stage() {  # heading ("" closes the last stage)
+  # `times` runs in this shell: in a subshell it would see no children.
+  times >"$logs/times"
+  local now
+  now="$(tail -n 1 "$logs/times" | awk '{ split($0, t, /[ms ]+/); print t[1] * 60 + t[2] + t[3] * 60 + t[4] }')"
+  [ -z "${stage_name:-}" ] || awk -v s="$stage_name" -v n="$now" -v m="$stage_cpu_mark" \
+    'BEGIN { printf "   (%s: %.0f CPU-seconds)\n", s, n - m }'
+  stage_cpu_mark="$now"; stage_name="$1"
+  [ -z "$1" ] || echo "== $1"
+}
+
 run_ctest() {  # dir label [ctest options...]
   local dir="$1" out="$logs/$2.txt"
   shift 2
@@ -36,37 +50,45 @@ run_xvfb_ctest() {  # dir label
   [ "$rc" -eq 0 ] || status=1
 }
 
-echo "== build (RelWithDebInfo)"
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-echo "== tests"
+# CI needs line tables at most, not full debug information: -g1 keeps the
+# build type's optimisation and takes about an eighth off the libraries'
+# compile time. Each test folder is compiled as one unit (see
+# tests/CMakeLists.txt).
+stage "build (RelWithDebInfo)"
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  -DVESK_UNITY_TESTS=ON
+stage "tests"
 run_ctest build normal -LE xvfb
-echo "== window tests under Xvfb"
+stage "window tests under Xvfb"
 run_xvfb_ctest build normal-xvfb
 
 # One clang tree serves both the sanitizer run of the tests and the fuzz
 # targets: every library is built once with ASan + UBSan and fuzzer coverage.
 # Line tables are all the sanitizers' reports need, and cost far less to
-# build and link than full debug information.
-echo "== build (clang, ASan + UBSan, fuzz targets)"
+# build and link than full debug information. The libraries are built at -O1,
+# which runs the instrumented tests several times faster for a little more
+# compile time; the tests' own code stays at -O0 (see tests/CMakeLists.txt).
+stage "build (clang, ASan + UBSan, fuzz targets)"
 CC=clang-14 CXX=clang++-14 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
-  -DVESK_SANITIZE=ON -DVESK_FUZZ=ON -DVESK_BENCH=OFF
-echo "== tests under ASan + UBSan"
+  "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
+  -DVESK_SANITIZE=ON -DVESK_FUZZ=ON -DVESK_BENCH=OFF -DVESK_UNITY_TESTS=ON
+stage "tests under ASan + UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan asan -LE xvfb
 # The X libraries SDL loads keep buffers until the process ends, which the
 # leak checker would report; the headless runs check our own code for leaks.
-echo "== window tests under ASan + UBSan and Xvfb"
+stage "window tests under ASan + UBSan and Xvfb"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_xvfb_ctest build-asan asan-xvfb
 
 # The download job's worker thread under ThreadSanitizer: a small tree that
 # builds only the job's layers and its thread tests.
-echo "== build (ThreadSanitizer, download job)"
+stage "build (ThreadSanitizer, download job)"
 cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVESK_TSAN=ON -DVESK_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target test_download_job
-echo "== download job under ThreadSanitizer"
+stage "download job under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan tsan
 
 # Fuzz targets run side by side, as many at a time as there are cores (at
@@ -87,7 +109,7 @@ run_fuzz_target() {  # name
 
 if [ -n "$(ls fuzz/fuzz_*.cpp 2>/dev/null)" ]; then
   side_by_side=$(( $(nproc) < 3 ? $(nproc) : 3 ))
-  echo "== fuzz targets (${fuzz_seconds}s each, $side_by_side at a time)"
+  stage "fuzz targets (${fuzz_seconds}s each, $side_by_side at a time)"
   running=0
   for f in fuzz/fuzz_*.cpp; do
     if [ "$running" -ge "$side_by_side" ]; then
@@ -102,6 +124,8 @@ if [ -n "$(ls fuzz/fuzz_*.cpp 2>/dev/null)" ]; then
     running=$((running - 1))
   done
 fi
+
+stage ""
 
 # One closing line over every test run.
 passed=0; failed=0
