@@ -111,69 +111,76 @@ const Data_EventCommandExtras kNoCommandExtras;
 
 Data_EventCommandExtras& Data_EventCommand::ExtrasIn(ChunkArena* arena) {
   if (!arena) return MutableExtras();
-  extras_ = ::new (arena->AllocateArray<Data_EventCommandExtras>(1)) Data_EventCommandExtras();
-  extrasOwned_ = false;
-  return *extras_;
+  auto* e = ::new (arena->AllocateArray<Data_EventCommandExtras>(1)) Data_EventCommandExtras();
+  extras_ = e;
+  form_ = ExtrasForm::Lent;
+  return *e;
 }
 
-namespace {
-
-bool IsAsciiText(const char* p, size_t n) {
-  uint64_t any = 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t v;
-    std::memcpy(&v, p + i, 8);
-    any |= v;
-  }
-  for (; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
-  return (any & 0x8080808080808080ull) == 0;
+void Data_EventCommand::KeepStoredText(const RecordReader& r, ChunkArena& arena, const char* p, size_t len) {
+  // The record and its bytes in one piece; the bytes are copied out of the
+  // file's buffer, which the next file is read into.
+  void* memory = arena.Allocate(sizeof(StoredCommandText) + len, alignof(StoredCommandText));
+  auto* t = ::new (memory) StoredCommandText();
+  char* bytes = reinterpret_cast<char*>(t + 1);
+  if (len > 0) std::memcpy(bytes, p, len);
+  t->asciiKept = r.asciiKept;
+  t->length = static_cast<uint32_t>(len);
+  t->bytes = bytes;
+  t->decode = r.utf8 ? nullptr : r.decode;
+  t->decodeContext = r.decodeContext;
+  extras_ = t;
+  form_ = ExtrasForm::StoredText;
 }
-
-}  // namespace
 
 void Data_EventCommand::DecodeStoredText() const {
-  Data_EventCommandExtras& e = *extras_;
-  const StoredCommandText t = e.storedText;
-  e.storedText = StoredCommandText();
+  const StoredCommandText& t = *static_cast<const StoredCommandText*>(extras_);
   // As the reader decodes a text it reads straight away.
-  const bool decode = t.decode && t.length > 0 && !(t.asciiKept && IsAsciiText(t.bytes, t.length));
-  e.strings.clear();
-  e.strings.push_back(decode ? t.decode(t.decodeContext, t.bytes, t.length)
-                             : t.length > 0 ? std::string(t.bytes, t.length) : std::string());
+  const bool decode = t.decode && t.length > 0 && !(t.asciiKept && RecordReader::IsAsciiText(t.bytes, t.length));
+  auto* e = new Data_EventCommandExtras();
+  try {
+    e->strings.push_back(decode ? t.decode(t.decodeContext, t.bytes, t.length)
+                                : t.length > 0 ? std::string(t.bytes, t.length) : std::string());
+  } catch (...) {
+    delete e;
+    throw;
+  }
+  // The record stays in the lent memory, which is freed with the list.
+  extras_ = e;
+  form_ = ExtrasForm::Owned;
 }
 
 void Data_EventCommand::CopyExtras(const Data_EventCommand& o) {
   if (!o.extras_) return;
   // The copy must not point into the memory of the list it was copied from.
-  if (o.extras_->storedText.waiting) o.DecodeStoredText();
-  extras_ = new Data_EventCommandExtras(*o.extras_);
-  extrasOwned_ = true;
+  if (o.form_ == ExtrasForm::StoredText) o.DecodeStoredText();
+  extras_ = new Data_EventCommandExtras(o.Extras());
+  form_ = ExtrasForm::Owned;
 }
 
 void Data_EventCommand::TakeExtras(Data_EventCommand& o) {
   if (!o.extras_) return;
-  if (o.extrasOwned_) {
+  // A stored text is decoded before its bytes are left behind.
+  if (o.form_ == ExtrasForm::StoredText) o.DecodeStoredText();
+  if (o.form_ == ExtrasForm::Owned) {
     extras_ = o.extras_;
-    extrasOwned_ = true;
+    form_ = ExtrasForm::Owned;
     o.extras_ = nullptr;
-    o.extrasOwned_ = false;
     return;
   }
-  // Lent memory stays with its lender: the lists move into extras of our own,
-  // and a stored text is decoded before its bytes are left behind.
-  if (o.extras_->storedText.waiting) o.DecodeStoredText();
-  extras_ = new Data_EventCommandExtras(std::move(*o.extras_));
-  extrasOwned_ = true;
+  // Lent memory stays with its lender: the lists move into extras of our own.
+  extras_ = new Data_EventCommandExtras(std::move(*static_cast<Data_EventCommandExtras*>(o.extras_)));
+  form_ = ExtrasForm::Owned;
   o.DropExtras();
 }
 
 void Data_EventCommand::DropExtras() {
   if (!extras_) return;
-  if (extrasOwned_) delete extras_;
-  else extras_->~Data_EventCommandExtras();
+  auto* e = static_cast<Data_EventCommandExtras*>(extras_);
+  if (form_ == ExtrasForm::Owned) delete e;
+  else if (form_ == ExtrasForm::Lent) e->~Data_EventCommandExtras();
   extras_ = nullptr;
-  extrasOwned_ = false;
+  form_ = ExtrasForm::Owned;
 }
 
 namespace {
@@ -194,20 +201,11 @@ bool Data_EventCommand::ReadWithOneString(RecordReader& r, ChunkArena* arena, co
   if (extras_) DropExtras();
   r.pos += head;
   if (arena && (r.utf8 || r.decode)) {
-    // Kept as stored until asked for; the bytes are copied out of the file's
-    // buffer, which the next file is read into.
-    const char* p;
+    // Kept as stored until asked for.
+    const char* text;
     size_t len;
-    if (!r.StoredText(p, len)) return false;
-    char* bytes = arena->AllocateArray<char>(len);
-    if (len > 0) std::memcpy(bytes, p, len);
-    StoredCommandText& stored = ExtrasIn(arena).storedText;
-    stored.waiting = true;
-    stored.asciiKept = r.asciiKept;
-    stored.length = static_cast<uint32_t>(len);
-    stored.bytes = bytes;
-    stored.decode = r.utf8 ? nullptr : r.decode;
-    stored.decodeContext = r.decodeContext;
+    if (!r.StoredText(text, len)) return false;
+    KeepStoredText(r, *arena, text, len);
     ++r.pos;  // the route flag, checked to be off
     return true;
   }
@@ -294,7 +292,8 @@ bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
   }
   if (!r.I8(routeFlag)) return false;
   if (routeFlag >= 1) {
-    CellVector<Data_MoveRoute>& route = (extras_ ? *extras_ : ExtrasIn(arena)).moveRoute;
+    CellVector<Data_MoveRoute>& route =
+        (extras_ ? *static_cast<Data_EventCommandExtras*>(extras_) : ExtrasIn(arena)).moveRoute;
     if (arena) route.Borrow(arena->AllocateArray<Data_MoveRoute>(1), 1);
     route.resize(1);
     if (!route[0].Read(r, arena)) {
