@@ -25,10 +25,15 @@ std::string TextUpToNul(const char* p, size_t n) {
 bool Data_MoveCommand::Read(RecordReader& r) {
   uint8_t argc, textLen;
   if (!r.U8(code) || !r.U8(argc)) return false;
-  args.resize(argc);
-  if (!r.I32s(args.data(), argc)) return false;
+  if (argc > 0 || !args.empty()) {
+    args.resize(argc);
+    if (!r.I32s(args.data(), argc)) return false;
+  }
   if (!r.U8(textLen) || !r.Need(textLen)) return false;
-  text = TextUpToNul(reinterpret_cast<const char*>(r.data + r.pos), textLen);
+  const char* stored = reinterpret_cast<const char*>(r.data + r.pos);
+  // Most commands store no text or its NUL alone.
+  if (textLen == 0 || stored[0] == 0) text.clear();
+  else text = TextUpToNul(stored, textLen);
   r.pos += textLen;
   return true;
 }
@@ -223,7 +228,7 @@ bool Data_EventCommand::ReadWithOneString(RecordReader& r, ChunkArena* arena, co
   return true;
 }
 
-bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
+bool Data_EventCommand::ReadIfPlain(RecordReader& r) {
   // Most commands have a few arguments and nothing else. When such a command
   // lies well inside the data it is taken in one step: all inline argument
   // slots are copied at once and the count decides how many are real.
@@ -241,8 +246,21 @@ bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
         r.pos += 4 + argc * 4;
         return true;
       }
+    }
+  }
+  return false;
+}
+
+bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
+  if (ReadIfPlain(r)) return true;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!r.failed && r.Remaining() >= kPlainCommandBytes && args.capacity() >= CMD_INLINE_ARGS) {
+      const uint8_t* p = r.data + r.pos;
+      const size_t argc = p[0];
+      const uint8_t* tail = p + 1 + argc * 4;
       // A message and the like: a few arguments, one string, no route. The
-      // arguments are taken as above, the string as the general path takes it.
+      // arguments are taken as ReadIfPlain takes them, the string as the
+      // general path takes it.
       const size_t head = 1 + argc * 4 + 2;
       if (argc >= 1 && argc <= CMD_INLINE_ARGS && tail[1] == 1 && r.Remaining() > head + 4) {
         // The string and the route flag after it lie in the data.
@@ -310,8 +328,8 @@ template <class List>
 bool ReadCommandsInto(RecordReader& r, List& list, int32_t n, ChunkArena* arena) {
   for (int32_t i = 0; i < n; ++i) {
     r.PrefetchAhead();
-    list.emplace_back(Data_EventCommand::Unfilled{});
-    if (!list.back().Read(r, arena)) return false;
+    Data_EventCommand& c = list.emplace_back(Data_EventCommand::Unfilled{});
+    if (!c.ReadIfPlain(r) && !c.Read(r, arena)) return false;
   }
   if (list.empty()) list.resize(1);
   list.back().args[0] = CMD_END_OF_LIST;

@@ -150,6 +150,11 @@ struct Data_EventCommand {
   // past the end, holds a negative count or an oversized move route). Its
   // strings and move route go into `arena` when given (see ReadCommandList).
   bool Read(RecordReader& r, ChunkArena* arena = nullptr);
+  // Read's short way, for the command lists' loops: a command of at most
+  // CMD_INLINE_ARGS arguments and nothing else, lying well inside the data.
+  // False, with nothing read, for any other command.
+  // (Defined beside the readers, which alone use it.)
+  inline bool ReadIfPlain(RecordReader& r);
 
  private:
   // How extras_ is held: extras of its own, extras in memory lent by a list

@@ -3,6 +3,7 @@
 #include "gamedata/condition_compare.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -102,7 +103,14 @@ bool ReadTileBlock(Data_MapFile& map, RecordReader& r) {
   }
   for (auto& layer : map.layers) {
     const uint8_t* from = r.data + r.pos;
-    layer.assign(StoredInt32s{from}, StoredInt32s{from + tiles * 4});
+    if constexpr (std::endian::native == std::endian::little) {
+      // The stored form is the layer's own: one block copy (the values
+      // taken one by one are several times slower than filling and copying).
+      layer.resize(tiles);
+      std::memcpy(layer.data(), from, tiles * 4);
+    } else {
+      layer.assign(StoredInt32s{from}, StoredInt32s{from + tiles * 4});
+    }
     r.pos += tiles * 4;
   }
   return true;
