@@ -144,7 +144,10 @@ struct Data_EventCommand {
   CellVector<Data_MoveRoute>& MutableMoveRoute() { return MutableExtras().moveRoute; }
   CellVector<int32_t>& MutableJumpTargets() { return MutableExtras().jumpTargets; }
   CellVector<int32_t*>& MutableResolvedCells() { return MutableExtras().resolvedCells; }
-  bool HasExtras() const { return extras_ != nullptr; }
+  // Whether any of those lists may be non-empty other than a string still
+  // waiting to be decoded (callers that look for a compiled form skip the
+  // others without decoding them).
+  bool HasExtras() const { return extras_ != nullptr && form_ != ExtrasForm::StoredText; }
 
   // One command from a data file. False only when the data is damaged (it runs
   // past the end, holds a negative count or an oversized move route). Its

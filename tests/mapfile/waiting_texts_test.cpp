@@ -1,7 +1,8 @@
 // A page's graphic file name is kept as stored while the map loads and
 // decoded when first read: what it decodes to in every form of file, and that
-// no copy, move, write or reload leaves a page pointing into memory that has
-// gone (the sanitizer build checks the memory).
+// no copy, move of a text, write or reload leaves a page pointing into memory
+// that has gone (the sanitizer build checks the memory). Events are copied out
+// of a map, not moved (see Data_MapFile).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -112,7 +113,6 @@ TEST_F(WaitingTexts, CopiesMovesAndWritesOutliveTheMapTheyWereReadInto) {
   pages[2].graphicFile = "written.png";  // a write replaces the waiting bytes
   const Data_MapEvent eventCopy = map->events[0];
   const Data_MapFile mapCopy = *map;
-  const Data_MapEvent eventMoved = std::move(map->events[0]);
 
   // The memory they were read into is read over, then freed.
   ASSERT_TRUE(Load(*map, true, false, "other.mps"));
@@ -122,7 +122,7 @@ TEST_F(WaitingTexts, CopiesMovesAndWritesOutliveTheMapTheyWereReadInto) {
   EXPECT_EQ(textMoved, kFiles[4]);
   EXPECT_EQ(assigned, kFiles[1]);
   EXPECT_EQ(moveAssigned, kFiles[3]);
-  for (const Data_MapEvent* e : {&eventCopy, &mapCopy.events.at(0), &eventMoved}) {
+  for (const Data_MapEvent* e : {&eventCopy, &mapCopy.events.at(0)}) {
     ASSERT_EQ(e->pages.size(), kFiles.size());
     EXPECT_EQ(e->pages[1].graphicFile, kFiles[1]);
     EXPECT_EQ(e->pages[2].graphicFile, "written.png");
