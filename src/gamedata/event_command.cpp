@@ -25,10 +25,15 @@ std::string TextUpToNul(const char* p, size_t n) {
 bool Data_MoveCommand::Read(RecordReader& r) {
   uint8_t argc, textLen;
   if (!r.U8(code) || !r.U8(argc)) return false;
-  args.resize(argc);
-  if (!r.I32s(args.data(), argc)) return false;
+  if (argc > 0 || !args.empty()) {
+    args.resize(argc);
+    if (!r.I32s(args.data(), argc)) return false;
+  }
   if (!r.U8(textLen) || !r.Need(textLen)) return false;
-  text = TextUpToNul(reinterpret_cast<const char*>(r.data + r.pos), textLen);
+  const char* stored = reinterpret_cast<const char*>(r.data + r.pos);
+  // Most commands store no text or its NUL alone.
+  if (textLen == 0 || stored[0] == 0) text.clear();
+  else text = TextUpToNul(stored, textLen);
   r.pos += textLen;
   return true;
 }
@@ -111,69 +116,76 @@ const Data_EventCommandExtras kNoCommandExtras;
 
 Data_EventCommandExtras& Data_EventCommand::ExtrasIn(ChunkArena* arena) {
   if (!arena) return MutableExtras();
-  extras_ = ::new (arena->AllocateArray<Data_EventCommandExtras>(1)) Data_EventCommandExtras();
-  extrasOwned_ = false;
-  return *extras_;
+  auto* e = ::new (arena->AllocateArray<Data_EventCommandExtras>(1)) Data_EventCommandExtras();
+  extras_ = e;
+  form_ = ExtrasForm::Lent;
+  return *e;
 }
 
-namespace {
-
-bool IsAsciiText(const char* p, size_t n) {
-  uint64_t any = 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t v;
-    std::memcpy(&v, p + i, 8);
-    any |= v;
-  }
-  for (; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
-  return (any & 0x8080808080808080ull) == 0;
+void Data_EventCommand::KeepStoredText(const RecordReader& r, ChunkArena& arena, const char* p, size_t len) {
+  // The record and its bytes in one piece; the bytes are copied out of the
+  // file's buffer, which the next file is read into.
+  void* memory = arena.Allocate(sizeof(StoredCommandText) + len, alignof(StoredCommandText));
+  auto* t = ::new (memory) StoredCommandText();
+  char* bytes = reinterpret_cast<char*>(t + 1);
+  if (len > 0) std::memcpy(bytes, p, len);
+  t->asciiKept = r.asciiKept;
+  t->length = static_cast<uint32_t>(len);
+  t->bytes = bytes;
+  t->decode = r.utf8 ? nullptr : r.decode;
+  t->decodeContext = r.decodeContext;
+  extras_ = t;
+  form_ = ExtrasForm::StoredText;
 }
-
-}  // namespace
 
 void Data_EventCommand::DecodeStoredText() const {
-  Data_EventCommandExtras& e = *extras_;
-  const StoredCommandText t = e.storedText;
-  e.storedText = StoredCommandText();
+  const StoredCommandText& t = *static_cast<const StoredCommandText*>(extras_);
   // As the reader decodes a text it reads straight away.
-  const bool decode = t.decode && t.length > 0 && !(t.asciiKept && IsAsciiText(t.bytes, t.length));
-  e.strings.clear();
-  e.strings.push_back(decode ? t.decode(t.decodeContext, t.bytes, t.length)
-                             : t.length > 0 ? std::string(t.bytes, t.length) : std::string());
+  const bool decode = t.decode && t.length > 0 && !(t.asciiKept && RecordReader::IsAsciiText(t.bytes, t.length));
+  auto* e = new Data_EventCommandExtras();
+  try {
+    e->strings.push_back(decode ? t.decode(t.decodeContext, t.bytes, t.length)
+                                : t.length > 0 ? std::string(t.bytes, t.length) : std::string());
+  } catch (...) {
+    delete e;
+    throw;
+  }
+  // The record stays in the lent memory, which is freed with the list.
+  extras_ = e;
+  form_ = ExtrasForm::Owned;
 }
 
 void Data_EventCommand::CopyExtras(const Data_EventCommand& o) {
   if (!o.extras_) return;
   // The copy must not point into the memory of the list it was copied from.
-  if (o.extras_->storedText.waiting) o.DecodeStoredText();
-  extras_ = new Data_EventCommandExtras(*o.extras_);
-  extrasOwned_ = true;
+  if (o.form_ == ExtrasForm::StoredText) o.DecodeStoredText();
+  extras_ = new Data_EventCommandExtras(o.Extras());
+  form_ = ExtrasForm::Owned;
 }
 
 void Data_EventCommand::TakeExtras(Data_EventCommand& o) {
   if (!o.extras_) return;
-  if (o.extrasOwned_) {
+  // A stored text is decoded before its bytes are left behind.
+  if (o.form_ == ExtrasForm::StoredText) o.DecodeStoredText();
+  if (o.form_ == ExtrasForm::Owned) {
     extras_ = o.extras_;
-    extrasOwned_ = true;
+    form_ = ExtrasForm::Owned;
     o.extras_ = nullptr;
-    o.extrasOwned_ = false;
     return;
   }
-  // Lent memory stays with its lender: the lists move into extras of our own,
-  // and a stored text is decoded before its bytes are left behind.
-  if (o.extras_->storedText.waiting) o.DecodeStoredText();
-  extras_ = new Data_EventCommandExtras(std::move(*o.extras_));
-  extrasOwned_ = true;
+  // Lent memory stays with its lender: the lists move into extras of our own.
+  extras_ = new Data_EventCommandExtras(std::move(*static_cast<Data_EventCommandExtras*>(o.extras_)));
+  form_ = ExtrasForm::Owned;
   o.DropExtras();
 }
 
 void Data_EventCommand::DropExtras() {
   if (!extras_) return;
-  if (extrasOwned_) delete extras_;
-  else extras_->~Data_EventCommandExtras();
+  auto* e = static_cast<Data_EventCommandExtras*>(extras_);
+  if (form_ == ExtrasForm::Owned) delete e;
+  else if (form_ == ExtrasForm::Lent) e->~Data_EventCommandExtras();
   extras_ = nullptr;
-  extrasOwned_ = false;
+  form_ = ExtrasForm::Owned;
 }
 
 namespace {
@@ -194,20 +206,11 @@ bool Data_EventCommand::ReadWithOneString(RecordReader& r, ChunkArena* arena, co
   if (extras_) DropExtras();
   r.pos += head;
   if (arena && (r.utf8 || r.decode)) {
-    // Kept as stored until asked for; the bytes are copied out of the file's
-    // buffer, which the next file is read into.
-    const char* p;
+    // Kept as stored until asked for.
+    const char* text;
     size_t len;
-    if (!r.StoredText(p, len)) return false;
-    char* bytes = arena->AllocateArray<char>(len);
-    if (len > 0) std::memcpy(bytes, p, len);
-    StoredCommandText& stored = ExtrasIn(arena).storedText;
-    stored.waiting = true;
-    stored.asciiKept = r.asciiKept;
-    stored.length = static_cast<uint32_t>(len);
-    stored.bytes = bytes;
-    stored.decode = r.utf8 ? nullptr : r.decode;
-    stored.decodeContext = r.decodeContext;
+    if (!r.StoredText(text, len)) return false;
+    KeepStoredText(r, *arena, text, len);
     ++r.pos;  // the route flag, checked to be off
     return true;
   }
@@ -225,7 +228,7 @@ bool Data_EventCommand::ReadWithOneString(RecordReader& r, ChunkArena* arena, co
   return true;
 }
 
-bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
+bool Data_EventCommand::ReadIfPlain(RecordReader& r) {
   // Most commands have a few arguments and nothing else. When such a command
   // lies well inside the data it is taken in one step: all inline argument
   // slots are copied at once and the count decides how many are real.
@@ -243,8 +246,21 @@ bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
         r.pos += 4 + argc * 4;
         return true;
       }
+    }
+  }
+  return false;
+}
+
+bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
+  if (ReadIfPlain(r)) return true;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!r.failed && r.Remaining() >= kPlainCommandBytes && args.capacity() >= CMD_INLINE_ARGS) {
+      const uint8_t* p = r.data + r.pos;
+      const size_t argc = p[0];
+      const uint8_t* tail = p + 1 + argc * 4;
       // A message and the like: a few arguments, one string, no route. The
-      // arguments are taken as above, the string as the general path takes it.
+      // arguments are taken as ReadIfPlain takes them, the string as the
+      // general path takes it.
       const size_t head = 1 + argc * 4 + 2;
       if (argc >= 1 && argc <= CMD_INLINE_ARGS && tail[1] == 1 && r.Remaining() > head + 4) {
         // The string and the route flag after it lie in the data.
@@ -294,7 +310,8 @@ bool Data_EventCommand::Read(RecordReader& r, ChunkArena* arena) {
   }
   if (!r.I8(routeFlag)) return false;
   if (routeFlag >= 1) {
-    CellVector<Data_MoveRoute>& route = (extras_ ? *extras_ : ExtrasIn(arena)).moveRoute;
+    CellVector<Data_MoveRoute>& route =
+        (extras_ ? *static_cast<Data_EventCommandExtras*>(extras_) : ExtrasIn(arena)).moveRoute;
     if (arena) route.Borrow(arena->AllocateArray<Data_MoveRoute>(1), 1);
     route.resize(1);
     if (!route[0].Read(r, arena)) {
@@ -311,8 +328,8 @@ template <class List>
 bool ReadCommandsInto(RecordReader& r, List& list, int32_t n, ChunkArena* arena) {
   for (int32_t i = 0; i < n; ++i) {
     r.PrefetchAhead();
-    list.emplace_back(Data_EventCommand::Unfilled{});
-    if (!list.back().Read(r, arena)) return false;
+    Data_EventCommand& c = list.emplace_back(Data_EventCommand::Unfilled{});
+    if (!c.ReadIfPlain(r) && !c.Read(r, arena)) return false;
   }
   if (list.empty()) list.resize(1);
   list.back().args[0] = CMD_END_OF_LIST;

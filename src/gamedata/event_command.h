@@ -60,10 +60,10 @@ constexpr size_t CMD_INLINE_ARGS = 6;
 // A command's lone string argument as a data file stores it, decoded only
 // when the command's strings are first asked for: a map's thousands of
 // messages are neither decoded nor allocated one by one while it loads, and
-// most are never shown. The bytes lie in the memory the command was read
-// into; the decoding is the one the file was read with.
+// most are never shown. It lies, with its bytes, in the memory the command
+// was read into, in place of extras; the decoding is the one the file was
+// read with.
 struct StoredCommandText {
-  bool waiting = false;  // the text has not been decoded yet
   bool asciiKept = false;  // an ASCII text is its own decoding
   uint32_t length = 0;
   const char* bytes = nullptr;
@@ -77,8 +77,6 @@ struct StoredCommandText {
 // script is a run of small records.
 struct Data_EventCommandExtras {
   CellVector<std::string> strings;
-  // While waiting, strings is empty and this becomes its one text.
-  StoredCommandText storedText;
   CellVector<Data_MoveRoute> moveRoute;  // zero or one route
   // Filled by the common-event compilation; empty in every command read.
   CellVector<int32_t> jumpTargets;
@@ -127,7 +125,7 @@ struct Data_EventCommand {
     return *this;
   }
   ~Data_EventCommand() {
-    if (extras_) DropExtras();
+    if (extras_ && form_ != ExtrasForm::StoredText) DropExtras();
   }
 
   int32_t Code() const { return args.empty() ? 0 : args[0]; }
@@ -135,43 +133,60 @@ struct Data_EventCommand {
   // The string arguments, the move route (zero or one), and the compiled form:
   // empty lists when the command has none.
   const CellVector<std::string>& Strings() const {
-    if (extras_ && extras_->storedText.waiting) DecodeStoredText();
+    if (form_ == ExtrasForm::StoredText) DecodeStoredText();
     return Extras().strings;
   }
   const CellVector<Data_MoveRoute>& MoveRoute() const { return Extras().moveRoute; }
   const CellVector<int32_t>& JumpTargets() const { return Extras().jumpTargets; }
   const CellVector<int32_t*>& ResolvedCells() const { return Extras().resolvedCells; }
   // The same lists for writing.
-  CellVector<std::string>& MutableStrings() {
-    if (extras_ && extras_->storedText.waiting) DecodeStoredText();
-    return MutableExtras().strings;
-  }
+  CellVector<std::string>& MutableStrings() { return MutableExtras().strings; }
   CellVector<Data_MoveRoute>& MutableMoveRoute() { return MutableExtras().moveRoute; }
   CellVector<int32_t>& MutableJumpTargets() { return MutableExtras().jumpTargets; }
   CellVector<int32_t*>& MutableResolvedCells() { return MutableExtras().resolvedCells; }
-  bool HasExtras() const { return extras_ != nullptr; }
+  // Whether any of those lists may be non-empty other than a string still
+  // waiting to be decoded (callers that look for a compiled form skip the
+  // others without decoding them).
+  bool HasExtras() const { return extras_ != nullptr && form_ != ExtrasForm::StoredText; }
 
   // One command from a data file. False only when the data is damaged (it runs
   // past the end, holds a negative count or an oversized move route). Its
   // strings and move route go into `arena` when given (see ReadCommandList).
   bool Read(RecordReader& r, ChunkArena* arena = nullptr);
+  // Read's short way, for the command lists' loops: a command of at most
+  // CMD_INLINE_ARGS arguments and nothing else, lying well inside the data.
+  // False, with nothing read, for any other command.
+  // (Defined beside the readers, which alone use it.)
+  inline bool ReadIfPlain(RecordReader& r);
 
  private:
-  const Data_EventCommandExtras& Extras() const { return extras_ ? *extras_ : kNoCommandExtras; }
+  // How extras_ is held: extras of its own, extras in memory lent by a list
+  // (destroyed here but not freed), or a waiting text in lent memory (neither).
+  enum class ExtrasForm : uint8_t { Owned, Lent, StoredText };
+
+  // A command whose text waits has no other extras: its lists read as empty.
+  const Data_EventCommandExtras& Extras() const {
+    return extras_ && form_ != ExtrasForm::StoredText ? *static_cast<Data_EventCommandExtras*>(extras_)
+                                                      : kNoCommandExtras;
+  }
   Data_EventCommandExtras& MutableExtras() {
+    if (form_ == ExtrasForm::StoredText) DecodeStoredText();
     if (!extras_) {
       extras_ = new Data_EventCommandExtras();
-      extrasOwned_ = true;
+      form_ = ExtrasForm::Owned;
     }
-    return *extras_;
+    return *static_cast<Data_EventCommandExtras*>(extras_);
   }
   // Read's way for a command of at most CMD_INLINE_ARGS arguments, one string
   // and no route, all of which lie in the data (p: its first byte, head: the
   // bytes before its string).
   bool ReadWithOneString(RecordReader& r, ChunkArena* arena, const uint8_t* p, size_t argc, size_t head);
-  // Makes the waiting stored text the command's one string. Const: the
-  // command's value does not change, only the form it is held in.
+  // Makes the waiting stored text the command's one string, in extras of its
+  // own. Const: the command's value does not change, only the form it is
+  // held in.
   void DecodeStoredText() const;
+  // Keeps the string p[0, len) of the reader's bytes as a waiting text in `arena`.
+  void KeepStoredText(const RecordReader& r, ChunkArena& arena, const char* p, size_t len);
   // Extras in memory lent by `arena` (the command has none yet).
   Data_EventCommandExtras& ExtrasIn(ChunkArena* arena);
   void CopyExtras(const Data_EventCommand& o);
@@ -182,15 +197,17 @@ struct Data_EventCommand {
   // arguments: a copy or a move points it at its own arguments, never into
   // another command (`from`: the arguments it was copied or moved from).
   void RebaseArgumentCells(const int32_t* from, size_t n) {
-    if (!extras_ || extras_->resolvedCells.empty()) return;
-    for (int32_t*& cell : extras_->resolvedCells)
+    if (!extras_ || form_ == ExtrasForm::StoredText) return;
+    auto& cells = static_cast<Data_EventCommandExtras*>(extras_)->resolvedCells;
+    for (int32_t*& cell : cells)
       if (cell >= from && cell < from + n) cell = args.data() + (cell - from);
   }
 
-  // Extras in memory lent by a list are destroyed here but not freed; moving
-  // from such a command moves the lists into extras of its own.
-  bool extrasOwned_ = false;
-  Data_EventCommandExtras* extras_ = nullptr;
+  // Moving from a command whose extras lie in lent memory moves the lists
+  // into extras of its own (decoding a waiting text first).
+  mutable ExtrasForm form_ = ExtrasForm::Owned;
+  // Data_EventCommandExtras, or StoredCommandText (form_ tells which).
+  mutable void* extras_ = nullptr;
 };
 
 // A command list as the readers store it (it ends with code -1).

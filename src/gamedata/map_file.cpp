@@ -3,7 +3,9 @@
 #include "gamedata/condition_compare.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 
 #include "gamedata/basic_data.h"
@@ -26,6 +28,29 @@ constexpr size_t kMinEventBytes = 1 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 1;
 // the 37-byte condition block, a route without commands, no commands, no
 // settings, closing byte.
 constexpr size_t kMinPageBytes = 1 + 4 + 4 + 4 + 37 + 10 + 4 + 4 + 1;
+
+// A text that waits in `arena` as stored when a decoding is given (see
+// MapText), else decoded now.
+bool ReadMapText(RecordReader& r, MapText& out, ChunkArena* arena, const StoredTextDecoding* decoding) {
+  const char* p;
+  size_t len;
+  if (!arena || !decoding) {
+    std::string text;
+    if (!r.String(text)) return false;
+    out = std::move(text);
+    return true;
+  }
+  if (!r.StoredText(p, len)) return false;
+  if (len == 0) {
+    out = std::string();
+    return true;
+  }
+  // Copied out of the file's buffer, which the next file is read into.
+  char* bytes = arena->AllocateArray<char>(len);
+  std::memcpy(bytes, p, len);
+  out.Keep(bytes, static_cast<uint32_t>(len), decoding);
+  return true;
+}
 
 bool ReadKnownVersion(RecordReader& r) {
   uint8_t version;
@@ -78,7 +103,14 @@ bool ReadTileBlock(Data_MapFile& map, RecordReader& r) {
   }
   for (auto& layer : map.layers) {
     const uint8_t* from = r.data + r.pos;
-    layer.assign(StoredInt32s{from}, StoredInt32s{from + tiles * 4});
+    if constexpr (std::endian::native == std::endian::little) {
+      // The stored form is the layer's own: one block copy (the values
+      // taken one by one are several times slower than filling and copying).
+      layer.resize(tiles);
+      std::memcpy(layer.data(), from, tiles * 4);
+    } else {
+      layer.assign(StoredInt32s{from}, StoredInt32s{from + tiles * 4});
+    }
     r.pos += tiles * 4;
   }
   return true;
@@ -91,14 +123,27 @@ void SortEvents(std::vector<Data_MapEvent>& events) {
   if (!std::is_sorted(events.begin(), events.end(), byId)) std::stable_sort(events.begin(), events.end(), byId);
 }
 
+// How the texts the events keep as stored are decoded: as the reader would,
+// held in the map's memory with them. Null when the reader converts in a way
+// that cannot wait (its texts are then decoded as they are read).
+const StoredTextDecoding* DecodingOfReader(const RecordReader& r, ChunkArena& arena) {
+  if (!r.utf8 && !r.decode) return nullptr;
+  auto* how = ::new (arena.AllocateArray<StoredTextDecoding>(1)) StoredTextDecoding();
+  how->decode = r.utf8 ? nullptr : r.decode;
+  how->context = r.decodeContext;
+  how->asciiKept = r.asciiKept;
+  return how;
+}
+
 bool ReadEvents(Data_MapFile& map, RecordReader& r) {
   const int32_t count = map.info.eventCount;
   if (!r.CheckCount(count, kMinEventBytes)) return false;
   map.events.reserve(static_cast<size_t>(count));
+  const StoredTextDecoding* decoding = DecodingOfReader(r, map.EventArena());
   bool whole = true;
   for (int32_t i = 0; i < count && whole; ++i) {
     r.PrefetchAhead();
-    whole = map.events.emplace_back(Data_MapEvent::Unread{}).Read(r, &map.EventArena());
+    whole = map.events.emplace_back(Data_MapEvent::Unread{}).Read(r, &map.EventArena(), decoding);
     // A record cut short is not kept half read.
     if (!whole) map.events.pop_back();
   }
@@ -170,8 +215,8 @@ bool Data_PageCondition::IsMet(int32_t eventId, int32_t (*readNumber)(int32_t id
   return true;
 }
 
-bool Data_EventPage::Read(RecordReader& r, ChunkArena* arena) {
-  if (!r.Skip(1) || !r.I32(graphicNumber) || !r.String(graphicFile) || !r.U8(direction) || !r.U8(pattern) ||
+bool Data_EventPage::Read(RecordReader& r, ChunkArena* arena, const StoredTextDecoding* decoding) {
+  if (!r.Skip(1) || !r.I32(graphicNumber) || !ReadMapText(r, graphicFile, arena, decoding) || !r.U8(direction) || !r.U8(pattern) ||
       !r.U8(opacity) || !r.U8(blendMode) || !condition.Read(r) || !movement.Read(r, arena))
     return false;
   if (!r.Need(4)) return false;
@@ -187,7 +232,7 @@ bool Data_EventPage::Read(RecordReader& r, ChunkArena* arena) {
   return r.Skip(1);
 }
 
-bool Data_MapEvent::Read(RecordReader& r, ChunkArena* arena) {
+bool Data_MapEvent::Read(RecordReader& r, ChunkArena* arena, const StoredTextDecoding* decoding) {
   int32_t unusedLength;
   if (!r.Skip(5) || !r.I32(id) || !r.String(name) || !r.I32(x) || !r.I32(y) || !r.I32(pageCount) ||
       !r.CheckCount(pageCount, kMinPageBytes) || !r.Count(unusedLength, 1) || !r.Skip(static_cast<size_t>(unusedLength)))
@@ -198,17 +243,17 @@ bool Data_MapEvent::Read(RecordReader& r, ChunkArena* arena) {
     pages.reserve(static_cast<size_t>(pageCount));
     for (int32_t p = 0; p < pageCount; ++p) {
       if (p > 0) r.PrefetchAhead();
-      if (!pages.emplace_back(Data_EventPage::Unread{}).Read(r, arena)) return false;
+      if (!pages.emplace_back(Data_EventPage::Unread{}).Read(r, arena, decoding)) return false;
     }
     return r.Skip(1);
   }
   // A stored count of 0 keeps the one default page.
   if (pageCount > 0) {
     pages.reserve(static_cast<size_t>(pageCount));
-    if (!pages[0].Read(r, arena)) return false;
+    if (!pages[0].Read(r, arena, decoding)) return false;
     for (int32_t p = 1; p < pageCount; ++p) {
       r.PrefetchAhead();
-      if (!pages.emplace_back().Read(r, arena)) return false;
+      if (!pages.emplace_back().Read(r, arena, decoding)) return false;
     }
   }
   return r.Skip(1);

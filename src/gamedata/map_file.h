@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gamedata/event_command.h"
+#include "gamedata/map_file_text.h"
 #include "gamedata/stable_list.h"
 
 struct RecordReader;
@@ -53,7 +54,7 @@ struct Data_PageCondition {
 
 struct Data_EventPage {
   int32_t graphicNumber = -1;
-  std::string graphicFile;
+  MapText graphicFile;
   uint8_t direction = 2;  // numpad code
   uint8_t pattern = 1;
   uint8_t opacity = 255;
@@ -75,8 +76,9 @@ struct Data_EventPage {
   struct Unread {};
   explicit Data_EventPage(Unread) : commands() {}
 
-  // The commands and route go into `arena` when given (see Data_MapFile).
-  bool Read(RecordReader& r, ChunkArena* arena = nullptr);
+  // The commands and route go into `arena` when given (see Data_MapFile),
+  // and with `decoding` the graphic file name waits there too.
+  bool Read(RecordReader& r, ChunkArena* arena = nullptr, const StoredTextDecoding* decoding = nullptr);
 };
 
 struct Data_MapEvent {
@@ -94,7 +96,7 @@ struct Data_MapEvent {
   struct Unread {};
   explicit Data_MapEvent(Unread) : pages() {}
 
-  bool Read(RecordReader& r, ChunkArena* arena = nullptr);
+  bool Read(RecordReader& r, ChunkArena* arena = nullptr, const StoredTextDecoding* decoding = nullptr);
 };
 
 struct Data_MapFile {

@@ -300,16 +300,7 @@ struct RecordReader {
     return n;
   }
 
- private:
-  size_t prefetched_ = 0;  // bytes before this offset have been asked for
-
-  // Whether the stored text p[0, len) is converted through `decode`: as
-  // KeepsAsStored decides for `convert`.
-  bool DecodesDirectly(const char* p, size_t len) const {
-    if (utf8 || !decode || len == 0) return false;
-    if (!asciiKept) return true;
-    return !IsAsciiText(p, len);
-  }
+  // Whether p[0, len) holds ASCII bytes only.
   static bool IsAsciiText(const char* p, size_t len) {
     uint64_t any = 0;
     if (len >= 8) {
@@ -325,6 +316,17 @@ struct RecordReader {
       for (size_t i = 0; i < len; ++i) any |= static_cast<unsigned char>(p[i]);
     }
     return (any & 0x8080808080808080ull) == 0;
+  }
+
+ private:
+  size_t prefetched_ = 0;  // bytes before this offset have been asked for
+
+  // Whether the stored text p[0, len) is converted through `decode`: as
+  // KeepsAsStored decides for `convert`.
+  bool DecodesDirectly(const char* p, size_t len) const {
+    if (utf8 || !decode || len == 0) return false;
+    if (!asciiKept) return true;
+    return !IsAsciiText(p, len);
   }
 
   void FinishText(std::string& text) const {

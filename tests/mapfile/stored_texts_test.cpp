@@ -124,3 +124,23 @@ TEST_F(StoredTexts, WritingToAWaitingTextStartsFromItsDecoding) {
 }
 
 }  // namespace
+
+namespace {
+
+// A waiting text is the command's only extra: asking for its route or a
+// compiled form finds none and leaves the text waiting.
+TEST_F(StoredTexts, AWaitingTextIsNoCompiledFormOrRoute) {
+  Data_MapFile map;
+  ASSERT_TRUE(Load(map, false, true));
+  const Data_EventCommand& c = Commands(map)[2];
+  EXPECT_FALSE(c.HasExtras());
+  EXPECT_TRUE(c.MoveRoute().empty());
+  EXPECT_TRUE(c.JumpTargets().empty());
+  EXPECT_TRUE(c.ResolvedCells().empty());
+  EXPECT_FALSE(c.HasExtras());
+  ASSERT_EQ(c.Strings().size(), 1u);
+  EXPECT_EQ(c.Strings()[0], kTexts[2]);
+  EXPECT_TRUE(c.HasExtras());
+}
+
+}  // namespace
