@@ -11,6 +11,7 @@
 #include "archive_encoders.h"
 #include "gamedata/archive/archive_cipher.h"
 #include "gamedata/archive/archive_codec.h"
+#include "archive_test_files.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ Bytes DecodeLzAll(const Bytes& stream) {
   return out;
 }
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using archive_test::Text;
 
 TEST(ArchiveLz, HandAssembledStreams) {
   // Escape 0x00: code 40 = length 5+4, width 0; above the escape, so stored as 41.

@@ -16,19 +16,15 @@
 #include "keyfile_writer.h"
 #include "gamedata/archive/archive_keyfile.h"
 #include "gamedata/archive/archive_paths.h"
+#include "archive_test_files.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  if (!fs::path(path).parent_path().empty()) fs::create_directories(fs::path(path).parent_path());
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using archive_test::Text;
+using archive_test::WriteFile;
 
 // Packs files given as (path, content) with the kind-10 key.
 Bytes Pack(const std::vector<std::pair<std::string, std::string>>& files, bool rawHeader = false) {

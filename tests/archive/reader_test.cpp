@@ -16,6 +16,7 @@
 #include "gamedata/archive/archive.h"
 #include "gamedata/archive/archive_cipher.h"
 #include "gamedata/archive/archive_keyfile.h"
+#include "archive_test_files.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ std::string TempDir() {
   return d ? std::string(d) : std::string();
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using archive_test::WriteFile;
 
 // Reads a whole file from an archive; "<missing>" when it cannot be opened.
 std::string ReadAll(Archive& archive, const std::string& path) {

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -20,6 +23,11 @@
 namespace audio_test {
 
 using nlohmann::json;
+
+inline std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 
 inline json Tone(const char* wave, double frequency, int samples, double amplitude = 0.5) {
   return json{{"wave", wave}, {"frequency", frequency}, {"samples", samples}, {"amplitude", amplitude}};

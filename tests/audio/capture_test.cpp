@@ -9,11 +9,6 @@
 namespace audio_test {
 namespace {
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(AudioTest, TheCaptureHoldsExactlyWhatWasMixed) {
   TempFolder folder;
   std::string why;

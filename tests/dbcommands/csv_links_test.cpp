@@ -11,7 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t IMPORT = Mode(0), EXPORT = Mode(1);
 const char* const kPathMessage = "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
 
 TEST_F(DbCommands, CsvThroughLinksOutOfTheGameFolderIsRefused) {

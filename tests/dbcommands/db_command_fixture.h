@@ -30,6 +30,8 @@ constexpr int32_t Dir(int32_t d) { return d; }
 constexpr int32_t Op(int32_t o) { return o << 4; }
 constexpr int32_t Db(int32_t d) { return d << 8; }
 constexpr int32_t Mode(int32_t m) { return m << 12; }
+// The CSV command's two directions.
+constexpr int32_t IMPORT = Mode(0), EXPORT = Mode(1);
 constexpr int32_t TYPE_BY_NAME = 1 << 16, DATA_BY_NAME = 1 << 17, ITEM_BY_NAME = 1 << 18;
 constexpr int32_t READ = 1 << 12;
 

@@ -12,7 +12,6 @@ namespace dbcmd_test {
 namespace {
 
 constexpr int32_t INSERT = Mode(0), REMOVE = Mode(1), COPY = Mode(2);
-constexpr int32_t IMPORT = Mode(0), EXPORT = Mode(1);
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -12,7 +12,7 @@ namespace {
 
 using namespace script;
 
-constexpr int64_t V = 2000000;
+using script::kVariable0;
 
 // "hello" (v1 = 1 once closed), then "which?" with the rows "yes" and "no";
 // yes sets v0 = 1, no v0 = 2, cancel v0 = 3.
@@ -20,12 +20,12 @@ nlohmann::json ChoiceGame() {
   const int32_t twoRowsCancelAsThird = 2 | (4 << 4);  // cancel setting = 4 - 2: the row after the two
   return Game({AutoStartOnce({
       Command(101, {}, 0, {"hello"}),
-      SetVariable(V + 1, 1),
+      SetVariable(kVariable0 + 1, 1),
       Command(101, {}, 0, {"which?"}),
       Command(102, {twoRowsCancelAsThird}, 0, {"yes", "no"}),
-      Command(401, {2}), SetVariable(V + 0, 1, 0, 0, 0, 0, 1),
-      Command(401, {3}), SetVariable(V + 0, 2, 0, 0, 0, 0, 1),
-      Command(401, {4}), SetVariable(V + 0, 3, 0, 0, 0, 0, 1),
+      Command(401, {2}), SetVariable(kVariable0 + 0, 1, 0, 0, 0, 0, 1),
+      Command(401, {3}), SetVariable(kVariable0 + 0, 2, 0, 0, 0, 0, 1),
+      Command(401, {4}), SetVariable(kVariable0 + 0, 3, 0, 0, 0, 0, 1),
       Command(499, {}),
   })});
 }
@@ -63,8 +63,8 @@ TEST(MessageAndChoice, KeysCloseTheMessageAndPickTheRow) {
     const GameRunResult r = RunGameBinary(game.path(), c.frames, {{"VESK_INPUT", input.string()}});
     ASSERT_TRUE(r.dumpRead) << c.what << "\n" << r.process.output;
     EXPECT_EQ(r.process.exitCode, 0) << c.what << "\n" << r.process.output;
-    EXPECT_EQ(Value(r, V + 1), c.closed) << c.what;
-    EXPECT_EQ(Value(r, V + 0), c.branch) << c.what;
+    EXPECT_EQ(Value(r, kVariable0 + 1), c.closed) << c.what;
+    EXPECT_EQ(Value(r, kVariable0 + 0), c.branch) << c.what;
   }
 }
 

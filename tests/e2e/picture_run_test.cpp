@@ -17,12 +17,12 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int32_t V = 2000000;  // normal variable 0
+using script::kVariable0;
 constexpr int kSide = 16;
 constexpr uint32_t kRed = 0xFF0000u;
 
 json Query(int32_t variable, int32_t id, int32_t selector) {
-  return script::Command(124, {V + variable, 4 << 12, id, selector});
+  return script::Command(124, {kVariable0 + variable, 4 << 12, id, selector});
 }
 
 json Square(const std::string& path, std::vector<int> fill, std::vector<json> shapes = {}) {
@@ -135,7 +135,7 @@ TEST_F(PictureRun, TheVariableDumpShowsPictureProperties) {
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
   ASSERT_TRUE(r.dumpRead) << r.process.output;
   const auto value = [&](int32_t variable) {
-    const auto it = r.variables.find(V + variable);
+    const auto it = r.variables.find(kVariable0 + variable);
     return it == r.variables.end() ? std::string("0") : it->second;
   };
   struct Expected {

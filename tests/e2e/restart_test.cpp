@@ -11,8 +11,8 @@ namespace {
 using script::Command;
 using script::SetVariable;
 
-constexpr int32_t V = 2000000;  // normal variable 0
-constexpr int32_t kDone = V + 99;
+using script::kVariable0;
+constexpr int32_t kDone = kVariable0 + 99;
 
 TEST(Restart, AGameCountsItsStartsInASaveFileAndRestartsTwice) {
   // Each start: V0 = the count saved in slot 1, plus one, saved back; below
@@ -22,10 +22,10 @@ TEST(Restart, AGameCountsItsStartsInASaveFileAndRestartsTwice) {
   BuildGameFolder(script::Game({script::AutoStartOnce(
                       {
                           SetVariable(kDone, 1),
-                          Command(221, {V, 1, V}),
-                          SetVariable(V, 1, 0, 1),
-                          Command(222, {V, 1, V}),
-                          Command(111, {1, V, 3, 0x10 | 4}),  // V0 < 3
+                          Command(221, {kVariable0, 1, kVariable0}),
+                          SetVariable(kVariable0, 1, 0, 1),
+                          Command(222, {kVariable0, 1, kVariable0}),
+                          Command(111, {1, kVariable0, 3, 0x10 | 4}),  // V0 < 3
                           Command(401, {1}, 0),
                           Command(1001, {}, 1),
                           Command(499, {}, 0),
@@ -38,7 +38,7 @@ TEST(Restart, AGameCountsItsStartsInASaveFileAndRestartsTwice) {
   ASSERT_FALSE(r.process.timedOut) << r.process.output;
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
   ASSERT_TRUE(r.dumpRead) << r.process.output;
-  EXPECT_EQ(r.variables.at(V), "3");
+  EXPECT_EQ(r.variables.at(kVariable0), "3");
 }
 
 }  // namespace

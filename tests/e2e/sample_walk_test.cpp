@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int64_t V = 2000000;
+using script::kVariable0;
 constexpr int64_t S = 3000000;
 constexpr int kGreetingFrames = 120;
 
@@ -143,22 +143,22 @@ std::unique_ptr<PlayedWalk> SampleWalk::walk_;
 TEST_F(SampleWalk, TheScriptedWalkTouchesTheSignTwiceAndComesBackThroughBothDoors) {
   const Dump& dump = At(kBackAtTheSignFrames);
   // Back on the start map (map 0), in front of the sign, facing it.
-  EXPECT_EQ(ValueOf(dump, V + 13), 0);
-  EXPECT_EQ(ValueOf(dump, V + 10), 2);
-  EXPECT_EQ(ValueOf(dump, V + 11), 1);
-  EXPECT_EQ(ValueOf(dump, V + 12), 4);
-  EXPECT_EQ(ValueOf(dump, V + 20), 2);  // one touch per visit
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 13), 0);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 10), 2);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 11), 1);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 12), 4);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 20), 2);  // one touch per visit
   // The watcher came up to the counter; the wanderer stayed in the pen.
-  EXPECT_EQ(ValueOf(dump, V + 15), 5);
-  EXPECT_GE(ValueOf(dump, V + 14), 1);
-  EXPECT_LE(ValueOf(dump, V + 14), 4);
-  EXPECT_GE(ValueOf(dump, V + 16), 1);
-  EXPECT_LE(ValueOf(dump, V + 16), 4);
-  EXPECT_GE(ValueOf(dump, V + 17), 5);
-  EXPECT_LE(ValueOf(dump, V + 17), 7);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 15), 5);
+  EXPECT_GE(ValueOf(dump, kVariable0 + 14), 1);
+  EXPECT_LE(ValueOf(dump, kVariable0 + 14), 4);
+  EXPECT_GE(ValueOf(dump, kVariable0 + 16), 1);
+  EXPECT_LE(ValueOf(dump, kVariable0 + 16), 4);
+  EXPECT_GE(ValueOf(dump, kVariable0 + 17), 5);
+  EXPECT_LE(ValueOf(dump, kVariable0 + 17), 7);
   // The counting script ran first, whole.
-  EXPECT_EQ(ValueOf(dump, V + 0), 11);
-  EXPECT_EQ(ValueOf(dump, V + 99), 1);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 0), 11);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 99), 1);
 }
 
 // Two moments of the walk: through the door to map 1, and across its top edge.
@@ -169,9 +169,9 @@ TEST_F(SampleWalk, TheDoorLeadsToTheLoopingMapAndItsTopEdgeWraps) {
   } stops[] = {{kDoorToLoopFrames, 1, 7, 2}, {kLoopWrapFrames, 1, 7, 5}};
   for (const auto& s : stops) {
     const Dump& dump = At(s.frames);
-    EXPECT_EQ(ValueOf(dump, V + 13), s.map) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 10), s.x) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 11), s.y) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 13), s.map) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 10), s.x) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 11), s.y) << s.frames;
   }
 }
 
@@ -184,11 +184,11 @@ TEST_F(SampleWalk, TheWorkshopLeverLaysTheBridgeAcrossTheRiver) {
   } stops[] = {{kAtTheRiverFrames, 12, 7, 0}, {kAcrossTheBridgeFrames, 24, 7, 1}};
   for (const auto& s : stops) {
     const Dump& dump = At(s.frames);
-    EXPECT_EQ(ValueOf(dump, V + 13), 2) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 41), 1) << s.frames;  // tile drawing mode, read back
-    EXPECT_EQ(ValueOf(dump, V + 10), s.x) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 11), s.y) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 40), s.leverPulls) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 13), 2) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 41), 1) << s.frames;  // tile drawing mode, read back
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 10), s.x) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 11), s.y) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 40), s.leverPulls) << s.frames;
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(SampleWalk, TheWorkshopLeverLaysTheBridgeAcrossTheRiver) {
 // behind the player.
 TEST_F(SampleWalk, TheBellGathersAPartyOfSixAndShowsItsScreenshot) {
   const Dump& dump = At(kPartyFrames);
-  EXPECT_EQ(ValueOf(dump, V + 50), 1);  // the bell's script ran to its end
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 50), 1);  // the bell's script ran to its end
   EXPECT_EQ(TextOf(dump, S + 15), "CharaChip/sage.png");
   EXPECT_EQ(TextOf(dump, S + 16), "CharaChip/sage.png");
   EXPECT_EQ(TextOf(dump, S + 17), "");
@@ -207,10 +207,10 @@ TEST_F(SampleWalk, TheBellGathersAPartyOfSixAndShowsItsScreenshot) {
   EXPECT_EQ(TextOf(dump, S + 19), "Picture/workshop_shot.png");
   EXPECT_EQ(Walk().workshopShot, std::make_pair(640u, 480u));
   // The player walked left from the bell; the first follower trails on its row.
-  EXPECT_EQ(ValueOf(dump, V + 13), 2);
-  EXPECT_LT(ValueOf(dump, V + 10), 24);
-  EXPECT_GT(ValueOf(dump, V + 53), ValueOf(dump, V + 10));
-  EXPECT_EQ(ValueOf(dump, V + 54), ValueOf(dump, V + 11));
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 13), 2);
+  EXPECT_LT(ValueOf(dump, kVariable0 + 10), 24);
+  EXPECT_GT(ValueOf(dump, kVariable0 + 53), ValueOf(dump, kVariable0 + 10));
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 54), ValueOf(dump, kVariable0 + 11));
 }
 
 // At the guest book the player types a name: the game greets it and writes
@@ -231,13 +231,13 @@ TEST_F(SampleWalk, TheGuestBookKeepsTheTypedNameForTheNextStart) {
 TEST_F(SampleWalk, TheSaveCrystalLoadsBackWhatItSaved) {
   const Dump& dump = At(kCrystalFrames);
   EXPECT_TRUE(Walk().saved);
-  EXPECT_EQ(ValueOf(dump, V + 13), 2);
-  EXPECT_EQ(ValueOf(dump, V + 10), 19);  // not where the script stepped away to
-  EXPECT_EQ(ValueOf(dump, V + 11), 7);
-  EXPECT_EQ(ValueOf(dump, V + 71), 1);  // the counter as saved, not as changed
-  EXPECT_EQ(ValueOf(dump, V + 72), 1);  // written into the save before loading it
-  EXPECT_EQ(ValueOf(dump, V + 73), 1);  // read out of the save
-  EXPECT_EQ(ValueOf(dump, V + 74), 1);  // the page after the load ran once
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 13), 2);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 10), 19);  // not where the script stepped away to
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 11), 7);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 71), 1);  // the counter as saved, not as changed
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 72), 1);  // written into the save before loading it
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 73), 1);  // read out of the save
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 74), 1);  // the page after the load ran once
   EXPECT_EQ(TextOf(dump, S + 20), "Saved");
 }
 
@@ -252,11 +252,11 @@ TEST_F(SampleWalk, TheCuratorsChoiceTakesTheSecondRow) {
   } stops[] = {{kCuratorAsksFrames, 0, 0}, {kCuratorAnsweredFrames, 2, 1}};
   for (const auto& s : stops) {
     const Dump& dump = At(s.frames);
-    EXPECT_EQ(ValueOf(dump, V + 13), 3) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 10), 10) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 11), 6) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 80), s.answer) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 81), s.talks) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 13), 3) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 10), 10) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 11), 6) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 80), s.answer) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 81), s.talks) << s.frames;
   }
 }
 
@@ -271,16 +271,16 @@ TEST_F(SampleWalk, TheGalleryTesterShowsHeldKeysThePointerAndTheClock) {
   } stops[] = {{kTesterHeldFrames, 4, 20, true}, {kTesterReleasedFrames, 0, 0, false}};
   for (const auto& s : stops) {
     const Dump& dump = At(s.frames);
-    EXPECT_EQ(ValueOf(dump, V + 13), 3) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 82), s.direction) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 83), s.button) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 84) != 0, s.key) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 85), 200) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 86), 150) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 87), 2023) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 88), 11) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 89), 14) << s.frames;
-    EXPECT_EQ(ValueOf(dump, V + 90), 22) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 13), 3) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 82), s.direction) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 83), s.button) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 84) != 0, s.key) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 85), 200) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 86), 150) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 87), 2023) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 88), 11) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 89), 14) << s.frames;
+    EXPECT_EQ(ValueOf(dump, kVariable0 + 90), 22) << s.frames;
   }
 }
 
@@ -291,17 +291,17 @@ TEST_F(SampleWalk, TheGalleryTesterShowsHeldKeysThePointerAndTheClock) {
 // loop of half a million steps in each of sixty frames.
 TEST_F(SampleWalk, TheShopSellsByNameAndTheNextStartImportsTheInventory) {
   const Dump& dump = At(kShopFrames);
-  EXPECT_EQ(ValueOf(dump, V + 100), 30);  // Apple
-  EXPECT_EQ(ValueOf(dump, V + 101), 80);  // Lamp oil
-  EXPECT_EQ(ValueOf(dump, V + 102), 1);   // one sale
-  EXPECT_EQ(ValueOf(dump, V + 104), 1);   // one row carried
-  EXPECT_EQ(ValueOf(dump, V + 105), 0);   // nothing to import at the first start
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 100), 30);  // Apple
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 101), 80);  // Lamp oil
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 102), 1);   // one sale
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 104), 1);   // one row carried
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 105), 0);   // nothing to import at the first start
   EXPECT_NE(Walk().inventoryCsv.find("\"Apple\",30"), std::string::npos) << Walk().inventoryCsv;
-  EXPECT_EQ(ValueOf(Restarted(), V + 105), 1);
-  EXPECT_EQ(ValueOf(dump, V + 111), 500000);  // the loop's last frame ran whole
-  EXPECT_EQ(ValueOf(dump, V + 113), 60);      // for sixty frames, then it stopped
-  EXPECT_GT(ValueOf(dump, V + 112), 0);       // the frame rate shown
-  EXPECT_EQ(ValueOf(dump, V + 110), 0);
+  EXPECT_EQ(ValueOf(Restarted(), kVariable0 + 105), 1);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 111), 500000);  // the loop's last frame ran whole
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 113), 60);      // for sixty frames, then it stopped
+  EXPECT_GT(ValueOf(dump, kVariable0 + 112), 0);       // the frame rate shown
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 110), 0);
 }
 
 // The gallery's portal prepares a masked transition (system-database type 11,
@@ -309,10 +309,10 @@ TEST_F(SampleWalk, TheShopSellsByNameAndTheNextStartImportsTheInventory) {
 // script goes on once the transition is over.
 TEST_F(SampleWalk, ThePortalTakesThePlayerHomeThroughAMaskedTransition) {
   const Dump& dump = At(kPortalFrames);
-  EXPECT_EQ(ValueOf(dump, V + 13), 0);
-  EXPECT_EQ(ValueOf(dump, V + 10), 8);
-  EXPECT_EQ(ValueOf(dump, V + 11), 7);
-  EXPECT_EQ(ValueOf(dump, V + 120), 1);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 13), 0);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 10), 8);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 11), 7);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 120), 1);
 }
 
 // Home from the portal, a menu offers a restart; the walk takes it. The game
@@ -325,10 +325,10 @@ TEST_F(SampleWalk, TheMenuRestartsTheGameOnceAndTheNewRunGreetsThePlayer) {
   EXPECT_EQ(Walk().restartNote, "restarted");
   EXPECT_EQ(TextOf(dump, S + 33), "restarted");
   EXPECT_EQ(TextOf(dump, S + 1), "Alice");   // the first run's guest, read at the new start
-  EXPECT_EQ(ValueOf(dump, V + 105), 1);      // and its inventory
-  EXPECT_EQ(ValueOf(dump, V + 121), 1);      // the greeting instead of the menu
-  EXPECT_EQ(ValueOf(dump, V + 122), 0);      // never stayed
-  EXPECT_EQ(ValueOf(dump, V + 13), 0);
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 105), 1);      // and its inventory
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 121), 1);      // the greeting instead of the menu
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 122), 0);      // never stayed
+  EXPECT_EQ(ValueOf(dump, kVariable0 + 13), 0);
 }
 
 }  // namespace

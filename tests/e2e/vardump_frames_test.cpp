@@ -12,15 +12,15 @@ namespace {
 using script::Command;
 using script::SetVariable;
 
-constexpr int32_t V = 2000000;  // normal variable 0
+using script::kVariable0;
 
 // Adds one to V0 and waits a frame, over and over from the title on.
 nlohmann::json CountingGame() {
   const nlohmann::json counter = {{"name", "count"},
                                   {"trigger", 0x21},
-                                  {"condition_variable", V + 99},
+                                  {"condition_variable", kVariable0 + 99},
                                   {"condition_value", 0},
-                                  {"commands", {SetVariable(V, 1, 0, 1), script::Wait(1)}}};
+                                  {"commands", {SetVariable(kVariable0, 1, 0, 1), script::Wait(1)}}};
   return script::Game({counter});
 }
 
@@ -41,8 +41,8 @@ TEST(VariableDumpFrames, EachDumpMatchesARunThatEndsAtItsFrame) {
     EXPECT_EQ(whole.frameDumps.at(frame), cut.variables) << frame;
   }
   // The counter moved on between the dumps: they are not copies of one moment.
-  EXPECT_LT(std::stoi(whole.frameDumps.at(5).at(V)), std::stoi(whole.frameDumps.at(12).at(V)));
-  EXPECT_LT(std::stoi(whole.frameDumps.at(12).at(V)), std::stoi(whole.variables.at(V)));
+  EXPECT_LT(std::stoi(whole.frameDumps.at(5).at(kVariable0)), std::stoi(whole.frameDumps.at(12).at(kVariable0)));
+  EXPECT_LT(std::stoi(whole.frameDumps.at(12).at(kVariable0)), std::stoi(whole.variables.at(kVariable0)));
 }
 
 // A game that starts itself again counts frames from its new start: the new
@@ -53,18 +53,18 @@ TEST(VariableDumpFrames, ARestartedGameKeepsTheFirstRunsDumps) {
   TempFolder game;
   BuildGameFolder(script::Game({script::AutoStartOnce(
                       {
-                          SetVariable(V + 99, 1),
-                          Command(221, {V, 1, V}),
-                          SetVariable(V, 1, 0, 1),
-                          Command(222, {V, 1, V}),
+                          SetVariable(kVariable0 + 99, 1),
+                          Command(221, {kVariable0, 1, kVariable0}),
+                          SetVariable(kVariable0, 1, 0, 1),
+                          Command(222, {kVariable0, 1, kVariable0}),
                           script::Wait(5),
-                          Command(111, {1, V, 3, 0x10 | 4}),  // V0 < 3
+                          Command(111, {1, kVariable0, 3, 0x10 | 4}),  // V0 < 3
                           Command(401, {1}, 0),
                           Command(1001, {}, 1),
                           Command(499, {}, 0),
                           script::EndGame(),
                       },
-                      V + 99)}),
+                      kVariable0 + 99)}),
                   game.path());
   GameRunOptions options;
   options.dumpFrames = {3};
@@ -72,9 +72,9 @@ TEST(VariableDumpFrames, ARestartedGameKeepsTheFirstRunsDumps) {
   ASSERT_FALSE(r.process.timedOut) << r.process.output;
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
   ASSERT_TRUE(r.dumpRead) << r.process.output;
-  EXPECT_EQ(r.variables.at(V), "3");
+  EXPECT_EQ(r.variables.at(kVariable0), "3");
   ASSERT_EQ(r.frameDumps.count(3), 1u) << r.process.output;
-  EXPECT_EQ(r.frameDumps.at(3).at(V), "1");
+  EXPECT_EQ(r.frameDumps.at(3).at(kVariable0), "1");
 }
 
 TEST(VariableDumpFrames, UnusableListsAndUnwritableDumpsFailTheRun) {

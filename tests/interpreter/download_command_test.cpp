@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kStringMode = 1, kWait = 2;
+constexpr int32_t kStringMode = 1, kScriptWaits = 2;
 constexpr int32_t kUrlAsUtf8 = 1 << 1, kEncodeQuery = 1 << 2, kPost = 1 << 4, kRequestAsUtf8 = 1 << 5,
                   kEncodeRequest = 1 << 6, kReceivedAsUtf8 = 1 << 8;
 constexpr int32_t kDownloadResult = VARID_SYSTEM_BASE + 48;
@@ -73,7 +73,7 @@ class DownloadCommand : public InterpreterTest {
 
 TEST_F(DownloadCommand, TheScriptWaitsForTheFileAndSeesTheResult) {
   LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("file body", true); });
-  Common(0, {Download(kWait, 0, {server.Url("/files/a.txt"), "Dl/"}), Set(V + 0, 1)});
+  Common(0, {Download(kScriptWaits, 0, {server.Url("/files/a.txt"), "Dl/"}), Set(V + 0, 1)});
   Start(0);
   for (int i = 0; i < 5; ++i) FrameWithPoll();
   EXPECT_EQ(MainInterpreter().downloadWait, 1);
@@ -99,8 +99,8 @@ TEST_F(DownloadCommand, TheScriptWaitsForTheFileAndSeesTheResult) {
 TEST_F(DownloadCommand, StringTargetsIncludingTheRunningCommonEventsOwnCell) {
   LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("text \\v[0]"); });
   // Cell 5 of this common event: common event 12's own string cell 5.
-  RunCommon(12, {Set(V + 0, 8), Download(kStringMode | kWait, VARID_THIS_COMMON_SELF + 5, {server.Url("/t.txt"), ""}),
-                 Download(kStringMode | kWait, S + 3, {server.Url("/t.txt"), ""})});
+  RunCommon(12, {Set(V + 0, 8), Download(kStringMode | kScriptWaits, VARID_THIS_COMMON_SELF + 5, {server.Url("/t.txt"), ""}),
+                 Download(kStringMode | kScriptWaits, S + 3, {server.Url("/t.txt"), ""})});
   EXPECT_EQ(GameVariables.GetString(15001205), "text 8");
   EXPECT_EQ(Str(3), "text 8");
   EXPECT_FALSE(fs::exists(fs::current_path() / "t.txt"));  // a string result touches no file
@@ -128,7 +128,7 @@ TEST_F(DownloadCommand, AddressAndQueryForms) {
     SCOPED_TRACE(c.what);
     LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("x"); });
     GameInfo.utf8 = c.utf8Game;
-    RunCommon(0, {Download(kWait, 0, {server.Url(c.pathAndQuery), ""}, c.options)});
+    RunCommon(0, {Download(kScriptWaits, 0, {server.Url(c.pathAndQuery), ""}, c.options)});
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, c.received);
@@ -159,7 +159,7 @@ TEST_F(DownloadCommand, PostRequestForms) {
     LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("x"); });
     std::vector<std::string> strings = {server.Url("/p.txt"), ""};
     strings.insert(strings.end(), c.extra.begin(), c.extra.end());
-    RunCommon(0, {Set(V + 0, 6), Download(kWait, 0, strings, c.options)});
+    RunCommon(0, {Set(V + 0, 6), Download(kScriptWaits, 0, strings, c.options)});
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, c.method);
@@ -186,7 +186,7 @@ TEST_F(DownloadCommand, ReceivedTextIsConvertedUnlessTakenAsUtf8) {
     SCOPED_TRACE(c.what);
     LoopbackHttpServer server([&](const LoopbackRequest&) { return Ok(shiftJis); });
     GameInfo.utf8 = c.utf8Game;
-    RunCommon(0, {Download(kStringMode | kWait, S + 1, {server.Url("/s.txt"), ""}, c.options)});
+    RunCommon(0, {Download(kStringMode | kScriptWaits, S + 1, {server.Url("/s.txt"), ""}, c.options)});
     EXPECT_EQ(Str(1), c.received);
   }
 }
@@ -212,7 +212,7 @@ TEST_F(DownloadCommand, RefusalsAreReportedAndStartNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameErrorContext.lastErrorText.clear();
-    Common(0, {Download(kWait, c.target, {c.url, c.folder}), Set(V + 0, 1)});
+    Common(0, {Download(kScriptWaits, c.target, {c.url, c.folder}), Set(V + 0, 1)});
     Start(0);
     testing::internal::CaptureStderr();
     FrameWithPoll();
@@ -228,7 +228,7 @@ TEST_F(DownloadCommand, RefusalsAreReportedAndStartNothing) {
 }
 
 TEST_F(DownloadCommand, TheBrowserGetsTheUtf8AddressAndNoDownloadStarts) {
-  Common(0, {Download(kWait, -4, {"https://example.invalid/\xE3\x81\x82?q=a b", ""}, kEncodeQuery)});
+  Common(0, {Download(kScriptWaits, -4, {"https://example.invalid/\xE3\x81\x82?q=a b", ""}, kEncodeQuery)});
   Start(0);
   testing::internal::CaptureStderr();
   FrameWithPoll();
@@ -255,7 +255,7 @@ TEST_F(DownloadCommand, ASecondStartWhileOneRunsIsReportedWithTheAddressAsWritte
 
 TEST_F(DownloadCommand, AWaitingScriptReplacedByATitlePointIsNotReached) {
   LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("late", true); });
-  Common(0, {Download(kWait, 0, {server.Url("/late.txt"), ""}), Set(V + 0, 1)});
+  Common(0, {Download(kScriptWaits, 0, {server.Url("/late.txt"), ""}), Set(V + 0, 1)});
   Start(0);
   FrameWithPoll();
   EXPECT_EQ(MainInterpreter().downloadWait, 1);
@@ -271,7 +271,7 @@ TEST_F(DownloadCommand, AWaitingScriptReplacedByATitlePointIsNotReached) {
 
 TEST_F(DownloadCommand, AParallelScriptStopsAWaitedDownloadThroughSystemVariable48) {
   LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("never", true); });
-  Common(0, {Download(kWait, 0, {server.Url("/stop.txt"), ""}), Set(V + 0, 1)});
+  Common(0, {Download(kScriptWaits, 0, {server.Url("/stop.txt"), ""}), Set(V + 0, 1)});
   // Common event 1 runs in parallel; it stops the download once V1 is above 0.
   Common(1, {If(V + 1, 0, 0), Cmd(CMD_CASE, {1}), Set(kDownloadResult, -1, 1), Set(V + 1, 0, 1), Cmd(CMD_BRANCH_END)},
          0x03);

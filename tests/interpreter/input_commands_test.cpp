@@ -8,7 +8,7 @@
 namespace interp_test {
 namespace {
 
-constexpr int32_t kWait = 1 << 7;
+constexpr int32_t kInputWaits = 1 << 7;
 constexpr int32_t kSpecific = 1 << 12;
 int32_t Kind(int kind) { return kind << 8; }
 
@@ -61,7 +61,7 @@ TEST_F(InputCommands, ReadingsWithoutWaiting) {
 }
 
 TEST_F(InputCommands, WaitingForDecideNeedsANewPress) {
-  Common(0, {Cmd(CMD_KEY_INPUT, {V + 0, kWait | Kind(0) | (1 << 4)}), Set(V + 1, 1)});
+  Common(0, {Cmd(CMD_KEY_INPUT, {V + 0, kInputWaits | Kind(0) | (1 << 4)}), Set(V + 1, 1)});
   GameInput.gameDecideHeld = 1;  // held from before the command
   Start(0);
   Frame();
@@ -79,7 +79,7 @@ TEST_F(InputCommands, WaitingForDecideNeedsANewPress) {
 }
 
 TEST_F(InputCommands, RepeatDecideCountsItsRepeatTimes) {
-  Common(0, {Cmd(CMD_KEY_INPUT, {V + 0, kWait | Kind(0) | (1 << 4)})});
+  Common(0, {Cmd(CMD_KEY_INPUT, {V + 0, kInputWaits | Kind(0) | (1 << 4)})});
   GameInput.gameDecideHeld = 1;
   Start(0);
   GameVariables.WriteSystemVariable(59, 1);
@@ -93,7 +93,7 @@ TEST_F(InputCommands, RepeatDecideCountsItsRepeatTimes) {
 
 TEST_F(InputCommands, WaitingAcceptsAnyCodeButZero) {
   // No touch point reads -1, which ends a wait at once.
-  Common(0, {Cmd(CMD_KEY_INPUT, {V + 0, kWait | Kind(6) | 2, 0}), Set(V + 1, 1)});
+  Common(0, {Cmd(CMD_KEY_INPUT, {V + 0, kInputWaits | Kind(6) | 2, 0}), Set(V + 1, 1)});
   Start(0);
   Frame();
   Frame();

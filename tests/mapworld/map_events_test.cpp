@@ -10,14 +10,6 @@
 namespace map_test {
 namespace {
 
-constexpr int32_t V = VARID_NORMAL_BASE;
-
-Data_EventCommand Cmd(int32_t code, std::initializer_list<int32_t> args) {
-  Data_EventCommand c;
-  c.args.assign(1, code);
-  for (int32_t a : args) c.args.push_back(a);
-  return c;
-}
 // target += value
 Data_EventCommand Add(int32_t target, int32_t value) { return Cmd(121, {target, value, 0, 1 << 8}); }
 Data_EventCommand End() { return Cmd(CMD_END_OF_LIST, {}); }

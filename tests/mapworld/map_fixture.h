@@ -29,6 +29,15 @@
 namespace map_test {
 
 constexpr int32_t kT = 16;
+constexpr int32_t V = VARID_NORMAL_BASE;  // normal variable 0
+
+// One command of a script: its code, then its arguments.
+inline Data_EventCommand Cmd(int32_t code, std::initializer_list<int32_t> args) {
+  Data_EventCommand c;
+  c.args.assign(1, code);
+  for (int32_t a : args) c.args.push_back(a);
+  return c;
+}
 
 class MapWorldTest : public ::testing::Test {
  protected:

@@ -8,13 +8,6 @@
 namespace map_test {
 namespace {
 
-Data_EventCommand Cmd(int32_t code, std::initializer_list<int32_t> args) {
-  Data_EventCommand c;
-  c.args.assign(1, code);
-  for (int32_t a : args) c.args.push_back(a);
-  return c;
-}
-
 class Player : public MapWorldTest {
  protected:
   void SetUp() override {

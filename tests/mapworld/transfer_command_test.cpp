@@ -7,8 +7,6 @@
 namespace map_test {
 namespace {
 
-constexpr int32_t V = VARID_NORMAL_BASE;
-
 class TransferCommand : public MapWorldTest {
  protected:
   void Run(const std::vector<int32_t>& args) { RunOnMain(CMD_TRANSFER, args); }

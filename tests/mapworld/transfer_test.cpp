@@ -18,10 +18,9 @@ namespace {
 using nlohmann::json;
 using script::Command;
 using script::SetVariable;
+using script::kVariable0;
 
-constexpr int32_t V = 2000000;
-
-// A map file entry of `name` with events that each set V[var] = 1 when the
+// A map file entry of `name` with events that each set kVariable0[var] = 1 when the
 // player stands on them (trigger 4, no graphic).
 json MapFile(const std::string& path, const std::string& name, std::vector<std::array<int32_t, 3>> markers = {},
              int tileset = 0) {
@@ -32,12 +31,12 @@ json MapFile(const std::string& path, const std::string& name, std::vector<std::
                       {"name", "marker" + std::to_string(var)},
                       {"x", x},
                       {"y", y},
-                      {"pages", json::array({{{"trigger", 4}, {"commands", json::array({SetVariable(V + var, 1)})}}})}});
+                      {"pages", json::array({{{"trigger", 4}, {"commands", json::array({SetVariable(kVariable0 + var, 1)})}}})}});
   return {{"path", path}, {"format", "map"}, {"name", name}, {"tileset", tileset}, {"events", events}};
 }
 
 json Transfer(int32_t who, int32_t x, int32_t y, int32_t map) { return Command(130, {who, x, y, map}); }
-// V[target] = the current map id (set-variable plus, game state kind 0).
+// kVariable0[target] = the current map id (set-variable plus, game state kind 0).
 json StoreMapId(int32_t target) { return Command(CMD_SET_VARIABLE_PLUS, {target, 3 << SETVARPLUS_GROUP_SHIFT, 0}); }
 
 json TwoMapGame(std::vector<json> script, json secondMap, int32_t secondLoop = 0) {
@@ -51,9 +50,9 @@ json TwoMapGame(std::vector<json> script, json secondMap, int32_t secondLoop = 0
 
 TEST(MapTransfer, ADoorReachesMapTwoAtTheRightCell) {
   TempFolder game;
-  BuildGameFolder(TwoMapGame({StoreMapId(V + 10), Transfer(-1, 5, 6, 1), script::Wait(3), StoreMapId(V + 11),
-                              SetVariable(V + 12, 9180000), SetVariable(V + 13, 9180001),
-                              SetVariable(V + 14, 9100002), SetVariable(V + 15, 9100013)},
+  BuildGameFolder(TwoMapGame({StoreMapId(kVariable0 + 10), Transfer(-1, 5, 6, 1), script::Wait(3), StoreMapId(kVariable0 + 11),
+                              SetVariable(kVariable0 + 12, 9180000), SetVariable(kVariable0 + 13, 9180001),
+                              SetVariable(kVariable0 + 14, 9100002), SetVariable(kVariable0 + 15, 9100013)},
                              MapFile("Data/MapData/Map001.mps", "Second", {{5, 6, 0}, {6, 6, 1}, {5, 7, 2}})),
                   game.path());
   const GameRunResult r = RunGameBinary(game.path(), 20);
@@ -62,14 +61,14 @@ TEST(MapTransfer, ADoorReachesMapTwoAtTheRightCell) {
   // Map 0 first, map 1 after; only the marker under the player ran. The
   // player's tile and the events' half-tile cells read through the
   // information fields.
-  const std::map<int64_t, std::string> expected = {{V + 0, "1"},   {V + 11, "1"}, {V + 12, "5"}, {V + 13, "6"},
-                                                   {V + 14, "10"}, {V + 15, "12"}, {V + 99, "1"}};
+  const std::map<int64_t, std::string> expected = {{kVariable0 + 0, "1"},   {kVariable0 + 11, "1"}, {kVariable0 + 12, "5"}, {kVariable0 + 13, "6"},
+                                                   {kVariable0 + 14, "10"}, {kVariable0 + 15, "12"}, {kVariable0 + 99, "1"}};
   EXPECT_EQ(r.variables, expected) << r.process.output;
 }
 
 TEST(MapTransfer, AMissingMapFileShowsItsMessageAndEndsTheGame) {
   TempFolder game;
-  json description = TwoMapGame({SetVariable(V + 1, 1), Transfer(-1, 1, 1, 1), script::Wait(3), SetVariable(V + 2, 1)},
+  json description = TwoMapGame({SetVariable(kVariable0 + 1, 1), Transfer(-1, 1, 1, 1), script::Wait(3), SetVariable(kVariable0 + 2, 1)},
                                 MapFile("Data/MapData/Other.mps", "Elsewhere"));
   BuildGameFolder(description, game.path());
   const GameRunResult r = RunGameBinary(game.path(), 50);
@@ -78,8 +77,8 @@ TEST(MapTransfer, AMissingMapFileShowsItsMessageAndEndsTheGame) {
   EXPECT_NE(r.process.output.find("Map001.mps"), std::string::npos) << r.process.output;
   EXPECT_NE(r.process.output.find("[message box]"), std::string::npos) << r.process.output;
   ASSERT_TRUE(r.dumpRead) << r.process.output;
-  EXPECT_EQ(r.variables.count(V + 1), 1u);
-  EXPECT_EQ(r.variables.count(V + 2), 0u);
+  EXPECT_EQ(r.variables.count(kVariable0 + 1), 1u);
+  EXPECT_EQ(r.variables.count(kVariable0 + 2), 0u);
 }
 
 TEST(MapTransfer, SetUpTakesTheRowsLoopPanoramaTilesetAndEvents) {
@@ -112,7 +111,7 @@ TEST(MapTransfer, SetUpTakesTheRowsLoopPanoramaTilesetAndEvents) {
 }
 
 TEST(MapTransfer, TheReloadRebuildsRunnersAndEventsAndKeepsTheScroll) {
-  json parallel = {{"name", "counter"}, {"trigger", 0x03}, {"commands", json::array({Command(121, {V + 7, 1, 0, 1 << 8})})}};
+  json parallel = {{"name", "counter"}, {"trigger", 0x03}, {"commands", json::array({Command(121, {kVariable0 + 7, 1, 0, 1 << 8})})}};
   json game = TwoMapGame({Transfer(-1, 4, 4, 1)}, MapFile("Data/MapData/Map001.mps", "Second", {{1, 1, 0}}));
   game["files"][1]["events"].push_back(parallel);  // the common events
   HeadlessGame g(game);
@@ -127,9 +126,9 @@ TEST(MapTransfer, TheReloadRebuildsRunnersAndEventsAndKeepsTheScroll) {
   EXPECT_EQ(GameMap.runners.size(), 1u);
   EXPECT_EQ(GameMap.events[0].x, 2);  // built again from the file
   EXPECT_EQ(GameMap.displayX, 40);
-  const int32_t before = g.Number(V + 7);
+  const int32_t before = g.Number(kVariable0 + 7);
   g.RunFrames(2);
-  EXPECT_EQ(g.Number(V + 7), before + 2);
+  EXPECT_EQ(g.Number(kVariable0 + 7), before + 2);
 }
 
 TEST(MapWalk, AWalkIntoAWallStopsBeforeItAndATouchEventRunsOnceUnderBothFrameOrders) {
@@ -146,7 +145,7 @@ TEST(MapWalk, AWalkIntoAWallStopsBeforeItAndATouchEventRunsOnceUnderBothFrameOrd
   json start = MapFile("Data/MapData/Map000.mps", "Start", {{7, 3, 0}, {9, 3, 1}});
   for (json& e : start["events"]) {
     e["pages"][0]["trigger"] = 3;
-    e["pages"][0]["commands"] = json::array({Command(121, {V + e["name"].get<std::string>().back() - '0', 1, 0, 1 << 8})});
+    e["pages"][0]["commands"] = json::array({Command(121, {kVariable0 + e["name"].get<std::string>().back() - '0', 1, 0, 1 << 8})});
   }
   start["layers"] = json::array({rows, 100000, 100000});
   json game = script::Game({}, version);
@@ -163,18 +162,18 @@ TEST(MapWalk, AWalkIntoAWallStopsBeforeItAndATouchEventRunsOnceUnderBothFrameOrd
   }
   const GameRunResult r = RunGameBinary(folder.path(), 360, {{"VESK_INPUT", input.string()}});
   ASSERT_TRUE(r.dumpRead) << r.process.output;
-  EXPECT_EQ(r.variables, (std::map<int64_t, std::string>{{V + 0, "1"}})) << "version " << version << r.process.output;
+  EXPECT_EQ(r.variables, (std::map<int64_t, std::string>{{kVariable0 + 0, "1"}})) << "version " << version << r.process.output;
   }
 }
 
 TEST(MapTransfer, AnApproachingEventTouchesThePlayer) {
   // A visible, solid event with move type 3 walking toward the player; its
-  // touch (trigger 4) counts in V[5].
+  // touch (trigger 4) counts in kVariable0[5].
   json walker = {{"id", 0}, {"name", "watcher"}, {"x", 9}, {"y", 3},
                  {"pages", json::array({{{"graphic_file", "CharaChip/watcher.png"},
                                          {"trigger", 4},
                                          {"route", {{"move_type", 3}, {"frequency", 0}, {"move_speed", 6}, {"options", 0}}},
-                                         {"commands", json::array({Command(121, {V + 5, 1, 0, 1 << 8})})}}})}};
+                                         {"commands", json::array({Command(121, {kVariable0 + 5, 1, 0, 1 << 8})})}}})}};
   json start = {{"path", "Data/MapData/Map000.mps"}, {"format", "map"}, {"name", "Start"},
                 {"events", json::array({walker})}};
   json game = script::Game({});
@@ -184,8 +183,8 @@ TEST(MapTransfer, AnApproachingEventTouchesThePlayer) {
   BuildGameFolder(game, folder.path());
   const GameRunResult r = RunGameBinary(folder.path(), 600);
   ASSERT_TRUE(r.dumpRead) << r.process.output;
-  ASSERT_EQ(r.variables.count(V + 5), 1u) << r.process.output;
-  EXPECT_GE(std::stoi(r.variables.at(V + 5)), 1);
+  ASSERT_EQ(r.variables.count(kVariable0 + 5), 1u) << r.process.output;
+  EXPECT_GE(std::stoi(r.variables.at(kVariable0 + 5)), 1);
 }
 
 }  // namespace

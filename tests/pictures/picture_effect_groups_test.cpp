@@ -13,15 +13,6 @@
 namespace picture_test {
 namespace {
 
-std::vector<uint8_t> Written(const Game_Picture& p) {
-  SaveDataBuffer& c = SaveDataCursor;
-  c.BeginMeasure();
-  p.WriteSave();
-  c.BeginWrite(c.position);
-  p.WriteSave();
-  return c.buffer;
-}
-
 // The picture written to a save and read back into itself.
 void ThroughSave(Game_Picture& p) {
   const std::vector<uint8_t> bytes = Written(p);

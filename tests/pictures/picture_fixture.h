@@ -12,6 +12,7 @@
 
 #include "gamedata/basic_data.h"
 #include "gamedata/error_report.h"
+#include "gamedata/save_data_buffer.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "platform/kit.h"
@@ -30,6 +31,16 @@ namespace picture_test {
 using Report = RecordedReport;
 
 inline std::vector<Report>& Reports() { return RecordedReports(); }
+
+// The bytes a picture writes into a save section.
+inline std::vector<uint8_t> Written(const Game_Picture& p) {
+  SaveDataBuffer& c = SaveDataCursor;
+  c.BeginMeasure();
+  p.WriteSave();
+  c.BeginWrite(c.position);
+  p.WriteSave();
+  return c.buffer;
+}
 
 // The map the pictures see, set by each test.
 struct FakeMap {

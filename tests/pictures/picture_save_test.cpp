@@ -10,15 +10,6 @@
 namespace picture_test {
 namespace {
 
-std::vector<uint8_t> Written(const Game_Picture& p) {
-  SaveDataBuffer& c = SaveDataCursor;
-  c.BeginMeasure();
-  p.WriteSave();
-  c.BeginWrite(c.position);
-  p.WriteSave();
-  return c.buffer;
-}
-
 void BeginRead(const std::vector<uint8_t>& bytes, int16_t version, bool utf8 = true) {
   SaveDataCursor.BeginRead(bytes.data(), static_cast<int32_t>(bytes.size()), utf8, version);
 }

@@ -12,17 +12,12 @@
 
 namespace {
 
-constexpr int kW = 96, kH = 20;
-
-uint32_t Next(uint32_t* seed) {
-  *seed = *seed * 1103515245u + 12345u;
-  return (*seed >> 8) | (*seed << 24);
-}
+constexpr int kRunsW = 96, kRunsH = 20;
 
 // Runs of 1..24 pixels of alpha 0, alpha 255 or any alpha; colours at random
 // (a transparent pixel's colour must not leak into the target).
 std::vector<uint32_t> SpriteLikePixels(uint32_t seed) {
-  std::vector<uint32_t> px(kW * kH);
+  std::vector<uint32_t> px(kRunsW * kRunsH);
   size_t i = 0;
   while (i < px.size()) {
     const uint32_t r = Next(&seed);
@@ -71,8 +66,8 @@ struct Case {
 // every alignment and the scalar heads and tails are crossed.
 void DrawRows(int image, int target) {
   SetDrawTarget(target);
-  for (int r = 0; r < kH; ++r) {
-    const int x = r % 9, width = kW - 3 * r;
+  for (int r = 0; r < kRunsH; ++r) {
+    const int x = r % 9, width = kRunsW - 3 * r;
     DrawImagePart(x, r, r % 5, r, width, 1, image, 1);
   }
 }
@@ -94,17 +89,17 @@ TEST_P(AlphaRuns, MatchEquationsWithAndWithoutKernels) {
   for (int simd : {0, 1}) {
     ResetKitDrawing();
     render_simd::SetEnabled(simd != 0);
-    const int image = CreateRenderTarget(kW, kH, 1);
-    const int target = CreateRenderTarget(kW, kH, c.targetAlpha ? 1 : 0);
+    const int image = CreateRenderTarget(kRunsW, kRunsH, 1);
+    const int target = CreateRenderTarget(kRunsW, kRunsH, c.targetAlpha ? 1 : 0);
     ASSERT_GT(image, 0);
     ASSERT_GT(target, 0);
     KitSurface* is = FindImageSurface(image);
     KitSurface* ts = FindImageSurface(target);
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        is->Row(y)[x] = src[y * kW + x];
+    for (int y = 0; y < kRunsH; ++y)
+      for (int x = 0; x < kRunsW; ++x) {
+        is->Row(y)[x] = src[y * kRunsW + x];
         // A target without alpha holds 255 in every alpha byte.
-        ts->Row(y)[x] = c.targetAlpha ? dst[y * kW + x] : dst[y * kW + x] | 0xFF000000u;
+        ts->Row(y)[x] = c.targetAlpha ? dst[y * kRunsW + x] : dst[y * kRunsW + x] | 0xFF000000u;
       }
     const std::vector<uint32_t> before = TargetPixels(target);
     SetDrawBlend(c.mode, c.param);
@@ -112,18 +107,18 @@ TEST_P(AlphaRuns, MatchEquationsWithAndWithoutKernels) {
     DrawRows(image, target);
     const std::vector<uint32_t> after = TargetPixels(target);
     int wrong = 0;
-    for (int y = 0; y < kH && wrong < 5; ++y)
-      for (int x = 0; x < kW && wrong < 5; ++x) {
-        const int x0 = y % 9, width = kW - 3 * y, sx = y % 5;
-        const int n = std::min(width, std::min(kW - x0, kW - sx));
-        const uint32_t d = before[y * kW + x];
-        const uint32_t want = x >= x0 && x < x0 + n ? Expected(c.mode, c.param, c.bright, c.targetAlpha, src[y * kW + sx + x - x0], d) : d;
-        if (after[y * kW + x] != want) {
+    for (int y = 0; y < kRunsH && wrong < 5; ++y)
+      for (int x = 0; x < kRunsW && wrong < 5; ++x) {
+        const int x0 = y % 9, width = kRunsW - 3 * y, sx = y % 5;
+        const int n = std::min(width, std::min(kRunsW - x0, kRunsW - sx));
+        const uint32_t d = before[y * kRunsW + x];
+        const uint32_t want = x >= x0 && x < x0 + n ? Expected(c.mode, c.param, c.bright, c.targetAlpha, src[y * kRunsW + sx + x - x0], d) : d;
+        if (after[y * kRunsW + x] != want) {
           ++wrong;
           ADD_FAILURE() << "mode " << c.mode << " param " << c.param << " target alpha " << c.targetAlpha
                         << " bright " << c.bright[0] << "," << c.bright[1] << "," << c.bright[2]
                         << (simd ? " vector" : " scalar") << " at (" << x << ", " << y << "): got " << std::hex
-                        << after[y * kW + x] << " want " << want;
+                        << after[y * kRunsW + x] << " want " << want;
         }
       }
   }

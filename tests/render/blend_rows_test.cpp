@@ -12,11 +12,6 @@
 
 namespace {
 
-uint32_t Next(uint32_t* seed) {
-  *seed = *seed * 1103515245u + 12345u;
-  return (*seed >> 8) | (*seed << 24);
-}
-
 // Runs of transparent, opaque and mixed pixels, as sprites and tiles hold.
 void FillSpriteLike(int image, uint32_t seed) {
   KitSurface* s = FindImageSurface(image);
@@ -39,7 +34,7 @@ void FillTarget(int target, bool alpha, uint32_t seed) {
     for (int x = 0; x < s->width; ++x) s->Row(y)[x] = alpha ? Next(&seed) : Next(&seed) | 0xFF000000u;
 }
 
-std::vector<uint32_t> Pixels(int image) {
+std::vector<uint32_t> SourcePixels(int image) {
   const KitSurface* s = FindImageSurface(image);
   std::vector<uint32_t> out;
   for (int y = 0; y < s->height; ++y) out.insert(out.end(), s->Row(y), s->Row(y) + s->width);
@@ -73,7 +68,7 @@ std::vector<uint32_t> DrawnTarget(const State& c, bool simd, Draw draw) {
   SetDrawTarget(target);
   Apply(c);
   draw(image);
-  return Pixels(target);
+  return SourcePixels(target);
 }
 
 void ExpectSame(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, const std::string& what) {

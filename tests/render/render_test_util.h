@@ -15,6 +15,12 @@ inline uint32_t Argb(int a, int r, int g, int b) {
   return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
 }
 
+// A repeatable stream of pixel-like noise: every bit of the result varies.
+inline uint32_t Next(uint32_t* seed) {
+  *seed = *seed * 1103515245u + 12345u;
+  return (*seed >> 8) | (*seed << 24);
+}
+
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -15,11 +15,6 @@ namespace {
 
 constexpr int kW = 64, kH = 24;
 
-uint32_t Next(uint32_t* seed) {
-  *seed = *seed * 1103515245u + 12345u;
-  return (*seed >> 8) | (*seed << 24);
-}
-
 void Scribble(KitSurface* s, uint32_t seed, bool keepOpaque) {
   for (int y = 0; y < s->height; ++y)
     for (int x = 0; x < s->width; ++x) {

@@ -13,11 +13,6 @@
 
 namespace {
 
-uint32_t Next(uint32_t* seed) {
-  *seed = *seed * 1103515245u + 12345u;
-  return (*seed >> 8) | (*seed << 24);
-}
-
 std::vector<uint32_t> Noise(size_t n, uint32_t seed) {
   std::vector<uint32_t> v(n);
   for (uint32_t& p : v) p = Next(&seed);

@@ -96,7 +96,7 @@ TEST_F(BuilderSections, NamedFieldsReachTheirRecords) {
 
 // A field the save version added: from `gate` on the loader takes it, below it
 // the record keeps what it had.
-struct Gate {
+struct SectionGate {
   int gate;
   const char* section;
   json patch;
@@ -107,7 +107,7 @@ struct Gate {
 TEST_F(BuilderSections, EveryVersionGateFrom96To140) {
   auto screen = [](auto field) { return [field](Game_SaveSlot& s) -> int64_t { return s.screen.*field; }; };
   auto player = [](auto field) { return [field](Game_SaveSlot& s) -> int64_t { return s.player.*field; }; };
-  const Gate gates[] = {
+  const SectionGate gates[] = {
       {98, "screen", {{"text_shadow", 3}}, screen(&Game_Screen::textShadow), 3},
       {100, "screen", {{"transition_value", 44}}, screen(&Game_Screen::transitionValue), 44},
       {101, "screen", {{"decide_key", 13}}, [](Game_SaveSlot& s) -> int64_t { return s.screen.inputSettings.decideKey; }, 13},
@@ -145,7 +145,7 @@ TEST_F(BuilderSections, EveryVersionGateFrom96To140) {
   };
   json base = RuntimeContents();
   base["map"].erase("tile_images");  // older versions hold fewer
-  for (const Gate& g : gates) {
+  for (const SectionGate& g : gates) {
     SCOPED_TRACE(std::to_string(g.gate) + " " + g.patch.dump());
     json sections = base;
     sections[g.section].merge_patch(g.patch);

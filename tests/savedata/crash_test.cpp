@@ -12,7 +12,6 @@
 namespace save_test {
 namespace {
 
-const char kFile[] = "Save/SaveData01.sav";
 
 class Crash : public SaveTest {
  protected:
@@ -20,7 +19,7 @@ class Crash : public SaveTest {
     SaveTest::SetUp();
     GameVariables.SetNumber(kVar0 + 2, 111);
     ASSERT_TRUE(Save(1));
-    old_ = Bytes(kFile);
+    old_ = Bytes(kFirstSaveFile);
     GameVariables.SetNumber(kVar0 + 2, 222);
   }
   // The value the file on disk holds, read afresh.
@@ -51,7 +50,7 @@ TEST_F(Crash, FailureAtEveryStepKeepsTheOldFile) {
       continue;
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(Bytes(kFile), old_);
+    EXPECT_EQ(Bytes(kFirstSaveFile), old_);
     EXPECT_EQ(SavedValue(), 111);
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0].line1,
@@ -67,7 +66,7 @@ TEST_F(Crash, ShortWriteAtEveryOffsetKeepsTheOldFile) {
     InstalledAtomicWriteFaults.writeLimit = static_cast<int64_t>(cut);
     EXPECT_FALSE(Save(1)) << cut;
     InstalledAtomicWriteFaults = AtomicWriteFaults{};
-    ASSERT_EQ(Bytes(kFile), old_) << cut;
+    ASSERT_EQ(Bytes(kFirstSaveFile), old_) << cut;
   }
   EXPECT_FALSE(TempLeft());
   EXPECT_EQ(SavedValue(), 111);
@@ -107,7 +106,7 @@ TEST_F(Crash, FreeSpaceMustHoldTheWholeFile) {
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0].line1, TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"));
   EXPECT_EQ(Reports()[0].flush, 1);
-  EXPECT_EQ(Bytes(kFile), old_);
+  EXPECT_EQ(Bytes(kFirstSaveFile), old_);
   s_free = size;
   EXPECT_TRUE(Save(1));
   EXPECT_EQ(SavedValue(), 222);
@@ -120,7 +119,7 @@ TEST_F(Crash, UnwritableFolderGivesTheCannotSaveMessage) {
   ::chmod(Path("Save").c_str(), 0755);
   if (!blocked) GTEST_SKIP() << "this user writes into read-only folders";
   EXPECT_FALSE(written);
-  EXPECT_EQ(Bytes(kFile), old_);
+  EXPECT_EQ(Bytes(kFirstSaveFile), old_);
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0].line2, FormSaveFilePath(1, SAVE_DEFAULT_NAME));
 }

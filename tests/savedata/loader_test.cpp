@@ -10,7 +10,6 @@
 namespace save_test {
 namespace {
 
-const char kFile[] = "Save/SaveData01.sav";
 
 struct Image {
   std::vector<uint8_t> bytes;  // seeds 0: read as plain bytes
@@ -96,18 +95,18 @@ TEST_F(Loader, JudgesTheWholeFileBeforeTheRunningGame) {
   for (const LoaderCase& c : kCases) {
     SCOPED_TRACE(c.name);
     for (const char* suffix : {"", ".broken", ".anotherGame"})
-      std::filesystem::remove(Path(std::string(kFile) + suffix));
+      std::filesystem::remove(Path(std::string(kFirstSaveFile) + suffix));
     Reports().clear();
     LoadedThisFrame = 0;
     GameSystem.resetInProgress = 0;
     GameVariables.SetNumber(kVar0 + 1, 5);
-    Put(kFile, c.make());
+    Put(kFirstSaveFile, c.make());
 
     EXPECT_EQ(GameSaveStore.LoadSlotFile(1, SaveLoadMode::Live, SAVE_DEFAULT_NAME), c.result);
 
-    const std::string moved = std::string(kFile) + c.newSuffix;
+    const std::string moved = std::string(kFirstSaveFile) + c.newSuffix;
     EXPECT_TRUE(Exists(moved));
-    if (*c.newSuffix) EXPECT_FALSE(Exists(kFile));
+    if (*c.newSuffix) EXPECT_FALSE(Exists(kFirstSaveFile));
     if (*c.firstLine) {
       ASSERT_EQ(Reports().size(), 1u);
       const std::string key = Key(c.firstLine);
@@ -124,15 +123,15 @@ TEST_F(Loader, JudgesTheWholeFileBeforeTheRunningGame) {
 }
 
 TEST_F(Loader, DamagedNamesTakenGetMoreXs) {
-  Put(std::string(kFile) + ".broken", {1});
-  Put(std::string(kFile) + ".brokenx", {2});
+  Put(std::string(kFirstSaveFile) + ".broken", {1});
+  Put(std::string(kFirstSaveFile) + ".brokenx", {2});
   auto bad = GoodImage().bytes;
   bad[20] = 0;
-  Put(kFile, bad);
+  Put(kFirstSaveFile, bad);
   EXPECT_FALSE(GameSaveStore.LoadSlotFile(1, SaveLoadMode::Variables, SAVE_DEFAULT_NAME));
-  EXPECT_EQ(Bytes(std::string(kFile) + ".broken"), std::vector<uint8_t>{1});
-  EXPECT_EQ(Bytes(std::string(kFile) + ".brokenx"), std::vector<uint8_t>{2});
-  EXPECT_EQ(Bytes(std::string(kFile) + ".brokenxx"), bad);
+  EXPECT_EQ(Bytes(std::string(kFirstSaveFile) + ".broken"), std::vector<uint8_t>{1});
+  EXPECT_EQ(Bytes(std::string(kFirstSaveFile) + ".brokenx"), std::vector<uint8_t>{2});
+  EXPECT_EQ(Bytes(std::string(kFirstSaveFile) + ".brokenxx"), bad);
 }
 
 TEST_F(Loader, VariableAccessReadsAFileOnceAndAMissingFileOnce) {
@@ -152,7 +151,7 @@ TEST_F(Loader, VariableAccessReadsAFileOnceAndAMissingFileOnce) {
 }
 
 TEST_F(Loader, ReplayModeReturnsToTheTitleWithTheRecordPlaying) {
-  Put(kFile, GoodImage().bytes);
+  Put(kFirstSaveFile, GoodImage().bytes);
   GameSystem.gameState = 1;
   EXPECT_TRUE(GameSaveStore.LoadSlotFile(1, SaveLoadMode::Replay, SAVE_DEFAULT_NAME));
   EXPECT_EQ(GameSystem.gameState, 0);

@@ -11,7 +11,6 @@ namespace {
 using script::Command;
 using script::SetVariable;
 
-constexpr int32_t V = VARID_NORMAL_BASE;
 constexpr int32_t kRandomUpTo999 = VARID_RANDOM_BASE + 999;
 constexpr int32_t kHeroX = VARID_PARTY_INFO_BASE;
 
@@ -19,9 +18,9 @@ TEST(ReplayRun, PlayedRecordLeavesTheSameVariables) {
   TempFolder game;
   const nlohmann::json loop = script::AutoStartOnce({
       Command(170, {}),
-      SetVariable(V, V, kRandomUpTo999, 0, 0, 0, 1),
-      SetVariable(V + 1, kHeroX, 0, 0, 0, 0, 1),
-      SetVariable(V + 2, V + 2, 1, 0, 0, SETVAR_LITERAL_2, 1),  // counts frames
+      SetVariable(kVar0, kVar0, kRandomUpTo999, 0, 0, 0, 1),
+      SetVariable(kVar0 + 1, kHeroX, 0, 0, 0, 0, 1),
+      SetVariable(kVar0 + 2, kVar0 + 2, 1, 0, 0, SETVAR_LITERAL_2, 1),  // counts frames
       script::Wait(1, 1),
       Command(498, {}),
   });
@@ -38,7 +37,7 @@ TEST(ReplayRun, PlayedRecordLeavesTheSameVariables) {
   const GameRunResult played = RunGameBinary(game.path(), 0, {{"VESK_REPLAY_PLAY", record}});
   ASSERT_EQ(played.process.exitCode, 0) << played.process.output;
   ASSERT_TRUE(played.dumpRead) << played.process.output;
-  EXPECT_NE(recorded.variables.at(V), "0");
+  EXPECT_NE(recorded.variables.at(kVar0), "0");
   EXPECT_EQ(played.variables, recorded.variables);
 }
 

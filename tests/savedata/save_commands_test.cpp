@@ -11,8 +11,7 @@ namespace {
 using script::Command;
 using script::SetVariable;
 
-constexpr int32_t V = VARID_NORMAL_BASE;
-constexpr int32_t kDone = V + 99;
+constexpr int32_t kDone = kVar0 + 99;
 
 nlohmann::json OneScript(std::vector<nlohmann::json> commands) {
   commands.insert(commands.begin(), SetVariable(kDone, 1));
@@ -21,36 +20,36 @@ nlohmann::json OneScript(std::vector<nlohmann::json> commands) {
 
 TEST(SaveCommands, SaveReadWriteThenLoad) {
   HeadlessGame game(OneScript({
-      SetVariable(V, 11),
+      SetVariable(kVar0, 11),
       Command(220, {0, 1}),           // save into slot 1
-      SetVariable(V, 22),
-      Command(221, {V + 1, 1, V}),    // V1 = slot 1's V0
-      Command(222, {55, 2, V + 2}),   // slot 2's V2 = 55
-      Command(221, {V + 3, 2, V + 2}),
-      SetVariable(V + 4, V + 2, 0, 0, 0, SETVAR_LITERAL_1),
-      Command(221, {V + 5, 2, V + 4, 1}),  // indirect: the ID is V4's value
+      SetVariable(kVar0, 22),
+      Command(221, {kVar0 + 1, 1, kVar0}),    // V1 = slot 1's V0
+      Command(222, {55, 2, kVar0 + 2}),   // slot 2's V2 = 55
+      Command(221, {kVar0 + 3, 2, kVar0 + 2}),
+      SetVariable(kVar0 + 4, kVar0 + 2, 0, 0, 0, SETVAR_LITERAL_1),
+      Command(221, {kVar0 + 5, 2, kVar0 + 4, 1}),  // indirect: the ID is V4's value
       Command(220, {0, 3}),           // save the results into slot 3
       Command(220, {1, 1}),           // load slot 1
-      SetVariable(V + 6, 1),          // never runs: the load stops the script
+      SetVariable(kVar0 + 6, 1),          // never runs: the load stops the script
   }));
   ASSERT_TRUE(game.Start());
   game.RunFrames(4);
-  EXPECT_EQ(game.Number(V), 11);
-  EXPECT_EQ(game.Number(V + 6), 0);
+  EXPECT_EQ(game.Number(kVar0), 11);
+  EXPECT_EQ(game.Number(kVar0 + 6), 0);
   EXPECT_EQ(GameScreen.currentSaveNumber, 1);
   const std::string saves = game.folder() / "Save";
   EXPECT_TRUE(std::filesystem::exists(saves + "/SaveData02.sav"));
-  EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, V + 1, SAVE_DEFAULT_NAME), 11);
-  EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, V + 3, SAVE_DEFAULT_NAME), 55);
-  EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, V + 5, SAVE_DEFAULT_NAME), 55);
-  EXPECT_EQ(GameSaveStore.ReadSavedNumber(2, V + 2, SAVE_DEFAULT_NAME), 55);
+  EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, kVar0 + 1, SAVE_DEFAULT_NAME), 11);
+  EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, kVar0 + 3, SAVE_DEFAULT_NAME), 55);
+  EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, kVar0 + 5, SAVE_DEFAULT_NAME), 55);
+  EXPECT_EQ(GameSaveStore.ReadSavedNumber(2, kVar0 + 2, SAVE_DEFAULT_NAME), 55);
 }
 
 TEST(SaveCommands, FailedLoadNeitherStopsNorTransitions) {
-  HeadlessGame game(OneScript({Command(220, {1, 9}), SetVariable(V, 5)}));
+  HeadlessGame game(OneScript({Command(220, {1, 9}), SetVariable(kVar0, 5)}));
   ASSERT_TRUE(game.Start());
   game.RunFrames(2);
-  EXPECT_EQ(game.Number(V), 5);
+  EXPECT_EQ(game.Number(kVar0), 5);
   EXPECT_EQ(GameSystem.transitionRunning, 0);
 }
 
@@ -65,7 +64,7 @@ TEST(LiveLoad, RestoresEverySectionAtTheNextFrame) {
   HeadlessGame game(script::Game({}));
   ASSERT_TRUE(game.Start());
   game.RunFrames(1);
-  GameVariables.SetNumber(V + 7, 70);
+  GameVariables.SetNumber(kVar0 + 7, 70);
   GameVariables.SetString(VARID_STRING_BASE + 1, "kept \"text\"");
   GameScreen.tone[0] = 50;
   GameScreen.messagePrefix = "pre";
@@ -76,7 +75,7 @@ TEST(LiveLoad, RestoresEverySectionAtTheNextFrame) {
   const int32_t types = VariableDatabase.GetTypeCount();
   ASSERT_TRUE(SaveGameToFile(1, SAVE_DEFAULT_NAME));
 
-  GameVariables.SetNumber(V + 7, 1);
+  GameVariables.SetNumber(kVar0 + 7, 1);
   GameVariables.SetString(VARID_STRING_BASE + 1, "changed");
   GameScreen.tone[0] = -9;
   GameScreen.messagePrefix.clear();
@@ -84,9 +83,9 @@ TEST(LiveLoad, RestoresEverySectionAtTheNextFrame) {
   GamePlayer.x = 0;
   ASSERT_TRUE(GameSaveStore.LoadSlotFile(1, SaveLoadMode::Live, SAVE_DEFAULT_NAME));
   EXPECT_TRUE(GameSaveStore.snapshots.empty());
-  EXPECT_EQ(GameVariables.GetNumber(V + 7), 1);  // not before the next frame
+  EXPECT_EQ(GameVariables.GetNumber(kVar0 + 7), 1);  // not before the next frame
   game.RunFrames(1);
-  EXPECT_EQ(GameVariables.GetNumber(V + 7), 70);
+  EXPECT_EQ(GameVariables.GetNumber(kVar0 + 7), 70);
   EXPECT_EQ(GameVariables.GetString(VARID_STRING_BASE + 1), "kept \"text\"");
   EXPECT_EQ(GameScreen.tone[0], 50);
   EXPECT_EQ(GameScreen.messagePrefix, "pre");

@@ -29,6 +29,8 @@ using Report = RecordedReport;
 std::vector<Report>& Reports();
 
 constexpr int32_t kVar0 = VARID_NORMAL_BASE;
+// Where save number 1 lives by default.
+inline constexpr char kFirstSaveFile[] = "Save/SaveData01.sav";
 constexpr int32_t kStr0 = VARID_STRING_BASE;
 
 class SaveTest : public ::testing::Test {

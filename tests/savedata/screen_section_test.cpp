@@ -29,7 +29,7 @@ bool ReadSection(const std::vector<uint8_t>& bytes, int16_t version, Game_Screen
   return ok;
 }
 
-struct Gate {
+struct ScreenGate {
   int16_t version;
   const char* field;
   std::function<void(Game_Screen&)> set;
@@ -37,17 +37,17 @@ struct Gate {
 };
 
 #define INT_GATE(v, f) \
-  Gate { v, #f, [](Game_Screen& s) { s.f = 4321; }, [](const Game_Screen& s) { return std::to_string(s.f); } }
+  ScreenGate { v, #f, [](Game_Screen& s) { s.f = 4321; }, [](const Game_Screen& s) { return std::to_string(s.f); } }
 #define TEXT_GATE(v, f) \
-  Gate { v, #f, [](Game_Screen& s) { s.f = "set"; }, [](const Game_Screen& s) { return s.f; } }
+  ScreenGate { v, #f, [](Game_Screen& s) { s.f = "set"; }, [](const Game_Screen& s) { return s.f; } }
 #define INPUT_GATE(v, f)                                                     \
-  Gate {                                                                     \
+  ScreenGate {                                                                     \
     v, #f, [](Game_Screen& s) { s.inputSettings.f = 77; },                   \
         [](const Game_Screen& s) { return std::to_string(s.inputSettings.f); } \
   }
 
-const std::vector<Gate>& Gates() {
-  static const std::vector<Gate> gates = {
+const std::vector<ScreenGate>& Gates() {
+  static const std::vector<ScreenGate> gates = {
       INT_GATE(98, textShadow),         INT_GATE(100, transitionImage),    INPUT_GATE(101, decideKey),
       INT_GATE(102, followerSpacing),   TEXT_GATE(103, messagePrefix),     INT_GATE(104, elapsedFrames),
       INT_GATE(106, seVolumeCorrection), TEXT_GATE(108, currentBgsFile),   TEXT_GATE(109, fogFile),
@@ -65,9 +65,9 @@ class ScreenSection : public SaveTest {};
 
 TEST_F(ScreenSection, EachGroupLoadsFromItsVersionOn) {
   Game_Screen source;
-  for (const Gate& g : Gates()) g.set(source);
+  for (const ScreenGate& g : Gates()) g.set(source);
   const std::vector<uint8_t> bytes = Section(source);
-  for (const Gate& g : Gates()) {
+  for (const ScreenGate& g : Gates()) {
     SCOPED_TRACE(g.field);
     Game_Screen before, at;
     const std::string fresh = g.get(before);

@@ -19,6 +19,9 @@ class Game_Scene;
 namespace script {
 using nlohmann::json;
 
+// The id of normal variable 0: scripts and variable dumps count from it.
+constexpr int32_t kVariable0 = 2000000;
+
 // One command of a command list as the builder takes it.
 json Command(int32_t code, std::vector<int32_t> args, int indent = 0, std::vector<std::string> strings = {});
 // Set-variable: target, operand 1, operand 2, assignment operator, calculation and further option bits.

@@ -10,7 +10,6 @@
 namespace map_test {
 namespace {
 
-constexpr int32_t V = VARID_NORMAL_BASE;
 constexpr int32_t kEmpty = MAP_EMPTY_TILE;
 
 class MapCommands : public MapWorldTest {
