@@ -172,7 +172,8 @@ BENCHMARK(BM_InsertOneByOne)->Unit(benchmark::kMicrosecond);
 
 // 10,000 pictures as scripts leave them: every one in a long transition, one
 // in four with a delayed move waiting, one in sixteen erasing slowly; with
-// `effects`, every one also shakes endlessly, pulses and tints slowly.
+// `effects`, every one also shakes endlessly, pulses and fades its colour
+// slowly.
 Game_PictureList BusyList(bool effects = false) {
   Game_PictureList list;
   for (int i = 0; i < kListSize; ++i) {
