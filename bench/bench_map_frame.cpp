@@ -2,9 +2,11 @@
 // layers with an animated autotile, 200 event sprites (some in a bush, some
 // tinted, some half transparent), a fog at 128, a darkening tone with its
 // additive pass and a flash; at 640 x 480 (T = 32) and 1280 x 960 (window
-// scale 2). Anchors in the same run: a memcpy of one frame, and pixman
-// composing the same draw list (without brightness, which it has not; its
-// sources are pre-scaled, so its scale-2 run does no stretching).
+// scale 2). Anchors in the same run: a memcpy of one frame beside every frame
+// (x_memcpy, see beside_memcpy.h; the frame must stay within 30 of them), and
+// pixman composing the same draw list (without brightness, which it has not;
+// its sources are pre-scaled, so its scale-2 run does no stretching), timed
+// the same way.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "beside_memcpy.h"
 #include "map_scene.h"
 #include "gamedata/basic_data.h"
 #include "mapworld/game_map.h"
@@ -31,6 +34,8 @@ using namespace mapbench;
 
 constexpr int kEvents = 200;
 constexpr int kBushTile = 3;
+// A frame's budget in memcpys of one frame.
+constexpr double kFrameTarget = 30;
 
 std::filesystem::path GameFolder() {
   static const TempGameFolder folder("vesk_bench_map_frame");
@@ -129,12 +134,9 @@ void MapFrame(benchmark::State& st, bool tone) {
     Game_MapView view;
     view.Construct();
     int frame = 0;
-    for (auto _ : st) {
-      DrawMapFrame(view, frame += 7);
-      benchmark::ClobberMemory();
-    }
+    BesideMemcpy(st, int64_t{ScreenPixelWidth} * ScreenPixelHeight, kFrameTarget,
+                 [&] { DrawMapFrame(view, frame += 7); });
   }
-  st.SetItemsProcessed(st.iterations() * int64_t{ScreenPixelWidth} * ScreenPixelHeight);
   ResetProgramState();
 }
 void BM_MapFrame(benchmark::State& st) { MapFrame(st, true); }
@@ -176,7 +178,7 @@ void BM_Pixman_MapFrame(benchmark::State& st) {
   pixman_image_t* flash = pixman_image_create_solid_fill(&flashColour);
   pixman_image_t* mask64 = SolidMask(64);
   const int cols = 640 / kT + 1, rows = 480 / kT + 1, q = t / 2;
-  for (auto _ : st) {
+  BesideMemcpy(st, int64_t{w} * h, kFrameTarget, [&] {
     pixman_image_composite32(PIXMAN_OP_SRC, panorama.image, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
     for (int y = 0; y < rows; ++y)
       for (int x = 0; x < cols; ++x) {
@@ -204,15 +206,13 @@ void BM_Pixman_MapFrame(benchmark::State& st) {
     pixman_image_composite32(PIXMAN_OP_OVER, fog.image, mask128, dst, 0, 0, 0, 0, 0, 0, w, h);
     pixman_image_composite32(PIXMAN_OP_ADD, tone, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
     pixman_image_composite32(PIXMAN_OP_OVER, flash, mask64, dst, 0, 0, 0, 0, 0, 0, w, h);
-    benchmark::ClobberMemory();
-  }
+  });
   for (pixman_image_t* i : {mask128, mask160, mask85, mask64, tone, flash, dst}) pixman_image_unref(i);
-  st.SetItemsProcessed(st.iterations() * int64_t{w} * h);
 }
 
 }  // namespace
 
 BENCHMARK(BM_MemcpyFrame)->Arg(1)->Arg(2);
-BENCHMARK(BM_MapFrame)->Arg(1)->Arg(2);
-BENCHMARK(BM_MapFrameWithoutTone)->Arg(1)->Arg(2);
-BENCHMARK(BM_Pixman_MapFrame)->Arg(1)->Arg(2);
+BENCHMARK(BM_MapFrame)->Arg(1)->Arg(2)->UseManualTime();
+BENCHMARK(BM_MapFrameWithoutTone)->Arg(1)->Arg(2)->UseManualTime();
+BENCHMARK(BM_Pixman_MapFrame)->Arg(1)->Arg(2)->UseManualTime();

@@ -1,21 +1,14 @@
-// The screen state's full-screen passes at 640x480 and 1280x960. Each pass is
-// timed beside a memcpy of one frame in the same run: every iteration runs the
-// pass and then two copies, each timed on its own, so pass and copy meet the
-// same machine load. Only the second copy counts: its buffers are as warm as
-// in a loop of copies, so the pass is held to the copy at its fastest. Times
-// are the thread's processor time, so that on a shared machine the time the
-// thread waits for a core counts for neither.
-// "x_memcpy" is the pass's time as a multiple of the copy's, "target" the
-// multiple the pass must stay within.
+// The screen state's full-screen passes at 640x480 and 1280x960, each timed
+// beside a memcpy of one frame in the same run (see beside_memcpy.h).
 //
 // The passes: the additive tone, the flash, the final copy of the work screen,
 // a colour-filter stage, a blur stage (pixel width 8 and 16), and a frame with
 // both stages on, each with a colour filter and a width-16 blur.
 #include <benchmark/benchmark.h>
 
+#include "beside_memcpy.h"
+
 #include <array>
-#include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "gamedata/startup_values.h"
@@ -51,37 +44,10 @@ struct Screen {
   }
 };
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Runs `pass` once an iteration beside a memcpy of one frame (w x h pixels).
+// Runs `pass` once an iteration beside a memcpy of one frame of the benchmark's size.
 template <class Pass>
 void BesideMemcpy(benchmark::State& st, double target, Pass pass) {
-  const size_t bytes = size_t(st.range(0)) * size_t(st.range(1)) * 4;
-  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
-  double passSeconds = 0, copySeconds = 0;
-  for (auto _ : st) {
-    const double t0 = ThreadSeconds();
-    pass();
-    benchmark::ClobberMemory();
-    const double t1 = ThreadSeconds();
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::ClobberMemory();
-    const double t2 = ThreadSeconds();
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::ClobberMemory();
-    const double t3 = ThreadSeconds();
-    passSeconds += t1 - t0;
-    copySeconds += t3 - t2;
-    st.SetIterationTime(t1 - t0);
-  }
-  const int64_t pixels = st.range(0) * st.range(1);
-  st.SetItemsProcessed(st.iterations() * pixels);
-  st.counters["x_memcpy"] = copySeconds > 0 ? passSeconds / copySeconds : 0;
-  st.counters["target"] = target;
+  ::BesideMemcpy(st, st.range(0) * st.range(1), target, pass);
 }
 
 void BM_AdditiveTone(benchmark::State& st) {
