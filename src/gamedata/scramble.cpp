@@ -1,4 +1,5 @@
 #include "gamedata/scramble.h"
+#include "gamedata/scramble_generator.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,21 +20,12 @@
 
 namespace {
 
-// The generator step state' = state * kMul + kAdd.
-constexpr uint32_t kMul = 214013u;
-constexpr uint32_t kAdd = 2531011u;
 constexpr size_t kLanes = 16;
 
-// n steps at once: state' = state * mul + add.
-struct Jump {
-  uint32_t mul = 1, add = 0;
-  explicit Jump(size_t n) {
-    for (size_t k = 0; k < n; ++k) {
-      add = add * kMul + kAdd;
-      mul *= kMul;
-    }
-  }
-};
+using scramble_generator::FillStates;
+using scramble_generator::Jump;
+using scramble_generator::kAdd;
+using scramble_generator::kMul;
 
 // The key byte of a state: RuntimeRandom::Next() >> 12 is bits 28-30 of it.
 inline uint8_t KeyOf(uint32_t state) { return static_cast<uint8_t>((state >> 28) & 7); }
@@ -73,10 +65,6 @@ AVX2 inline __m256i LaneStates(const uint32_t* states, size_t spacing, size_t of
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
 }
 
-// The states of the steps that follow the one whose state is states[0].
-void FillStates(uint32_t (&states)[64]) {
-  for (size_t k = 1; k < 64; ++k) states[k] = states[k - 1] * kMul + kAdd;
-}
 
 // The keys of 32 steps in order, from chains v0 to v3 that hold the states of
 // steps 4i, 4i + 1, 4i + 2 and 4i + 3 in lane i: word i holds the keys of

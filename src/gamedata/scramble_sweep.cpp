@@ -15,6 +15,7 @@
 // by byte shuffles, each piece from the 16 keys its bytes take (the first or
 // last 16, or for the middle piece one half each).
 #include "gamedata/scramble_sweep.h"
+#include "gamedata/scramble_generator.h"
 
 #include "platform/cpu_features.h"
 
@@ -30,8 +31,6 @@ namespace {
 
 #define AVX2 __attribute__((target("avx2")))
 
-constexpr uint32_t kMul = 214013u;
-constexpr uint32_t kAdd = 2531011u;
 constexpr size_t kPiece = 32;
 constexpr size_t kGroup = 5 * kPiece;
 
@@ -40,16 +39,7 @@ bool& EnabledFlag() {
   return on;
 }
 
-// n generator steps at once: state' = state * mul + add.
-struct Jump {
-  uint32_t mul = 1, add = 0;
-  explicit Jump(size_t n) {
-    for (size_t k = 0; k < n; ++k) {
-      add = add * kMul + kAdd;
-      mul *= kMul;
-    }
-  }
-};
+using scramble_generator::Jump;
 
 // A pass's chains, all advancing by the same number of steps.
 template <int kChains>
@@ -61,7 +51,7 @@ struct Chains {
   AVX2 Chains(uint32_t first, size_t spacing, size_t advance) {
     uint32_t states[64];
     states[0] = first;
-    for (size_t k = 1; k < 64; ++k) states[k] = states[k - 1] * kMul + kAdd;
+    scramble_generator::FillStates(states);
     for (int c = 0; c < kChains; ++c) {
       alignas(32) uint32_t lanes[8];
       for (size_t i = 0; i < 8; ++i) lanes[i] = states[i * spacing + static_cast<size_t>(c)];

@@ -16,6 +16,7 @@
 // keys, laid out as stride 1's, are spread over the five pieces by byte
 // permutes, each with its own pattern and zero mask.
 #include "gamedata/scramble_wide.h"
+#include "gamedata/scramble_generator.h"
 
 #include "platform/cpu_features.h"
 
@@ -31,8 +32,6 @@ namespace {
 
 #define WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq,avx512vbmi")))
 
-constexpr uint32_t kMul = 214013u;
-constexpr uint32_t kAdd = 2531011u;
 constexpr size_t kPiece = 64;
 constexpr size_t kGroup = 5 * kPiece;
 
@@ -41,16 +40,7 @@ bool& EnabledFlag() {
   return on;
 }
 
-// n generator steps at once: state' = state * mul + add.
-struct Jump {
-  uint32_t mul = 1, add = 0;
-  explicit Jump(size_t n) {
-    for (size_t k = 0; k < n; ++k) {
-      add = add * kMul + kAdd;
-      mul *= kMul;
-    }
-  }
-};
+using scramble_generator::Jump;
 
 // A pass's chains, all advancing by the same number of steps.
 template <int kChains>
@@ -62,7 +52,7 @@ struct Chains {
   WIDE Chains(uint32_t first, size_t spacing, size_t advance) {
     uint32_t states[64];
     states[0] = first;
-    for (size_t k = 1; k < 64; ++k) states[k] = states[k - 1] * kMul + kAdd;
+    scramble_generator::FillStates(states);
     for (int c = 0; c < kChains; ++c) {
       alignas(64) uint32_t lanes[16];
       for (size_t q = 0; q < 8; ++q)
