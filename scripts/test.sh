@@ -140,4 +140,6 @@ for f in "$logs"/normal.txt "$logs"/normal-xvfb.txt "$logs"/asan.txt "$logs"/asa
 done
 [ "$failed" -eq 0 ] || status=1
 echo "tests: $passed passed, $failed failed"
+# The logs and fuzz corpora are kept only where something failed.
+if [ "$status" -eq 0 ]; then rm -rf "$logs"; else echo "logs and fuzz corpora kept in $logs"; fi
 exit $status
