@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "presentation/picture_delayed_rows.h"
 #include "presentation/rich_text.h"
 
 // A pattern, opacity, zoom or angle argument with this value keeps its target.
@@ -46,27 +47,27 @@ constexpr int64_t PICTURE_MAX_LIVE_IMAGES = 32000;
 
 // The state of the picture Effect command: 64 values in groups, one group per
 // effect kind. The offsets name where each group starts. The groups follow
-// the update's needs, not the kinds' numbers: the colour fade and flash share
-// the cache line of the fields every update reads, and shake, pulse and tint
-// fill the next, so pictures that fade, flash or shake together (the common
-// screen-wide effects) cost an update one or two lines each.
+// the update's needs, not the kinds' numbers: the array ends inside the cache
+// line of the fields every update reads, and the last groups are those whose
+// counters are read there: the colour fade, and the shake and the pulse, which
+// run endlessly and so keep a picture busy frame after frame. The tint and
+// the flash fill the line before it.
 constexpr int PICTURE_EFFECT_FIELDS = 64;
 enum PictureEffectGroup : int {
-  PEFFECT_KIND0 = 0,    // 3 values
-  PEFFECT_KIND17 = 3,   // 3
-  PEFFECT_KIND3 = 6,    // 5
-  PEFFECT_KIND7 = 11,   // 5
-  PEFFECT_KIND1 = 16,   // 4: two packed colours (100 % each at rest), then 0, 0
-  PEFFECT_KIND2 = 20,   // 6
-  PEFFECT_KIND5 = 26,   // 4, kinds 5 and 6
-  PEFFECT_KIND4 = 30,   // 8: the 5th and 6th are 100 at rest
-  PEFFECT_KIND10 = 38,  // 6
-  PEFFECT_KIND11 = 44,  // 6
-  PEFFECT_KIND12 = 50,  // 6: the first four are 100 at rest
-  PEFFECT_KIND13 = 56,  // 4
-  PEFFECT_KIND14 = 60,  // 4
+  PEFFECT_KIND2 = 0,    // 6
+  PEFFECT_KIND5 = 6,    // 4, kinds 5 and 6
+  PEFFECT_KIND4 = 10,   // 8: the 5th and 6th are 100 at rest
+  PEFFECT_KIND10 = 18,  // 6
+  PEFFECT_KIND11 = 24,  // 6
+  PEFFECT_KIND12 = 30,  // 6: the first four are 100 at rest
+  PEFFECT_KIND13 = 36,  // 4
+  PEFFECT_KIND14 = 40,  // 4
+  PEFFECT_KIND1 = 44,   // 4: two packed colours (100 % each at rest), then 0, 0
+  PEFFECT_KIND17 = 48,  // 3
+  PEFFECT_KIND0 = 51,   // 3
+  PEFFECT_KIND3 = 54,   // 5
+  PEFFECT_KIND7 = 59,   // 5
 };
-
 // The groups of the effect step, one bit each, in the order the step runs
 // them (a bit of Game_Picture::effectsRunning).
 enum PictureEffectGroupBit : uint16_t {
@@ -147,12 +148,23 @@ class Game_Picture {
   bool hidden = true;
   PictureDrawnBox drawnBox;
   std::array<double, 8> drawnCorners{};  // X of corners 0, 2, 1, 3, then Y of corners 0..3
-  // What every frame's update reads and writes sits in one cache line, and
-  // the effect state follows it in the same line: a resting picture's update
-  // touches that line alone, one running the common effects a line or two
-  // more (10,000 pictures are updated each frame). Hence the narrow types.
-  alignas(64) std::vector<std::vector<int32_t>> delayedNumberRows;  // row i belongs to delayedTextRows' row i
+  // What every frame's update reads and writes sits in one cache line: the
+  // effect array's last fields (the fade's count, the shake and the pulse),
+  // the transition count, the queue and the flags. A resting picture's
+  // update touches that line alone, one that fades, shakes or pulses too
+  // (10,000 pictures are updated each frame). Hence the narrow types, and
+  // the eleven cold values that open the block: they put the array's end
+  // where the line starts, with the fade's count first.
+  alignas(64) int32_t shapeKind = -1;
+  int32_t shapeParameter = -1;  // triangle direction, or the gradient's six colour digits
+  int32_t filled = 1;           // 0 outline; the thickness of a line
+  int32_t nearestNeighbour = 0;
+  int32_t moviePosition = -1, movieState = -1, movieLoops = 0, movieVolume = 100, movieSpeed = 100;
+  int32_t filterCopy = -1;  // the private filter copy; -1 none
+  int32_t handleBeforeFilter = -1;
+  std::array<int32_t, PICTURE_EFFECT_FIELDS> effect{};
   int32_t framesRemaining = 0;  // -1 when finished
+  PictureDelayedRows delayedNumberRows;  // row i belongs to delayedTextRows' row i
   int8_t movieSettingsPending = 0;  // 1: the next update applies the movie fields to the player
   int8_t movie = 0;                 // 1: the image is a movie
   bool stringPicture = false;
@@ -166,18 +178,10 @@ class Game_Picture {
   // The effect groups (PictureEffectGroupBit) the next step must visit; a
   // group outside it rests, and its step would change nothing.
   uint16_t effectsRunning = PICTURE_ALL_EFFECT_GROUPS;
-  std::array<int32_t, PICTURE_EFFECT_FIELDS> effect{};
   std::array<bool, 3> effectPasses{false, false, false};
   std::array<int32_t, 4> shownBy{-1, -1, -1, -1};  // map, map event, common event, line
   std::array<int32_t, 4> movedBy{-1, -1, -1, -1};
-  int32_t shapeKind = -1;
-  int32_t shapeParameter = -1;  // triangle direction, or the gradient's six colour digits
-  int32_t filled = 1;           // 0 outline; the thickness of a line
-  int32_t nearestNeighbour = 0;
-  int32_t moviePosition = -1, movieState = -1, movieLoops = 0, movieVolume = 100, movieSpeed = 100;
   std::vector<std::vector<int32_t>> filterRows;
-  int32_t filterCopy = -1;            // the private filter copy; -1 none
-  int32_t handleBeforeFilter = -1;
   std::vector<int32_t> patternsBeforeFilter;
   int32_t maskUse = 0;
   int32_t captureKind = 0;  // -1 after a show, 2 "<SCREENSHOT>"

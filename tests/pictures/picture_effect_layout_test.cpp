@@ -81,24 +81,32 @@ TEST_F(PictureTest, EveryEffectFieldIsSavedInItsItemsPlace) {
 // touches: a field added in the wrong place would silently cost a line more.
 TEST_F(PictureTest, TheFieldsEachUpdateReadsShareTheirCacheLines) {
   const Game_Picture p;
-  const auto line = [&p](const void* field) {
-    const auto base = reinterpret_cast<uintptr_t>(&p.delayedNumberRows);
-    return (reinterpret_cast<uintptr_t>(field) - base) / 64;
+  // Lines counted from the one that holds the transition count: -1 is the line before.
+  const auto hotLine = reinterpret_cast<intptr_t>(&p.framesRemaining) & ~intptr_t{63};
+  const auto line = [hotLine](const void* field) {
+    const intptr_t offset = reinterpret_cast<intptr_t>(field) - hotLine;
+    return offset >= 0 ? offset / 64 : -((-offset + 63) / 64);
   };
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(&p.delayedNumberRows) % 64, 0u);
-  const auto fx = [&p](int field) { return &p.effect[static_cast<size_t>(field)]; };
-  // Every update: the queue, the flags, the counts; the fade and flash.
-  for (const void* field : {static_cast<const void*>(&p.delayedNumberRows), static_cast<const void*>(&p.framesRemaining),
-                            static_cast<const void*>(&p.movieSettingsPending), static_cast<const void*>(&p.movie),
-                            static_cast<const void*>(&p.stringPicture), static_cast<const void*>(&p.erasing),
-                            static_cast<const void*>(&p.erased), static_cast<const void*>(&p.effectsIdle),
-                            static_cast<const void*>(&p.effectsRunning), static_cast<const void*>(fx(PEFFECT_FADE_LEFT)),
-                            static_cast<const void*>(fx(PEFFECT_FLASH_LEFT))})
-    EXPECT_EQ(line(field), 0u);
-  // The shake, pulse and tint steps: the next line.
-  for (int field : {PEFFECT_SHAKE_COUNT, PEFFECT_SHAKE_PHASE, PEFFECT_PULSE_PHASE, PEFFECT_PULSE_PAUSE,
-                    PEFFECT_TINT_LEFT})
-    EXPECT_EQ(line(fx(field)), 1u) << "field " << field;
+  // A field in one line, first byte to last.
+  const auto spanLine = [&line](const auto& field) {
+    const char* first = reinterpret_cast<const char*>(&field);
+    const intptr_t at = line(first);
+    return line(first + sizeof(field) - 1) == at ? at : -99;
+  };
+  const auto fx = [&p](int field) -> const int32_t& { return p.effect[static_cast<size_t>(field)]; };
+  // Every update: the queue, the flags, the counts; the fade, shake and pulse steps.
+  EXPECT_EQ(spanLine(p.delayedNumberRows), 0);
+  EXPECT_EQ(spanLine(p.framesRemaining), 0);
+  for (const bool* flag : {&p.stringPicture, &p.erasing, &p.erased, &p.effectsIdle})
+    EXPECT_EQ(spanLine(*flag), 0);
+  EXPECT_EQ(spanLine(p.movieSettingsPending), 0);
+  EXPECT_EQ(spanLine(p.movie), 0);
+  EXPECT_EQ(spanLine(p.effectsRunning), 0);
+  for (int field : {PEFFECT_FADE_LEFT, PEFFECT_SHAKE_COUNT, PEFFECT_SHAKE_HALF, PEFFECT_SHAKE_PHASE, PEFFECT_PULSE_PHASE,
+                    PEFFECT_PULSE_HALF, PEFFECT_PULSE_PAUSE})
+    EXPECT_EQ(spanLine(fx(field)), 0) << "field " << field;
+  // The tint and flash steps: the line before.
+  for (int field : {PEFFECT_TINT_LEFT, PEFFECT_FLASH_LEFT}) EXPECT_EQ(spanLine(fx(field)), -1) << "field " << field;
 }
 
 }  // namespace

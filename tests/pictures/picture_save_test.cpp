@@ -183,7 +183,7 @@ TEST_F(PictureTest, ASavedPictureComesBackWhole) {
   EXPECT_EQ(q.cornerXTarget, (std::array<double, 4>{1, -1, 2147483647.0, -2147483648.0}));
   // The fields of effect kinds 0, 17 and 3 are not saved.
   std::array<int32_t, PICTURE_EFFECT_FIELDS> saved = p.effect;
-  for (int i = 0; i < 6; ++i) saved[PEFFECT_KIND0 + i] = 0;
+  for (int i = 0; i < 3; ++i) saved[PEFFECT_KIND0 + i] = saved[PEFFECT_KIND17 + i] = 0;
   for (int i = 0; i < 5; ++i) saved[PEFFECT_KIND3 + i] = 0;
   EXPECT_EQ(q.effect, saved);
   EXPECT_EQ(q.colourStart, p.colourStart);
