@@ -85,6 +85,11 @@ Game_Picture* Game_PictureList::Find(int32_t id) {
 
 namespace {
 
+// Each picture's update touches one line of a large record, at a fixed
+// stride: asking for the line of a picture a few places ahead overlaps its
+// fetch with the updates between.
+constexpr size_t kPrefetchAhead = 8;
+
 bool Removable(const Game_Picture& p) { return p.erased && p.delayedNumberRows.empty(); }
 
 }  // namespace
@@ -96,6 +101,7 @@ void UpdatePictures() {
   size_t runStart = 0, runLength = 0;
   bool removedAny = false;
   for (size_t i = 0; i < list.size(); ++i) {
+    if (i + kPrefetchAhead < list.size()) __builtin_prefetch(&list[i + kPrefetchAhead].framesRemaining, 1);
     list[i].Update();
     if (Removable(list[i])) {
       if (runLength == 0) runStart = i;
