@@ -291,7 +291,8 @@ class Game_Picture {
   bool PatternTargetFits();
   void CurrentRectangle(int32_t* l, int32_t* t, int32_t* r, int32_t* b) const;
   void RunDelayedRow(const std::vector<int32_t>& r, const std::string& s0);
-  void RunDueDelayedCommands();
+  void StepDelayedCommands();
+  void RunDueDelayedCommands(size_t from);
   bool MouseIsOver();
 };
 

@@ -125,11 +125,27 @@ enum PictureFilterKind : int32_t {
   PFILTER_LEVELS = 5,
 };
 
+// Steps the groups in `groups` (PictureEffectGroupBit) in the order of the
+// whole step and answers those still running.
+uint16_t StepPictureEffectGroups(Game_Picture& picture, uint16_t groups);
+
 // The running effects advance by one update (the picture's update calls it
 // after its delayed commands and text reveal). A picture whose effects are
 // idle (Game_Picture::effectsIdle) is left as it is: most pictures run no
-// effect, and the step would read every effect field of each of them.
-void AdvancePictureEffects(Game_Picture& picture);
+// effect, and the step would read every effect field of each of them. Inline,
+// since the update of every busy picture runs it each frame.
+inline void AdvancePictureEffects(Game_Picture& p) {
+  if (p.effectsIdle) return;
+  // A group at rest stays at rest until something writes the effect state
+  // again, and that marks every group: only the running ones are stepped,
+  // so a picture with one effect reads that effect's fields alone. No group
+  // marked while not idle means the state was written without marking: all.
+  const uint16_t groups = p.effectsRunning != 0 ? p.effectsRunning : PICTURE_ALL_EFFECT_GROUPS;
+  const uint16_t running = StepPictureEffectGroups(p, groups);
+  // Written only when they change, as the pass switches are.
+  if (running != p.effectsRunning) p.effectsRunning = running;
+  if (running == 0) p.effectsIdle = true;
+}
 // The step itself, without the idle skip.
 void StepPictureEffects(Game_Picture& picture);
 // True when StepPictureEffects would leave the picture exactly as it is:

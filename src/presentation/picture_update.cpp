@@ -96,8 +96,8 @@ void Game_Picture::RunDelayedRow(const std::vector<int32_t>& r, const std::strin
 
 // A row whose delay is below 1 runs and leaves both queues; the others wait.
 // The rows are taken out before they run, since a running show may queue again.
-void Game_Picture::RunDueDelayedCommands() {
-  for (size_t i = 0; i < delayedNumberRows.size();) {
+void Game_Picture::RunDueDelayedCommands(size_t from) {
+  for (size_t i = from; i < delayedNumberRows.size();) {
     if (!delayedNumberRows[i].empty() && delayedNumberRows[i][0] >= 1) {
       delayedNumberRows[i][0] = Saturate(static_cast<int64_t>(delayedNumberRows[i][0]) - FramesPerTick);
       ++i;
@@ -115,6 +115,21 @@ void Game_Picture::RunDueDelayedCommands() {
   }
 }
 
+// The frame's step of the queue while every row waits: the delays count
+// down in place, and the first row that is due hands the rest of the walk
+// to RunDueDelayedCommands. Beside the update, so that it is inlined there.
+void Game_Picture::StepDelayedCommands() {
+  const int64_t step = FramesPerTick;
+  for (size_t i = 0; i < delayedNumberRows.size(); ++i) {
+    std::vector<int32_t>& row = delayedNumberRows[i];
+    if (row.empty() || row[0] < 1) {
+      RunDueDelayedCommands(i);
+      return;
+    }
+    row[0] = Saturate(row[0] - step);
+  }
+}
+
 // Beside the update, which runs it for most pictures every frame, so that
 // it is inlined there.
 bool Game_Picture::StepElapsed() {
@@ -125,7 +140,7 @@ bool Game_Picture::StepElapsed() {
 void Game_Picture::Update() {
   // Each step is called only when it has something to do: most live in
   // other files, and a call per picture per frame shows at 10,000 pictures.
-  if (!delayedNumberRows.empty()) RunDueDelayedCommands();
+  if (!delayedNumberRows.empty()) StepDelayedCommands();
   if (stringPicture) text.StepReveal();
   if (!effectsIdle) AdvancePictureEffects(*this);
   if (movieSettingsPending == 1 || movie == 1) StepPictureMovie(*this);
