@@ -242,7 +242,7 @@ void BM_PlainPictureLoop(benchmark::State& st) {
         if (!row.empty()) --row[0];
       if (p.erasing && p.framesRemaining > 0) --p.framesRemaining;
       if (p.framesRemaining > 0) --p.framesRemaining;
-      benchmark::DoNotOptimize(p.effect[0]);
+      benchmark::DoNotOptimize(p.effect[PEFFECT_FADE_LEFT]);  // a field of the update's own line
     }
     benchmark::ClobberMemory();
   }
