@@ -20,6 +20,7 @@
 #include "gamedata/map_file.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/scramble.h"
+#include "gamedata/scramble_crew.h"
 #include "gamedata/scramble_sweep.h"
 #include "gamedata/scramble_wide.h"
 #include "gamedata/startup_values.h"
@@ -156,5 +157,26 @@ BENCHMARK_CAPTURE(StageUnscrambleForm, avx512_sweep, true, false, true)
     ->UseRealTime();
 BENCHMARK_CAPTURE(StageReadBody, codepage, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageReadBody, utf8, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The envelope as the loader goes through it: the file read into the reused
+// buffer and unscrambled, then the checksum verified as after a reader that
+// reached the end; the body itself is not read. Once with the helper threads
+// the machine offers, once on the calling thread alone.
+void StageOpenAndVerify(benchmark::State& state, bool oneThread) {
+  BasePath.clear();
+  if (oneThread) scramble_crew::SetHelperCount(0);
+  const std::string path = MapPath(false).string();
+  for (auto _ : state) {
+    if (OpenDataFile(DataFileKind::Map, path) != DataFileLoad::Ok) state.SkipWithError("open failed");
+    DataCursor.position = static_cast<int>(DataCursor.Size());
+    if (!VerifyDataFile()) state.SkipWithError("checksum failed");
+    benchmark::DoNotOptimize(DataCursor.buffer.data());
+    CloseDataFile();
+  }
+  scramble_crew::SetAutomaticHelperCount();
+}
+
+BENCHMARK_CAPTURE(StageOpenAndVerify, helpers, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageOpenAndVerify, one_thread, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
