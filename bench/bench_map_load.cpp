@@ -160,11 +160,12 @@ BENCHMARK_CAPTURE(StageReadBody, utf8, true)->Unit(benchmark::kMillisecond)->Use
 
 // The envelope as the loader goes through it: the file read into the reused
 // buffer and unscrambled, then the checksum verified as after a reader that
-// reached the end; the body itself is not read. Once with the helper threads
-// the machine offers, once on the calling thread alone.
-void StageOpenAndVerify(benchmark::State& state, bool oneThread) {
+// reached the end; the body itself is not read. With the helper threads the
+// machine offers at the time (none while its cores are busy), with none, and
+// with three whatever the load.
+void StageOpenAndVerify(benchmark::State& state, int helpers) {
   BasePath.clear();
-  if (oneThread) scramble_crew::SetHelperCount(0);
+  if (helpers >= 0) scramble_crew::SetHelperCount(static_cast<size_t>(helpers));
   const std::string path = MapPath(false).string();
   for (auto _ : state) {
     if (OpenDataFile(DataFileKind::Map, path) != DataFileLoad::Ok) state.SkipWithError("open failed");
@@ -176,7 +177,8 @@ void StageOpenAndVerify(benchmark::State& state, bool oneThread) {
   scramble_crew::SetAutomaticHelperCount();
 }
 
-BENCHMARK_CAPTURE(StageOpenAndVerify, helpers, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageOpenAndVerify, one_thread, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageOpenAndVerify, helpers, -1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageOpenAndVerify, one_thread, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageOpenAndVerify, three_helpers, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -18,12 +18,16 @@ class SliceWork {
 };
 
 // The helper threads a batch uses besides its caller: one fewer than the
-// cores this process may run on, at most three; 0 on a one-core machine.
+// cores this process may run on, at most three, and no more than the
+// machine has had idle of late; 0 on a one-core or a busy machine.
 size_t HelperCount();
 // Tests fix the count (0: the caller does every slice), whatever the
 // machine; SetAutomaticHelperCount goes back to counting the cores.
 void SetHelperCount(size_t count);
 void SetAutomaticHelperCount();
+
+// The most slices a batch may have.
+constexpr size_t SCRAMBLE_BATCH_SLICE_LIMIT = (size_t(1) << 20) - 1;
 
 // One batch of slices. Helpers take slices [0, count of the last Publish) as
 // soon as they are published; Finish runs on the calling thread the slices
