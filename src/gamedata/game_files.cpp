@@ -544,7 +544,7 @@ bool ReadOpenGameFile(FileHandle h, int64_t size, std::vector<uint8_t>& out, Gam
   constexpr int64_t kPiece = int64_t(256) << 10;
   // Smaller pieces for an observer: its work on one overlaps the read of
   // the next, and waits less for the last.
-  constexpr int64_t kObservedPiece = int64_t(128) << 10;
+  constexpr int64_t kObservedPiece = int64_t(64) << 10;
   const int64_t held = std::min(size, static_cast<int64_t>(out.size()));
   out.resize(static_cast<size_t>(held));
   out.reserve(static_cast<size_t>(size));

@@ -22,7 +22,7 @@ class StreamedScramble : private scramble_crew::SliceWork {
  public:
   // The slice size: a multiple of 320 bytes, so that every slice starts where
   // the three passes all have a step and the sweeps run from its first byte.
-  static constexpr size_t kSlice = size_t(320) * 256;
+  static constexpr size_t kSlice = size_t(320) * 128;
 
   StreamedScramble(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds);
   // Waits for slices in flight: the buffer may be freed afterwards.

@@ -4,7 +4,9 @@
 // fails part way is a damaged file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "gamedata/data_file.h"
@@ -59,7 +61,7 @@ class LargeEnvelope : public ::testing::TestWithParam<size_t> {
   std::vector<int> exitCodes;
 };
 
-// Sizes about the read's pieces (128 KiB, the header in the first), the
+// Sizes about the read's pieces (64 KiB, the header in the first), the
 // threshold for sharing (512 KiB) and a map-sized body, in each form.
 TEST_P(LargeEnvelope, BodiesOfEverySizeAndFormAreRestoredAndVerified) {
   struct Form {
@@ -70,7 +72,7 @@ TEST_P(LargeEnvelope, BodiesOfEverySizeAndFormAreRestoredAndVerified) {
   const Form forms[] = {{DataFileKind::Map, DataFileForm::Scrambled, 20},
                         {DataFileKind::Map, DataFileForm::Plain, 20},
                         {DataFileKind::TileSet, DataFileForm::KeyProtected, 10 + 9}};
-  const size_t sizes[] = {100, (size_t(128) << 10) - 20, (size_t(128) << 10) - 19, size_t(512) << 10,
+  const size_t sizes[] = {100, (size_t(64) << 10) - 20, (size_t(64) << 10) - 19, size_t(512) << 10,
                           (size_t(3) << 20) + 5};
   for (const Form& form : forms) {
     for (size_t size : sizes) {
