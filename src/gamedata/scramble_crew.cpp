@@ -40,6 +40,8 @@ inline void Pause() {
 }
 
 // Spins until `done` holds or the spin time has passed; whether it holds.
+// It gives its core up now and then: where threads outnumber cores, the one
+// it waits for may be waiting for that core.
 template <typename Done>
 bool SpinUntil(Done done) {
   const auto until = std::chrono::steady_clock::now() + kSpinTime;
@@ -49,6 +51,7 @@ bool SpinUntil(Done done) {
       Pause();
     }
     if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::yield();
   }
 }
 
