@@ -16,7 +16,8 @@ bool ScrambleShared(size_t bytes) { return bytes >= kSharedFrom && scramble_crew
 StreamedScramble::StreamedScramble(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds)
     : data_(data), start_(start), end_(std::max(start, end)), seeds_(seeds, seeds + std::max(seedCount, 0)) {
   sliceSums_.assign(SliceCount(), 0);
-  if (ScrambleShared(end_ - start_) && SliceCount() <= scramble_crew::SCRAMBLE_BATCH_SLICE_LIMIT) batch_.emplace(static_cast<scramble_crew::SliceWork&>(*this));
+  if (ScrambleShared(end_ - start_) && SliceCount() <= scramble_crew::SCRAMBLE_BATCH_SLICE_LIMIT)
+    batch_.emplace(static_cast<scramble_crew::SliceWork&>(*this));
 }
 
 StreamedScramble::~StreamedScramble() {
