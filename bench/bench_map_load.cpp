@@ -20,6 +20,7 @@
 #include "gamedata/map_file.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/scramble.h"
+#include "gamedata/scramble_crew.h"
 #include "gamedata/scramble_sweep.h"
 #include "gamedata/scramble_wide.h"
 #include "gamedata/startup_values.h"
@@ -156,5 +157,28 @@ BENCHMARK_CAPTURE(StageUnscrambleForm, avx512_sweep, true, false, true)
     ->UseRealTime();
 BENCHMARK_CAPTURE(StageReadBody, codepage, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageReadBody, utf8, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The envelope as the loader goes through it: the file read into the reused
+// buffer and unscrambled, then the checksum verified as after a reader that
+// reached the end; the body itself is not read. With the helper threads the
+// machine offers at the time (none while its cores are busy), with none, and
+// with three whatever the load.
+void StageOpenAndVerify(benchmark::State& state, int helpers) {
+  BasePath.clear();
+  if (helpers >= 0) scramble_crew::SetHelperCount(static_cast<size_t>(helpers));
+  const std::string path = MapPath(false).string();
+  for (auto _ : state) {
+    if (OpenDataFile(DataFileKind::Map, path) != DataFileLoad::Ok) state.SkipWithError("open failed");
+    DataCursor.position = static_cast<int>(DataCursor.Size());
+    if (!VerifyDataFile()) state.SkipWithError("checksum failed");
+    benchmark::DoNotOptimize(DataCursor.buffer.data());
+    CloseDataFile();
+  }
+  scramble_crew::SetAutomaticHelperCount();
+}
+
+BENCHMARK_CAPTURE(StageOpenAndVerify, helpers, -1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageOpenAndVerify, one_thread, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageOpenAndVerify, three_helpers, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

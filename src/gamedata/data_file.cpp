@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "gamedata/basic_data.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/game_files.h"
 #include "gamedata/scramble.h"
+#include "gamedata/scramble_crew.h"
+#include "gamedata/scramble_stream.h"
 #include "gamedata/text_codec.h"
 #include "messages/messages.h"
 #include "gamedata/error_report.h"
@@ -33,8 +36,7 @@ struct OpenedFile {
   DataFileKind kind = DataFileKind::GameInfo;
   uint8_t seeds[3] = {};
   uint8_t check = 0;
-  std::string path;      // as the caller gave it (for the message)
-  std::string realPath;  // where it lies on this system (for the rename)
+  std::string path;  // as the caller gave it (for the message and the rename)
   // The sum of the whole body, taken while it was unscrambled (the buffer is
   // not changed after opening): the check then reads only the bytes after
   // the reader's position again, not the whole body.
@@ -48,6 +50,42 @@ OpenedFile g_opened;
 // read over it. Larger buffers are freed.
 std::vector<uint8_t> g_spareBuffer;
 constexpr size_t kSpareBufferLimit = size_t(64) << 20;
+
+// Unscrambles the body of a data file as its pieces are read, taking its sum
+// on the way, once the header has landed and shows a scrambled form with a
+// seed that is not 0. Files too short for a header are left as they are.
+class BodyUnscrambler final : public GameFileReadObserver {
+ public:
+  explicit BodyUnscrambler(DataFileKind kind) : kind_(kind) {}
+  ~BodyUnscrambler() { Failed(); }
+
+  void Landed(uint8_t* data, size_t landed, size_t size) override {
+    const DataFileLayout& layout = LayoutOfDataFile(kind_);
+    const size_t header = static_cast<size_t>(layout.headerSize);
+    if (!headerSeen_ && landed >= header) {
+      headerSeen_ = true;
+      const uint8_t seeds[3] = {data[layout.seedPos[0]], data[layout.seedPos[1]], data[layout.seedPos[2]]};
+      if (FormOfDataFileHeader(kind_, data) != DataFileForm::Plain && !AllSeedsZero(3, seeds))
+        body_.emplace(data, header, size, 3, seeds);
+    }
+    if (body_) body_->Landed(landed);
+  }
+
+  void Failed() override { body_.reset(); }
+
+  // The body's sum after unscrambling; none when it was not scrambled.
+  std::optional<uint8_t> Finish() {
+    if (!body_) return std::nullopt;
+    const uint8_t sum = body_->Finish();
+    body_.reset();
+    return sum;
+  }
+
+ private:
+  DataFileKind kind_;
+  bool headerSeen_ = false;
+  std::optional<StreamedScramble> body_;
+};
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -212,12 +250,21 @@ DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
   g_opened = OpenedFile();
   g_opened.kind = kind;
   g_opened.path = path;
-  if (GetGameFileSize(path) < 0) return DataFileLoad::Missing;
   std::vector<uint8_t> bytes;
   bytes.swap(g_spareBuffer);
+  BodyUnscrambler unscrambler(kind);
+  // With helper threads the body is unscrambled while it is read; without,
+  // after the read, which then takes the bytes in one call.
+  const bool whileReading = scramble_crew::HelperCount() > 0;
   // The cursor's positions are ints: larger files cannot be data files.
-  if (!ReadWholeGameFile(path, bytes, 0x7FFFFFF0)) return DataFileLoad::Damaged;
-  g_opened.realPath = ResolveGamePath(path);
+  const GameFileRead read = ReadWholeGameFileObserved(path, bytes, 0x7FFFFFF0, whileReading ? &unscrambler : nullptr);
+  if (read == GameFileRead::Missing) return DataFileLoad::Missing;
+  if (read != GameFileRead::Ok) return DataFileLoad::Damaged;
+  if (!whileReading) unscrambler.Landed(bytes.data(), bytes.size(), bytes.size());
+  if (const std::optional<uint8_t> sum = unscrambler.Finish()) {
+    g_opened.bodySum = *sum;
+    g_opened.bodySummed = true;
+  }
   DataCursor.buffer = std::move(bytes);
 
   const DataFileLayout& layout = LayoutOfDataFile(kind);
@@ -231,12 +278,7 @@ DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
   DataCursor.utf8 = data[layout.utf8Pos] == 'U' ? 1 : 0;
   DataCursor.position = layout.headerSize;
 
-  const DataFileForm form = FormOfDataFileHeader(kind, data);
-  if (form != DataFileForm::Plain && !AllSeedsZero(3, g_opened.seeds)) {
-    g_opened.bodySum = ScrambleBytesSummed(data, static_cast<size_t>(layout.headerSize), DataCursor.Size(), 3, g_opened.seeds);
-    g_opened.bodySummed = true;
-  }
-  if (form == DataFileForm::KeyProtected) {
+  if (FormOfDataFileHeader(kind, data) == DataFileForm::KeyProtected) {
     DataCursor.Skip(5);
     int32_t length = DataCursor.ReadInt32();
     if (length < 0) DataCursor.overrun = true;

@@ -525,35 +525,66 @@ int64_t GetGameFileSize(const std::string& path) {
   return size;
 }
 
-bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize) {
-  int64_t size = GetGameFileSize(path);
-  if (size < 0 || size > maxSize) {
-    out.clear();
-    return false;
-  }
-  FileHandle h = OpenGameFile(path);
-  if (!h) {
-    out.clear();
-    return false;
-  }
-  // Bytes `out` already holds are read over as they are: only the part of the
-  // buffer it grows by is zeroed first, a piece at a time and each piece read
-  // right after, so that the zeroed piece is still in the cache when the bytes
-  // land in it.
+namespace {
+
+// The size of an open file, its position back at the start; -1 when unknown.
+int64_t SizeOfOpenGameFile(FileHandle h) {
+  if (SeekGameFile(h, 0, 2) != 0) return -1;
+  const int64_t size = TellGameFile(h);
+  return SeekGameFile(h, 0, 0) == 0 ? size : -1;
+}
+
+// Reads `size` bytes of an open file into `out`, whose memory is reused.
+// Bytes `out` already holds are read over as they are: only the part of the
+// buffer it grows by is zeroed first, a piece at a time and each piece read
+// right after, so that the zeroed piece is still in the cache when the bytes
+// land in it. An observer is told of every piece; without one the bytes held
+// are read in one call.
+bool ReadOpenGameFile(FileHandle h, int64_t size, std::vector<uint8_t>& out, GameFileReadObserver* observer) {
   constexpr int64_t kPiece = int64_t(256) << 10;
+  // Smaller pieces for an observer: its work on one overlaps the read of
+  // the next, and waits less for the last.
+  constexpr int64_t kObservedPiece = int64_t(64) << 10;
   const int64_t held = std::min(size, static_cast<int64_t>(out.size()));
   out.resize(static_cast<size_t>(held));
   out.reserve(static_cast<size_t>(size));
-  bool ok = held == 0 || ReadGameFile(out.data(), held, h) == held;
-  for (int64_t done = held; ok && done < size;) {
-    const int64_t piece = std::min(kPiece, size - done);
-    out.resize(static_cast<size_t>(done + piece));
-    ok = ReadGameFile(out.data() + done, piece, h) == piece;
-    done += piece;
+  int64_t done = 0;
+  if (!observer && held > 0) {
+    if (ReadGameFile(out.data(), held, h) != held) return false;
+    done = held;
   }
+  const int64_t pieceSize = observer ? kObservedPiece : kPiece;
+  while (done < size) {
+    const int64_t piece = std::min(pieceSize, size - done);
+    if (done + piece > static_cast<int64_t>(out.size())) out.resize(static_cast<size_t>(done + piece));
+    if (ReadGameFile(out.data() + done, piece, h) != piece) return false;
+    done += piece;
+    if (observer) observer->Landed(out.data(), static_cast<size_t>(done), static_cast<size_t>(size));
+  }
+  return true;
+}
+
+}  // namespace
+
+GameFileRead ReadWholeGameFileObserved(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize,
+                                       GameFileReadObserver* observer) {
+  const FileHandle h = OpenGameFile(path);
+  if (!h) {
+    out.clear();
+    // Out of handles, the file may still be there.
+    return GetGameFileSize(path) < 0 ? GameFileRead::Missing : GameFileRead::Failed;
+  }
+  const int64_t size = SizeOfOpenGameFile(h);
+  const bool ok = size >= 0 && size <= maxSize && ReadOpenGameFile(h, size, out, observer);
   CloseGameFile(h);
-  if (!ok) out.clear();
-  return ok;
+  if (ok) return GameFileRead::Ok;
+  if (observer) observer->Failed();
+  out.clear();
+  return GameFileRead::Failed;
+}
+
+bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize) {
+  return ReadWholeGameFileObserved(path, out, maxSize, nullptr) == GameFileRead::Ok;
 }
 
 intptr_t FindFirstThroughStreams(const std::string& pattern, FindResult* out) {

@@ -94,6 +94,28 @@ int CountOpenGameFiles();
 // be opened, is larger than maxSize or cannot be read whole.
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize = 0x7FFFFFF0);
 
+// Told of a whole-file read piece by piece, as the bytes land, so that work
+// on them can start before the read ends.
+class GameFileReadObserver {
+ public:
+  // Bytes [0, landed) of the file's `size` are in `data`, which stays in
+  // place until the read ends.
+  virtual void Landed(uint8_t* data, size_t landed, size_t size) = 0;
+  // The read failed: whatever works on the bytes must have stopped when this
+  // returns (the buffer is emptied next).
+  virtual void Failed() = 0;
+
+ protected:
+  ~GameFileReadObserver() = default;
+};
+
+enum class GameFileRead { Ok, Missing, Failed };
+// ReadWholeGameFile telling a file that cannot be opened (Missing) from one
+// that is too large or cannot be read whole (Failed), and telling `observer`
+// (when given) of each piece as it lands.
+GameFileRead ReadWholeGameFileObserved(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize,
+                                       GameFileReadObserver* observer);
+
 intptr_t FindFirstThroughStreams(const std::string& pattern, FindResult* out);
 int FindNextThroughStreams(intptr_t find, FindResult* out);
 void CloseFindThroughStreams(intptr_t find);

@@ -14,6 +14,16 @@ void ScrambleBytes(uint8_t* data, size_t start, size_t end, int seedCount, const
 // so that a loader does not read the whole body again to check it.
 uint8_t ScrambleBytesSummed(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds);
 
+// Large ranges are shared among the scrambler's helper threads
+// (scramble_crew.h); the bytes are the same either way.
+
+// Bytes [from, to) of the range [start, ...), exactly as ScrambleBytes of the
+// whole range does them (start <= from <= to): the slices of a range may be
+// done in any order and on any thread. Gives the wrapping 8-bit sum of the
+// slice's bytes as they are afterwards; the slices' sums add up to the range's.
+uint8_t ScrambleSliceSummed(uint8_t* data, size_t start, size_t from, size_t to, int seedCount,
+                            const uint8_t* seeds);
+
 // The wrapping 8-bit sum of the bytes [start, end).
 uint8_t SumBytes8(const uint8_t* data, size_t start, size_t end);
 

@@ -122,7 +122,8 @@ WIDE size_t Sweep(uint8_t* p, size_t n, uint32_t (&states)[3], uint64_t* sum) {
   Chains<4> ones(states[0], 8, 64);
   Chains<2> twos(states[1], 4, 32);
   Chains<4> fives(states[2], 8, 64);
-  const FifthSpread spread;
+  // Built once: its tables cost about as much as a few groups.
+  static const FifthSpread spread;
   const __m512i low3 = _mm512_set1_epi8(7);
   __m512i total = _mm512_setzero_si512();
   size_t done = 0;
