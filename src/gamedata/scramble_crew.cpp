@@ -1,8 +1,8 @@
 #include "gamedata/scramble_crew.h"
 
+#include "platform/cpu_cores.h"
+
 #include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,13 +25,6 @@ constexpr size_t kAutomatic = ~size_t(0);
 constexpr std::chrono::microseconds kSpinTime{300};
 
 std::atomic<size_t> g_fixedCount{kAutomatic};
-
-size_t UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -190,33 +183,15 @@ class Crew {
   std::vector<std::thread> threads_;
 };
 
-// The cores the whole machine has had idle of late (one-minute load), looked
-// up at most once a second; as many as it has when the load is unknown.
-size_t IdleCores() {
-  static const size_t online = std::max<long>(1, ::sysconf(_SC_NPROCESSORS_ONLN));
-  static std::atomic<int64_t> lookedUp{INT64_MIN};
-  static std::atomic<size_t> idle{online};
-  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
-  if (lookedUp.exchange(now, std::memory_order_relaxed) != now) {
-    double load = 0;
-    if (::getloadavg(&load, 1) == 1)
-      idle.store(load >= static_cast<double>(online) ? 0 : static_cast<size_t>(static_cast<double>(online) - load),
-                 std::memory_order_relaxed);
-  }
-  return idle.load(std::memory_order_relaxed);
-}
-
 }  // namespace
 
 size_t HelperCount() {
   const size_t fixed = g_fixedCount.load();
   if (fixed != kAutomatic) return fixed;
-  static const size_t usable = UsableCores();
+  static const size_t usable = UsableCoreCount();
   // A machine whose cores are all busy gains nothing from helpers: they
   // would wait for a core while the caller waits for their slices.
-  return std::min({kMaxHelpers, usable - 1, IdleCores()});
+  return std::min({kMaxHelpers, usable - 1, IdleCoreCount()});
 }
 
 void SetHelperCount(size_t count) { g_fixedCount = count; }
