@@ -361,3 +361,74 @@ bool ReadCommandList(RecordReader& r, CellVector<Data_EventCommand>& list, Chunk
   }
   return ReadCommandsInto(r, list, n, arena);
 }
+
+bool ReadCommandsOfList(RecordReader& r, int32_t count, CellVector<Data_EventCommand>& list) {
+  list.clear();
+  list.MakeOwn();
+  list.reserve(std::max<size_t>(static_cast<size_t>(std::max(count, 0)), 1));
+  return ReadCommandsInto(r, list, count, nullptr);
+}
+
+namespace {
+
+// A text's length field and bytes, with String's checks.
+bool SkipText(RecordReader& r) {
+  const size_t rest = r.Remaining();
+  if (r.failed || rest < 4) return r.Fail();
+  const uint32_t n = RecordReader::LoadU32(r.data + r.pos);
+  if (n > rest - 4) return r.Fail();
+  r.pos += 4 + static_cast<size_t>(n);
+  return true;
+}
+
+// A move route as Data_MoveRoute::Read reads it.
+bool SkipMoveRoute(RecordReader& r) {
+  int32_t count;
+  if (!r.Skip(6) || !r.I32(count)) return false;
+  if (count > MOVE_ROUTE_COMMAND_LIMIT || !r.CheckCount(count, kMinMoveCommandBytes)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    // Code, argument count, the arguments, text length, the text.
+    uint8_t argc, textLen;
+    if (!r.Skip(1) || !r.U8(argc) || !r.Skip(static_cast<size_t>(argc) * 4) || !r.U8(textLen) || !r.Skip(textLen))
+      return false;
+  }
+  return true;
+}
+
+// A command as Data_EventCommand::Read reads it.
+bool SkipCommand(RecordReader& r) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // ReadIfPlain's short way.
+    if (!r.failed && r.Remaining() >= kPlainCommandBytes) {
+      const uint8_t* p = r.data + r.pos;
+      const size_t argc = p[0];
+      const uint8_t* tail = p + 1 + argc * 4;
+      if (argc >= 1 && argc <= CMD_INLINE_ARGS && tail[1] == 0 && static_cast<int8_t>(tail[2]) < 1) {
+        r.pos += 4 + argc * 4;
+        return true;
+      }
+    }
+  }
+  int8_t argc, strc, routeFlag;
+  if (!r.I8(argc)) return false;
+  if (argc < 0) return r.Fail();
+  // The arguments and the indent.
+  if (!r.Skip(static_cast<size_t>(argc) * 4) || !r.Skip(1) || !r.I8(strc)) return false;
+  if (strc < 0 || !r.CheckCount(strc, 4)) return r.Fail();
+  for (int8_t k = 0; k < strc; ++k)
+    if (!SkipText(r)) return false;
+  if (!r.I8(routeFlag)) return false;
+  if (routeFlag >= 1 && !SkipMoveRoute(r)) return r.Fail();
+  return true;
+}
+
+}  // namespace
+
+bool SkimCommandList(RecordReader& r, int32_t& count) {
+  if (!r.Count(count, kMinEventCommandBytes)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    r.PrefetchAhead();
+    if (!SkipCommand(r)) return false;
+  }
+  return true;
+}

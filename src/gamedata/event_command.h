@@ -220,3 +220,12 @@ bool ReadCommandList(RecordReader& r, std::vector<Data_EventCommand>& list);
 // The same into a command list whose commands lie in `arena` when given (the
 // arena must outlive the list's use of it; see CellVector::Borrow).
 bool ReadCommandList(RecordReader& r, CellVector<Data_EventCommand>& list, ChunkArena* arena);
+
+// Steps over a command list as ReadCommandList reads it, building nothing:
+// true exactly when ReadCommandList would read it whole, and then at the
+// same position after it; on false the reader has failed as it would.
+// `count` gets the stored count.
+bool SkimCommandList(RecordReader& r, int32_t& count);
+// The `count` commands of a list SkimCommandList accepted, read from its
+// first command into `list` as commands of their own (`list` is cleared first).
+bool ReadCommandsOfList(RecordReader& r, int32_t count, CellVector<Data_EventCommand>& list);
