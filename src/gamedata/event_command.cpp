@@ -67,10 +67,17 @@ bool Data_MoveCommand::WriteSave(SaveDataBuffer& b) const {
 }
 
 bool Data_MoveRoute::Read(RecordReader& r, ChunkArena* arena) {
-  int32_t count;
-  if (!r.U8(animationSpeed) || !r.U8(moveSpeed) || !r.U8(frequency) || !r.U8(moveType) || !r.U8(options) ||
-      !r.U8(routeFlags) || !r.I32(count))
-    return false;
+  // The six settings bytes and the count: checked once, taken field by field.
+  if (!r.Need(10)) return false;
+  const uint8_t* p = r.data + r.pos;
+  animationSpeed = p[0];
+  moveSpeed = p[1];
+  frequency = p[2];
+  moveType = p[3];
+  options = p[4];
+  routeFlags = p[5];
+  const int32_t count = static_cast<int32_t>(RecordReader::LoadU32(p + 6));
+  r.pos += 10;
   if (count > MOVE_ROUTE_COMMAND_LIMIT) return false;
   if (!r.CheckCount(count, kMinMoveCommandBytes)) return false;
   if (arena && count > 0) {
@@ -397,18 +404,6 @@ bool SkipMoveRoute(RecordReader& r) {
 
 // A command as Data_EventCommand::Read reads it.
 bool SkipCommand(RecordReader& r) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // ReadIfPlain's short way.
-    if (!r.failed && r.Remaining() >= kPlainCommandBytes) {
-      const uint8_t* p = r.data + r.pos;
-      const size_t argc = p[0];
-      const uint8_t* tail = p + 1 + argc * 4;
-      if (argc >= 1 && argc <= CMD_INLINE_ARGS && tail[1] == 0 && static_cast<int8_t>(tail[2]) < 1) {
-        r.pos += 4 + argc * 4;
-        return true;
-      }
-    }
-  }
   int8_t argc, strc, routeFlag;
   if (!r.I8(argc)) return false;
   if (argc < 0) return r.Fail();
@@ -426,8 +421,31 @@ bool SkipCommand(RecordReader& r) {
 
 bool SkimCommandList(RecordReader& r, int32_t& count) {
   if (!r.Count(count, kMinEventCommandBytes)) return false;
+  const uint8_t* const end = r.data + r.size;
   for (int32_t i = 0; i < count; ++i) {
-    r.PrefetchAhead();
+    if ((i & 15) == 0) r.PrefetchAhead();
+    // The commands most lists are made of, stepped over without the reader's
+    // checks one field at a time: a few arguments and nothing else, or a
+    // message's one string. Anything else, or a command near the end of the
+    // data, goes the general way.
+    if constexpr (std::endian::native == std::endian::little) {
+      const uint8_t* p = r.data + r.pos;
+      if (static_cast<size_t>(end - p) >= kPlainCommandBytes && p[0] >= 1 && p[0] <= CMD_INLINE_ARGS) {
+        const uint8_t* tail = p + 1 + p[0] * 4;  // indent, string count, then the strings
+        if (tail[1] == 0 && static_cast<int8_t>(tail[2]) < 1) {
+          r.pos += static_cast<size_t>(tail + 3 - p);
+          continue;
+        }
+        // The string and the route flag after it lie in the data.
+        if (tail[1] == 1 && end - tail > 6) {
+          const size_t textBytes = RecordReader::LoadU32(tail + 2);
+          if (textBytes < static_cast<size_t>(end - tail - 6) && static_cast<int8_t>(tail[6 + textBytes]) < 1) {
+            r.pos += static_cast<size_t>(tail + 7 + textBytes - p);
+            continue;
+          }
+        }
+      }
+    }
     if (!SkipCommand(r)) return false;
   }
   return true;

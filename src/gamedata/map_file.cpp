@@ -24,6 +24,8 @@ namespace {
 // An event: two unused fields, id, an empty name, x, y, page count, an empty
 // unused byte list, closing byte.
 constexpr size_t kMinEventBytes = 1 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 1;
+// The trigger, four comparison bytes, four left and four right IDs.
+constexpr size_t kConditionBytes = 1 + PAGE_CONDITION_COUNT + 8 * PAGE_CONDITION_COUNT;
 // A page: unused byte, graphic number, empty file name, four graphic bytes,
 // the 37-byte condition block, a route without commands, no commands, no
 // settings, closing byte.
@@ -180,10 +182,17 @@ bool Data_MapInfo::Read(RecordReader& r) {
 }
 
 bool Data_PageCondition::Read(RecordReader& r) {
-  if (!r.U8(trigger)) return false;
-  for (uint8_t& f : flags)
-    if (!r.U8(f)) return false;
-  return r.I32s(left, PAGE_CONDITION_COUNT) && r.I32s(right, PAGE_CONDITION_COUNT);
+  // A fixed block: checked once, taken field by field.
+  if (!r.Need(kConditionBytes)) return false;
+  const uint8_t* p = r.data + r.pos;
+  trigger = p[0];
+  std::memcpy(flags, p + 1, PAGE_CONDITION_COUNT);
+  for (int i = 0; i < PAGE_CONDITION_COUNT; ++i) {
+    left[i] = static_cast<int32_t>(RecordReader::LoadU32(p + 1 + PAGE_CONDITION_COUNT + 4 * i));
+    right[i] = static_cast<int32_t>(RecordReader::LoadU32(p + 1 + 5 * PAGE_CONDITION_COUNT + 4 * i));
+  }
+  r.pos += kConditionBytes;
+  return true;
 }
 
 bool Data_PageCondition::IsMet(int32_t eventId, int32_t (*readNumber)(int32_t id)) const {
@@ -231,8 +240,9 @@ bool Data_EventPage::Read(RecordReader& r, const MapFileStoreRef& file) {
 }
 
 bool Data_MapEvent::Read(RecordReader& r, const MapFileStoreRef& file) {
+  file_ = file;
   int32_t unusedLength;
-  if (!r.Skip(5) || !r.I32(id) || !r.String(name) || !r.I32(x) || !r.I32(y) || !r.I32(pageCount) ||
+  if (!r.Skip(5) || !r.I32(id) || !ReadMapText(r, name, file) || !r.I32(x) || !r.I32(y) || !r.I32(pageCount) ||
       !r.CheckCount(pageCount, kMinPageBytes) || !r.Count(unusedLength, 1) || !r.Skip(static_cast<size_t>(unusedLength)))
     return false;
   if (pages.empty()) {

@@ -90,8 +90,13 @@ struct Data_EventPage {
 };
 
 struct Data_MapEvent {
+ private:
+  // The file its waiting name lies in (see Data_EventPage).
+  MapFileStoreRef file_;
+
+ public:
   int32_t id = -1;
-  std::string name;
+  MapText name;
   int32_t x = 0;  // in tiles
   int32_t y = 0;
   int32_t pageCount = 1;  // as stored
