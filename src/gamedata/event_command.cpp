@@ -81,8 +81,15 @@ bool Data_MoveRoute::Read(RecordReader& r, ChunkArena* arena) {
   if (count > MOVE_ROUTE_COMMAND_LIMIT) return false;
   if (!r.CheckCount(count, kMinMoveCommandBytes)) return false;
   if (arena && count > 0) {
-    commands.clear();
-    commands.Borrow(arena->AllocateArray<Data_MoveCommand>(static_cast<size_t>(count)), static_cast<size_t>(count));
+    // Each command made where it lies and read at once.
+    Data_MoveCommand* cells = arena->AllocateArray<Data_MoveCommand>(static_cast<size_t>(count));
+    commands.Borrow(cells, static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      Data_MoveCommand* c = ::new (cells + i) Data_MoveCommand();
+      commands.AdoptConstructed(static_cast<size_t>(i) + 1);
+      if (!c->Read(r)) return false;
+    }
+    return true;
   }
   commands.resize(static_cast<size_t>(count));
   for (auto& c : commands)

@@ -41,11 +41,15 @@ bool ReadMapText(RecordReader& r, MapText& out, const MapFileStoreRef& file) {
     out = std::move(text);
     return true;
   }
-  const char* p;
-  size_t len;
-  if (!r.StoredText(p, len)) return false;
-  if (len == 0) out = std::string();
-  else out.Keep(p, static_cast<uint32_t>(len), decoding);
+  // The text's end is looked for when it is decoded.
+  const size_t rest = r.Remaining();
+  if (r.failed || rest < 4) return r.Fail();
+  const uint32_t n = RecordReader::LoadU32(r.data + r.pos);
+  if (n > rest - 4) return r.Fail();
+  const char* p = reinterpret_cast<const char*>(r.data + r.pos + 4);
+  r.pos += 4 + static_cast<size_t>(n);
+  if (n == 0 || p[0] == 0) out = std::string();
+  else out.Keep(p, n, decoding);
   return true;
 }
 

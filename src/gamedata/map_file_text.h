@@ -47,12 +47,13 @@ class MapText {
     return text_;
   }
   operator const std::string&() const { return str(); }
-  bool empty() const { return bytes_ ? length_ == 0 : text_.empty(); }
+  bool empty() const { return bytes_ ? length_ == 0 || bytes_[0] == 0 : text_.empty(); }
   // Whether the text still waits to be decoded.
   bool IsWaiting() const { return bytes_ != nullptr; }
 
-  // Keeps `length` stored bytes (a text without NUL) to decode with `how` when
-  // first read. Both must stay alive until then (the map's memory).
+  // Keeps `length` stored bytes, the text ending at the first NUL among them
+  // (looked for when it is decoded), to decode with `how` when first read.
+  // Both must stay alive until then (the map's memory).
   void Keep(const char* bytes, uint32_t length, const StoredTextDecoding* how) {
     text_.clear();
     bytes_ = bytes;
