@@ -435,21 +435,19 @@ bool SkimCommandList(RecordReader& r, int32_t& count) {
     // checks one field at a time: a few arguments and nothing else, or a
     // message's one string. Anything else, or a command near the end of the
     // data, goes the general way.
-    if constexpr (std::endian::native == std::endian::little) {
-      const uint8_t* p = r.data + r.pos;
-      if (static_cast<size_t>(end - p) >= kPlainCommandBytes && p[0] >= 1 && p[0] <= CMD_INLINE_ARGS) {
-        const uint8_t* tail = p + 1 + p[0] * 4;  // indent, string count, then the strings
-        if (tail[1] == 0 && static_cast<int8_t>(tail[2]) < 1) {
-          r.pos += static_cast<size_t>(tail + 3 - p);
+    const uint8_t* p = r.data + r.pos;
+    if (static_cast<size_t>(end - p) >= kPlainCommandBytes && p[0] >= 1 && p[0] <= CMD_INLINE_ARGS) {
+      const uint8_t* tail = p + 1 + p[0] * 4;  // indent, string count, then the strings
+      if (tail[1] == 0 && static_cast<int8_t>(tail[2]) < 1) {
+        r.pos += static_cast<size_t>(tail + 3 - p);
+        continue;
+      }
+      // The string and the route flag after it lie in the data.
+      if (tail[1] == 1 && end - tail > 6) {
+        const size_t textBytes = RecordReader::LoadU32(tail + 2);
+        if (textBytes < static_cast<size_t>(end - tail - 6) && static_cast<int8_t>(tail[6 + textBytes]) < 1) {
+          r.pos += static_cast<size_t>(tail + 7 + textBytes - p);
           continue;
-        }
-        // The string and the route flag after it lie in the data.
-        if (tail[1] == 1 && end - tail > 6) {
-          const size_t textBytes = RecordReader::LoadU32(tail + 2);
-          if (textBytes < static_cast<size_t>(end - tail - 6) && static_cast<int8_t>(tail[6 + textBytes]) < 1) {
-            r.pos += static_cast<size_t>(tail + 7 + textBytes - p);
-            continue;
-          }
         }
       }
     }

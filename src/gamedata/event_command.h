@@ -58,7 +58,7 @@ struct Data_MoveRoute {
 constexpr size_t CMD_INLINE_ARGS = 6;
 
 // A command's lone string argument as a data file stores it, decoded only
-// when the command's strings are first asked for: a map's thousands of
+// when the command's strings are first asked for: a file's thousands of
 // messages are neither decoded nor allocated one by one while it loads, and
 // most are never shown. It lies, with its bytes, in the memory the command
 // was read into, in place of extras; the decoding is the one the file was
