@@ -429,29 +429,38 @@ bool SkipCommand(RecordReader& r) {
 bool SkimCommandList(RecordReader& r, int32_t& count) {
   if (!r.Count(count, kMinEventCommandBytes)) return false;
   const uint8_t* const end = r.data + r.size;
+  // The position is held here, not in the reader: each command's start
+  // depends on the one before, and a round trip through memory would lengthen
+  // that chain.
+  const uint8_t* p = r.data + r.pos;
   for (int32_t i = 0; i < count; ++i) {
-    if ((i & 15) == 0) r.PrefetchAhead();
+    if ((i & 15) == 0) {
+      r.pos = static_cast<size_t>(p - r.data);
+      r.PrefetchAhead();
+    }
     // The commands most lists are made of, stepped over without the reader's
     // checks one field at a time: a few arguments and nothing else, or a
     // message's one string. Anything else, or a command near the end of the
     // data, goes the general way.
-    const uint8_t* p = r.data + r.pos;
     if (static_cast<size_t>(end - p) >= kPlainCommandBytes && p[0] >= 1 && p[0] <= CMD_INLINE_ARGS) {
       const uint8_t* tail = p + 1 + p[0] * 4;  // indent, string count, then the strings
       if (tail[1] == 0 && static_cast<int8_t>(tail[2]) < 1) {
-        r.pos += static_cast<size_t>(tail + 3 - p);
+        p = tail + 3;
         continue;
       }
       // The string and the route flag after it lie in the data.
       if (tail[1] == 1 && end - tail > 6) {
         const size_t textBytes = RecordReader::LoadU32(tail + 2);
         if (textBytes < static_cast<size_t>(end - tail - 6) && static_cast<int8_t>(tail[6 + textBytes]) < 1) {
-          r.pos += static_cast<size_t>(tail + 7 + textBytes - p);
+          p = tail + 7 + textBytes;
           continue;
         }
       }
     }
+    r.pos = static_cast<size_t>(p - r.data);
     if (!SkipCommand(r)) return false;
+    p = r.data + r.pos;
   }
+  r.pos = static_cast<size_t>(p - r.data);
   return true;
 }
