@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fuzz_files.h"
 #include "gamedata/data_reports.h"
+#include "gamedata/event_command.h"
 #include "gamedata/map_file.h"
+#include "gamedata/record_reader.h"
 #include "gamedata/startup_values.h"
 
 namespace {
@@ -23,8 +26,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietDataReports();
   BasePath = FuzzFolder("vesk_fuzz_map") + "/";
   WriteFuzzFile(FuzzFolder("vesk_fuzz_map") + "/m.mps", data, size);
+  // The input as a bare command list: the load's check and the command
+  // reader must agree on it, and a list the check accepts must build.
+  {
+    RecordReader skim(data, size), eager(data, size);
+    int32_t count = 0;
+    std::vector<Data_EventCommand> read;
+    const bool accepted = SkimCommandList(skim, count);
+    if (accepted != ReadCommandList(eager, read) || skim.failed != eager.failed || (accepted && skim.pos != eager.pos))
+      __builtin_trap();
+    if (accepted) {
+      RecordReader again(data, size, 4);
+      EventCommandList built;
+      if (!ReadCommandsOfList(again, count, built) || again.pos != skim.pos) __builtin_trap();
+    }
+  }
   Data_MapFile map;
   map.Load("m.mps");
+  // Every list the load accepted builds whole: half straight into another
+  // list, half in place.
+  bool inPlace = false;
+  for (const auto& e : map.events)
+    for (const auto& p : e.pages) {
+      if ((inPlace = !inPlace)) {
+        if (!p.commands.Build()) __builtin_trap();
+      } else {
+        EventCommandList into;
+        p.commands.CopyTo(into);
+        if (p.commands.IsStored() && !PageCommandList(p.commands).Build()) __builtin_trap();
+      }
+    }
   // What the map world does with a loaded map: tiles by cell, events by id, page tests.
   const int32_t w = map.info.width, h = map.info.height;
   int64_t sum = 0;
@@ -42,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const auto& c : p.commands)
         if ((ask = !ask)) sum += static_cast<int64_t>(c.Strings().size());
   Data_EventCommand moved;
-  if (!map.events.empty()) moved = std::move(map.events.back().pages.back().commands.front());
+  if (!map.events.empty()) moved = std::move(map.events.back().pages.back().commands[0]);
   const Data_MapFile copy = map;
   map = Data_MapFile();
   for (const auto& e : copy.events)

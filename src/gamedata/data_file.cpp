@@ -308,4 +308,9 @@ void CloseDataFile() {
   DataCursor.Reset();
 }
 
+void ReturnDataFileBuffer(std::vector<uint8_t>&& buffer) {
+  if (buffer.capacity() <= kSpareBufferLimit && buffer.capacity() > g_spareBuffer.capacity()) g_spareBuffer.swap(buffer);
+  std::vector<uint8_t>().swap(buffer);
+}
+
 std::string ConvertGameText(const std::string& text) { return ConvertLocaleToUtf8(CurrentLocaleName(), text); }

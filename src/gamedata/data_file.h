@@ -92,3 +92,6 @@ DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path);
 bool VerifyDataFile();
 // Frees the cursor's buffer.
 void CloseDataFile();
+// Gives back a buffer a data file was read into and a reader kept (a map's
+// events keep theirs): the next file is read into it when it is the larger.
+void ReturnDataFileBuffer(std::vector<uint8_t>&& buffer);

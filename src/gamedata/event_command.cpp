@@ -67,15 +67,29 @@ bool Data_MoveCommand::WriteSave(SaveDataBuffer& b) const {
 }
 
 bool Data_MoveRoute::Read(RecordReader& r, ChunkArena* arena) {
-  int32_t count;
-  if (!r.U8(animationSpeed) || !r.U8(moveSpeed) || !r.U8(frequency) || !r.U8(moveType) || !r.U8(options) ||
-      !r.U8(routeFlags) || !r.I32(count))
-    return false;
+  // The six settings bytes and the count: checked once, taken field by field.
+  if (!r.Need(10)) return false;
+  const uint8_t* p = r.data + r.pos;
+  animationSpeed = p[0];
+  moveSpeed = p[1];
+  frequency = p[2];
+  moveType = p[3];
+  options = p[4];
+  routeFlags = p[5];
+  const int32_t count = static_cast<int32_t>(RecordReader::LoadU32(p + 6));
+  r.pos += 10;
   if (count > MOVE_ROUTE_COMMAND_LIMIT) return false;
   if (!r.CheckCount(count, kMinMoveCommandBytes)) return false;
   if (arena && count > 0) {
-    commands.clear();
-    commands.Borrow(arena->AllocateArray<Data_MoveCommand>(static_cast<size_t>(count)), static_cast<size_t>(count));
+    // Each command made where it lies and read at once.
+    Data_MoveCommand* cells = arena->AllocateArray<Data_MoveCommand>(static_cast<size_t>(count));
+    commands.Borrow(cells, static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      Data_MoveCommand* c = ::new (cells + i) Data_MoveCommand();
+      commands.AdoptConstructed(static_cast<size_t>(i) + 1);
+      if (!c->Read(r)) return false;
+    }
+    return true;
   }
   commands.resize(static_cast<size_t>(count));
   for (auto& c : commands)
@@ -360,4 +374,93 @@ bool ReadCommandList(RecordReader& r, CellVector<Data_EventCommand>& list, Chunk
     list.reserve(room);
   }
   return ReadCommandsInto(r, list, n, arena);
+}
+
+bool ReadCommandsOfList(RecordReader& r, int32_t count, CellVector<Data_EventCommand>& list) {
+  list.clear();
+  list.MakeOwn();
+  list.reserve(std::max<size_t>(static_cast<size_t>(std::max(count, 0)), 1));
+  return ReadCommandsInto(r, list, count, nullptr);
+}
+
+namespace {
+
+// A text's length field and bytes, with String's checks.
+bool SkipText(RecordReader& r) {
+  const size_t rest = r.Remaining();
+  if (r.failed || rest < 4) return r.Fail();
+  const uint32_t n = RecordReader::LoadU32(r.data + r.pos);
+  if (n > rest - 4) return r.Fail();
+  r.pos += 4 + static_cast<size_t>(n);
+  return true;
+}
+
+// A move route as Data_MoveRoute::Read reads it.
+bool SkipMoveRoute(RecordReader& r) {
+  int32_t count;
+  if (!r.Skip(6) || !r.I32(count)) return false;
+  if (count > MOVE_ROUTE_COMMAND_LIMIT || !r.CheckCount(count, kMinMoveCommandBytes)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    // Code, argument count, the arguments, text length, the text.
+    uint8_t argc, textLen;
+    if (!r.Skip(1) || !r.U8(argc) || !r.Skip(static_cast<size_t>(argc) * 4) || !r.U8(textLen) || !r.Skip(textLen))
+      return false;
+  }
+  return true;
+}
+
+// A command as Data_EventCommand::Read reads it.
+bool SkipCommand(RecordReader& r) {
+  int8_t argc, strc, routeFlag;
+  if (!r.I8(argc)) return false;
+  if (argc < 0) return r.Fail();
+  // The arguments and the indent.
+  if (!r.Skip(static_cast<size_t>(argc) * 4) || !r.Skip(1) || !r.I8(strc)) return false;
+  if (strc < 0 || !r.CheckCount(strc, 4)) return r.Fail();
+  for (int8_t k = 0; k < strc; ++k)
+    if (!SkipText(r)) return false;
+  if (!r.I8(routeFlag)) return false;
+  if (routeFlag >= 1 && !SkipMoveRoute(r)) return r.Fail();
+  return true;
+}
+
+}  // namespace
+
+bool SkimCommandList(RecordReader& r, int32_t& count) {
+  if (!r.Count(count, kMinEventCommandBytes)) return false;
+  const uint8_t* const end = r.data + r.size;
+  // The position is held here, not in the reader: each command's start
+  // depends on the one before, and a round trip through memory would lengthen
+  // that chain.
+  const uint8_t* p = r.data + r.pos;
+  for (int32_t i = 0; i < count; ++i) {
+    if ((i & 15) == 0) {
+      r.pos = static_cast<size_t>(p - r.data);
+      r.PrefetchAhead();
+    }
+    // The commands most lists are made of, stepped over without the reader's
+    // checks one field at a time: a few arguments and nothing else, or a
+    // message's one string. Anything else, or a command near the end of the
+    // data, goes the general way.
+    if (static_cast<size_t>(end - p) >= kPlainCommandBytes && p[0] >= 1 && p[0] <= CMD_INLINE_ARGS) {
+      const uint8_t* tail = p + 1 + p[0] * 4;  // indent, string count, then the strings
+      if (tail[1] == 0 && static_cast<int8_t>(tail[2]) < 1) {
+        p = tail + 3;
+        continue;
+      }
+      // The string and the route flag after it lie in the data.
+      if (tail[1] == 1 && end - tail > 6) {
+        const size_t textBytes = RecordReader::LoadU32(tail + 2);
+        if (textBytes < static_cast<size_t>(end - tail - 6) && static_cast<int8_t>(tail[6 + textBytes]) < 1) {
+          p = tail + 7 + textBytes;
+          continue;
+        }
+      }
+    }
+    r.pos = static_cast<size_t>(p - r.data);
+    if (!SkipCommand(r)) return false;
+    p = r.data + r.pos;
+  }
+  r.pos = static_cast<size_t>(p - r.data);
+  return true;
 }

@@ -58,7 +58,7 @@ struct Data_MoveRoute {
 constexpr size_t CMD_INLINE_ARGS = 6;
 
 // A command's lone string argument as a data file stores it, decoded only
-// when the command's strings are first asked for: a map's thousands of
+// when the command's strings are first asked for: a file's thousands of
 // messages are neither decoded nor allocated one by one while it loads, and
 // most are never shown. It lies, with its bytes, in the memory the command
 // was read into, in place of extras; the decoding is the one the file was
@@ -220,3 +220,12 @@ bool ReadCommandList(RecordReader& r, std::vector<Data_EventCommand>& list);
 // The same into a command list whose commands lie in `arena` when given (the
 // arena must outlive the list's use of it; see CellVector::Borrow).
 bool ReadCommandList(RecordReader& r, CellVector<Data_EventCommand>& list, ChunkArena* arena);
+
+// Steps over a command list as ReadCommandList reads it, building nothing:
+// true exactly when ReadCommandList would read it whole, and then at the
+// same position after it; on false the reader has failed as it would.
+// `count` gets the stored count.
+bool SkimCommandList(RecordReader& r, int32_t& count);
+// The `count` commands of a list SkimCommandList accepted, read from its
+// first command into `list` as commands of their own (`list` is cleared first).
+bool ReadCommandsOfList(RecordReader& r, int32_t count, CellVector<Data_EventCommand>& list);

@@ -24,31 +24,32 @@ namespace {
 // An event: two unused fields, id, an empty name, x, y, page count, an empty
 // unused byte list, closing byte.
 constexpr size_t kMinEventBytes = 1 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 1;
+// The trigger, four comparison bytes, four left and four right IDs.
+constexpr size_t kConditionBytes = 1 + PAGE_CONDITION_COUNT + 8 * PAGE_CONDITION_COUNT;
 // A page: unused byte, graphic number, empty file name, four graphic bytes,
 // the 37-byte condition block, a route without commands, no commands, no
 // settings, closing byte.
 constexpr size_t kMinPageBytes = 1 + 4 + 4 + 4 + 37 + 10 + 4 + 4 + 1;
 
-// A text that waits in `arena` as stored when a decoding is given (see
-// MapText), else decoded now.
-bool ReadMapText(RecordReader& r, MapText& out, ChunkArena* arena, const StoredTextDecoding* decoding) {
-  const char* p;
-  size_t len;
-  if (!arena || !decoding) {
+// A text that waits as stored in the file's bytes when the file's texts can
+// wait (see MapText), else decoded now.
+bool ReadMapText(RecordReader& r, MapText& out, const MapFileStoreRef& file) {
+  const StoredTextDecoding* decoding = file ? file->TextDecoding() : nullptr;
+  if (!decoding) {
     std::string text;
     if (!r.String(text)) return false;
     out = std::move(text);
     return true;
   }
-  if (!r.StoredText(p, len)) return false;
-  if (len == 0) {
-    out = std::string();
-    return true;
-  }
-  // Copied out of the file's buffer, which the next file is read into.
-  char* bytes = arena->AllocateArray<char>(len);
-  std::memcpy(bytes, p, len);
-  out.Keep(bytes, static_cast<uint32_t>(len), decoding);
+  // The text's end is looked for when it is decoded.
+  const size_t rest = r.Remaining();
+  if (r.failed || rest < 4) return r.Fail();
+  const uint32_t n = RecordReader::LoadU32(r.data + r.pos);
+  if (n > rest - 4) return r.Fail();
+  const char* p = reinterpret_cast<const char*>(r.data + r.pos + 4);
+  r.pos += 4 + static_cast<size_t>(n);
+  if (n == 0 || p[0] == 0) out = std::string();
+  else out.Keep(p, n, decoding);
   return true;
 }
 
@@ -123,27 +124,20 @@ void SortEvents(std::vector<Data_MapEvent>& events) {
   if (!std::is_sorted(events.begin(), events.end(), byId)) std::stable_sort(events.begin(), events.end(), byId);
 }
 
-// How the texts the events keep as stored are decoded: as the reader would,
-// held in the map's memory with them. Null when the reader converts in a way
-// that cannot wait (its texts are then decoded as they are read).
-const StoredTextDecoding* DecodingOfReader(const RecordReader& r, ChunkArena& arena) {
-  if (!r.utf8 && !r.decode) return nullptr;
-  auto* how = ::new (arena.AllocateArray<StoredTextDecoding>(1)) StoredTextDecoding();
-  how->decode = r.utf8 ? nullptr : r.decode;
-  how->context = r.decodeContext;
-  how->asciiKept = r.asciiKept;
-  return how;
-}
-
-bool ReadEvents(Data_MapFile& map, RecordReader& r) {
+// The events keep their stored bytes in a store of the map: the caller's
+// buffer, taken, or a copy of the reader's bytes.
+bool ReadEvents(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* buffer) {
   const int32_t count = map.info.eventCount;
   if (!r.CheckCount(count, kMinEventBytes)) return false;
   map.events.reserve(static_cast<size_t>(count));
-  const StoredTextDecoding* decoding = DecodingOfReader(r, map.EventArena());
+  MapFileStoreRef& file = map.StoredFile();
+  file = MapFileStoreRef(new MapFileStore(r));
+  if (buffer) file->Adopt(*buffer);
+  else file->AdoptCopy(r);
   bool whole = true;
   for (int32_t i = 0; i < count && whole; ++i) {
     r.PrefetchAhead();
-    whole = map.events.emplace_back(Data_MapEvent::Unread{}).Read(r, &map.EventArena(), decoding);
+    whole = map.events.emplace_back(Data_MapEvent::Unread{}).Read(r, file);
     // A record cut short is not kept half read.
     if (!whole) map.events.pop_back();
   }
@@ -192,10 +186,17 @@ bool Data_MapInfo::Read(RecordReader& r) {
 }
 
 bool Data_PageCondition::Read(RecordReader& r) {
-  if (!r.U8(trigger)) return false;
-  for (uint8_t& f : flags)
-    if (!r.U8(f)) return false;
-  return r.I32s(left, PAGE_CONDITION_COUNT) && r.I32s(right, PAGE_CONDITION_COUNT);
+  // A fixed block: checked once, taken field by field.
+  if (!r.Need(kConditionBytes)) return false;
+  const uint8_t* p = r.data + r.pos;
+  trigger = p[0];
+  std::memcpy(flags, p + 1, PAGE_CONDITION_COUNT);
+  for (int i = 0; i < PAGE_CONDITION_COUNT; ++i) {
+    left[i] = static_cast<int32_t>(RecordReader::LoadU32(p + 1 + PAGE_CONDITION_COUNT + 4 * i));
+    right[i] = static_cast<int32_t>(RecordReader::LoadU32(p + 1 + 5 * PAGE_CONDITION_COUNT + 4 * i));
+  }
+  r.pos += kConditionBytes;
+  return true;
 }
 
 bool Data_PageCondition::IsMet(int32_t eventId, int32_t (*readNumber)(int32_t id)) const {
@@ -215,13 +216,23 @@ bool Data_PageCondition::IsMet(int32_t eventId, int32_t (*readNumber)(int32_t id
   return true;
 }
 
-bool Data_EventPage::Read(RecordReader& r, ChunkArena* arena, const StoredTextDecoding* decoding) {
-  if (!r.Skip(1) || !r.I32(graphicNumber) || !ReadMapText(r, graphicFile, arena, decoding) || !r.U8(direction) || !r.U8(pattern) ||
+bool Data_EventPage::Read(RecordReader& r, const MapFileStoreRef& file) {
+  file_ = file;
+  ChunkArena* arena = file ? &file->Arena() : nullptr;
+  if (!r.Skip(1) || !r.I32(graphicNumber) || !ReadMapText(r, graphicFile, file) || !r.U8(direction) || !r.U8(pattern) ||
       !r.U8(opacity) || !r.U8(blendMode) || !condition.Read(r) || !movement.Read(r, arena))
     return false;
   if (!r.Need(4)) return false;
   commandCount = static_cast<int32_t>(RecordReader::LoadU32(r.data + r.pos));
-  if (!ReadCommandList(r, commands, arena)) return false;
+  if (file) {
+    // Checked now, built when first used.
+    const size_t first = r.pos + 4;
+    int32_t count;
+    if (!SkimCommandList(r, count)) return false;
+    commands.Keep(file, first, count);
+  } else if (!ReadCommandList(r, commands.MutableList(), nullptr)) {
+    return false;
+  }
   // The settings list grows to the stored length and never shrinks, so it
   // keeps its three entries.
   int32_t k;
@@ -232,9 +243,10 @@ bool Data_EventPage::Read(RecordReader& r, ChunkArena* arena, const StoredTextDe
   return r.Skip(1);
 }
 
-bool Data_MapEvent::Read(RecordReader& r, ChunkArena* arena, const StoredTextDecoding* decoding) {
+bool Data_MapEvent::Read(RecordReader& r, const MapFileStoreRef& file) {
+  file_ = file;
   int32_t unusedLength;
-  if (!r.Skip(5) || !r.I32(id) || !r.String(name) || !r.I32(x) || !r.I32(y) || !r.I32(pageCount) ||
+  if (!r.Skip(5) || !r.I32(id) || !ReadMapText(r, name, file) || !r.I32(x) || !r.I32(y) || !r.I32(pageCount) ||
       !r.CheckCount(pageCount, kMinPageBytes) || !r.Count(unusedLength, 1) || !r.Skip(static_cast<size_t>(unusedLength)))
     return false;
   if (pages.empty()) {
@@ -243,17 +255,17 @@ bool Data_MapEvent::Read(RecordReader& r, ChunkArena* arena, const StoredTextDec
     pages.reserve(static_cast<size_t>(pageCount));
     for (int32_t p = 0; p < pageCount; ++p) {
       if (p > 0) r.PrefetchAhead();
-      if (!pages.emplace_back(Data_EventPage::Unread{}).Read(r, arena, decoding)) return false;
+      if (!pages.emplace_back(Data_EventPage::Unread{}).Read(r, file)) return false;
     }
     return r.Skip(1);
   }
   // A stored count of 0 keeps the one default page.
   if (pageCount > 0) {
     pages.reserve(static_cast<size_t>(pageCount));
-    if (!pages[0].Read(r, arena, decoding)) return false;
+    if (!pages[0].Read(r, file)) return false;
     for (int32_t p = 1; p < pageCount; ++p) {
       r.PrefetchAhead();
-      if (!pages.emplace_back().Read(r, arena, decoding)) return false;
+      if (!pages.emplace_back().Read(r, file)) return false;
     }
   }
   return r.Skip(1);
@@ -263,7 +275,7 @@ void Data_MapFile::Reset() {
   info = Data_MapInfo();
   ResetLayers();
   events.clear();
-  arena_.Release();  // nothing lies in it any more
+  file_.reset();
 }
 
 void Data_MapFile::ResetLayers() {
@@ -278,7 +290,7 @@ int32_t Data_MapFile::FindEventIndex(int32_t id) const {
   return static_cast<int32_t>(at - events.begin());
 }
 
-bool ReadMapFileBody(Data_MapFile& map, RecordReader& r) {
+bool ReadMapFileBody(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* buffer) {
   map.Reset();
   if (!ReadKnownVersion(r)) return false;
   Data_MapInfo info;
@@ -287,7 +299,7 @@ bool ReadMapFileBody(Data_MapFile& map, RecordReader& r) {
   if (info.width < 1 || info.height < 1 || static_cast<int64_t>(info.width) * info.height > MAP_TILE_LIMIT)
     return r.Fail();
   map.info = std::move(info);
-  return ReadTileBlock(map, r) && ReadEvents(map, r) && r.Skip(1);
+  return ReadTileBlock(map, r) && ReadEvents(map, r, buffer) && r.Skip(1);
 }
 
 bool Data_MapFile::Load(const std::string& name) {
@@ -308,7 +320,9 @@ bool Data_MapFile::Load(const std::string& name) {
     const LocaleTextDecoder decoder = TextDecoderOfLocale(CurrentLocaleName());
     r.decode = decoder.decode;
     r.decodeContext = decoder.context;
-    read = ReadMapFileBody(*this, r);
+    // The events keep their commands as stored in the file's buffer, which
+    // the map takes (and gives back to the loader when it goes).
+    read = ReadMapFileBody(*this, r, &DataCursor.buffer);
     DataCursor.position = static_cast<int>(r.pos);
   } else {
     Reset();
@@ -318,7 +332,10 @@ bool Data_MapFile::Load(const std::string& name) {
     ShowDamagedMapMessage(name);
     return false;
   }
+  // The checksum is taken over the bytes the map took, lent back for it.
+  if (file_) file_->LendBack(DataCursor.buffer);
   const bool verified = VerifyDataFile();
+  if (file_) file_->Adopt(DataCursor.buffer);
   CloseDataFile();
   return verified;
 }

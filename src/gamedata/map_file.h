@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gamedata/event_command.h"
+#include "gamedata/map_file_store.h"
 #include "gamedata/map_file_text.h"
 #include "gamedata/stable_list.h"
 
@@ -53,6 +54,12 @@ struct Data_PageCondition {
 };
 
 struct Data_EventPage {
+ private:
+  // The file its waiting texts, route and commands lie in (none when read
+  // without one). Declared first, so that it goes last.
+  MapFileStoreRef file_;
+
+ public:
   int32_t graphicNumber = -1;
   MapText graphicFile;
   uint8_t direction = 2;  // numpad code
@@ -64,7 +71,7 @@ struct Data_EventPage {
   // its own route.
   Data_MoveRoute movement;
   int32_t commandCount = 0;  // as stored
-  EventCommandList commands = EventCommandList(1);  // ends with CMD_END_OF_LIST once read
+  PageCommandList commands = PageCommandList(1);  // ends with CMD_END_OF_LIST once read
   // At least three entries: 0 event information, 1 and 2 the extra contact
   // range across and down. Kept inside the page up to eight entries: a map
   // holds thousands of pages, each of which would otherwise allocate three bytes.
@@ -76,14 +83,20 @@ struct Data_EventPage {
   struct Unread {};
   explicit Data_EventPage(Unread) : commands() {}
 
-  // The commands and route go into `arena` when given (see Data_MapFile),
-  // and with `decoding` the graphic file name waits there too.
-  bool Read(RecordReader& r, ChunkArena* arena = nullptr, const StoredTextDecoding* decoding = nullptr);
+  // With `file` (the store of the bytes r reads), the commands wait there as
+  // stored, the route lies in its memory and the graphic file name waits
+  // too; without, everything is read now.
+  bool Read(RecordReader& r, const MapFileStoreRef& file = MapFileStoreRef());
 };
 
 struct Data_MapEvent {
+ private:
+  // The file its waiting name lies in (see Data_EventPage).
+  MapFileStoreRef file_;
+
+ public:
   int32_t id = -1;
-  std::string name;
+  MapText name;
   int32_t x = 0;  // in tiles
   int32_t y = 0;
   int32_t pageCount = 1;  // as stored
@@ -96,46 +109,20 @@ struct Data_MapEvent {
   struct Unread {};
   explicit Data_MapEvent(Unread) : pages() {}
 
-  bool Read(RecordReader& r, ChunkArena* arena = nullptr, const StoredTextDecoding* decoding = nullptr);
+  bool Read(RecordReader& r, const MapFileStoreRef& file = MapFileStoreRef());
 };
 
 struct Data_MapFile {
- private:
-  // The commands and routes of the events read lie in this memory, which goes
-  // with the events as a whole: a map's thousands of small lists are neither
-  // allocated nor freed one by one. Declared first, so it outlives the events.
-  ChunkArena arena_;
-
- public:
   Data_MapInfo info;
   // layers[l] holds width x height tile numbers column by column: tile (x, y)
   // is element x * height + y (the order of the file). MAP_NO_TILE: none.
   std::array<std::vector<int32_t>, MAP_LAYER_COUNT> layers;
-  // In ascending order of id; events of equal id in file order. Copy events
-  // and pages out of a map file: an event moved out still uses the memory of
-  // the map file it was read into.
+  // In ascending order of id; events of equal id in file order. Events and
+  // pages copied or moved out keep what they need of the file after the map
+  // is freed or read over.
   std::vector<Data_MapEvent> events;
 
   Data_MapFile() { Reset(); }
-  // A copy holds its commands in memory of its own.
-  Data_MapFile(const Data_MapFile& o) : info(o.info), layers(o.layers), events(o.events) {}
-  Data_MapFile(Data_MapFile&& o) noexcept
-      : arena_(std::move(o.arena_)), info(std::move(o.info)), layers(std::move(o.layers)), events(std::move(o.events)) {}
-  Data_MapFile& operator=(const Data_MapFile& o) {
-    if (this != &o) *this = Data_MapFile(o);
-    return *this;
-  }
-  Data_MapFile& operator=(Data_MapFile&& o) noexcept {
-    if (this != &o) {
-      events.clear();  // before the memory they lie in goes
-      arena_ = std::move(o.arena_);
-      info = std::move(o.info);
-      layers = std::move(o.layers);
-      events = std::move(o.events);
-    }
-    return *this;
-  }
-  ~Data_MapFile() { events.clear(); }
 
   // Default info, layers sized to it, no events.
   void Reset();
@@ -158,10 +145,16 @@ struct Data_MapFile {
   // from index 0 finds, found by halving over the ordered list.
   int32_t FindEventIndex(int32_t id) const;
 
-  // The memory the events read lie in (ReadMapFileBody).
-  ChunkArena& EventArena() { return arena_; }
+  // The file the events were last read from (see ReadMapFileBody).
+  MapFileStoreRef& StoredFile() { return file_; }
+
+ private:
+  MapFileStoreRef file_;
 };
 
 // The body of a map file after its 20-byte header, already unscrambled; the
-// result is whether it was read whole. Shows no message.
-bool ReadMapFileBody(Data_MapFile& map, RecordReader& r);
+// result is whether it was read whole. Shows no message. The events keep
+// their commands as stored: in `buffer` when given, the vector whose bytes r
+// reads, which the map then takes; else in a copy of r's bytes, which r reads
+// from then on.
+bool ReadMapFileBody(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* buffer = nullptr);

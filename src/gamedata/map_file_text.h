@@ -1,6 +1,6 @@
-// A text of a map file (a page's graphic file name) kept as stored until it
-// is first read: a map holds thousands of them, which would otherwise be
-// decoded and allocated one by one while it loads.
+// A text of a map file (an event's name, a page's graphic file name) kept as
+// stored until it is first read: a map holds thousands of them, which would
+// otherwise be decoded and allocated one by one while it loads.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,9 @@ struct StoredTextDecoding {
 };
 
 // Reads as a std::string. A waiting text's bytes and decoding lie in the
-// memory of the map it was read into; every copy or move of it (and every
-// write) decodes first, so no text outlives that memory by pointing into it.
+// store of the file it was read from, which the record holding it keeps
+// alive; every copy or move of it (and every write) decodes first, so no
+// text outlives that memory by pointing into it.
 class MapText {
  public:
   MapText() = default;
@@ -46,12 +47,13 @@ class MapText {
     return text_;
   }
   operator const std::string&() const { return str(); }
-  bool empty() const { return bytes_ ? length_ == 0 : text_.empty(); }
+  bool empty() const { return bytes_ ? length_ == 0 || bytes_[0] == 0 : text_.empty(); }
   // Whether the text still waits to be decoded.
   bool IsWaiting() const { return bytes_ != nullptr; }
 
-  // Keeps `length` stored bytes (a text without NUL) to decode with `how` when
-  // first read. Both must stay alive until then (the map's memory).
+  // Keeps `length` stored bytes, the text ending at the first NUL among them
+  // (looked for when it is decoded), to decode with `how` when first read.
+  // Both must stay alive until then (the map's memory).
   void Keep(const char* bytes, uint32_t length, const StoredTextDecoding* how) {
     text_.clear();
     bytes_ = bytes;

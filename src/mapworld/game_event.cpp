@@ -68,7 +68,7 @@ bool Game_Event::CopyPageCommands(int32_t n, EventCommandList& out) const {
     out = commands;
   } else {
     if (n >= PageCount()) return false;
-    out = mapEvent.pages[static_cast<size_t>(n)].commands;
+    mapEvent.pages[static_cast<size_t>(n)].commands.CopyTo(out);
   }
   if (out.empty()) out.emplace_back().args[0] = CMD_END_OF_LIST;
   return true;
@@ -104,7 +104,7 @@ void Game_Event::Refresh(int mode) {
   if (n != appliedPage) ApplyAppearance(n);
   if (!changesPage) return;
   trigger = page.condition.trigger;
-  commands = page.commands;
+  page.commands.CopyTo(commands);
   parallelRunners.clear();
   if (trigger == kTriggerParallel) {
     parallelRunners.emplace_back();

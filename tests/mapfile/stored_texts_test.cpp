@@ -1,6 +1,6 @@
-// A map's lone message texts are kept as stored and decoded when first asked
-// for: what they decode to, and that no copy, move or reload of the map
-// leaves a command pointing into memory that has gone.
+// A map's command lists are kept as stored and built, their texts decoded,
+// when first asked for: what the texts decode to, and that no copy, move or
+// reload of the map leaves a command pointing into memory that has gone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -97,7 +97,7 @@ TEST_F(StoredTexts, CopiesMovesAndReloadsKeepTheirTexts) {
   auto map = std::make_unique<Data_MapFile>();
   ASSERT_TRUE(Load(*map, false, true));
   // Taken out of the map before any text was asked for.
-  EventCommandList& commands = map->events[0].pages[0].commands;
+  EventCommandList& commands = map->events[0].pages[0].commands.MutableList();
   const Data_EventCommand copied = commands[2];
   const Data_EventCommand moved = std::move(commands[3]);
   const EventCommandList listCopy = Commands(*map);
@@ -127,20 +127,25 @@ TEST_F(StoredTexts, WritingToAWaitingTextStartsFromItsDecoding) {
 
 namespace {
 
-// A waiting text is the command's only extra: asking for its route or a
-// compiled form finds none and leaves the text waiting.
-TEST_F(StoredTexts, AWaitingTextIsNoCompiledFormOrRoute) {
+// A page's commands wait as stored, as a whole list: what the page shows
+// without its commands (size, route, graphic) leaves them waiting; the first
+// command asked for builds the list, with its texts held decoded and no
+// other extras.
+TEST_F(StoredTexts, AListWaitsUntilACommandIsAskedFor) {
   Data_MapFile map;
   ASSERT_TRUE(Load(map, false, true));
-  const Data_EventCommand& c = Commands(map)[2];
-  EXPECT_FALSE(c.HasExtras());
+  const Data_EventPage& page = map.events[0].pages[0];
+  EXPECT_TRUE(page.commands.IsStored());
+  EXPECT_EQ(page.commands.size(), kTexts.size() + 2);
+  EXPECT_TRUE(page.movement.commands.empty());
+  EXPECT_EQ(page.graphicFile.str(), "");
+  EXPECT_TRUE(page.commands.IsStored());
+  const Data_EventCommand& c = page.commands[2];
+  EXPECT_FALSE(page.commands.IsStored());
   EXPECT_TRUE(c.MoveRoute().empty());
   EXPECT_TRUE(c.JumpTargets().empty());
-  EXPECT_TRUE(c.ResolvedCells().empty());
-  EXPECT_FALSE(c.HasExtras());
   ASSERT_EQ(c.Strings().size(), 1u);
   EXPECT_EQ(c.Strings()[0], kTexts[2]);
-  EXPECT_TRUE(c.HasExtras());
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ std::string EventIdFromName(Game_Interpreter&, const std::string& name) {
 std::string EventNameFromId(Game_Interpreter&, const std::string& id) {
   const std::string* name = nullptr;
   for (const Game_Event& e : GameMap.events)
-    if (e.id == Number(id)) name = &e.mapEvent.name;
+    if (e.id == Number(id)) name = &e.mapEvent.name.str();
   return name ? *name : "<<NotFound>>";
 }
 

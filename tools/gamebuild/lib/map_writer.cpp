@@ -325,7 +325,7 @@ json DumpMapFile(const std::string& path) {
   for (const auto& e : map.events) {
     json pages = json::array();
     for (const auto& p : e.pages) pages.push_back(PageToJson(p));
-    events.push_back({{"id", e.id}, {"name", e.name}, {"x", e.x}, {"y", e.y}, {"pages", pages}});
+    events.push_back({{"id", e.id}, {"name", e.name.str()}, {"x", e.x}, {"y", e.y}, {"pages", pages}});
   }
   out["events"] = events;
   return out;
