@@ -258,8 +258,11 @@ DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
   const bool whileReading = scramble_crew::HelperCount() > 0;
   // The cursor's positions are ints: larger files cannot be data files.
   const GameFileRead read = ReadWholeGameFileObserved(path, bytes, 0x7FFFFFF0, whileReading ? &unscrambler : nullptr);
-  if (read == GameFileRead::Missing) return DataFileLoad::Missing;
-  if (read != GameFileRead::Ok) return DataFileLoad::Damaged;
+  if (read != GameFileRead::Ok) {
+    // The buffer's memory still serves the next file.
+    ReturnDataFileBuffer(std::move(bytes));
+    return read == GameFileRead::Missing ? DataFileLoad::Missing : DataFileLoad::Damaged;
+  }
   if (!whileReading) unscrambler.Landed(bytes.data(), bytes.size(), bytes.size());
   if (const std::optional<uint8_t> sum = unscrambler.Finish()) {
     g_opened.bodySum = *sum;
