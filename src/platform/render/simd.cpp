@@ -449,40 +449,9 @@ AVX2 void CopyOpaqueRowStreamAvx2(uint32_t* dst, const uint32_t* src, int n) {
   for (; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
 }
 
-bool& WideStoresFlag() {
-  static bool on = CpuHasAvx512Vbmi();
-  return on;
-}
-
-// The same with 512-bit streaming stores, a whole line each, four lines a
-// step, the source asked for 4 KiB ahead: fewer, fuller stores keep the
-// write-combining buffers sending whole lines while the reads run ahead.
-__attribute__((target("avx2,avx512f"))) void CopyOpaqueRowStreamWide(uint32_t* dst, const uint32_t* src, int n) {
-  const __m512i alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-  int head = static_cast<int>(((64 - (reinterpret_cast<uintptr_t>(dst) & 63)) & 63) / 4);
-  head = std::min(head, n);
-  for (int i = 0; i < head; ++i) dst[i] = src[i] | 0xFF000000u;
-  int i = head;
-  for (; i + 64 <= n; i += 64) {
-    _mm_prefetch(reinterpret_cast<const char*>(src + i + 1024), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(src + i + 1040), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(src + i + 1056), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(src + i + 1072), _MM_HINT_T0);
-    __m512i v[4];
-    for (int k = 0; k < 4; ++k) v[k] = _mm512_or_si512(_mm512_loadu_si512(src + i + 16 * k), alpha);
-    for (int k = 0; k < 4; ++k) _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + i + 16 * k), v[k]);
-  }
-  for (; i + 16 <= n; i += 16)
-    _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + i), _mm512_or_si512(_mm512_loadu_si512(src + i), alpha));
-  for (; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
-}
-
 AVX2 void CopyOpaqueRowsStreamAvx2(uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
                                    std::ptrdiff_t srcStride, int n, int rows) {
-  const bool wide = WideStoresFlag();
-  for (int r = 0; r < rows; ++r)
-    if (wide) CopyOpaqueRowStreamWide(dst + r * dstStride, src + r * srcStride, n);
-    else CopyOpaqueRowStreamAvx2(dst + r * dstStride, src + r * srcStride, n);
+  for (int r = 0; r < rows; ++r) CopyOpaqueRowStreamAvx2(dst + r * dstStride, src + r * srcStride, n);
   // Streaming stores are weakly ordered: whatever reads the target next must see them.
   _mm_sfence();
 }
@@ -1001,7 +970,6 @@ bool BlurImage(uint32_t* pixels, std::ptrdiff_t stride, int W, int H, const uint
 }
 
 void SetDotProductEnabled(bool on) { DotProductFlag() = on && CpuHasAvx512Vnni(); }
-void SetWideStoresEnabled(bool on) { WideStoresFlag() = on && CpuHasAvx512Vbmi(); }
 
 int HsbPixels(uint32_t* pixels, int n, bool hueSat, bool absolute, int32_t shift, int sat, int bright) {
   return Enabled() ? HsbPixelsAvx2(pixels, n, hueSat, absolute, shift, sat, bright) : 0;
@@ -1012,7 +980,6 @@ int HsbPixels(uint32_t* pixels, int n, bool hueSat, bool absolute, int32_t shift
 bool Enabled() { return false; }
 void SetEnabled(bool) {}
 void SetDotProductEnabled(bool) {}
-void SetWideStoresEnabled(bool) {}
 Span Blend(Op, WeightFrom, bool, uint32_t*, const uint32_t*, const uint8_t*, uint32_t, int) { return {0, 0}; }
 Span BlendAlphaBright(Op, bool, uint32_t*, const uint32_t*, uint32_t, uint32_t, uint32_t, int) { return {0, 0}; }
 Span BlendSolid(Op, bool, uint32_t*, uint32_t, uint32_t, int) { return {0, 0}; }

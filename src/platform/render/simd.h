@@ -23,9 +23,6 @@ void SetEnabled(bool on);
 // The blur's dot-product form (AVX-512 VNNI) where the processor has it, on
 // by default; off, the blur takes its AVX2 form (for the tests that compare them).
 void SetDotProductEnabled(bool on);
-// The streaming copy's 512-bit form (AVX-512) where the processor has it, on
-// by default; off, the copy takes its AVX2 form (for the tests that compare them).
-void SetWideStoresEnabled(bool on);
 
 // Colour operations on 8-bit channels, as in blend.cpp.
 enum Op {
