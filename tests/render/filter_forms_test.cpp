@@ -68,7 +68,8 @@ TEST_F(RenderTest, EveryFilterKindGivesTheSamePixelsInEveryForm) {
       {1, {2, 100000}},        {1, {12, 500}},         {1, {64, 2720}},         {1, {24, 900}},
       {5, {0, 30, 40, 20}},    {5, {0, -725, -100, -50}}, {5, {1, 200, 255, 255}}, {5, {1, -30, -255, -255}},
       {5, {0, 0, 0, 77}},      {5, {0, 0, 0, -1}},     {5, {0, 360, 0, 0}},     {5, {0, INT_MAX, 300, -300}},
-      {5, {1, INT_MIN, 1, 1}}, {6, {}},                {7, {10, 200, 150, 5, 250}}, {7, {200, 10, 1, 255, 0}},
+      {5, {1, INT_MIN, 1, 1}}, {5, {0, 359, 10, 0}},  {5, {0, -1, -10, 0}},    {6, {}},
+      {7, {10, 200, 150, 5, 250}}, {7, {200, 10, 1, 255, 0}},
   };
   for (int w : {1, 7, 8, 15, 16, 17, 31, 33, 64, 97})
     for (int h : {1, 3, 20}) {
@@ -86,11 +87,13 @@ TEST_F(RenderTest, EveryFilterKindGivesTheSamePixelsInEveryForm) {
 // Every 24-bit colour through the AVX-512 kernel and the AVX2 kernel (the
 // scalar code against the vector kernels is checked the same way in
 // filter_simd_test.cpp), for each branch the kernel compiles apart: relative
-// and absolute, saturation of either sign, brightness of either sign or none.
+// and absolute, saturation of either sign, brightness of either sign or none,
+// and a relative hue just short of a whole turn (the largest hue sums).
 TEST_F(RenderTest, TheWideHsbKernelAgreesWithTheAvx2KernelForEveryColour) {
   const AllFormsAfterwards restore;
   const std::array<int, 4> params[] = {
       {0, 30, 40, 20}, {0, -200, -100, -50}, {1, 200, 0, 0}, {1, 300, -255, 255}, {0, 0, 0, -255}, {0, 90, 255, 0},
+      {0, 359, 0, 0},
   };
   const int image = CreateRenderTarget(256, 256, 1);
   const int copy = CreateRenderTarget(256, 256, 1);

@@ -1,11 +1,13 @@
 // The hue/saturation/brightness kernel on 512-bit vectors, sixteen pixels at
-// a time. Hue and saturation are the AVX2 kernel's arithmetic step for step
-// (simd.cpp explains each identity; only the channel split and the selects
-// use AVX-512's byte shuffles and mask registers). Brightness looks each
-// colour byte up in the filter's own table with AVX-512 VBMI's byte
-// permutes, on the same pixels while they are still in registers. The mode
-// and the saturation's sign are template parameters, so the loop holds no
-// branch.
+// a time. Hue and saturation follow the AVX2 kernel's arithmetic (simd.cpp
+// explains each identity) with three shortcuts that give the same values: the
+// channel split and the selects use AVX-512's byte shuffles and mask
+// registers, the hue sum never needs wrapping (red counts from a whole turn,
+// the sector table repeats), and x / 255 is one multiply and shift.
+// Brightness looks each colour byte up in the filter's own table with
+// AVX-512 VBMI's byte permutes, on the same pixels while they are still in
+// registers. The mode and the saturation's sign are template parameters, so
+// the loop holds no branch.
 #include "platform/render/hsb_kernel_wide.h"
 
 #include "platform/cpu_features.h"
@@ -15,6 +17,7 @@
 #define HSB_WIDE 1
 // GCC 12 warns about the vectors its own AVX-512 intrinsics leave undefined on purpose.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #endif
 
@@ -32,9 +35,12 @@ bool& EnabledFlag() {
   return on;
 }
 
-// x / 255 rounded down for 0 <= x <= 65534 in 32-bit lanes.
+// x / 255 rounded down for 0 <= x <= 65534 in 32-bit lanes: x × 32897 / 2^23
+// (the identity holds up to x = 66051). x fits the low 16-bit half of its
+// lane, so the high half of the 16-bit product is (x × 32897) >> 16 there and
+// 0 in the other half.
 WIDE inline __m512i FloorDiv255x32(__m512i x) {
-  return _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(x, _mm512_set1_epi32(1)), _mm512_srli_epi32(x, 8)), 8);
+  return _mm512_srli_epi32(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(32897))), 7);
 }
 
 // The byte shuffle control that zero-extends byte `channel` of each 32-bit
@@ -44,14 +50,40 @@ WIDE inline __m512i ChannelPick(int channel) {
   return _mm512_broadcast_i32x4(_mm_setr_epi32(k, k + 4, k + 8, k + 12));
 }
 
-// Hue and saturation of sixteen pixels (one 32-bit lane each), alpha kept.
+// The constants of a sweep, made once before its loop.
+struct HueConstants {
+  __m512i pickR, pickG, pickB;
+  __m512i picks, laneBase;
+};
+
+// hi, lo, rising and falling are bytes 0 .. 3 of each candidate lane; for
+// each sector the bytes that become blue, green and red (0x80: zero). The hue
+// sum below runs up to sector 12, so the six sectors repeat over all sixteen
+// entries (a whole turn is six sectors, and the position inside a sector is
+// the same whichever turn it is in).
+WIDE inline HueConstants MakeHueConstants() {
+  constexpr uint32_t kSector[6] = {0x80000201u, 0x80030001u, 0x80010002u, 0x80010300u, 0x80020100u, 0x80000103u};
+  uint32_t picks[16];
+  for (int i = 0; i < 16; ++i) picks[i] = kSector[i % 6];
+  HueConstants c;
+  c.pickR = ChannelPick(2);
+  c.pickG = ChannelPick(1);
+  c.pickB = ChannelPick(0);
+  c.picks = _mm512_loadu_si512(picks);
+  c.laneBase =
+      _mm512_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0,
+                        0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808, 0x0C0C0C0C);
+  return c;
+}
+
+// Hue and saturation of sixteen pixels (one 32-bit lane each); the alpha
+// byte of each result is 0 (the caller puts the alpha back).
 template <bool ABS, bool SPOS>
-WIDE inline __m512i HueSat(__m512i p, int32_t shift, int S) {
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i turn = _mm512_set1_epi32(393216), c255 = _mm512_set1_epi32(255);
-  const __m512i r = _mm512_shuffle_epi8(p, ChannelPick(2));
-  const __m512i g = _mm512_shuffle_epi8(p, ChannelPick(1));
-  const __m512i b = _mm512_shuffle_epi8(p, ChannelPick(0));
+WIDE inline __m512i HueSat(__m512i p, const HueConstants& k, int32_t shift, int S) {
+  const __m512i c255 = _mm512_set1_epi32(255);
+  const __m512i r = _mm512_shuffle_epi8(p, k.pickR);
+  const __m512i g = _mm512_shuffle_epi8(p, k.pickG);
+  const __m512i b = _mm512_shuffle_epi8(p, k.pickB);
   const __m512i mx = _mm512_max_epi32(_mm512_max_epi32(r, g), b);
   const __m512i mn = _mm512_min_epi32(_mm512_min_epi32(r, g), b);
   const __m512i C = _mm512_sub_epi32(mx, mn);
@@ -62,19 +94,19 @@ WIDE inline __m512i HueSat(__m512i p, int32_t shift, int S) {
   } else {
     const __mmask16 isR = _mm512_cmpeq_epi32_mask(mx, r);
     const __mmask16 isG = static_cast<__mmask16>(~isR & _mm512_cmpeq_epi32_mask(mx, g));
-    // Blue largest by default; green, then red, override.
+    // Blue largest by default; green, then red, override. Red counts from a
+    // whole turn (393216) rather than 0, so that no sum is negative: with the
+    // quotient in -65536 .. 65536 and the shift in 0 .. 393215 every sum lies
+    // in 65536 .. 851967 and needs no wrapping (see the sector table).
     __m512i d = _mm512_sub_epi32(r, g), base = _mm512_set1_epi32(262144);
     d = _mm512_mask_sub_epi32(d, isG, b, r);
     base = _mm512_mask_mov_epi32(base, isG, _mm512_set1_epi32(131072));
     d = _mm512_mask_sub_epi32(d, isR, g, b);
-    base = _mm512_maskz_mov_epi32(static_cast<__mmask16>(~isR), base);
+    base = _mm512_mask_mov_epi32(base, isR, _mm512_set1_epi32(393216));
     const __m512i divisor = _mm512_max_epi32(C, _mm512_set1_epi32(1));  // grey lanes: see the end
     const __m512i q = _mm512_cvttps_epi32(
         _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_slli_epi32(d, 16)), _mm512_cvtepi32_ps(divisor)));
     h = _mm512_add_epi32(_mm512_add_epi32(base, q), _mm512_set1_epi32(shift));
-    // From -65536 .. 720895 into 0 .. 393215.
-    h = _mm512_mask_add_epi32(h, _mm512_cmplt_epi32_mask(h, zero), h, turn);
-    h = _mm512_mask_sub_epi32(h, _mm512_cmpge_epi32_mask(h, turn), h, turn);
   }
   __m512i scaled;
   if constexpr (SPOS)
@@ -95,30 +127,29 @@ WIDE inline __m512i HueSat(__m512i p, int32_t shift, int S) {
   // blue, green and red by sector.
   const __m512i cand = _mm512_or_si512(_mm512_or_si512(hi, _mm512_slli_epi32(lo, 8)),
                                        _mm512_or_si512(_mm512_slli_epi32(rising, 16), _mm512_slli_epi32(falling, 24)));
-  const __m512i picks = _mm512_setr_epi32(0x80000201, 0x80030001, 0x80010002, 0x80010300, 0x80020100, 0x80000103, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m512i laneBase =
-      _mm512_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0,
-                        0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808, 0x0C0C0C0C);
-  const __m512i ctrl = _mm512_add_epi32(_mm512_permutexvar_epi32(sector, picks), laneBase);
-  const __m512i alpha = _mm512_and_si512(p, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+  const __m512i ctrl = _mm512_add_epi32(_mm512_permutexvar_epi32(sector, k.picks), k.laneBase);
   // A grey pixel (C = 0) needs no select to stay as it is: C2 = 0 makes lo,
   // hi, rising and falling all its channel value, whatever the sector.
-  return _mm512_or_si512(alpha, _mm512_shuffle_epi8(cand, ctrl));
+  return _mm512_shuffle_epi8(cand, ctrl);
+}
+
+// Alpha from `alphaFrom`, the colours from `colours` (0xCA: a ? b : c, a the mask).
+WIDE inline __m512i WithAlpha(__m512i alphaFrom, __m512i colours) {
+  return _mm512_ternarylogic_epi32(_mm512_set1_epi32(static_cast<int>(0xFF000000u)), alphaFrom, colours, 0xCA);
 }
 
 // Brightness of sixteen pixels through the filter's own table of 256 values:
 // each colour byte looks itself up (two 128-entry lookups, chosen by the
-// byte's top bit), the alpha byte is kept.
+// byte's top bit); the sweep puts the alpha byte back.
 struct Table {
   __m512i q0, q1, q2, q3;  // entries 0-63, 64-127, 128-191, 192-255
 };
 
+// The colour bytes of p looked up; the alpha byte of the result is not meaningful.
 WIDE inline __m512i Brightness(__m512i p, const Table& t) {
   const __m512i low = _mm512_permutex2var_epi8(t.q0, p, t.q1);
   const __m512i high = _mm512_permutex2var_epi8(t.q2, p, t.q3);
-  const __m512i looked = _mm512_mask_blend_epi8(_mm512_movepi8_mask(p), low, high);
-  // Alpha from p, the colours from the table (0xCA: a ? b : c, a the mask).
-  return _mm512_ternarylogic_epi32(_mm512_set1_epi32(static_cast<int>(0xFF000000u)), p, looked, 0xCA);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(p), low, high);
 }
 
 template <bool HS, bool ABS, bool SPOS, bool BR>
@@ -130,12 +161,14 @@ WIDE int Sweep(uint32_t* px, int n, int32_t shift, int S, const uint8_t* lut) {
     t.q2 = _mm512_loadu_si512(lut + 128);
     t.q3 = _mm512_loadu_si512(lut + 192);
   }
+  const HueConstants k = MakeHueConstants();
   const int whole = n & ~15;
   for (int i = 0; i < whole; i += 16) {
-    __m512i p = _mm512_loadu_si512(reinterpret_cast<const __m512i*>(px + i));
-    if constexpr (HS) p = HueSat<ABS, SPOS>(p, shift, S);
-    if constexpr (BR) p = Brightness(p, t);
-    _mm512_storeu_si512(reinterpret_cast<__m512i*>(px + i), p);
+    const __m512i p = _mm512_loadu_si512(reinterpret_cast<const __m512i*>(px + i));
+    __m512i c = p;
+    if constexpr (HS) c = HueSat<ABS, SPOS>(c, k, shift, S);
+    if constexpr (BR) c = Brightness(c, t);
+    _mm512_storeu_si512(reinterpret_cast<__m512i*>(px + i), WithAlpha(p, c));
   }
   return whole;
 }

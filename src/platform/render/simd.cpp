@@ -717,17 +717,21 @@ __attribute__((target("avx2"))) int BlurTapsAvx2(const uint8_t* const* src, cons
 namespace blur_avx2 {
 #define BLUR_FN __attribute__((target("avx2")))
 #define BLUR_ACCUMULATE(acc, x, w) _mm256_add_epi32(acc, _mm256_madd_epi16(x, w))
+#define BLUR_ROW_BLOCKS 2  // sixteen vector registers: more would spill
 #include "platform/render/blur_kernel.inc"
 #undef BLUR_FN
 #undef BLUR_ACCUMULATE
+#undef BLUR_ROW_BLOCKS
 }  // namespace blur_avx2
 
 namespace blur_vnni {
 #define BLUR_FN __attribute__((target("avx2,avx512vl,avx512vnni")))
 #define BLUR_ACCUMULATE(acc, x, w) _mm256_dpwssd_epi32(acc, x, w)
+#define BLUR_ROW_BLOCKS 4  // thirty-two vector registers
 #include "platform/render/blur_kernel.inc"
 #undef BLUR_FN
 #undef BLUR_ACCUMULATE
+#undef BLUR_ROW_BLOCKS
 }  // namespace blur_vnni
 
 bool& DotProductFlag() {
