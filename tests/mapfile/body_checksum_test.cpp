@@ -3,6 +3,8 @@
 // bytes a reader reached.
 #include <gtest/gtest.h>
 
+#include "map_folder_test.h"
+
 #include <filesystem>
 #include <random>
 #include <string>
@@ -48,30 +50,14 @@ TEST(BodyChecksum, SummedScrambleMatchesScrambleThenSum) {
   SetScrambleVectorsEnabled(vectors);
 }
 
-class BodyChecksumLoad : public ::testing::Test {
+class BodyChecksumLoad : public MapFolderTest {
  protected:
-  void SetUp() override {
-    ResetGamePathCache();
-    BasePath = here_.folder().str() + "/";
-    SetDataMessageBoxHandler([](const std::string&, const std::string&, int) { return 1; });
-    SetDataExitHandler([this](int code) { exitCodes.push_back(code); });
-  }
-  void TearDown() override {
-    SetDataMessageBoxHandler(nullptr);
-    SetDataExitHandler(nullptr);
-    ResetStartupGlobals();
-    ResetGamePathCache();
-  }
   bool Load(const std::vector<uint8_t>& bytes) {
-    WriteFileBytes(here_.folder().path() / "m.mps", bytes);
-    ResetGamePathCache();
+    WriteMapFile("m.mps", bytes);
     Data_MapFile map;
     return map.Load("m.mps");
   }
   bool MovedAside() const { return std::filesystem::exists(here_.folder().path() / "m.mps.broken"); }
-
-  TempCurrentFolder here_;  // a failed checksum writes the error log into the current folder
-  std::vector<int> exitCodes;
 };
 
 // A scrambled map of some size, so that its body spans several blocks.

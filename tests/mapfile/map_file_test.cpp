@@ -2,6 +2,8 @@
 // what a missing or damaged file leaves behind.
 #include <gtest/gtest.h>
 
+#include "map_folder_test.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -26,33 +28,9 @@ namespace {
 
 using nlohmann::json;
 
-struct Box {
-  std::string text, caption;
-  int buttons;
-};
-
-class MapFileTest : public ::testing::Test {
+class MapFileTest : public MapFolderTest {
  protected:
-  void SetUp() override {
-    ResetGamePathCache();
-    BasePath = here_.folder().str() + "/";
-    SetDataMessageBoxHandler([this](const std::string& text, const std::string& caption, int buttons) {
-      boxes.push_back({text, caption, buttons});
-      return 1;
-    });
-    SetDataExitHandler([this](int code) { exitCodes.push_back(code); });
-  }
-  void TearDown() override {
-    SetDataMessageBoxHandler(nullptr);
-    SetDataExitHandler(nullptr);
-    ResetStartupGlobals();
-    ResetGamePathCache();
-  }
-
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    WriteFileBytes(here_.folder().path() / name, bytes);
-    ResetGamePathCache();
-  }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) { WriteMapFile(name, bytes); }
   // Builds a map description into `name` and loads it into `map`.
   bool BuildAndLoad(const json& description, Data_MapFile& map, const std::string& name = "m.mps") {
     Write(name, gamebuild::BuildMapFile(description));
@@ -70,10 +48,6 @@ class MapFileTest : public ::testing::Test {
     EXPECT_EQ(boxes[0].buttons, KIT_MB_OK);
     boxes.clear();
   }
-
-  TempCurrentFolder here_;  // a failed checksum writes the error log into the current folder
-  std::vector<Box> boxes;
-  std::vector<int> exitCodes;
 };
 
 // Every layer holds width x height tiles of the info: what the map world

@@ -3,6 +3,8 @@
 // the growth of the page and event lists, copies and moves of the map.
 #include <gtest/gtest.h>
 
+#include "map_folder_test.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,20 +42,8 @@ std::vector<uint8_t> Held(const Data_EventPage& page) {
   return std::vector<uint8_t>(page.settings.begin(), page.settings.end());
 }
 
-class PageSettingsTest : public ::testing::Test {
+class PageSettingsTest : public MapFolderTest {
  protected:
-  void SetUp() override {
-    ResetGamePathCache();
-    BasePath = here_.folder().str() + "/";
-    SetDataMessageBoxHandler([](const std::string&, const std::string&, int) { return 1; });
-    SetDataExitHandler([](int) {});
-  }
-  void TearDown() override {
-    SetDataMessageBoxHandler(nullptr);
-    SetDataExitHandler(nullptr);
-    ResetStartupGlobals();
-    ResetGamePathCache();
-  }
 
   // One event per length, each with a page per length (salted so that no two
   // lists are alike), in the given envelope.
@@ -70,8 +60,7 @@ class PageSettingsTest : public ::testing::Test {
     return d;
   }
   bool Load(const json& description, Data_MapFile& map) {
-    WriteFileBytes(here_.folder().path() / "m.mps", gamebuild::BuildMapFile(description));
-    ResetGamePathCache();
+    WriteMapFile("m.mps", gamebuild::BuildMapFile(description));
     return map.Load("m.mps");
   }
   // Every page of `map` holds the list its description stored.
@@ -84,8 +73,6 @@ class PageSettingsTest : public ::testing::Test {
             << where << ": event " << e << ", page " << p;
     }
   }
-
-  TempCurrentFolder here_;
 };
 
 TEST_F(PageSettingsTest, EveryLengthComesBackWholeInBothForms) {

@@ -5,6 +5,8 @@
 // of its events and pages (the sanitizer build checks the memory).
 #include <gtest/gtest.h>
 
+#include "map_folder_test.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -125,23 +127,8 @@ TEST(StoredCommandLists, TheCheckAcceptsExactlyWhatTheReaderReads) {
   EXPECT_GT(refused, 100u);
 }
 
-class StoredListsInMaps : public ::testing::Test {
+class StoredListsInMaps : public MapFolderTest {
  protected:
-  void SetUp() override {
-    ResetGamePathCache();
-    BasePath = here_.folder().str() + "/";
-    SetDataMessageBoxHandler([this](const std::string& text, const std::string&, int) {
-      boxes_.push_back(text);
-      return 1;
-    });
-    SetDataExitHandler([](int) {});
-  }
-  void TearDown() override {
-    SetDataMessageBoxHandler(nullptr);
-    SetDataExitHandler(nullptr);
-    ResetStartupGlobals();
-    ResetGamePathCache();
-  }
 
   // Events 1 and 2, each with a page of every shape of command and a route,
   // in the code page or UTF-8.
@@ -154,8 +141,7 @@ class StoredListsInMaps : public ::testing::Test {
     json d = {{"format", "map"}, {"version", "f"}, {"width", 2}, {"height", 2},
               {"envelope", {{"form", "scrambled"}, {"seeds", {7, 0, 3}}, {"utf8", utf8}}},
               {"events", {{{"id", 1}, {"name", "宿屋"}, {"pages", {page, page}}}, {{"id", 2}, {"name", "b"}, {"pages", {page}}}}}};
-    WriteFileBytes(here_.folder().path() / name, gamebuild::BuildMapFile(d));
-    ResetGamePathCache();
+    WriteMapFile(name, gamebuild::BuildMapFile(d));
     return map.Load(name);
   }
   static void ExpectPage(const Data_EventPage& page) {
@@ -172,9 +158,6 @@ class StoredListsInMaps : public ::testing::Test {
     ASSERT_EQ(e.pages.size(), 2u);
     for (const Data_EventPage& p : e.pages) ExpectPage(p);
   }
-
-  TempCurrentFolder here_;
-  std::vector<std::string> boxes_;
 };
 
 // Events and pages taken out of a map in every way, none of them built or
@@ -239,12 +222,11 @@ TEST_F(StoredListsInMaps, ADamagedListFailsTheLoad) {
   json good = {{"id", 1}, {"pages", json::array({{{"commands", message}}})}};
   json bad = {{"id", 2}, {"pages", json::array({{{"commands", message}, {"command_count", 40}}})}};
   json d = {{"format", "map"}, {"events", {good, bad}}};
-  WriteFileBytes(here_.folder().path() / "d.mps", gamebuild::BuildMapFile(d));
-  ResetGamePathCache();
+  WriteMapFile("d.mps", gamebuild::BuildMapFile(d));
   Data_MapFile map;
   EXPECT_FALSE(map.Load("d.mps"));
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find("d.mps"), std::string::npos);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("d.mps"), std::string::npos);
   ASSERT_EQ(map.events.size(), 1u);
   EXPECT_EQ(map.events[0].pages[0].commands[0].Strings()[0], "a");
 }

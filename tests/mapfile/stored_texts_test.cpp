@@ -3,6 +3,8 @@
 // reload of the map leaves a command pointing into memory that has gone.
 #include <gtest/gtest.h>
 
+#include "map_folder_test.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,20 +28,11 @@ using nlohmann::json;
 // by the code page), Japanese, mixed, and longer than a string holds inside.
 const std::vector<std::string> kTexts = {"", "plain words", "いらっしゃい", "HP 100 回復", std::string(40, 'x') + "終"};
 
-class StoredTexts : public ::testing::Test {
+class StoredTexts : public MapFolderTest {
  protected:
-  void SetUp() override {
-    ResetGamePathCache();
-    BasePath = here_.folder().str() + "/";
-    SetDataMessageBoxHandler([](const std::string&, const std::string&, int) { return 1; });
-    SetDataExitHandler([](int) {});
-  }
   void TearDown() override {
     LanguageIndex = savedLanguage_;
-    SetDataMessageBoxHandler(nullptr);
-    SetDataExitHandler(nullptr);
-    ResetStartupGlobals();
-    ResetGamePathCache();
+    MapFolderTest::TearDown();
   }
 
   // One event, one page: a message command per text (and a choice of two,
@@ -51,8 +44,7 @@ class StoredTexts : public ::testing::Test {
     json d = {{"format", "map"}, {"version", "f"}, {"width", 2}, {"height", 2},
               {"envelope", {{"form", scrambled ? "scrambled" : "plain"}, {"seeds", {scrambled ? 7 : 0, 0, 3}}, {"utf8", utf8}}},
               {"events", {{{"id", 1}, {"name", "e"}, {"pages", {{{"commands", commands}}}}}}}};
-    WriteFileBytes(here_.folder().path() / name, gamebuild::BuildMapFile(d));
-    ResetGamePathCache();
+    WriteMapFile(name, gamebuild::BuildMapFile(d));
     return map.Load(name);
   }
 
@@ -69,7 +61,6 @@ class StoredTexts : public ::testing::Test {
     EXPECT_EQ(commands[kTexts.size()].Strings().ToVector(), (std::vector<std::string>{"はい", "no"}));
   }
 
-  TempCurrentFolder here_;
   int savedLanguage_ = LanguageIndex;
 };
 

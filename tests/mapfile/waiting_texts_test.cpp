@@ -5,6 +5,8 @@
 // of a map, not moved (see Data_MapFile).
 #include <gtest/gtest.h>
 
+#include "map_folder_test.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,23 +33,11 @@ using nlohmann::json;
 const std::vector<std::string> kFiles = {"", "a.png", "CharaChip/walker_long_name.png", "歩行.png",
                                          "CharaChip/歩行" + std::string(30, 'x') + ".png"};
 
-class WaitingTexts : public ::testing::Test {
+class WaitingTexts : public MapFolderTest {
  protected:
-  void SetUp() override {
-    ResetGamePathCache();
-    BasePath = here_.folder().str() + "/";
-    SetDataMessageBoxHandler([this](const std::string&, const std::string&, int) {
-      ++boxes_;
-      return 1;
-    });
-    SetDataExitHandler([](int) {});
-  }
   void TearDown() override {
     LanguageIndex = savedLanguage_;
-    SetDataMessageBoxHandler(nullptr);
-    SetDataExitHandler(nullptr);
-    ResetStartupGlobals();
-    ResetGamePathCache();
+    MapFolderTest::TearDown();
   }
 
   // One event with a page per name, in the form given.
@@ -60,8 +50,7 @@ class WaitingTexts : public ::testing::Test {
     return gamebuild::BuildMapFile(d);
   }
   bool Load(Data_MapFile& map, bool utf8, bool scrambled, const std::string& name = "m.mps") {
-    WriteFileBytes(here_.folder().path() / name, FileBytes(utf8, scrambled));
-    ResetGamePathCache();
+    WriteMapFile(name, FileBytes(utf8, scrambled));
     return map.Load(name);
   }
 
@@ -70,8 +59,6 @@ class WaitingTexts : public ::testing::Test {
     for (size_t i = 0; i < kFiles.size(); ++i) EXPECT_EQ(event.pages[i].graphicFile, kFiles[i]) << i;
   }
 
-  TempCurrentFolder here_;
-  int boxes_ = 0;
   int savedLanguage_ = LanguageIndex;
 };
 
@@ -154,12 +141,11 @@ TEST_F(WaitingTexts, DamagedNamesFailTheLoad) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFileBytes(here_.folder().path() / "bad.mps", c.bytes);
-    ResetGamePathCache();
+    WriteMapFile("bad.mps", c.bytes);
     Data_MapFile map;
-    boxes_ = 0;
+    boxes.clear();
     EXPECT_FALSE(map.Load("bad.mps"));
-    EXPECT_EQ(boxes_, 1);
+    EXPECT_EQ(boxes.size(), 1u);
     for (const Data_MapEvent& e : map.events)
       for (const Data_EventPage& p : e.pages) EXPECT_EQ(p.graphicFile.str().find('\0'), std::string::npos);
   }
