@@ -14,6 +14,7 @@
 #include "gamedata/scramble_sweep.h"
 #include "gamedata/scramble_wide.h"
 #include "platform/cpu_features.h"
+#include "support/scramble_reference.h"
 
 namespace {
 
@@ -60,27 +61,6 @@ class ScrambleKernel : public ::testing::TestWithParam<KernelForm> {
   bool wideBefore_ = scramble_wide::Enabled();
 };
 
-// The sequence one byte at a time: pass k (of at most three) XORs every
-// stride-th byte from `start` with bits 12-14 of the generator's output.
-std::vector<uint8_t> Reference(std::vector<uint8_t> bytes, size_t start, size_t end, int seedCount,
-                               const uint8_t* seeds) {
-  bool allZero = true;
-  for (int i = 0; i < seedCount; ++i) allZero = allZero && seeds[i] == 0;
-  if (seedCount < 1 || allZero) return bytes;
-  const size_t strides[3] = {1, 2, 5};
-  for (int pass = 0; pass < std::min(seedCount, 3); ++pass) {
-    RuntimeRandom random(seeds[pass]);
-    for (size_t i = start; i < end; i += strides[pass]) bytes[i] ^= static_cast<uint8_t>((random.Next() >> 12) & 7);
-  }
-  return bytes;
-}
-
-uint8_t Sum(const std::vector<uint8_t>& bytes, size_t start, size_t end) {
-  uint8_t sum = 0;
-  for (size_t i = start; i < end; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
-  return sum;
-}
-
 std::vector<uint8_t> RandomBytes(std::mt19937& gen, size_t n) {
   std::vector<uint8_t> bytes(n);
   for (auto& b : bytes) b = static_cast<uint8_t>(gen());
@@ -91,14 +71,14 @@ std::vector<uint8_t> RandomBytes(std::mt19937& gen, size_t n) {
 // and checks the whole buffer, so bytes outside the range must stay as they were.
 void ExpectAsReference(const std::vector<uint8_t>& source, size_t start, size_t end, int seedCount,
                        const uint8_t* seeds, const std::string& where) {
-  const std::vector<uint8_t> expected = Reference(source, start, end, seedCount, seeds);
+  const std::vector<uint8_t> expected = ScrambleReference(source, start, end, seedCount, seeds);
   std::vector<uint8_t> plain = source;
   ScrambleBytes(plain.data(), start, end, seedCount, seeds);
   ASSERT_EQ(plain, expected) << where;
   std::vector<uint8_t> summed = source;
   const uint8_t sum = ScrambleBytesSummed(summed.data(), start, end, seedCount, seeds);
   ASSERT_EQ(summed, expected) << where << " (summed)";
-  ASSERT_EQ(sum, Sum(expected, start, end)) << where;
+  ASSERT_EQ(sum, ByteSum(expected, start, end)) << where;
 }
 
 // Every length up to a little over two of the AVX-512 sweep's 320-byte groups, from
@@ -158,7 +138,7 @@ TEST_P(ScrambleKernel, ZeroSeedsLeaveBytesAndStillSum) {
   const std::vector<uint8_t> source = RandomBytes(gen, 5000);
   const uint8_t zero[3] = {0, 0, 0};
   std::vector<uint8_t> bytes = source;
-  EXPECT_EQ(ScrambleBytesSummed(bytes.data(), 7, bytes.size(), 3, zero), Sum(source, 7, source.size()));
+  EXPECT_EQ(ScrambleBytesSummed(bytes.data(), 7, bytes.size(), 3, zero), ByteSum(source, 7, source.size()));
   ScrambleBytes(bytes.data(), 7, bytes.size(), 3, zero);
   EXPECT_EQ(bytes, source);
 }
@@ -179,7 +159,7 @@ TEST_P(ScrambleKernel, SlicesInAnyOrderMatchTheWholeRange) {
       {end - start - 1},
   };
   for (int seedCount : {1, 2, 3}) {
-    const std::vector<uint8_t> expected = Reference(source, start, end, seedCount, seeds);
+    const std::vector<uint8_t> expected = ScrambleReference(source, start, end, seedCount, seeds);
     for (const std::vector<size_t>& cuts : cutSets) {
       std::vector<size_t> bounds = {start};
       for (size_t cut : cuts) bounds.push_back(start + cut);
@@ -191,7 +171,7 @@ TEST_P(ScrambleKernel, SlicesInAnyOrderMatchTheWholeRange) {
         sum = static_cast<uint8_t>(
             sum + ScrambleSliceSummed(bytes.data(), start, bounds[i], bounds[i + 1], seedCount, seeds));
       ASSERT_EQ(bytes, expected) << seedCount << " seeds, first cut " << cuts[0];
-      EXPECT_EQ(sum, Sum(expected, start, end)) << seedCount << " seeds, first cut " << cuts[0];
+      EXPECT_EQ(sum, ByteSum(expected, start, end)) << seedCount << " seeds, first cut " << cuts[0];
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "gamedata/scramble_crew.h"
 #include "gamedata/scramble_generator.h"
 #include "gamedata/scramble_stream.h"
+#include "support/scramble_reference.h"
 
 namespace {
 
@@ -24,19 +25,8 @@ constexpr size_t kSlice = StreamedScramble::kSlice;
 constexpr size_t kHeader = 20;
 const uint8_t kSeeds[3] = {31, 41, 59};
 
-std::vector<uint8_t> Reference(std::vector<uint8_t> bytes, size_t start, size_t end) {
-  const size_t strides[3] = {1, 2, 5};
-  for (int pass = 0; pass < 3; ++pass) {
-    RuntimeRandom random(kSeeds[pass]);
-    for (size_t i = start; i < end; i += strides[pass]) bytes[i] ^= static_cast<uint8_t>((random.Next() >> 12) & 7);
-  }
-  return bytes;
-}
-
-uint8_t Sum(const std::vector<uint8_t>& bytes, size_t start, size_t end) {
-  uint8_t sum = 0;
-  for (size_t i = start; i < end; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
-  return sum;
+std::vector<uint8_t> Reference(const std::vector<uint8_t>& bytes, size_t start, size_t end) {
+  return ScrambleReference(bytes, start, end, 3, kSeeds);
 }
 
 std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
@@ -63,7 +53,7 @@ TEST_P(HelperThreads, WholeRangesMatchTheSequence) {
     const size_t end = kHeader + size;
     const std::vector<uint8_t> expected = Reference(source, kHeader, end);
     std::vector<uint8_t> bytes = source;
-    EXPECT_EQ(ScrambleBytesSummed(bytes.data(), kHeader, end, 3, kSeeds), Sum(expected, kHeader, end)) << size;
+    EXPECT_EQ(ScrambleBytesSummed(bytes.data(), kHeader, end, 3, kSeeds), ByteSum(expected, kHeader, end)) << size;
     ASSERT_EQ(bytes, expected) << size;
     ScrambleBytes(bytes.data(), kHeader, end, 3, kSeeds);
     ASSERT_EQ(bytes, source) << size << " scrambled back";
@@ -84,7 +74,7 @@ TEST_P(HelperThreads, BytesLandingInPiecesMatchTheSequence) {
     landed = std::min(bytes.size(), landed + pieces[i % std::size(pieces)]);
     streamed.Landed(landed);
   }
-  EXPECT_EQ(streamed.Finish(), Sum(expected, kHeader, bytes.size()));
+  EXPECT_EQ(streamed.Finish(), ByteSum(expected, kHeader, bytes.size()));
   EXPECT_EQ(bytes, expected);
 }
 
@@ -127,7 +117,7 @@ TEST(ScrambleCrew, CallersOnTwoThreadsEachGetTheirOwnRange) {
     // Five times is once: the sequence is its own inverse.
     const std::vector<uint8_t> expected = Reference(sources[c], 0, size);
     EXPECT_EQ(results[c], expected) << c;
-    EXPECT_EQ(sums[c], Sum(expected, 0, size)) << c;
+    EXPECT_EQ(sums[c], ByteSum(expected, 0, size)) << c;
   }
 }
 
@@ -146,7 +136,7 @@ TEST(ScrambleCrew, AChildOfForkWorksWithoutTheParentsHelpers) {
   if (child == 0) {
     std::vector<uint8_t> again = source;
     const uint8_t sum = ScrambleBytesSummed(again.data(), 0, size, 3, kSeeds);
-    std::exit(again == expected && sum == Sum(expected, 0, size) ? 0 : 1);
+    std::exit(again == expected && sum == ByteSum(expected, 0, size) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
