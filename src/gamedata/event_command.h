@@ -19,7 +19,7 @@ constexpr int32_t MOVE_ROUTE_COMMAND_LIMIT = 65536;
 
 struct Data_MoveCommand {
   uint8_t code = 0;
-  std::vector<int32_t> args;
+  CellVector<int32_t, 4> args;  // most route commands have up to four
   std::string text;
 
   // The same layout in data files and save data; the text is never converted.
