@@ -9,6 +9,7 @@
 #include "beside_memcpy.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "gamedata/startup_values.h"
@@ -48,6 +49,14 @@ struct Screen {
 template <class Pass>
 void BesideMemcpy(benchmark::State& st, double target, Pass pass) {
   ::BesideMemcpy(st, st.range(0) * st.range(1), target, pass);
+}
+
+// The harness's own check: a memcpy of one frame between two other buffers of
+// the same size, run as the pass, should score 1.
+void BM_MemcpyAsPass(benchmark::State& st) {
+  const size_t bytes = static_cast<size_t>(st.range(0) * st.range(1)) * 4;
+  std::vector<uint8_t> from(bytes, 3), to(bytes, 4);
+  BesideMemcpy(st, 1, [&] { std::memcpy(to.data(), from.data(), bytes); });
 }
 
 void BM_AdditiveTone(benchmark::State& st) {
@@ -101,6 +110,7 @@ void BM_BothStages(benchmark::State& st) {
   });
 }
 
+BENCHMARK(BM_MemcpyAsPass)->Apply(Dims);
 BENCHMARK(BM_AdditiveTone)->Apply(Dims);
 BENCHMARK(BM_Flash)->Apply(Dims);
 BENCHMARK(BM_FinalCopy)->Apply(Dims);

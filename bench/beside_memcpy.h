@@ -1,10 +1,13 @@
 // A full-screen pass timed beside a memcpy of one frame in the same run:
-// every iteration runs the pass and then four copies, each timed on its own, so
-// pass and copy meet the same machine load. Only the fastest copy counts: after
-// a pass that fills the caches with its own data the first copies may still
-// miss, the last ones are as warm as in a loop of copies, so the pass is held
-// to the copy at its fastest. Times are the thread's processor time, so that on a shared
-// machine the time the thread waits for a core counts for neither.
+// every iteration runs the pass four times and then four copies, each timed
+// on its own, so pass and copy meet the same machine load. Only the fastest
+// of each counts: the first run after the other's runs may still find its
+// data pushed out of the caches, the later ones are as warm as in a loop of
+// their own. Both sides get the same rule, so that a memcpy run as the pass
+// scores 1 (BM_MemcpyAsPass checks the harness that way); holding the pass's
+// first, cold run to the copies' warmest would measure the caches, not the
+// pass. Times are the thread's processor time, so that on a shared machine
+// the time the thread waits for a core counts for neither.
 // "x_memcpy" is the pass's time as a multiple of the copy's, "target" the
 // multiple the pass must stay within. Register with UseManualTime().
 #pragma once
@@ -23,27 +26,31 @@ inline double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Runs `pass` once an iteration beside a memcpy of one frame of `pixels` pixels.
+// The fastest of `runs` runs of `work`, in thread seconds.
+template <class Work>
+double FastestRun(int runs, Work&& work) {
+  double fastest = 1e9;
+  for (int run = 0; run < runs; ++run) {
+    const double t0 = ThreadSeconds();
+    work();
+    benchmark::ClobberMemory();
+    fastest = std::min(fastest, ThreadSeconds() - t0);
+  }
+  return fastest;
+}
+
+// Runs `pass` beside a memcpy of one frame of `pixels` pixels.
 template <class Pass>
 void BesideMemcpy(benchmark::State& st, int64_t pixels, double target, Pass pass) {
+  constexpr int kRuns = 4;
   const size_t bytes = static_cast<size_t>(pixels) * 4;
   std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
   double passSeconds = 0, copySeconds = 0;
   for (auto _ : st) {
-    const double t0 = ThreadSeconds();
-    pass();
-    benchmark::ClobberMemory();
-    const double t1 = ThreadSeconds();
-    double fastest = 1e9;
-    for (int copy = 0; copy < 4; ++copy) {
-      const double c0 = ThreadSeconds();
-      std::memcpy(to.data(), from.data(), bytes);
-      benchmark::ClobberMemory();
-      fastest = std::min(fastest, ThreadSeconds() - c0);
-    }
-    passSeconds += t1 - t0;
-    copySeconds += fastest;
-    st.SetIterationTime(t1 - t0);
+    const double passTime = FastestRun(kRuns, pass);
+    passSeconds += passTime;
+    copySeconds += FastestRun(kRuns, [&] { std::memcpy(to.data(), from.data(), bytes); });
+    st.SetIterationTime(passTime);
   }
   st.SetItemsProcessed(st.iterations() * pixels);
   st.counters["x_memcpy"] = copySeconds > 0 ? passSeconds / copySeconds : 0;

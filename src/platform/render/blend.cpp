@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cache_sizes.h"
 #include "platform/render/simd.h"
 
 namespace {
@@ -412,15 +413,17 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
   }
 }
 
-// Twice a core's own (second-level) cache: a copy that size leaves little of
-// what was there before, and a target that large is read back from the shared
-// cache or from memory either way. A 640 x 480 screen (1.2 MB) stays below it
-// on the usual 1 MB caches, where normal stores are as fast as memcpy; a
-// 1280 x 960 one (4.9 MB) streams.
+// A quarter of the shared (last-level) cache: source and target together
+// then take half of it, and a copy that size or more would push out most of
+// what the frame reads next, while a smaller one stays in the cache for the
+// reader of the target (the frame's own next draws and its presentation),
+// where normal stores are as fast as memcpy. On the usual 32 MB caches a
+// 1280 x 960 screen (4.9 MB) stays, on smaller ones it streams. At least
+// twice a core's own (second-level) cache, below which copies stay anyway.
 int64_t CopyPastCachesBytes() {
   static const int64_t bytes = [] {
     const long l2 = sysconf(_SC_LEVEL2_CACHE_SIZE);
-    return 2 * (l2 > 0 ? int64_t{l2} : int64_t{1} << 20);
+    return std::max(LastLevelCacheBytes() / 4, 2 * (l2 > 0 ? int64_t{l2} : int64_t{1} << 20));
   }();
   return bytes;
 }

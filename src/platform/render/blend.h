@@ -46,10 +46,10 @@ bool BlendSampledRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStri
                       const int32_t* columns, int srcWidth, int n, int rows);
 
 // A plain opaque copy (mode 0 onto a target without alpha, no brightness,
-// source alpha or screen mask) whose target rows together exceed what the
-// processor's caches hold: copied with stores that go past them, since the
-// target would push out of the caches what is read next, and a later read
-// of it would miss them anyway. False, having drawn nothing, for any other
+// source alpha or screen mask) too large to stay in the processor's shared
+// cache beside its source (CopyPastCachesBytes): copied with stores that go
+// past the caches, since the target would push out of them what is read
+// next, and a later read of it would miss them anyway. False, having drawn nothing, for any other
 // draw; the caller draws it as usual.
 bool CopyRowsPastCaches(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
                         std::ptrdiff_t srcStride, int n, int rows);
