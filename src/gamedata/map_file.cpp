@@ -218,9 +218,8 @@ bool Data_PageCondition::IsMet(int32_t eventId, int32_t (*readNumber)(int32_t id
 
 bool Data_EventPage::Read(RecordReader& r, const MapFileStoreRef& file) {
   file_ = file;
-  ChunkArena* arena = file ? &file->Arena() : nullptr;
   if (!r.Skip(1) || !r.I32(graphicNumber) || !ReadMapText(r, graphicFile, file) || !r.U8(direction) || !r.U8(pattern) ||
-      !r.U8(opacity) || !r.U8(blendMode) || !condition.Read(r) || !movement.Read(r, arena))
+      !r.U8(opacity) || !r.U8(blendMode) || !condition.Read(r) || !movement.Read(r, file))
     return false;
   if (!r.Need(4)) return false;
   commandCount = static_cast<int32_t>(RecordReader::LoadU32(r.data + r.pos));
@@ -251,8 +250,11 @@ bool Data_MapEvent::Read(RecordReader& r, const MapFileStoreRef& file) {
     return false;
   if (pages.empty()) {
     // Pages made as they are read; a stored count of 0 gives the default page.
+    // The count was checked against the bytes that remain.
+    const size_t room = std::max<size_t>(static_cast<size_t>(pageCount), 1);
+    if (file) pages.Borrow(file->Arena().AllocateArray<Data_EventPage>(room), room);
+    else pages.reserve(room);
     if (pageCount == 0) pages.emplace_back();
-    pages.reserve(static_cast<size_t>(pageCount));
     for (int32_t p = 0; p < pageCount; ++p) {
       if (p > 0) r.PrefetchAhead();
       if (!pages.emplace_back(Data_EventPage::Unread{}).Read(r, file)) return false;
@@ -269,6 +271,22 @@ bool Data_MapEvent::Read(RecordReader& r, const MapFileStoreRef& file) {
     }
   }
   return r.Skip(1);
+}
+
+Data_MapEvent& Data_MapEvent::operator=(Data_MapEvent&& o) noexcept {
+  if (this == &o) return *this;
+  // While the file is still held; the pages taken then go to memory of
+  // their own unless they own theirs.
+  pages.clear();
+  pages.MakeOwn();
+  file_ = std::move(o.file_);
+  id = o.id;
+  name = std::move(o.name);
+  x = o.x;
+  y = o.y;
+  pageCount = o.pageCount;
+  pages = std::move(o.pages);
+  return *this;
 }
 
 void Data_MapFile::Reset() {
