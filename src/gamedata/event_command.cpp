@@ -106,12 +106,26 @@ bool ReadMoveCommands(RecordReader& r, int32_t count, CellVector<Data_MoveComman
 }
 
 bool SkimMoveCommands(RecordReader& r, int32_t count) {
+  if (r.failed) return count <= 0;
+  // Code, argument count, the arguments, text length, the text: a command
+  // that cannot reach the end of the data is stepped over without a check
+  // per field.
+  constexpr size_t kLargestCommandBytes = 2 + 255 * 4 + 1 + 255;
+  const uint8_t* const end = r.data + r.size;
+  const uint8_t* p = r.data + r.pos;
   for (int32_t i = 0; i < count; ++i) {
-    // Code, argument count, the arguments, text length, the text.
+    if (static_cast<size_t>(end - p) >= kLargestCommandBytes) {
+      p += 2 + static_cast<size_t>(p[1]) * 4;
+      p += 1 + static_cast<size_t>(p[0]);
+      continue;
+    }
+    r.pos = static_cast<size_t>(p - r.data);
     uint8_t argc, textLen;
     if (!r.Skip(1) || !r.U8(argc) || !r.Skip(static_cast<size_t>(argc) * 4) || !r.U8(textLen) || !r.Skip(textLen))
       return false;
+    p = r.data + r.pos;
   }
+  r.pos = static_cast<size_t>(p - r.data);
   return true;
 }
 

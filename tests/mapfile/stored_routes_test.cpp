@@ -79,9 +79,10 @@ void ExpectSameRoute(const Data_MoveRoute& a, const Data_MoveRoute& b) {
 }
 
 // Every byte of a route replaced by values that matter to a count or a
-// length, and every cut: the check and the reader agree on whether the route
-// is whole, on the reader's state and, when whole, on where it ends and what
-// it holds.
+// length, near the end of the data and far from it (where the check takes
+// longer steps), and every cut: the check and the reader agree on whether the
+// route is whole, on the reader's state and, when whole, on where it ends and
+// what it holds.
 TEST(StoredMoveRoutes, TheCheckAcceptsExactlyWhatTheReaderReads) {
   gamebuild::MoveRouteSpec spec;
   spec.moveType = 3;
@@ -98,7 +99,9 @@ TEST(StoredMoveRoutes, TheCheckAcceptsExactlyWhatTheReaderReads) {
     for (uint8_t v : {0x00, 0x01, 0x02, 0x03, 0x7F, 0x80, 0xFF}) {
       std::vector<uint8_t> b = good;
       b[at] = v;
-      cases.push_back({std::move(b), good.size()});
+      cases.push_back({b, good.size()});
+      b.resize(good.size() + 4000, 0x01);
+      cases.push_back({std::move(b), good.size() + 4000});
     }
     cases.push_back({good, at});
   }
