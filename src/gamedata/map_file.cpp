@@ -105,10 +105,18 @@ bool ReadTileBlock(Data_MapFile& map, RecordReader& r) {
   for (auto& layer : map.layers) {
     const uint8_t* from = r.data + r.pos;
     if constexpr (std::endian::native == std::endian::little) {
-      // The stored form is the layer's own: one block copy (the values
-      // taken one by one are several times slower than filling and copying).
-      layer.resize(tiles);
-      std::memcpy(layer.data(), from, tiles * 4);
+      // The stored form is the layer's own: block copies through a small
+      // buffer, so that the layer is written once (not zero-filled first;
+      // the values taken one by one are several times slower).
+      layer.clear();
+      layer.reserve(tiles);
+      int32_t block[1024];
+      for (size_t done = 0; done < tiles;) {
+        const size_t n = std::min(tiles - done, std::size(block));
+        std::memcpy(block, from + done * 4, n * 4);
+        layer.insert(layer.end(), block, block + n);
+        done += n;
+      }
     } else {
       layer.assign(StoredInt32s{from}, StoredInt32s{from + tiles * 4});
     }
