@@ -256,6 +256,26 @@ TEST_F(MapFileTest, BuilderRoundTripsOverVersionsFormsAndTileBlocks) {
         }
 }
 
+// Layers larger than the reader's copy block, of a size that is not a whole
+// number of blocks, behind a name that leaves them unaligned: every tile of
+// every layer comes back where it was written.
+TEST_F(MapFileTest, LargeLayersComeBackTileForTile) {
+  gamebuild::MapSpec spec;
+  spec.name = "abc";
+  spec.width = 45;
+  spec.height = 50;
+  spec.layers.emplace();
+  const size_t tiles = 45 * 50;
+  for (int l = 0; l < 3; ++l) {
+    (*spec.layers)[l].resize(tiles);
+    for (size_t i = 0; i < tiles; ++i) (*spec.layers)[l][i] = static_cast<int32_t>(i * 7 + l) * (l == 2 ? -1 : 1);
+  }
+  Write("large.mps", gamebuild::BuildMapFile(spec));
+  Data_MapFile map;
+  ASSERT_TRUE(map.Load("large.mps"));
+  for (int l = 0; l < 3; ++l) EXPECT_EQ(map.layers[l], (*spec.layers)[l]) << "layer " << l;
+}
+
 TEST_F(MapFileTest, FindEventIndexGivesWhatASearchFromTheFrontFinds) {
   // Ids stored out of order with repeats.
   const std::vector<int32_t> ids = {5, 2, 9, 2, -3, 9, 0, 5, 5, 100, -3, 7};
