@@ -226,9 +226,17 @@ bool Data_PageCondition::IsMet(int32_t eventId, int32_t (*readNumber)(int32_t id
 
 bool Data_EventPage::Read(RecordReader& r, const MapFileStoreRef& file) {
   file_ = file;
-  if (!r.Skip(1) || !r.I32(graphicNumber) || !ReadMapText(r, graphicFile, file) || !r.U8(direction) || !r.U8(pattern) ||
-      !r.U8(opacity) || !r.U8(blendMode) || !condition.Read(r) || !movement.Read(r, file))
-    return false;
+  if (!r.Skip(1) || !r.I32(graphicNumber) || !ReadMapText(r, graphicFile, file)) return false;
+  // The four graphic bytes: checked once and taken together (byte by byte,
+  // each byte written would make the reader's position be read again).
+  if (!r.Need(4)) return false;
+  const uint8_t* graphic = r.data + r.pos;
+  r.pos += 4;
+  direction = graphic[0];
+  pattern = graphic[1];
+  opacity = graphic[2];
+  blendMode = graphic[3];
+  if (!condition.Read(r) || !movement.Read(r, file)) return false;
   if (!r.Need(4)) return false;
   commandCount = static_cast<int32_t>(RecordReader::LoadU32(r.data + r.pos));
   if (file) {
