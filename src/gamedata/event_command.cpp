@@ -106,7 +106,8 @@ bool ReadMoveCommands(RecordReader& r, int32_t count, CellVector<Data_MoveComman
 }
 
 bool SkimMoveCommands(RecordReader& r, int32_t count) {
-  if (r.failed) return count <= 0;
+  // A reader already failed or past its end reads no command.
+  if (r.failed || r.pos > r.size) return count <= 0 || r.Fail();
   // Code, argument count, the arguments, text length, the text: a command
   // that cannot reach the end of the data is stepped over without a check
   // per field.

@@ -259,6 +259,9 @@ bool Data_EventPage::Read(RecordReader& r, const MapFileStoreRef& file) {
 }
 
 bool Data_MapEvent::Read(RecordReader& r, const MapFileStoreRef& file) {
+  // Pages lying in the memory of the file read before leave it first: that
+  // file may go once this event holds the new one.
+  pages.MakeOwn();
   file_ = file;
   int32_t unusedLength;
   if (!r.Skip(5) || !r.I32(id) || !ReadMapText(r, name, file) || !r.I32(x) || !r.I32(y) || !r.I32(pageCount) ||

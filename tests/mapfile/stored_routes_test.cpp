@@ -131,6 +131,27 @@ TEST(StoredMoveRoutes, TheCheckAcceptsExactlyWhatTheReaderReads) {
   EXPECT_FALSE(ReadStored(tooLong, tooLong.size()).failed);
 }
 
+// A reader that has already failed, or stands past its end, reads no command
+// in either way, and both leave it alike.
+TEST(StoredMoveRoutes, AReaderThatCannotReadAgreesToo) {
+  const std::vector<uint8_t> bytes(2000, 0x01);
+  struct Case {
+    bool failed;
+    size_t pos;
+    int32_t count;
+  };
+  const Case cases[] = {{true, 0, 0}, {true, 0, 2}, {false, 2001, 0}, {false, 2001, 1}, {false, 1999, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.failed << " " << c.pos << " " << c.count);
+    RecordReader skim(bytes.data(), bytes.size(), c.pos), read(bytes.data(), bytes.size(), c.pos);
+    skim.failed = read.failed = c.failed;
+    CellVector<Data_MoveCommand> commands;
+    EXPECT_EQ(SkimMoveCommands(skim, c.count), ReadMoveCommands(read, c.count, commands, nullptr));
+    EXPECT_EQ(skim.failed, read.failed);
+    EXPECT_EQ(skim.pos, read.pos);
+  }
+}
+
 class StoredRoutesInMaps : public MapFolderTest {
  protected:
   // Event 1 with two pages and event 2 with one, each page with a route of
@@ -222,6 +243,33 @@ TEST_F(StoredRoutesInMaps, EventsKeepTheirPagesThroughAssignments) {
     ExpectEvent(copied, id, pages);
     ExpectEvent(moved, id, pages);
   }
+}
+
+// An event read again from other bytes, when it and its page alone held the
+// file it was first read from: its pages leave that file's memory first.
+TEST_F(StoredRoutesInMaps, AnEventReadAgainLetsGoOfItsFormerFile) {
+  std::vector<Data_MapEvent> taken;
+  {
+    Data_MapFile map;
+    ASSERT_TRUE(Load(map, "a.mps"));
+    taken = std::move(map.events);
+  }
+  taken.erase(taken.begin());  // event 2, of one page
+  json d = {{"format", "map"}, {"envelope", {{"form", "plain"}, {"utf8", true}}},
+            {"events", {{{"id", 5}, {"pages", {{{"route", {{"commands", {{1, json::array(), ""}}}}}}}}}}}};
+  const std::vector<uint8_t> bytes = gamebuild::BuildMapFile(d);
+  RecordReader r(bytes.data(), bytes.size(), 20, true);
+  Data_MapInfo info;
+  ASSERT_TRUE(r.Skip(5) && info.Read(r) && r.Need(4));
+  ASSERT_EQ(static_cast<int32_t>(RecordReader::LoadU32(r.data + r.pos)), MAP_NO_TILE_BLOCK);
+  r.pos += 4;
+  const MapFileStoreRef store(new MapFileStore(r));
+  ASSERT_TRUE(taken[0].Read(r, store));
+  EXPECT_EQ(taken[0].id, 5);
+  ASSERT_EQ(taken[0].pages.size(), 1u);
+  const Data_MoveRoute& route = taken[0].pages[0].movement;
+  ASSERT_EQ(route.commands.size(), 1u);
+  EXPECT_EQ(route.commands[0].code, 1);
 }
 
 // A damaged route fails the load with the damaged-map message, keeping the
