@@ -253,14 +253,15 @@ Data_MapEvent WalkerRecord(int32_t id, int32_t tx, int32_t ty) {
   p.condition.flags[0] = 0x11;  // in use, ≥
   p.condition.left[0] = kPageVariable;
   p.condition.right[0] = 0;
-  p.movement.moveType = static_cast<uint8_t>(1 + id % 3);
-  p.movement.frequency = static_cast<uint8_t>(id % 3);
-  p.movement.options = 0;
-  p.movement.routeFlags = 3;
+  Data_MoveRoute& route = p.movement.MutableRoute();
+  route.moveType = static_cast<uint8_t>(1 + id % 3);
+  route.frequency = static_cast<uint8_t>(id % 3);
+  route.options = 0;
+  route.routeFlags = 3;
   for (int k = 0; k < 10; ++k) {
     Data_MoveCommand c;
     c.code = StepCode(kRoute[(k + id) % 10]);
-    p.movement.commands.push_back(c);
+    route.commands.push_back(c);
   }
   return r;
 }

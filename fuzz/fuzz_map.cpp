@@ -11,6 +11,7 @@
 #include "gamedata/data_reports.h"
 #include "gamedata/event_command.h"
 #include "gamedata/map_file.h"
+#include "gamedata/map_file_store.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/startup_values.h"
 
@@ -41,6 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!ReadCommandsOfList(again, count, built) || again.pos != skim.pos) __builtin_trap();
     }
   }
+  // The input as a bare page route: the same agreement for its check.
+  {
+    RecordReader skim(data, size), eager(data, size);
+    const MapFileStoreRef store(new MapFileStore(skim));
+    PageMoveRoute stored;
+    Data_MoveRoute read;
+    const bool accepted = stored.Read(skim, store);
+    if (accepted != read.Read(eager) || skim.failed != eager.failed || (accepted && skim.pos != eager.pos))
+      __builtin_trap();
+    if (accepted && (!stored.Build() || stored.Route().commands.size() != read.commands.size())) __builtin_trap();
+  }
   Data_MapFile map;
   map.Load("m.mps");
   // Every list the load accepted builds whole: half straight into another
@@ -56,6 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (p.commands.IsStored() && !PageCommandList(p.commands).Build()) __builtin_trap();
       }
     }
+  // Every route the load accepted builds whole, half of them only in a copy
+  // (the page's stays as stored, read after the map is gone below).
+  for (const auto& e : map.events)
+    for (const auto& p : e.pages)
+      if (((inPlace = !inPlace) ? !p.movement.Build() : !PageMoveRoute(p.movement).Build())) __builtin_trap();
   // What the map world does with a loaded map: tiles by cell, events by id, page tests.
   const int32_t w = map.info.width, h = map.info.height;
   int64_t sum = 0;
@@ -72,14 +89,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& p : e.pages)
       for (const auto& c : p.commands)
         if ((ask = !ask)) sum += static_cast<int64_t>(c.Strings().size());
+  // An event assigned over another of the map, and the map's last event over
+  // a lone copy of the first, whose pages lie in memory of their own.
+  if (map.events.size() >= 2) {
+    Data_MapEvent lone = map.events.front();
+    lone = map.events.back();
+    map.events.front() = std::move(map.events.back());
+    map.events.pop_back();
+    sum += static_cast<int64_t>(lone.pages.size());
+  }
   Data_EventCommand moved;
   if (!map.events.empty()) moved = std::move(map.events.back().pages.back().commands[0]);
   const Data_MapFile copy = map;
   map = Data_MapFile();
   for (const auto& e : copy.events)
-    for (const auto& p : e.pages)
+    for (const auto& p : e.pages) {
       for (const auto& c : p.commands)
         for (const std::string& s : c.Strings()) sum += static_cast<int64_t>(s.size());
+      for (const auto& c : p.movement.Route().commands) sum += static_cast<int64_t>(c.text.size() + c.args.size());
+    }
   for (const std::string& s : moved.Strings()) sum += static_cast<int64_t>(s.size());
   std::string broken = FuzzFolder("vesk_fuzz_map") + "/m.mps.broken";
   for (int i = 0; i < 20; ++i, broken += 'x') unlink(broken.c_str());

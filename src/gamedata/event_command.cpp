@@ -66,7 +66,7 @@ bool Data_MoveCommand::WriteSave(SaveDataBuffer& b) const {
   return true;
 }
 
-bool Data_MoveRoute::Read(RecordReader& r, ChunkArena* arena) {
+bool Data_MoveRoute::ReadSettings(RecordReader& r, int32_t& count) {
   // The six settings bytes and the count: checked once, taken field by field.
   if (!r.Need(10)) return false;
   const uint8_t* p = r.data + r.pos;
@@ -76,10 +76,18 @@ bool Data_MoveRoute::Read(RecordReader& r, ChunkArena* arena) {
   moveType = p[3];
   options = p[4];
   routeFlags = p[5];
-  const int32_t count = static_cast<int32_t>(RecordReader::LoadU32(p + 6));
+  count = static_cast<int32_t>(RecordReader::LoadU32(p + 6));
   r.pos += 10;
   if (count > MOVE_ROUTE_COMMAND_LIMIT) return false;
-  if (!r.CheckCount(count, kMinMoveCommandBytes)) return false;
+  return r.CheckCount(count, kMinMoveCommandBytes);
+}
+
+bool Data_MoveRoute::Read(RecordReader& r, ChunkArena* arena) {
+  int32_t count;
+  return ReadSettings(r, count) && ReadMoveCommands(r, count, commands, arena);
+}
+
+bool ReadMoveCommands(RecordReader& r, int32_t count, CellVector<Data_MoveCommand>& commands, ChunkArena* arena) {
   if (arena && count > 0) {
     // Each command made where it lies and read at once.
     Data_MoveCommand* cells = arena->AllocateArray<Data_MoveCommand>(static_cast<size_t>(count));
@@ -94,6 +102,31 @@ bool Data_MoveRoute::Read(RecordReader& r, ChunkArena* arena) {
   commands.resize(static_cast<size_t>(count));
   for (auto& c : commands)
     if (!c.Read(r)) return false;
+  return true;
+}
+
+bool SkimMoveCommands(RecordReader& r, int32_t count) {
+  // A reader already failed or past its end reads no command.
+  if (r.failed || r.pos > r.size) return count <= 0 || r.Fail();
+  // Code, argument count, the arguments, text length, the text: a command
+  // that cannot reach the end of the data is stepped over without a check
+  // per field.
+  constexpr size_t kLargestCommandBytes = 2 + 255 * 4 + 1 + 255;
+  const uint8_t* const end = r.data + r.size;
+  const uint8_t* p = r.data + r.pos;
+  for (int32_t i = 0; i < count; ++i) {
+    if (static_cast<size_t>(end - p) >= kLargestCommandBytes) {
+      p += 2 + static_cast<size_t>(p[1]) * 4;
+      p += 1 + static_cast<size_t>(p[0]);
+      continue;
+    }
+    r.pos = static_cast<size_t>(p - r.data);
+    uint8_t argc, textLen;
+    if (!r.Skip(1) || !r.U8(argc) || !r.Skip(static_cast<size_t>(argc) * 4) || !r.U8(textLen) || !r.Skip(textLen))
+      return false;
+    p = r.data + r.pos;
+  }
+  r.pos = static_cast<size_t>(p - r.data);
   return true;
 }
 
@@ -400,13 +433,7 @@ bool SkipMoveRoute(RecordReader& r) {
   int32_t count;
   if (!r.Skip(6) || !r.I32(count)) return false;
   if (count > MOVE_ROUTE_COMMAND_LIMIT || !r.CheckCount(count, kMinMoveCommandBytes)) return false;
-  for (int32_t i = 0; i < count; ++i) {
-    // Code, argument count, the arguments, text length, the text.
-    uint8_t argc, textLen;
-    if (!r.Skip(1) || !r.U8(argc) || !r.Skip(static_cast<size_t>(argc) * 4) || !r.U8(textLen) || !r.Skip(textLen))
-      return false;
-  }
-  return true;
+  return SkimMoveCommands(r, count);
 }
 
 // A command as Data_EventCommand::Read reads it.

@@ -49,10 +49,22 @@ struct Data_MoveRoute {
   // false when the command count exceeds the limit (commands left as they were)
   // or the data ends early. The commands go into `arena` when given.
   bool Read(RecordReader& r, ChunkArena* arena = nullptr);
+  // Read's first part: the six settings bytes and the stored command count,
+  // with Read's checks of the count. The commands are left to
+  // ReadMoveCommands or SkimMoveCommands.
+  bool ReadSettings(RecordReader& r, int32_t& count);
   // false on the limit as above, or when the buffer ends early (overrun flag set).
   bool ReadSave(SaveDataBuffer& b);
   bool WriteSave(SaveDataBuffer& b) const;
 };
+
+// Read's second part: `count` stored move commands (a count ReadSettings
+// accepted) into `commands`, in `arena` when given.
+bool ReadMoveCommands(RecordReader& r, int32_t count, CellVector<Data_MoveCommand>& commands, ChunkArena* arena);
+// Steps over `count` stored move commands as ReadMoveCommands reads them,
+// building nothing: true exactly when it would read them whole, and then at
+// the same position after them; on false the reader has failed as it would.
+bool SkimMoveCommands(RecordReader& r, int32_t count);
 
 // Most commands have few arguments; those are kept inside the command.
 constexpr size_t CMD_INLINE_ARGS = 6;

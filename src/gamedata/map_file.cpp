@@ -105,10 +105,18 @@ bool ReadTileBlock(Data_MapFile& map, RecordReader& r) {
   for (auto& layer : map.layers) {
     const uint8_t* from = r.data + r.pos;
     if constexpr (std::endian::native == std::endian::little) {
-      // The stored form is the layer's own: one block copy (the values
-      // taken one by one are several times slower than filling and copying).
-      layer.resize(tiles);
-      std::memcpy(layer.data(), from, tiles * 4);
+      // The stored form is the layer's own: block copies through a small
+      // buffer, so that the layer is written once (not zero-filled first;
+      // the values taken one by one are several times slower).
+      layer.clear();
+      layer.reserve(tiles);
+      int32_t block[1024];
+      for (size_t done = 0; done < tiles;) {
+        const size_t n = std::min(tiles - done, std::size(block));
+        std::memcpy(block, from + done * 4, n * 4);
+        layer.insert(layer.end(), block, block + n);
+        done += n;
+      }
     } else {
       layer.assign(StoredInt32s{from}, StoredInt32s{from + tiles * 4});
     }
@@ -218,10 +226,17 @@ bool Data_PageCondition::IsMet(int32_t eventId, int32_t (*readNumber)(int32_t id
 
 bool Data_EventPage::Read(RecordReader& r, const MapFileStoreRef& file) {
   file_ = file;
-  ChunkArena* arena = file ? &file->Arena() : nullptr;
-  if (!r.Skip(1) || !r.I32(graphicNumber) || !ReadMapText(r, graphicFile, file) || !r.U8(direction) || !r.U8(pattern) ||
-      !r.U8(opacity) || !r.U8(blendMode) || !condition.Read(r) || !movement.Read(r, arena))
-    return false;
+  if (!r.Skip(1) || !r.I32(graphicNumber) || !ReadMapText(r, graphicFile, file)) return false;
+  // The four graphic bytes: checked once and taken together (byte by byte,
+  // each byte written would make the reader's position be read again).
+  if (!r.Need(4)) return false;
+  const uint8_t* graphic = r.data + r.pos;
+  r.pos += 4;
+  direction = graphic[0];
+  pattern = graphic[1];
+  opacity = graphic[2];
+  blendMode = graphic[3];
+  if (!condition.Read(r) || !movement.Read(r, file)) return false;
   if (!r.Need(4)) return false;
   commandCount = static_cast<int32_t>(RecordReader::LoadU32(r.data + r.pos));
   if (file) {
@@ -244,6 +259,9 @@ bool Data_EventPage::Read(RecordReader& r, const MapFileStoreRef& file) {
 }
 
 bool Data_MapEvent::Read(RecordReader& r, const MapFileStoreRef& file) {
+  // Pages lying in the memory of the file read before leave it first: that
+  // file may go once this event holds the new one.
+  pages.MakeOwn();
   file_ = file;
   int32_t unusedLength;
   if (!r.Skip(5) || !r.I32(id) || !ReadMapText(r, name, file) || !r.I32(x) || !r.I32(y) || !r.I32(pageCount) ||
@@ -251,8 +269,11 @@ bool Data_MapEvent::Read(RecordReader& r, const MapFileStoreRef& file) {
     return false;
   if (pages.empty()) {
     // Pages made as they are read; a stored count of 0 gives the default page.
+    // The count was checked against the bytes that remain.
+    const size_t room = std::max<size_t>(static_cast<size_t>(pageCount), 1);
+    if (file) pages.Borrow(file->Arena().AllocateArray<Data_EventPage>(room), room);
+    else pages.reserve(room);
     if (pageCount == 0) pages.emplace_back();
-    pages.reserve(static_cast<size_t>(pageCount));
     for (int32_t p = 0; p < pageCount; ++p) {
       if (p > 0) r.PrefetchAhead();
       if (!pages.emplace_back(Data_EventPage::Unread{}).Read(r, file)) return false;
@@ -269,6 +290,22 @@ bool Data_MapEvent::Read(RecordReader& r, const MapFileStoreRef& file) {
     }
   }
   return r.Skip(1);
+}
+
+Data_MapEvent& Data_MapEvent::operator=(Data_MapEvent&& o) noexcept {
+  if (this == &o) return *this;
+  // While the file is still held; the pages taken then go to memory of
+  // their own unless they own theirs.
+  pages.clear();
+  pages.MakeOwn();
+  file_ = std::move(o.file_);
+  id = o.id;
+  name = std::move(o.name);
+  x = o.x;
+  y = o.y;
+  pageCount = o.pageCount;
+  pages = std::move(o.pages);
+  return *this;
 }
 
 void Data_MapFile::Reset() {

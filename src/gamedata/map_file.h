@@ -69,7 +69,7 @@ struct Data_EventPage {
   Data_PageCondition condition;
   // The page's movement settings (move type, speeds, frequency, options) and
   // its own route.
-  Data_MoveRoute movement;
+  PageMoveRoute movement;
   int32_t commandCount = 0;  // as stored
   PageCommandList commands = PageCommandList(1);  // ends with CMD_END_OF_LIST once read
   // At least three entries: 0 event information, 1 and 2 the extra contact
@@ -83,15 +83,16 @@ struct Data_EventPage {
   struct Unread {};
   explicit Data_EventPage(Unread) : commands() {}
 
-  // With `file` (the store of the bytes r reads), the commands wait there as
-  // stored, the route lies in its memory and the graphic file name waits
+  // With `file` (the store of the bytes r reads), the commands and the
+  // route's commands wait there as stored and the graphic file name waits
   // too; without, everything is read now.
   bool Read(RecordReader& r, const MapFileStoreRef& file = MapFileStoreRef());
 };
 
 struct Data_MapEvent {
  private:
-  // The file its waiting name lies in (see Data_EventPage).
+  // The file its waiting name lies in (see Data_EventPage), and in whose
+  // memory the pages it read lie.
   MapFileStoreRef file_;
 
  public:
@@ -100,7 +101,10 @@ struct Data_MapEvent {
   int32_t x = 0;  // in tiles
   int32_t y = 0;
   int32_t pageCount = 1;  // as stored
-  std::vector<Data_EventPage> pages = std::vector<Data_EventPage>(1);
+  // Read from a file, the pages lie in the file's memory (a map holds
+  // thousands of events, each of which would otherwise allocate its pages
+  // apart); copies and moves hold theirs in memory of their own.
+  CellVector<Data_EventPage> pages = CellVector<Data_EventPage>(1);
 
   Data_MapEvent() = default;
   // An event about to be read: without pages, Read makes them as they are
@@ -108,6 +112,14 @@ struct Data_MapEvent {
   // pages reads over its first one and adds the others.)
   struct Unread {};
   explicit Data_MapEvent(Unread) : pages() {}
+  Data_MapEvent(const Data_MapEvent&) = default;
+  Data_MapEvent(Data_MapEvent&&) noexcept = default;
+  Data_MapEvent& operator=(const Data_MapEvent& o) {
+    if (this != &o) *this = Data_MapEvent(o);
+    return *this;
+  }
+  // The pages held go before the file whose memory they may lie in.
+  Data_MapEvent& operator=(Data_MapEvent&& o) noexcept;
 
   bool Read(RecordReader& r, const MapFileStoreRef& file = MapFileStoreRef());
 };

@@ -59,3 +59,29 @@ void PageCommandList::CopyTo(EventCommandList& out) const {
     out.emplace_back().args[0] = CMD_END_OF_LIST;
   }
 }
+
+bool PageMoveRoute::Read(RecordReader& r, const MapFileStoreRef& file) {
+  stored_.reset();
+  if (!file) return built_.Read(r);
+  int32_t count;
+  if (!built_.ReadSettings(r, count)) return false;
+  built_.commands.clear();
+  const size_t first = r.pos;
+  if (!SkimMoveCommands(r, count)) return false;
+  // A route without commands has nothing to wait for.
+  if (count > 0) {
+    stored_ = file;
+    at_ = first;
+    count_ = static_cast<uint32_t>(count);
+  }
+  return true;
+}
+
+bool PageMoveRoute::Build() const {
+  if (!stored_) return true;
+  RecordReader r = stored_->ReaderAt(at_);
+  const bool whole = ReadMoveCommands(r, static_cast<int32_t>(count_), built_.commands, nullptr);
+  if (!whole) built_.commands.clear();
+  stored_.reset();
+  return whole;
+}

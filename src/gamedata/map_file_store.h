@@ -1,12 +1,12 @@
-// What a map's pages keep of the file they were read from: its bytes, the
-// decoding of its texts and the memory of their routes, shared by every page
-// read from it and every copy of those pages; and the pages' command lists,
-// kept as stored and built on first use.
+// What a map's events keep of the file they were read from: its bytes, the
+// decoding of its texts and the memory of their pages, shared by every event
+// and page read from it and every copy of those pages; and the pages' command
+// lists and move routes, kept as stored and built on first use.
 //
-// A map holds thousands of command lists, most of which are never run; reading
-// each into records, decoding its texts and freeing them again made up most of
-// a map's load. The load now only checks each list by the readers' own rules
-// and notes where it lies.
+// A map holds thousands of command lists and routes, most of which are never
+// run; reading each into records, decoding its texts and freeing them again
+// made up most of a map's load. The load now only checks each list by the
+// readers' own rules and notes where it lies.
 //
 // A map and the copies of its pages are used from one thread at a time: the
 // counts of holders are plain numbers and lists are built in reading calls.
@@ -45,7 +45,7 @@ class MapFileStore {
   // How a text kept as stored decodes; null when the reader's texts cannot
   // wait (they are decoded as they are read).
   const StoredTextDecoding* TextDecoding() const { return waits_ ? &textDecoding_ : nullptr; }
-  // Memory for what the pages read from these bytes keep beside them (routes).
+  // Memory for what the events read from these bytes keep beside them (their pages).
   ChunkArena& Arena() { return arena_; }
   const uint8_t* Data() const { return data_; }
 
@@ -176,4 +176,52 @@ class PageCommandList {
   size_t at_ = 0;
   uint32_t count_ = 0;
   mutable EventCommandList built_;
+};
+
+// A page's move route: its settings read, its commands kept as stored (checked
+// when the map was read) and built when first used, or held built. Reads as
+// a Data_MoveRoute; writing builds it first and from then on it is the page's own.
+class PageMoveRoute {
+ public:
+  PageMoveRoute() = default;
+  PageMoveRoute(Data_MoveRoute route) : built_(std::move(route)) {}
+  // Copies and moves of a route not yet built share its stored bytes (its
+  // settings are read and its built commands still empty).
+  PageMoveRoute(const PageMoveRoute& o) = default;
+  PageMoveRoute(PageMoveRoute&& o) noexcept = default;
+  PageMoveRoute& operator=(const PageMoveRoute& o) = default;
+  PageMoveRoute& operator=(PageMoveRoute&& o) noexcept = default;
+  PageMoveRoute& operator=(Data_MoveRoute route) {
+    stored_.reset();
+    built_ = std::move(route);
+    return *this;
+  }
+
+  // Reading (builds the commands the first time).
+  const Data_MoveRoute& Route() const {
+    if (stored_) Build();
+    return built_;
+  }
+  operator const Data_MoveRoute&() const { return Route(); }
+  // Writing.
+  Data_MoveRoute& MutableRoute() {
+    Route();
+    return built_;
+  }
+
+  // The route as stored at r. With `file` (the store of the bytes r reads)
+  // the commands are only checked and wait there; without, they are read now.
+  bool Read(RecordReader& r, const MapFileStoreRef& file);
+  // Whether the commands wait as stored.
+  bool IsStored() const { return static_cast<bool>(stored_); }
+  // Builds the commands now; false when their stored bytes did not read whole
+  // (never for a route a map read accepted: it then has no commands).
+  bool Build() const;
+
+ private:
+  // Non-null while the commands wait as stored.
+  mutable MapFileStoreRef stored_;
+  size_t at_ = 0;
+  uint32_t count_ = 0;
+  mutable Data_MoveRoute built_;
 };

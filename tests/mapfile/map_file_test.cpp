@@ -144,16 +144,17 @@ TEST_F(MapFileTest, HandAssembledFileFollowsTheFormatTables) {
   EXPECT_EQ(page.condition.left[1], 2000005);
   EXPECT_EQ(page.condition.right[0], 7);
   EXPECT_EQ(page.condition.right[1], 1100002);
-  EXPECT_EQ(page.movement.animationSpeed, 4);
-  EXPECT_EQ(page.movement.moveSpeed, 5);
-  EXPECT_EQ(page.movement.frequency, 6);
-  EXPECT_EQ(page.movement.moveType, 1);
-  EXPECT_EQ(page.movement.options, 0x11);
-  EXPECT_EQ(page.movement.routeFlags, 1);
-  ASSERT_EQ(page.movement.commands.size(), 2u);
-  EXPECT_EQ(page.movement.commands[1].code, 44);
-  EXPECT_EQ(page.movement.commands[1].args, (std::vector<int32_t>{3}));
-  EXPECT_EQ(page.movement.commands[1].text, "t");
+  const Data_MoveRoute& route = page.movement;
+  EXPECT_EQ(route.animationSpeed, 4);
+  EXPECT_EQ(route.moveSpeed, 5);
+  EXPECT_EQ(route.frequency, 6);
+  EXPECT_EQ(route.moveType, 1);
+  EXPECT_EQ(route.options, 0x11);
+  EXPECT_EQ(route.routeFlags, 1);
+  ASSERT_EQ(route.commands.size(), 2u);
+  EXPECT_EQ(route.commands[1].code, 44);
+  EXPECT_EQ(route.commands[1].args, (std::vector<int32_t>{3}));
+  EXPECT_EQ(route.commands[1].text, "t");
   EXPECT_EQ(page.commandCount, 3);
   ASSERT_EQ(page.commands.size(), 3u);
   EXPECT_EQ(page.commands[0].Code(), 101);
@@ -248,11 +249,31 @@ TEST_F(MapFileTest, BuilderRoundTripsOverVersionsFormsAndTileBlocks) {
           EXPECT_EQ(page.condition.trigger, 2);
           EXPECT_EQ(page.condition.flags[0], 0x11);
           EXPECT_EQ(page.condition.left[0], 1100000);
-          EXPECT_EQ(page.movement.moveType, 2);
+          EXPECT_EQ(page.movement.Route().moveType, 2);
           ASSERT_EQ(page.commands.size(), 2u);
           EXPECT_EQ(page.commands[0].Strings()[0], "いらっしゃい");
           EXPECT_EQ(page.commands[1].Code(), CMD_END_OF_LIST);
         }
+}
+
+// Layers larger than the reader's copy block, of a size that is not a whole
+// number of blocks, behind a name that leaves them unaligned: every tile of
+// every layer comes back where it was written.
+TEST_F(MapFileTest, LargeLayersComeBackTileForTile) {
+  gamebuild::MapSpec spec;
+  spec.name = "abc";
+  spec.width = 45;
+  spec.height = 50;
+  spec.layers.emplace();
+  const size_t tiles = 45 * 50;
+  for (int l = 0; l < 3; ++l) {
+    (*spec.layers)[l].resize(tiles);
+    for (size_t i = 0; i < tiles; ++i) (*spec.layers)[l][i] = static_cast<int32_t>(i * 7 + l) * (l == 2 ? -1 : 1);
+  }
+  Write("large.mps", gamebuild::BuildMapFile(spec));
+  Data_MapFile map;
+  ASSERT_TRUE(map.Load("large.mps"));
+  for (int l = 0; l < 3; ++l) EXPECT_EQ(map.layers[l], (*spec.layers)[l]) << "layer " << l;
 }
 
 TEST_F(MapFileTest, FindEventIndexGivesWhatASearchFromTheFrontFinds) {
@@ -321,7 +342,7 @@ TEST_F(MapFileTest, CopiesAndMovesKeepTheirCommandsThroughReloads) {
     const Data_EventPage& page = map.events[1].pages[0];
     ASSERT_EQ(page.commands.size(), 2u);
     EXPECT_EQ(page.commands[0].Strings()[0], "いらっしゃい");
-    EXPECT_EQ(page.movement.commands.size(), 1u);
+    EXPECT_EQ(page.movement.Route().commands.size(), 1u);
   };
   Write("a.mps", gamebuild::BuildMapFile(SampleDescription("f", "plain", true, true)));
   Write("b.mps", gamebuild::BuildMapFile(json{{"format", "map"}, {"events", {{{"id", 7}}}}}));

@@ -150,8 +150,8 @@ class StoredListsInMaps : public MapFolderTest {
     EXPECT_EQ(page.commands[1].Strings().ToVector(), (std::vector<std::string>{"いらっしゃい"}));
     EXPECT_EQ(page.commands[2].Strings().ToVector(), (std::vector<std::string>{"はい", "no"}));
     EXPECT_EQ(page.commands[3].Code(), CMD_END_OF_LIST);
-    ASSERT_EQ(page.movement.commands.size(), 2u);
-    EXPECT_EQ(page.movement.commands[0].text, "t");
+    ASSERT_EQ(page.movement.Route().commands.size(), 2u);
+    EXPECT_EQ(page.movement.Route().commands[0].text, "t");
   }
   static void ExpectEvent(const Data_MapEvent& e) {
     EXPECT_EQ(e.name, "宿屋");

@@ -48,7 +48,7 @@ class StoredTexts : public MapFolderTest {
     return map.Load(name);
   }
 
-  static const EventCommandList& Commands(const Data_MapFile& map) { return map.events.at(0).pages.at(0).commands; }
+  static const EventCommandList& Commands(const Data_MapFile& map) { return map.events.at(0).pages[0].commands; }
 
   // Every text but that of the command `movedFrom`.
   static void ExpectTexts(const EventCommandList& commands, size_t movedFrom = SIZE_MAX) {
@@ -128,7 +128,7 @@ TEST_F(StoredTexts, AListWaitsUntilACommandIsAskedFor) {
   const Data_EventPage& page = map.events[0].pages[0];
   EXPECT_TRUE(page.commands.IsStored());
   EXPECT_EQ(page.commands.size(), kTexts.size() + 2);
-  EXPECT_TRUE(page.movement.commands.empty());
+  EXPECT_TRUE(page.movement.Route().commands.empty());
   EXPECT_EQ(page.graphicFile.str(), "");
   EXPECT_TRUE(page.commands.IsStored());
   const Data_EventCommand& c = page.commands[2];

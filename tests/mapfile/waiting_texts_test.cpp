@@ -89,7 +89,7 @@ TEST_F(WaitingTexts, CopiesMovesAndWritesOutliveTheMapTheyWereReadInto) {
   auto map = std::make_unique<Data_MapFile>();
   ASSERT_TRUE(Load(*map, false, true));
   // Everything below is taken before any name was read.
-  std::vector<Data_EventPage>& pages = map->events[0].pages;
+  CellVector<Data_EventPage>& pages = map->events[0].pages;
   const Data_EventPage pageCopy = pages[3];
   const MapText textCopy = pages[2].graphicFile;
   const MapText textMoved = std::move(pages[4].graphicFile);

@@ -35,7 +35,7 @@ Data_MapEvent Record(int32_t id, int32_t x, int32_t y, std::vector<Data_EventPag
   r.id = id;
   r.x = x;
   r.y = y;
-  r.pages = std::move(pages);
+  r.pages.assign(pages.begin(), pages.end());
   r.pageCount = static_cast<int32_t>(r.pages.size());
   return r;
 }
@@ -83,7 +83,7 @@ TEST_F(MapEvents, PageChoiceByConditionsEraseAndRefreshMode) {
 TEST_F(MapEvents, NoPageThatHoldsClearsTheEventAndABringsItBack) {
   Data_EventPage p = Page(V + 0, 1, 1, {Add(V + 5, 1)});
   p.graphicFile = "chara.png";
-  p.movement.options = 0;  // not through
+  p.movement.MutableRoute().options = 0;  // not through
   Game_Event& e = Build(Record(0, 2, 2, {p}));
   EXPECT_EQ(e.currentPage, -1);
   EXPECT_TRUE(e.through);
@@ -109,7 +109,7 @@ TEST_F(MapEvents, AnEventWithoutPagesFollowsNoPageAndIsNotShifted) {
   EXPECT_EQ(e.y, 10);
   // With a page shifted half a tile up and left.
   Data_EventPage p = Page();
-  p.movement.options = 0xC0;
+  p.movement.MutableRoute().options = 0xC0;
   Game_Event& s = Build(Record(5, 3, 5, {p}));
   EXPECT_EQ(s.x, 5);
   EXPECT_EQ(s.y, 9);

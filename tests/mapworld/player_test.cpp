@@ -30,7 +30,7 @@ class Player : public MapWorldTest {
     Data_MapEvent r;
     r.id = id;
     r.pages[0].condition.trigger = static_cast<uint8_t>(trigger);
-    r.pages[0].movement.options = solid ? 0 : 8;
+    r.pages[0].movement.MutableRoute().options = solid ? 0 : 8;
     if (solid) r.pages[0].graphicFile = "chara.png";
     r.pages[0].commands.clear();
     r.pages[0].commands.push_back(Cmd(121, {VARID_NORMAL_BASE, 1, 0, 0}));
