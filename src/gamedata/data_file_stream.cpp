@@ -95,17 +95,15 @@ size_t DataFileStream::InPlace() {
 size_t DataFileStream::WaitFor(size_t want) {
   want = std::min(want, size_);
   if (!batch_) return InPlace();
+  // A slice is unscrambled once it has landed whole.
+  const size_t needed = LandedFor(want);
+  // The read keeps a stretch ahead of the reader, so that the helpers have
+  // unscrambled it by the time the reader reaches it.
+  if (landed_ < needed + kReadAhead) ReadUpTo(needed + 2 * kReadAhead);
   for (;;) {
     const uint32_t seen = slicesFinished_.load(std::memory_order_acquire);
     const size_t inPlace = InPlace();
-    if (inPlace >= want) return inPlace;
-    // A slice is unscrambled once it has landed whole.
-    const size_t needed = LandedFor(want);
-    if (landed_ < needed) {
-      ReadUpTo(needed + kReadAhead);
-      if (readFailed_ && landed_ < needed) return InPlace();
-      continue;
-    }
+    if (inPlace >= want || (readFailed_ && landed_ < needed)) return inPlace;
     // The slice waited for, or one before it, when no helper has taken it yet.
     if (batch_->RunOne()) continue;
     WaitForSlice(seen);

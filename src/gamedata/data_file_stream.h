@@ -24,9 +24,10 @@
 
 class DataFileStream final : public ArrivingBytes, private scramble_crew::SliceWork {
  public:
-  // The file is read in pieces of this size, and this far ahead of what the
-  // reader asks for: the helpers unscramble one part while the reader reads
-  // the records of the part before.
+  // The file is read in pieces of this size, and kept at least this far
+  // ahead of what the reader asks for (read on by twice as much when it
+  // comes nearer): the helpers unscramble one part while the reader reads the
+  // records of the part before.
   static constexpr size_t kPiece = size_t(64) << 10;
   static constexpr size_t kReadAhead = size_t(256) << 10;
 
