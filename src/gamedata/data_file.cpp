@@ -303,20 +303,24 @@ bool ReadDataFileHeader(FileHandle handle, std::vector<uint8_t>& bytes, size_t h
 }  // namespace
 
 DataFileLoad OpenDataFileStreamed(DataFileKind kind, const std::string& path, DataFileStream& stream) {
+  // Without helpers nothing is streamed: the file is not opened twice.
+  if (scramble_crew::HelperCount() == 0) return OpenDataFile(kind, path);
   const DataFileLayout& layout = LayoutOfDataFile(kind);
   const size_t header = static_cast<size_t>(layout.headerSize);
   const FileHandle handle = OpenGameFile(path);
   const int64_t size = handle ? SizeOfOpenGameFile(handle) : -1;
   // What is not streamed (and what cannot be opened) goes the usual way,
   // which tells a missing file from a damaged one.
-  if (size <= static_cast<int64_t>(header) || size > 0x7FFFFFF0 || !DataFileStream::WorthStreaming(static_cast<size_t>(size))) {
+  if (size <= static_cast<int64_t>(header) || size > 0x7FFFFFF0 ||
+      !DataFileStream::WorthStreaming(static_cast<size_t>(size))) {
     if (handle) CloseGameFile(handle);
     return OpenDataFile(kind, path);
   }
   std::vector<uint8_t> bytes;
   bytes.swap(g_spareBuffer);
   bytes.resize(static_cast<size_t>(size));
-  if (!ReadDataFileHeader(handle, bytes, header) || FormOfDataFileHeader(kind, bytes.data()) == DataFileForm::KeyProtected) {
+  if (!ReadDataFileHeader(handle, bytes, header) ||
+      FormOfDataFileHeader(kind, bytes.data()) == DataFileForm::KeyProtected) {
     CloseGameFile(handle);
     ReturnDataFileBuffer(std::move(bytes));
     return OpenDataFile(kind, path);

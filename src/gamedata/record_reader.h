@@ -160,11 +160,12 @@ struct RecordReader {
   }
   // A count of items each at least `minBytes` long: false when negative or when
   // that many items cannot lie in the bytes that remain.
-  bool Count(int32_t& n, size_t minBytes) {
+  // Kept inline in the record readers' loops (their slow path is a call).
+  [[gnu::always_inline]] bool Count(int32_t& n, size_t minBytes) {
     if (!I32(n)) return false;
     return CheckCount(n, minBytes);
   }
-  bool CheckCount(int32_t n, size_t minBytes) {
+  [[gnu::always_inline]] bool CheckCount(int32_t n, size_t minBytes) {
     if (failed || n < 0 || (minBytes > 0 && static_cast<size_t>(n) > Remaining() / minBytes)) [[unlikely]]
       return ArriveForCount(n, minBytes);
     return true;
@@ -376,14 +377,14 @@ struct RecordReader {
 
   // The slow path of a check that n bytes after the position are there:
   // waits for them while they may still arrive; fails when they never can.
-  [[gnu::noinline]] bool Arrive(size_t n) {
+  [[gnu::noinline, gnu::cold]] bool Arrive(size_t n) {
     if (failed || !arriving_) return Fail();
     if (pos > whole_ || n > whole_ - pos) return FailForGood();
     size = std::min(whole_, arriving_->WaitFor(pos + n));
     if (size == whole_) arriving_ = nullptr;
     return n <= Remaining() || Fail();
   }
-  [[gnu::noinline]] bool ArriveForCount(int32_t n, size_t minBytes) {
+  [[gnu::noinline, gnu::cold]] bool ArriveForCount(int32_t n, size_t minBytes) {
     if (failed) return false;
     if (n < 0) return FailForGood();
     if (!arriving_) return Fail();
