@@ -295,6 +295,9 @@ int32_t Data_MapFile::FindEventIndex(int32_t id) const {
 
 bool ReadMapFileBody(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* buffer) {
   map.Reset();
+  // Where bytes are still arriving, the reader waits for them at the start of
+  // each record (and of the tile block below).
+  r.PrefetchAhead();
   if (!ReadKnownVersion(r)) return false;
   Data_MapInfo info;
   if (!info.Read(r)) return false;
@@ -308,7 +311,9 @@ bool ReadMapFileBody(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* b
   if (!ReadTileBlock(map, r)) return false;
   // Without a buffer to take, the events copy the reader's bytes: all of them.
   if (!buffer) r.AwaitAhead(SIZE_MAX);
-  return ReadEvents(map, r, buffer) && r.Skip(1);
+  if (!ReadEvents(map, r, buffer)) return false;
+  r.AwaitAhead(1);
+  return r.Skip(1);
 }
 
 bool Data_MapFile::Load(const std::string& name) {

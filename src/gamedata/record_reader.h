@@ -8,10 +8,13 @@
 //
 // A reader may also read a file whose bytes are still arriving (read on as
 // the reader reaches them, unscrambled on other threads): `size` is then the
-// bytes in place so far,
-// and only a read past them (the slow path of every check) waits for more
-// before it decides. Record readers that look at `data` themselves keep to
-// [0, size) as always, so they never see a byte before it is in place.
+// bytes in place so far. Record readers keep to [0, size) as always, so they
+// never see a byte before it is in place. The reader waits for more where a
+// record starts (PrefetchAhead), where a list's count is checked and where a
+// caller asks (AwaitAhead); any other read past the bytes in place fails as
+// at the end of the data, and FailureMayBeEarly then tells the caller to read
+// again once every byte is in place. The reads themselves cost what they
+// cost without bytes arriving.
 #pragma once
 
 #include <algorithm>
@@ -72,14 +75,14 @@ struct RecordReader {
   }
 
   // Waits, while bytes are arriving, until n bytes after the position are in
-  // place or every byte is; the checks do that anyway, for record readers
-  // that look at the bytes themselves.
+  // place or every byte is.
   void AwaitAhead(size_t n) {
-    if (arriving_ && !failed && n > Remaining()) Arrive(std::min(n, whole_ - pos));
+    if (arriving_ && !failed && n > Remaining()) [[unlikely]]
+      Extend(pos + std::min(n, whole_ - pos));
   }
-  // Whether the reader failed on bytes not all in place: a record reader's
-  // own check against `size` may have failed only for want of bytes still
-  // arriving. Read again once all are.
+  // Whether the reader failed on bytes not all in place: a check against
+  // `size` may have failed only for want of bytes still arriving. Read
+  // again once all are.
   bool FailureMayBeEarly() const { return failed && arriving_; }
 
   // Brings the bytes ahead of the position into the cache. The readers go
@@ -90,7 +93,7 @@ struct RecordReader {
   // the bytes themselves then rarely meet the end of those in place inside a
   // record (which would make the whole body be read again).
   void PrefetchAhead() {
-    if (arriving_ && kPrefetchDistance > Remaining()) [[unlikely]]
+    if (pos + kPrefetchDistance > size) [[unlikely]]
       AwaitAhead(kPrefetchDistance);
     if (prefetched_ < pos) prefetched_ = pos;
     const size_t until = std::min(pos + kPrefetchDistance, size);
@@ -112,8 +115,10 @@ struct RecordReader {
   size_t Remaining() const { return pos <= size ? size - pos : 0; }
 
   bool Need(size_t n) {
-    if (failed || n > Remaining()) [[unlikely]]
-      return Arrive(n);
+    if (failed || n > Remaining()) {
+      failed = true;
+      return false;
+    }
     return true;
   }
 
@@ -247,17 +252,11 @@ struct RecordReader {
 
   // The stored bytes of a text up to its first NUL, unconverted.
   bool StoredText(const char*& p, size_t& len) {
-    size_t rest = Remaining();
-    if (failed || rest < 4) [[unlikely]] {
-      if (!Arrive(4)) return false;
-      rest = Remaining();
-    }
+    const size_t rest = Remaining();
+    if (failed || rest < 4) return Fail();
     const uint32_t n = LoadU32(data + pos);
     // A negative length reads as more than any data holds.
-    if (n > rest - 4) [[unlikely]] {
-      if (!Arrive(4 + static_cast<size_t>(n))) return false;
-      rest = Remaining();
-    }
+    if (n > rest - 4) return Fail();
     p = reinterpret_cast<const char*>(data + pos + 4);
     pos += 4 + n;
     len = n <= 16 && rest - 4 >= 16 ? ShortTextLength(p, n) : TextLength(p, n);
@@ -376,13 +375,19 @@ struct RecordReader {
   size_t whole_ = 0;
 
   // The slow path of a check that n bytes after the position are there:
-  // waits for them while they may still arrive; fails when they never can.
+  // waits for them while they may still arrive; fails for good when they
+  // never can.
   [[gnu::noinline, gnu::cold]] bool Arrive(size_t n) {
     if (failed || !arriving_) return Fail();
     if (pos > whole_ || n > whole_ - pos) return FailForGood();
-    size = std::min(whole_, arriving_->WaitFor(pos + n));
-    if (size == whole_) arriving_ = nullptr;
+    Extend(pos + n);
     return n <= Remaining() || Fail();
+  }
+  // Waits until the first `upTo` bytes are in place (upTo <= whole_), or
+  // until no more will come.
+  [[gnu::noinline, gnu::cold]] void Extend(size_t upTo) {
+    size = std::min(whole_, arriving_->WaitFor(upTo));
+    if (size == whole_) arriving_ = nullptr;
   }
   [[gnu::noinline, gnu::cold]] bool ArriveForCount(int32_t n, size_t minBytes) {
     if (failed) return false;

@@ -1,7 +1,9 @@
 // A reader over bytes that are still arriving reads what a reader over all
-// of them reads: the same values, the same failure at the same point. A
-// failure decided against every byte there will be is final; one met where
-// bytes were missing is flagged, so that the caller reads again.
+// of them reads where it waits for them (at a record's start, a list's count,
+// a caller's request): the same values, the same failure at the same point.
+// A failure decided against every byte there will be is final; a read that
+// meets the end of the bytes in place fails flagged, so that the caller reads
+// again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,18 +35,20 @@ class StepwiseArrival final : public ArrivingBytes {
   size_t step_;
 };
 
-void PutI32(std::vector<uint8_t>& out, int32_t v) {
+void PutStoredI32(std::vector<uint8_t>& out, int32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
 }
-void PutText(std::vector<uint8_t>& out, const std::string& text) {
-  PutI32(out, static_cast<int32_t>(text.size() + 1));
+void PutStoredText(std::vector<uint8_t>& out, const std::string& text) {
+  PutStoredI32(out, static_cast<int32_t>(text.size() + 1));
   out.insert(out.end(), text.begin(), text.end());
   out.push_back(0);
 }
 
-// Every kind of read, in a log of what each gave; the last read passes the end.
+// Every kind of read, in a log of what each gave, as one record (the reader
+// prefetches its start); the last read passes the end.
 std::string ReadScript(RecordReader& r) {
   std::string log;
+  r.PrefetchAhead();
   int32_t v = 0, n = 0, list[3] = {};
   uint8_t b = 0;
   std::string text;
@@ -62,14 +66,14 @@ std::string ReadScript(RecordReader& r) {
 
 TEST(ArrivingReader, ReadsAsAReaderOverEveryByte) {
   std::vector<uint8_t> bytes;
-  PutI32(bytes, -7);
-  PutText(bytes, "short");
+  PutStoredI32(bytes, -7);
+  PutStoredText(bytes, "short");
   bytes.push_back(200);
-  PutText(bytes, std::string(40, 'L') + "ong text that crosses many steps");
-  for (int32_t v : {1, 20, 300}) PutI32(bytes, v);
-  PutI32(bytes, 5);
-  for (int i = 0; i < 5; ++i) PutI32(bytes, i);
-  PutI32(bytes, 99);
+  PutStoredText(bytes, std::string(40, 'L') + "ong text that crosses many steps");
+  for (int32_t v : {1, 20, 300}) PutStoredI32(bytes, v);
+  PutStoredI32(bytes, 5);
+  for (int i = 0; i < 5; ++i) PutStoredI32(bytes, i);
+  PutStoredI32(bytes, 99);
   bytes.push_back(1);  // the last int32 lacks three bytes
 
   RecordReader whole(bytes.data(), bytes.size(), 0, true);
@@ -83,12 +87,25 @@ TEST(ArrivingReader, ReadsAsAReaderOverEveryByte) {
     // The last read failed against the whole: final.
     EXPECT_FALSE(r.FailureMayBeEarly()) << "step " << step;
   }
+
+  // Without the record's wait, a read past the bytes in place fails early
+  // and says so; a count waits for the bytes it counts.
+  StepwiseArrival arrival(bytes.size(), 2);
+  RecordReader early(bytes.data(), 2, bytes.size(), 0, true, &arrival);
+  int32_t v = 0;
+  EXPECT_FALSE(early.I32(v));
+  EXPECT_TRUE(early.FailureMayBeEarly());
+  RecordReader counted(bytes.data(), 2, bytes.size(), 0, true, &arrival);
+  EXPECT_TRUE(counted.CheckCount(5, 8));
+  EXPECT_GE(counted.Remaining(), size_t(40));
+  EXPECT_TRUE(counted.I32(v));
+  EXPECT_EQ(v, -7);
 }
 
 TEST(ArrivingReader, CountsThatCannotFitFailWithoutWaiting) {
   std::vector<uint8_t> bytes;
-  PutI32(bytes, 1 << 30);
-  bytes.resize(4096, 0);
+  PutStoredI32(bytes, 1 << 30);
+  bytes.resize(size_t(64) << 10, 0);
   struct Case {
     const char* what;
     bool (*read)(RecordReader&);
@@ -96,12 +113,12 @@ TEST(ArrivingReader, CountsThatCannotFitFailWithoutWaiting) {
   const Case cases[] = {
       {"count", [](RecordReader& r) { int32_t n; return r.Count(n, 4); }},
       {"negative count", [](RecordReader& r) { return r.Skip(4) && r.CheckCount(-1, 1); }},
-      {"skip", [](RecordReader& r) { return r.Skip(5000); }},
-      {"list", [](RecordReader& r) { std::vector<int32_t> out(2000); return r.Skip(4) && r.I32s(out.data(), 2000); }},
+      {"list", [](RecordReader& r) { std::vector<int32_t> out(100000); return r.Skip(4) && r.I32s(out.data(), 100000); }},
   };
   for (const Case& c : cases) {
     StepwiseArrival arrival(bytes.size(), 4);
-    RecordReader r(bytes.data(), 0, bytes.size(), 0, true, &arrival);
+    arrival.inPlace = 8;
+    RecordReader r(bytes.data(), 8, bytes.size(), 0, true, &arrival);
     EXPECT_FALSE(c.read(r)) << c.what;
     EXPECT_FALSE(r.FailureMayBeEarly()) << c.what;
     EXPECT_LE(arrival.inPlace, size_t(8)) << c.what << ": waited for bytes it never needed";
@@ -160,27 +177,24 @@ TEST(ArrivingReader, MapBodyReadsTheSameOrFlagsAnEarlyFailure) {
     const bool wholeRead = ReadMapFileBody(expectedMap, whole);
     EXPECT_EQ(wholeRead, cut == file.size());
     const std::string expected = MapSummary(expectedMap, whole);
-    for (size_t step : {1u, 3u, 16u, 100u, 4096u}) {
-      SCOPED_TRACE(::testing::Message() << "cut " << cut << ", step " << step);
-      // The map takes the buffer read, as from the loader.
-      std::vector<uint8_t> buffer = bytes;
-      StepwiseArrival arrival(buffer.size(), step);
-      RecordReader r(buffer.data(), body, buffer.size(), body, true, &arrival);
-      Data_MapFile map;
-      const bool read = ReadMapFileBody(map, r, &buffer);
-      if (read) {
-        EXPECT_TRUE(wholeRead);
-        EXPECT_EQ(MapSummary(map, r), expected);
-      } else if (wholeRead) {
-        EXPECT_TRUE(r.FailureMayBeEarly());
+    // The map takes the buffer read, as from the loader, or (without a
+    // buffer) copies the bytes, which it waits for first.
+    for (bool taken : {true, false}) {
+      for (size_t step : {1u, 3u, 16u, 100u, 4096u}) {
+        SCOPED_TRACE(::testing::Message() << "cut " << cut << ", step " << step << (taken ? "" : ", copied"));
+        std::vector<uint8_t> buffer = bytes;
+        StepwiseArrival arrival(buffer.size(), step);
+        RecordReader r(buffer.data(), body, buffer.size(), body, true, &arrival);
+        Data_MapFile map;
+        const bool read = ReadMapFileBody(map, r, taken ? &buffer : nullptr);
+        if (read) {
+          EXPECT_TRUE(wholeRead);
+          EXPECT_EQ(MapSummary(map, r), expected);
+        } else if (wholeRead) {
+          EXPECT_TRUE(r.FailureMayBeEarly());
+        }
       }
     }
-    // Without a buffer the map copies the bytes, which it waits for first.
-    StepwiseArrival arrival(bytes.size(), 1);
-    RecordReader r(bytes.data(), body, bytes.size(), body, true, &arrival);
-    Data_MapFile copied;
-    EXPECT_EQ(ReadMapFileBody(copied, r), wholeRead) << cut;
-    if (wholeRead) EXPECT_EQ(MapSummary(copied, r), expected);
   }
 }
 
