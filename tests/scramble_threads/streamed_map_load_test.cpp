@@ -1,5 +1,6 @@
-// A large map read while its file is still being read and unscrambled on the
-// helper threads: the same map, the same messages, the same checksum verdict
+// A large map whose body is read while its file is still being read and
+// unscrambled on the helper threads: the same map, the same messages, the
+// same checksum verdict
 // and the same moved-aside file as reading it first and then its body, for
 // whole files, damaged ones, reads that fail halfway and files inside
 // archives. This folder also runs under ThreadSanitizer.
