@@ -188,4 +188,18 @@ BENCHMARK_CAPTURE(StageOpenAndVerify, helpers, -1)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(StageOpenAndVerify, one_thread, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageOpenAndVerify, three_helpers, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The whole load with a fixed number of helper threads, whatever the
+// machine's load: with none the file is read and unscrambled first and the
+// body read after; with helpers the body is read while the rest of the file
+// is still being read and unscrambled.
+void WholeLoadWithHelpers(benchmark::State& state, int helpers) {
+  scramble_crew::SetHelperCount(static_cast<size_t>(helpers));
+  WholeLoad(state);
+  scramble_crew::SetAutomaticHelperCount();
+}
+
+BENCHMARK_CAPTURE(WholeLoadWithHelpers, none, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WholeLoadWithHelpers, one, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WholeLoadWithHelpers, three, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "gamedata/basic_data.h"
+#include "gamedata/data_file_stream.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/game_files.h"
 #include "gamedata/scramble.h"
@@ -289,6 +290,64 @@ DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
     if (DataCursor.overrun) return DataFileLoad::Damaged;
   }
   return DataFileLoad::Ok;
+}
+
+namespace {
+
+// The header of a file larger than its header, read into `bytes` (sized to
+// the whole file); false when it cannot be read.
+bool ReadDataFileHeader(FileHandle handle, std::vector<uint8_t>& bytes, size_t header) {
+  return ReadGameFile(bytes.data(), static_cast<int64_t>(header), handle) == static_cast<int64_t>(header);
+}
+
+}  // namespace
+
+DataFileLoad OpenDataFileStreamed(DataFileKind kind, const std::string& path, DataFileStream& stream) {
+  // Without helpers nothing is streamed: the file is not opened twice.
+  if (scramble_crew::HelperCount() == 0) return OpenDataFile(kind, path);
+  const DataFileLayout& layout = LayoutOfDataFile(kind);
+  const size_t header = static_cast<size_t>(layout.headerSize);
+  const FileHandle handle = OpenGameFile(path);
+  const int64_t size = handle ? SizeOfOpenGameFile(handle) : -1;
+  // What is not streamed (and what cannot be opened) goes the usual way,
+  // which tells a missing file from a damaged one.
+  if (size <= static_cast<int64_t>(header) || size > 0x7FFFFFF0 ||
+      !DataFileStream::WorthStreaming(static_cast<size_t>(size))) {
+    if (handle) CloseGameFile(handle);
+    return OpenDataFile(kind, path);
+  }
+  std::vector<uint8_t> bytes;
+  bytes.swap(g_spareBuffer);
+  bytes.resize(static_cast<size_t>(size));
+  if (!ReadDataFileHeader(handle, bytes, header) ||
+      FormOfDataFileHeader(kind, bytes.data()) == DataFileForm::KeyProtected) {
+    CloseGameFile(handle);
+    ReturnDataFileBuffer(std::move(bytes));
+    return OpenDataFile(kind, path);
+  }
+  DataCursor.Reset();
+  g_opened = OpenedFile();
+  g_opened.kind = kind;
+  g_opened.path = path;
+  DataCursor.buffer = std::move(bytes);
+  uint8_t* data = DataCursor.buffer.data();
+  for (int i = 0; i < 3; ++i) g_opened.seeds[i] = data[layout.seedPos[i]];
+  if (layout.checkPos >= 0) g_opened.check = data[layout.checkPos];
+  DataCursor.utf8 = data[layout.utf8Pos] == 'U' ? 1 : 0;
+  DataCursor.position = layout.headerSize;
+  const bool scrambled = FormOfDataFileHeader(kind, data) != DataFileForm::Plain && !AllSeedsZero(3, g_opened.seeds);
+  stream.Start(handle, data, header, DataCursor.buffer.size(), scrambled ? g_opened.seeds : nullptr, header);
+  return DataFileLoad::Ok;
+}
+
+bool FinishDataFileStream(DataFileStream& stream) {
+  if (!stream.Active()) return true;
+  if (!stream.Finish()) return false;
+  if (const std::optional<uint8_t> sum = stream.BodySum()) {
+    g_opened.bodySum = *sum;
+    g_opened.bodySummed = true;
+  }
+  return true;
 }
 
 bool VerifyDataFile() {

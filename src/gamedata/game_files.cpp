@@ -525,14 +525,13 @@ int64_t GetGameFileSize(const std::string& path) {
   return size;
 }
 
-namespace {
-
-// The size of an open file, its position back at the start; -1 when unknown.
 int64_t SizeOfOpenGameFile(FileHandle h) {
   if (SeekGameFile(h, 0, 2) != 0) return -1;
   const int64_t size = TellGameFile(h);
   return SeekGameFile(h, 0, 0) == 0 ? size : -1;
 }
+
+namespace {
 
 // Reads `size` bytes of an open file into `out`, whose memory is reused.
 // Bytes `out` already holds are read over as they are: only the part of the

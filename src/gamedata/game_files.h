@@ -87,6 +87,8 @@ int IsGameFileInArchive(FileHandle handle);
 void CloseGameFile(FileHandle handle);
 // Size in bytes, -1 when the file cannot be opened.
 int64_t GetGameFileSize(const std::string& path);
+// The size of an open file, its position put back at the start; -1 when unknown.
+int64_t SizeOfOpenGameFile(FileHandle handle);
 int CountOpenGameFiles();
 
 // Reads a whole game file (at most maxSize bytes) into `out`, replacing what

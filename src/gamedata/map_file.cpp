@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <tuple>
+#include <utility>
 
 #include "gamedata/basic_data.h"
 #include "gamedata/data_file.h"
+#include "gamedata/data_file_stream.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/startup_values.h"
@@ -329,6 +332,9 @@ int32_t Data_MapFile::FindEventIndex(int32_t id) const {
 
 bool ReadMapFileBody(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* buffer) {
   map.Reset();
+  // Where bytes are still arriving, the reader waits for them at the start of
+  // each record (and of the tile block below).
+  r.PrefetchAhead();
   if (!ReadKnownVersion(r)) return false;
   Data_MapInfo info;
   if (!info.Read(r)) return false;
@@ -336,12 +342,24 @@ bool ReadMapFileBody(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* b
   if (info.width < 1 || info.height < 1 || static_cast<int64_t>(info.width) * info.height > MAP_TILE_LIMIT)
     return r.Fail();
   map.info = std::move(info);
-  return ReadTileBlock(map, r) && ReadEvents(map, r, buffer) && r.Skip(1);
+  // The tile block is copied out whole: its bytes are waited for first when
+  // they are still arriving.
+  r.AwaitAhead(4 + static_cast<size_t>(map.info.width) * static_cast<size_t>(map.info.height) * 4 * MAP_LAYER_COUNT);
+  if (!ReadTileBlock(map, r)) return false;
+  // Without a buffer to take, the events copy the reader's bytes: all of them.
+  if (!buffer) r.AwaitAhead(SIZE_MAX);
+  if (!ReadEvents(map, r, buffer)) return false;
+  r.AwaitAhead(1);
+  return r.Skip(1);
 }
 
 bool Data_MapFile::Load(const std::string& name) {
   const std::string path = BasePath + name;
-  const DataFileLoad opened = OpenDataFile(DataFileKind::Map, path);
+  // A large file is read as its body is read, and unscrambled on helper
+  // threads meanwhile; the stream is finished on every path before the load
+  // returns.
+  DataFileStream stream;
+  const DataFileLoad opened = OpenDataFileStreamed(DataFileKind::Map, path, stream);
   if (opened == DataFileLoad::Missing) {
     CloseDataFile();
     ShowMissingMapMessage(name, path);
@@ -349,17 +367,42 @@ bool Data_MapFile::Load(const std::string& name) {
   }
   bool read = false;
   if (opened == DataFileLoad::Ok) {
-    RecordReader r(DataCursor.buffer.data(), DataCursor.buffer.size(), static_cast<size_t>(DataCursor.position),
-                   DataCursor.utf8 != 0);
-    r.convert = ConvertGameText;
-    r.asciiKept = LocaleKeepsAscii(CurrentLocaleName());
     // The locale's decoding is looked up once for the thousands of texts of a map.
     const LocaleTextDecoder decoder = TextDecoderOfLocale(CurrentLocaleName());
-    r.decode = decoder.decode;
-    r.decodeContext = decoder.context;
-    // The events keep their commands as stored in the file's buffer, which
-    // the map takes (and gives back to the loader when it goes).
-    read = ReadMapFileBody(*this, r, &DataCursor.buffer);
+    const bool asciiKept = LocaleKeepsAscii(CurrentLocaleName());
+    auto readBody = [&](ArrivingBytes* arriving) {
+      const size_t whole = DataCursor.buffer.size();
+      RecordReader r(DataCursor.buffer.data(), arriving ? stream.InPlace() : whole, whole,
+                     static_cast<size_t>(DataCursor.position), DataCursor.utf8 != 0, arriving);
+      r.convert = ConvertGameText;
+      r.asciiKept = asciiKept;
+      r.decode = decoder.decode;
+      r.decodeContext = decoder.context;
+      // The events keep their commands as stored in the file's buffer, which
+      // the map takes (and gives back to the loader when it goes).
+      const bool bodyWhole = ReadMapFileBody(*this, r, &DataCursor.buffer);
+      return std::pair{bodyWhole, r};
+    };
+    const size_t bodyStart = static_cast<size_t>(DataCursor.position);
+    auto [bodyRead, r] = readBody(stream.Active() ? &stream : nullptr);
+    read = bodyRead;
+    if (stream.Active()) {
+      const bool fileRead = FinishDataFileStream(stream);
+      if (!fileRead || (!read && r.FailureMayBeEarly())) {
+        // The buffer the map took comes back to the loader first.
+        if (file_) file_->LendBack(DataCursor.buffer);
+        if (!fileRead) {
+          // A file not read whole is damaged, whatever its body read.
+          Reset();
+          read = false;
+        } else {
+          // The body failed where its bytes may not all have been in place:
+          // read again over the whole file, as if it had been read first.
+          DataCursor.position = static_cast<int>(bodyStart);
+          std::tie(read, r) = readBody(nullptr);
+        }
+      }
+    }
     DataCursor.position = static_cast<int>(r.pos);
   } else {
     Reset();

@@ -115,6 +115,9 @@ class Crew {
     word_.fetch_and(~Word::kOn);
   }
 
+  // Runs one published slice not taken yet on the caller; false when none.
+  bool TakeOne() { return RunOneSlice(); }
+
   // At exit: the helpers end and are joined.
   void Stop() {
     if (childOfFork_) return;  // the threads are the parent's
@@ -203,7 +206,11 @@ Batch::Batch(SliceWork& work) : work_(work), onCrew_(!Crew::Get().ChildOfFork())
   Crew::Get().Begin(work, HelperCount());
 }
 
+bool CrewAvailable() { return !Crew::Get().ChildOfFork(); }
+
 Batch::~Batch() { Finish(); }
+
+bool Batch::RunOne() { return onCrew_ && !finished_ && Crew::Get().TakeOne(); }
 
 void Batch::Publish(size_t count) {
   published_ = std::max(published_, count);

@@ -21,6 +21,9 @@ class SliceWork {
 // cores this process may run on, at most three, and no more than the
 // machine has had idle of late; 0 on a one-core or a busy machine.
 size_t HelperCount();
+// Whether batches run on the helper threads: false in a child of fork,
+// where the caller runs every slice at Finish (and RunOne runs none).
+bool CrewAvailable();
 // Tests fix the count (0: the caller does every slice), whatever the
 // machine; SetAutomaticHelperCount goes back to counting the cores.
 void SetHelperCount(size_t count);
@@ -44,6 +47,10 @@ class Batch {
   Batch& operator=(const Batch&) = delete;
 
   void Publish(size_t count);
+  // Takes the next published slice no helper has taken and runs it on the
+  // calling thread; false when there is none. For a caller that would
+  // otherwise wait for that slice.
+  bool RunOne();
   void Finish();
 
  private:
