@@ -174,8 +174,13 @@ inline void EndShakeSwing(Fields& e) {
 inline uint16_t Shake(Fields& e) {
   if (e[PEFFECT_SHAKE_COUNT] <= 0) return 0;
   int32_t& phase = e[PEFFECT_SHAKE_PHASE];
+  // Above 1 the swing goes on; from 1 down it ends with this step.
+  if (phase > 1) {
+    --phase;
+    return PEFFECT_GROUP_SHAKE;
+  }
   phase = Decremented(phase);
-  if (phase <= 0) EndShakeSwing(e);
+  EndShakeSwing(e);
   return e[PEFFECT_SHAKE_COUNT] > 0 ? PEFFECT_GROUP_SHAKE : 0;
 }
 
@@ -183,8 +188,11 @@ inline uint16_t Pulse(Fields& e) {
   const int32_t half = e[PEFFECT_PULSE_HALF];
   if (half <= 0) return 0;
   int32_t& phase = e[PEFFECT_PULSE_PHASE];
-  phase = Decremented(phase);
-  if (static_cast<int64_t>(phase) <= -static_cast<int64_t>(e[PEFFECT_PULSE_PAUSE])) phase = Doubled(half);
+  // The pause ends where the phase would pass -pause. Worked in 64 bits, the
+  // step needs no saturation: a phase still above -pause fits an int32, and
+  // one that would fall below the lowest int32 is past -pause in any case.
+  const int64_t next = static_cast<int64_t>(phase) - 1;
+  phase = next > -static_cast<int64_t>(e[PEFFECT_PULSE_PAUSE]) ? static_cast<int32_t>(next) : Doubled(half);
   return PEFFECT_GROUP_PULSE;
 }
 
