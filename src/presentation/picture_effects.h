@@ -175,7 +175,7 @@ inline uint16_t Shake(Fields& e) {
   if (e[PEFFECT_SHAKE_COUNT] <= 0) return 0;
   int32_t& phase = e[PEFFECT_SHAKE_PHASE];
   // Above 1 the swing goes on; from 1 down it ends with this step.
-  if (phase > 1) {
+  if (phase > 1) [[likely]] {
     --phase;
     return PEFFECT_GROUP_SHAKE;
   }
