@@ -292,6 +292,9 @@ class Game_Picture {
   void CurrentRectangle(int32_t* l, int32_t* t, int32_t* r, int32_t* b) const;
   void RunDelayedRow(const std::vector<int32_t>& r, const std::string& s0);
   void StepDelayedCommands();
+  // The body of Update, inlined into the list's frame (picture_update.cpp).
+  void StepFrame();
+  friend void UpdatePictures();
   void RunDueDelayedCommands(size_t from);
   bool MouseIsOver();
 };

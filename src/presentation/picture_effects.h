@@ -3,6 +3,8 @@
 // them), the three passes the drawing runs, and the once-per-update step.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -129,19 +131,104 @@ enum PictureFilterKind : int32_t {
 // whole step and answers those still running.
 uint16_t StepPictureEffectGroups(Game_Picture& picture, uint16_t groups);
 
+// The groups the update steps in place: the four countdowns, the shake and
+// the pulse. Shake and pulse run endlessly, so they are what keeps a busy
+// picture busy frame after frame; the rest are stepped out of line.
+constexpr uint16_t PICTURE_INLINE_EFFECT_GROUPS = PEFFECT_GROUP_FADE | PEFFECT_GROUP_FLASH | PEFFECT_GROUP_TINT |
+                                                  PEFFECT_GROUP_OFFSET | PEFFECT_GROUP_SHAKE | PEFFECT_GROUP_PULSE;
+
+// The in-place steps of those groups. Each does what its group's step in
+// StepPictureEffectGroups does, with the 64-bit saturation worked out for
+// the values each field can hold at that point, so a frame that changes
+// nothing but a count costs a decrement and a compare.
+namespace picture_effect_step {
+
+using Fields = std::array<int32_t, PICTURE_EFFECT_FIELDS>;
+
+// One less, resting at the lowest int32 (a damaged save may hold it).
+inline int32_t Decremented(int32_t v) { return v == INT32_MIN ? v : v - 1; }
+// Twice a positive value, saturated.
+inline int32_t Doubled(int32_t positive) { return positive > INT32_MAX / 2 ? INT32_MAX : 2 * positive; }
+
+// A countdown runs while its count is above 0.
+inline uint16_t CountDown(Fields& e, int left, uint16_t group) {
+  int32_t& count = e[static_cast<size_t>(left)];
+  if (count > 0) --count;
+  return count > 0 ? group : 0;
+}
+
+// A swing ends: the next starts, the count stepping down, or for an endless
+// shake between two counts so that the direction still alternates.
+inline void EndShakeSwing(Fields& e) {
+  int32_t& count = e[PEFFECT_SHAKE_COUNT];
+  // count > 0 here: the step below cannot overflow, and INT32_MAX, odd, steps down.
+  if (count >= PICTURE_ENDLESS_SHAKE)
+    count += count % 2 == 0 ? 1 : -1;
+  else
+    --count;
+  // The half of a damaged save may be 0 or below.
+  e[PEFFECT_SHAKE_PHASE] =
+      static_cast<int32_t>(std::clamp<int64_t>(2 * static_cast<int64_t>(e[PEFFECT_SHAKE_HALF]), INT32_MIN, INT32_MAX));
+}
+
+inline uint16_t Shake(Fields& e) {
+  if (e[PEFFECT_SHAKE_COUNT] <= 0) return 0;
+  int32_t& phase = e[PEFFECT_SHAKE_PHASE];
+  // Above 1 the swing goes on; from 1 down it ends with this step.
+  if (phase > 1) [[likely]] {
+    --phase;
+    return PEFFECT_GROUP_SHAKE;
+  }
+  phase = Decremented(phase);
+  EndShakeSwing(e);
+  return e[PEFFECT_SHAKE_COUNT] > 0 ? PEFFECT_GROUP_SHAKE : 0;
+}
+
+inline uint16_t Pulse(Fields& e) {
+  const int32_t half = e[PEFFECT_PULSE_HALF];
+  if (half <= 0) return 0;
+  int32_t& phase = e[PEFFECT_PULSE_PHASE];
+  // The pause ends where the phase would pass -pause. Worked in 64 bits, the
+  // step needs no saturation: a phase still above -pause fits an int32, and
+  // one that would fall below the lowest int32 is past -pause in any case.
+  const int64_t next = static_cast<int64_t>(phase) - 1;
+  phase = next > -static_cast<int64_t>(e[PEFFECT_PULSE_PAUSE]) ? static_cast<int32_t>(next) : Doubled(half);
+  return PEFFECT_GROUP_PULSE;
+}
+
+// The groups of `groups` still running after one step; the in-place ones
+// here, the others out of line.
+[[gnu::always_inline]] inline uint16_t StepGroups(Game_Picture& p, uint16_t groups) {
+  Fields& e = p.effect;
+  // The fade, the shake and the pulse live in the update's own cache line.
+  // The step of one at rest changes nothing and answers 0 (a group outside
+  // `groups` rests), so they are stepped without testing their bits.
+  uint16_t running = CountDown(e, PEFFECT_FADE_LEFT, PEFFECT_GROUP_FADE) | Shake(e) | Pulse(e);
+  if ((groups & (PEFFECT_GROUP_FLASH | PEFFECT_GROUP_TINT | PEFFECT_GROUP_OFFSET)) != 0) {
+    if ((groups & PEFFECT_GROUP_FLASH) != 0) running |= CountDown(e, PEFFECT_FLASH_LEFT, PEFFECT_GROUP_FLASH);
+    if ((groups & PEFFECT_GROUP_TINT) != 0) running |= CountDown(e, PEFFECT_TINT_LEFT, PEFFECT_GROUP_TINT);
+    if ((groups & PEFFECT_GROUP_OFFSET) != 0) running |= CountDown(e, PEFFECT_OFFSET_LEFT, PEFFECT_GROUP_OFFSET);
+  }
+  const uint16_t outOfLine = groups & static_cast<uint16_t>(~PICTURE_INLINE_EFFECT_GROUPS);
+  if (outOfLine != 0) running |= StepPictureEffectGroups(p, outOfLine);
+  return running;
+}
+
+}  // namespace picture_effect_step
+
 // The running effects advance by one update (the picture's update calls it
 // after its delayed commands and text reveal). A picture whose effects are
 // idle (Game_Picture::effectsIdle) is left as it is: most pictures run no
 // effect, and the step would read every effect field of each of them. Inline,
 // since the update of every busy picture runs it each frame.
-inline void AdvancePictureEffects(Game_Picture& p) {
+[[gnu::always_inline]] inline void AdvancePictureEffects(Game_Picture& p) {
   if (p.effectsIdle) return;
   // A group at rest stays at rest until something writes the effect state
   // again, and that marks every group: only the running ones are stepped,
   // so a picture with one effect reads that effect's fields alone. No group
   // marked while not idle means the state was written without marking: all.
   const uint16_t groups = p.effectsRunning != 0 ? p.effectsRunning : PICTURE_ALL_EFFECT_GROUPS;
-  const uint16_t running = StepPictureEffectGroups(p, groups);
+  const uint16_t running = picture_effect_step::StepGroups(p, groups);
   // Written only when they change, as the pass switches are.
   if (running != p.effectsRunning) p.effectsRunning = running;
   if (running == 0) p.effectsIdle = true;

@@ -1,6 +1,6 @@
 // The picture list: the pictures by ascending ID with a small index over
-// their IDs, the per-frame update that drops finished pictures, and the
-// drawing of one ID band.
+// their IDs, and the drawing of one ID band (the per-frame update of the
+// list sits beside the picture's own update, which it inlines).
 #include "presentation/picture_list.h"
 
 #include <algorithm>
@@ -81,50 +81,6 @@ Game_Picture* Game_PictureList::Find(int32_t id) {
   if (position < static_cast<int32_t>(pictures.size()) && pictures[static_cast<size_t>(position)].id == id)
     return &pictures[static_cast<size_t>(position)];
   return nullptr;
-}
-
-namespace {
-
-// Each picture's update touches one line of a large record, at a fixed
-// stride: asking for the line of a picture a few places ahead overlaps its
-// fetch with the updates between.
-constexpr size_t kPrefetchAhead = 8;
-
-bool Removable(const Game_Picture& p) { return p.erased && p.delayedNumberRows.empty(); }
-
-}  // namespace
-
-// Each run of finished pictures goes with one removal, so a frame that ends
-// many pictures does not move the tail once per picture.
-void UpdatePictures() {
-  std::vector<Game_Picture>& list = GamePictureList.pictures;
-  size_t runStart = 0, runLength = 0;
-  bool removedAny = false;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (i + kPrefetchAhead < list.size()) __builtin_prefetch(&list[i + kPrefetchAhead].framesRemaining, 1);
-    list[i].Update();
-    if (Removable(list[i])) {
-      if (runLength == 0) runStart = i;
-      ++runLength;
-      continue;
-    }
-    if (runLength == 0) continue;
-    const auto first = list.begin() + static_cast<std::ptrdiff_t>(runStart);
-    list.erase(first, first + static_cast<std::ptrdiff_t>(runLength));
-    removedAny = true;
-    i = runStart;
-    runLength = 0;
-  }
-  if (runLength > 0) {
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(runStart), list.end());
-    removedAny = true;
-  }
-  // A frame that removed nothing over an index already exact leaves it as it
-  // is: the rebuild would touch every record again for the same result.
-  Game_PictureList& all = GamePictureList;
-  const bool exact = !removedAny && all.indexCount == static_cast<int32_t>(list.size()) && all.ids.size() == list.size();
-  if (!exact) all.RebuildIndex();
-  FreeUnusedPictureFiles();
 }
 
 void DrawPictureLayer(int band) {

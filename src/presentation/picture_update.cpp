@@ -1,5 +1,7 @@
 // A picture's frame: the delayed commands that are due, the text reveal, the
-// erase countdown and the transition step; and the properties scripts read.
+// erase countdown and the transition step; the list's frame, which runs it
+// for every picture (in one file, so that it is inlined there); and the
+// properties scripts read.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +11,8 @@
 #include "gamedata/startup_values.h"
 #include "interpreter/debug_text.h"
 #include "presentation/picture.h"
+#include "presentation/picture_files.h"
+#include "presentation/picture_list.h"
 #include "presentation/picture_movie.h"
 #include "presentation/picture_effects.h"
 #include "presentation/picture_map_links.h"
@@ -118,7 +122,7 @@ void Game_Picture::RunDueDelayedCommands(size_t from) {
 // The frame's step of the queue while every row waits: the delays count
 // down in place, and the first row that is due hands the rest of the walk
 // to RunDueDelayedCommands. Beside the update, so that it is inlined there.
-void Game_Picture::StepDelayedCommands() {
+[[gnu::always_inline]] inline void Game_Picture::StepDelayedCommands() {
   const int64_t step = FramesPerTick;
   for (size_t i = 0; i < delayedNumberRows.size(); ++i) {
     std::vector<int32_t>& row = delayedNumberRows[i];
@@ -137,7 +141,7 @@ bool Game_Picture::StepElapsed() {
   return true;
 }
 
-void Game_Picture::Update() {
+[[gnu::always_inline]] inline void Game_Picture::StepFrame() {
   // Each step is called only when it has something to do: most live in
   // other files, and a call per picture per frame shows at 10,000 pictures.
   if (!delayedNumberRows.empty()) StepDelayedCommands();
@@ -152,6 +156,61 @@ void Game_Picture::Update() {
     // the record's cache line clean.
     StepElapsed();
   }
+}
+
+void Game_Picture::Update() { StepFrame(); }
+
+namespace {
+
+// Each picture's update touches one line of a large record, at a fixed
+// stride: asking for the line of a picture a few places ahead overlaps its
+// fetch with the updates between.
+constexpr size_t kPrefetchAhead = 8;
+
+bool Removable(const Game_Picture& p) { return p.erased && p.delayedNumberRows.empty(); }
+
+}  // namespace
+
+// Each run of finished pictures goes with one removal, so a frame that ends
+// many pictures does not move the tail once per picture.
+void UpdatePictures() {
+  std::vector<Game_Picture>& list = GamePictureList.pictures;
+  size_t runStart = 0, runLength = 0;
+  bool removedAny = false;
+  // A picture's update changes that picture alone, never the list, so the
+  // records stay where they are until a removal here moves them. Held in
+  // locals: the update's byte-sized stores could alias the vector's own
+  // pointers, and the compiler would reload them for every picture.
+  Game_Picture* pictures = list.data();
+  size_t size = list.size();
+  for (size_t i = 0; i < size; ++i) {
+    if (i + kPrefetchAhead < size) __builtin_prefetch(&pictures[i + kPrefetchAhead].framesRemaining, 1);
+    Game_Picture& p = pictures[i];
+    p.StepFrame();
+    if (Removable(p)) {
+      if (runLength == 0) runStart = i;
+      ++runLength;
+      continue;
+    }
+    if (runLength == 0) continue;
+    const auto first = list.begin() + static_cast<std::ptrdiff_t>(runStart);
+    list.erase(first, first + static_cast<std::ptrdiff_t>(runLength));
+    pictures = list.data();
+    size = list.size();
+    removedAny = true;
+    i = runStart;
+    runLength = 0;
+  }
+  if (runLength > 0) {
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(runStart), list.end());
+    removedAny = true;
+  }
+  // A frame that removed nothing over an index already exact leaves it as it
+  // is: the rebuild would touch every record again for the same result.
+  Game_PictureList& all = GamePictureList;
+  const bool exact = !removedAny && all.indexCount == static_cast<int32_t>(list.size()) && all.ids.size() == list.size();
+  if (!exact) all.RebuildIndex();
+  FreeUnusedPictureFiles();
 }
 
 bool Game_Picture::MouseIsOver() {

@@ -143,6 +143,56 @@ TEST_F(PictureTest, AnyEffectStateStepsAlikeThroughTheRunningGroups) {
   EXPECT_GT(keptRunning, 300);
 }
 
+// The update steps the countdowns, the shake and the pulse in place, with
+// their saturation worked out by hand. The states where that arithmetic
+// could go wrong, run against the full step: counts and phases at the ends
+// of int32, halves and pauses of 0, below 0 and too large to double, an
+// endless shake at the largest count.
+TEST_F(PictureTest, TheInPlaceStepsMatchTheFullStepAtTheEndsOfInt32) {
+  struct Edge {
+    const char* what;
+    std::vector<std::pair<int, int32_t>> fields;
+  };
+  const Edge edges[] = {
+      {"fade at the largest count", {{PEFFECT_FADE_LEFT, INT32_MAX}}},
+      {"fade at the lowest count", {{PEFFECT_FADE_LEFT, INT32_MIN}}},
+      {"flash, tint and offset of one frame", {{PEFFECT_FLASH_LEFT, 1}, {PEFFECT_TINT_LEFT, 1}, {PEFFECT_OFFSET_LEFT, 1}}},
+      {"endless shake at the largest count", {{PEFFECT_SHAKE_COUNT, INT32_MAX}, {PEFFECT_SHAKE_HALF, 1}, {PEFFECT_SHAKE_PHASE, 1}}},
+      {"endless shake at an even count", {{PEFFECT_SHAKE_COUNT, PICTURE_ENDLESS_SHAKE}, {PEFFECT_SHAKE_HALF, 1}}},
+      {"shake of one swing", {{PEFFECT_SHAKE_COUNT, 1}, {PEFFECT_SHAKE_HALF, 2}, {PEFFECT_SHAKE_PHASE, 2}}},
+      {"shake with a half too large to double", {{PEFFECT_SHAKE_COUNT, 3}, {PEFFECT_SHAKE_HALF, INT32_MAX}}},
+      {"shake with a half of 0", {{PEFFECT_SHAKE_COUNT, 7}, {PEFFECT_SHAKE_HALF, 0}}},
+      {"shake with the lowest half", {{PEFFECT_SHAKE_COUNT, 7}, {PEFFECT_SHAKE_HALF, INT32_MIN}}},
+      {"shake from the lowest phase", {{PEFFECT_SHAKE_COUNT, 7}, {PEFFECT_SHAKE_HALF, 2}, {PEFFECT_SHAKE_PHASE, INT32_MIN}}},
+      {"pulse with a half too large to double", {{PEFFECT_PULSE_HALF, INT32_MAX / 2 + 1}, {PEFFECT_PULSE_PHASE, 1}}},
+      {"pulse from the lowest phase", {{PEFFECT_PULSE_HALF, 2}, {PEFFECT_PULSE_PHASE, INT32_MIN}, {PEFFECT_PULSE_PAUSE, INT32_MAX}}},
+      {"pulse with the lowest pause", {{PEFFECT_PULSE_HALF, 2}, {PEFFECT_PULSE_PAUSE, INT32_MIN}}},
+      {"pulse with the largest pause", {{PEFFECT_PULSE_HALF, 1}, {PEFFECT_PULSE_PHASE, -2}, {PEFFECT_PULSE_PAUSE, INT32_MAX}}},
+      {"pulse with a half below 0", {{PEFFECT_PULSE_HALF, -1}, {PEFFECT_PULSE_PHASE, 5}}},
+      {"every in-place group with a rarer one",
+       {{PEFFECT_FADE_LEFT, 3}, {PEFFECT_SHAKE_COUNT, 2}, {PEFFECT_PULSE_HALF, 1}, {PEFFECT_ZOOM_LEFT, 2},
+        {PEFFECT_ANIM_FRAMES, 1}, {PEFFECT_ANIM_LAST, 3}}},
+  };
+  // All marked, as a fresh start marks them, or none, which means all; after
+  // the first update the marks are those the step itself left.
+  const uint16_t markings[] = {PICTURE_ALL_EFFECT_GROUPS, 0};
+  for (const Edge& edge : edges)
+    for (uint16_t marked : markings) {
+      SCOPED_TRACE(testing::Message() << edge.what << ", groups marked " << marked);
+      Game_Picture fast;
+      for (const auto& [field, value] : edge.fields) fast.effect[static_cast<size_t>(field)] = value;
+      fast.effectsRunning = marked;
+      Game_Picture bare = fast;
+      for (int update = 1; update <= 8; ++update) {
+        AdvancePictureEffects(fast);
+        StepPictureEffects(bare);
+        ASSERT_EQ(fast.effect, bare.effect) << "update " << update;
+        ASSERT_EQ(fast.patternTarget, bare.patternTarget) << "update " << update;
+        ASSERT_EQ(fast.effectsIdle, PictureEffectsIdle(bare)) << "update " << update;
+      }
+    }
+}
+
 // The pictures of a list updated frame by frame against twins whose step is
 // made to visit every group each frame (as a state written without marking
 // its groups is): transitions, delayed commands, erasing and effects, the
