@@ -246,11 +246,30 @@ void DataFileCursor::Reset() {
 
 // ---- envelope ---------------------------------------------------------------------------------
 
-DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
+namespace {
+
+// A new file opened: nothing of the one before is kept.
+void BeginDataFile(DataFileKind kind, const std::string& path) {
   DataCursor.Reset();
   g_opened = OpenedFile();
   g_opened.kind = kind;
   g_opened.path = path;
+}
+
+// The header's seeds, check byte and text form, from the cursor's buffer
+// (which holds at least the header); the cursor then stands after it.
+void TakeDataFileHeader(const DataFileLayout& layout) {
+  const uint8_t* data = DataCursor.buffer.data();
+  for (int i = 0; i < 3; ++i) g_opened.seeds[i] = data[layout.seedPos[i]];
+  if (layout.checkPos >= 0) g_opened.check = data[layout.checkPos];
+  DataCursor.utf8 = data[layout.utf8Pos] == 'U' ? 1 : 0;
+  DataCursor.position = layout.headerSize;
+}
+
+}  // namespace
+
+DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
+  BeginDataFile(kind, path);
   std::vector<uint8_t> bytes;
   bytes.swap(g_spareBuffer);
   BodyUnscrambler unscrambler(kind);
@@ -276,13 +295,8 @@ DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
     DataCursor.overrun = true;
     return DataFileLoad::Damaged;
   }
-  uint8_t* data = DataCursor.buffer.data();
-  for (int i = 0; i < 3; ++i) g_opened.seeds[i] = data[layout.seedPos[i]];
-  if (layout.checkPos >= 0) g_opened.check = data[layout.checkPos];
-  DataCursor.utf8 = data[layout.utf8Pos] == 'U' ? 1 : 0;
-  DataCursor.position = layout.headerSize;
-
-  if (FormOfDataFileHeader(kind, data) == DataFileForm::KeyProtected) {
+  TakeDataFileHeader(layout);
+  if (FormOfDataFileHeader(kind, DataCursor.buffer.data()) == DataFileForm::KeyProtected) {
     DataCursor.Skip(5);
     int32_t length = DataCursor.ReadInt32();
     if (length < 0) DataCursor.overrun = true;
@@ -291,16 +305,6 @@ DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
   }
   return DataFileLoad::Ok;
 }
-
-namespace {
-
-// The header of a file larger than its header, read into `bytes` (sized to
-// the whole file); false when it cannot be read.
-bool ReadDataFileHeader(FileHandle handle, std::vector<uint8_t>& bytes, size_t header) {
-  return ReadGameFile(bytes.data(), static_cast<int64_t>(header), handle) == static_cast<int64_t>(header);
-}
-
-}  // namespace
 
 DataFileLoad OpenDataFileStreamed(DataFileKind kind, const std::string& path, DataFileStream& stream) {
   // Without helpers nothing is streamed: the file is not opened twice.
@@ -319,22 +323,16 @@ DataFileLoad OpenDataFileStreamed(DataFileKind kind, const std::string& path, Da
   std::vector<uint8_t> bytes;
   bytes.swap(g_spareBuffer);
   bytes.resize(static_cast<size_t>(size));
-  if (!ReadDataFileHeader(handle, bytes, header) ||
+  if (ReadGameFile(bytes.data(), static_cast<int64_t>(header), handle) != static_cast<int64_t>(header) ||
       FormOfDataFileHeader(kind, bytes.data()) == DataFileForm::KeyProtected) {
     CloseGameFile(handle);
     ReturnDataFileBuffer(std::move(bytes));
     return OpenDataFile(kind, path);
   }
-  DataCursor.Reset();
-  g_opened = OpenedFile();
-  g_opened.kind = kind;
-  g_opened.path = path;
+  BeginDataFile(kind, path);
   DataCursor.buffer = std::move(bytes);
+  TakeDataFileHeader(layout);
   uint8_t* data = DataCursor.buffer.data();
-  for (int i = 0; i < 3; ++i) g_opened.seeds[i] = data[layout.seedPos[i]];
-  if (layout.checkPos >= 0) g_opened.check = data[layout.checkPos];
-  DataCursor.utf8 = data[layout.utf8Pos] == 'U' ? 1 : 0;
-  DataCursor.position = layout.headerSize;
   const bool scrambled = FormOfDataFileHeader(kind, data) != DataFileForm::Plain && !AllSeedsZero(3, g_opened.seeds);
   stream.Start(handle, data, header, DataCursor.buffer.size(), scrambled ? g_opened.seeds : nullptr, header);
   return DataFileLoad::Ok;
