@@ -1,6 +1,9 @@
 #include "gamedata/data_file_stream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "gamedata/scramble.h"
 #include "gamedata/scramble_stream.h"
@@ -35,13 +38,22 @@ void DataFileStream::Start(FileHandle handle, uint8_t* data, size_t from, size_t
   scrambled_ = seeds != nullptr;
   if (scrambled_) std::copy(seeds, seeds + 3, seeds_);
   bodyStart_ = std::min(bodyStart, size);
-  sliceCount_ = scrambled_ ? (size_ - bodyStart_ + kSlice - 1) / kSlice : 0;
-  sliceDone_ = std::make_unique<std::atomic<bool>[]>(sliceCount_);
+  // The body's slices each read their own bytes when the file allows it;
+  // the caller reads what comes before the body.
+  descriptor_ = landed_ <= bodyStart_ ? LooseFileDescriptor(handle) : -1;
+  if (descriptor_ >= 0) ReadUpTo(bodyStart_);
+  const bool sliced = scrambled_ || descriptor_ >= 0;
+  sliceCount_ = sliced ? (size_ - bodyStart_ + kSlice - 1) / kSlice : 0;
+  sliceState_ = std::make_unique<std::atomic<uint8_t>[]>(sliceCount_);
   sliceSums_.assign(sliceCount_, 0);
   slicesInPlace_ = 0;
   whole_ = false;
   // The helpers wake now, while the first pieces are read.
   batch_.emplace(static_cast<scramble_crew::SliceWork&>(*this));
+  if (descriptor_ >= 0 && !readFailed_) {
+    landed_ = size_;
+    batch_->Publish(sliceCount_);
+  }
 }
 
 size_t DataFileStream::SlicesLanded() const {
@@ -68,11 +80,23 @@ void DataFileStream::ReadUpTo(size_t upTo) {
   }
 }
 
+bool DataFileStream::ReadSliceBytes(size_t from, size_t to) const {
+  while (from < to) {
+    const ssize_t got = ::pread(descriptor_, data_ + from, to - from, static_cast<off_t>(from));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    from += static_cast<size_t>(got);
+  }
+  return true;
+}
+
 void DataFileStream::RunSlice(size_t index) {
   const size_t from = bodyStart_ + index * kSlice;
   const size_t to = std::min(size_, from + kSlice);
-  sliceSums_[index] = ScrambleSliceSummed(data_, bodyStart_, from, to, 3, seeds_);
-  sliceDone_[index].store(true, std::memory_order_release);
+  SliceState state = kInPlace;
+  if (descriptor_ >= 0 && !ReadSliceBytes(from, to)) state = kUnread;
+  if (scrambled_ && state == kInPlace) sliceSums_[index] = ScrambleSliceSummed(data_, bodyStart_, from, to, 3, seeds_);
+  sliceState_[index].store(state, std::memory_order_release);
   slicesFinished_.fetch_add(1, std::memory_order_release);
   slicesFinished_.notify_all();
 }
@@ -85,9 +109,14 @@ void DataFileStream::WaitForSlice(uint32_t seen) {
   slicesFinished_.wait(seen, std::memory_order_acquire);
 }
 
+bool DataFileStream::NextSliceUnread() const {
+  return slicesInPlace_ < sliceCount_ && sliceState_[slicesInPlace_].load(std::memory_order_acquire) == kUnread;
+}
+
 size_t DataFileStream::InPlace() {
-  if (!scrambled_) return landed_;
-  while (slicesInPlace_ < sliceCount_ && sliceDone_[slicesInPlace_].load(std::memory_order_acquire)) ++slicesInPlace_;
+  if (sliceCount_ == 0) return landed_;
+  while (slicesInPlace_ < sliceCount_ && sliceState_[slicesInPlace_].load(std::memory_order_acquire) == kInPlace)
+    ++slicesInPlace_;
   if (slicesInPlace_ == sliceCount_) return landed_;
   return std::min(landed_, bodyStart_ + slicesInPlace_ * kSlice);
 }
@@ -103,7 +132,7 @@ size_t DataFileStream::WaitFor(size_t want) {
   for (;;) {
     const uint32_t seen = slicesFinished_.load(std::memory_order_acquire);
     const size_t inPlace = InPlace();
-    if (inPlace >= want || (readFailed_ && landed_ < needed)) return inPlace;
+    if (inPlace >= want || (readFailed_ && landed_ < needed) || NextSliceUnread()) return inPlace;
     // The slice waited for, or one before it, when no helper has taken it yet.
     if (batch_->RunOne()) continue;
     WaitForSlice(seen);
@@ -118,7 +147,9 @@ bool DataFileStream::Finish() {
   batch_.reset();
   CloseGameFile(handle_);
   handle_ = 0;
-  whole_ = !readFailed_;
+  descriptor_ = -1;
+  InPlace();
+  whole_ = !readFailed_ && slicesInPlace_ == sliceCount_;
   return whole_;
 }
 

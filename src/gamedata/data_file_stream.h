@@ -1,14 +1,15 @@
-// A data file read while the caller reads its records: the caller reads the
-// file a few pieces ahead of its reader, whenever its reader reaches the end
-// of the bytes in place, and the scrambler's helper threads unscramble each
-// slice of the body once its bytes have landed (the caller does the slices
-// no helper has taken yet when it would otherwise wait). The reader sees the
-// bytes in place so far: read and unscrambled, a prefix that grows as slices
-// finish in any order.
+// A data file read while the caller reads its records, and unscrambled by
+// the scrambler's helper threads meanwhile. The reader sees the bytes in
+// place so far: read and unscrambled, a prefix that grows as slices finish
+// in any order.
 //
-// The file is read on the caller's thread alone, so the stream tables need
-// not be safe to share; and the bytes are read into the cache of the core
-// that reads their records next.
+// A loose file is read slice by slice at the slices' places in the file, by
+// whichever thread runs the slice (a helper, or the caller when it would
+// otherwise wait): the caller's thread only reads records. Any other file
+// (inside an archive, or through a table a caller installed) is read on the
+// caller's thread alone, a few pieces ahead of its reader, so those stream
+// tables need not be safe to share; the helpers unscramble each slice once
+// its bytes have landed.
 #pragma once
 
 #include <atomic>
@@ -24,10 +25,10 @@
 
 class DataFileStream final : public ArrivingBytes, private scramble_crew::SliceWork {
  public:
-  // The file is read in pieces of this size, and kept at least this far
-  // ahead of what the reader asks for (read on by twice as much when it
-  // comes nearer): the helpers unscramble one part while the reader reads the
-  // records of the part before.
+  // A file read on the caller's thread is read in pieces of this size, and
+  // kept at least this far ahead of what the reader asks for (read on by
+  // twice as much when it comes nearer): the helpers unscramble one part
+  // while the reader reads the records of the part before.
   static constexpr size_t kPiece = size_t(64) << 10;
   static constexpr size_t kReadAhead = size_t(256) << 10;
 
@@ -43,7 +44,8 @@ class DataFileStream final : public ArrivingBytes, private scramble_crew::SliceW
 
   // Reads bytes [from, size) of the open file `handle` into `data` (which
   // holds `size` bytes and the first `from` already) as they are asked for
-  // and, when `seeds` is not null, unscrambles [bodyStart, size) with them.
+  // (a loose file's body all at once, by the slices) and, when `seeds` is not
+  // null, unscrambles [bodyStart, size) with them.
   // The stream owns the handle from now on and closes it at Finish.
   void Start(FileHandle handle, uint8_t* data, size_t from, size_t size, const uint8_t* seeds, size_t bodyStart);
   bool Active() const { return batch_.has_value(); }
@@ -73,6 +75,11 @@ class DataFileStream final : public ArrivingBytes, private scramble_crew::SliceW
   size_t LandedFor(size_t want) const;
   // Waits until a slice has finished since `seen` was read.
   void WaitForSlice(uint32_t seen);
+  // Reads a slice's bytes at their place in the file; false when they cannot
+  // all be read.
+  bool ReadSliceBytes(size_t from, size_t to) const;
+  // Whether the first slice not in place could not be read.
+  bool NextSliceUnread() const;
 
   FileHandle handle_ = 0;
   uint8_t* data_ = nullptr;
@@ -82,11 +89,15 @@ class DataFileStream final : public ArrivingBytes, private scramble_crew::SliceW
   size_t bodyStart_ = 0;
   size_t sliceCount_ = 0;
 
+  // A loose file's descriptor: each slice is then read by the thread that
+  // runs it, and every slice is handed out at the start.
+  int descriptor_ = -1;
   size_t landed_ = 0;
   bool readFailed_ = false;
   size_t slicesInPlace_ = 0;  // slices 0 .. this-1 are all done
   bool whole_ = false;
-  std::unique_ptr<std::atomic<bool>[]> sliceDone_;
+  enum SliceState : uint8_t { kPending, kInPlace, kUnread };
+  std::unique_ptr<std::atomic<uint8_t>[]> sliceState_;
   std::vector<uint8_t> sliceSums_;  // each written by the thread that runs its slice
   std::atomic<uint32_t> slicesFinished_{0};
   std::optional<scramble_crew::Batch> batch_;

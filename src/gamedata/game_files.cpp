@@ -118,6 +118,7 @@ const StreamTable kPlainTable = {
 // ---- installed table and handles -------------------------------------------------------
 
 std::atomic<const StreamTable*> g_archiveTable{nullptr};
+std::atomic<GameStream (*)(GameStream)> g_archiveLooseStreamOf{nullptr};
 std::atomic<bool> g_archiveSwitch{false};
 std::atomic<const StreamTable*> g_installed{nullptr};  // null: the default
 
@@ -389,9 +390,10 @@ int CloseReadOnlyFind(intptr_t handle) {
 
 const StreamTable& PlainStreamTable() { return kPlainTable; }
 
-void RegisterArchiveStreamTable(const StreamTable* table) {
+void RegisterArchiveStreamTable(const StreamTable* table, GameStream (*looseStreamOf)(GameStream)) {
   const bool wasDefault = IsDefaultStreamTable();
   g_archiveTable = table;
+  g_archiveLooseStreamOf = looseStreamOf;
   if (wasDefault) g_installed = nullptr;
 }
 
@@ -465,6 +467,20 @@ FileHandle OpenGameFile(const std::string& path, int background) {
   int h = g_nextHandle++;
   g_handles.emplace(h, FileRecord{&table, stream});
   return h;
+}
+
+int LooseFileDescriptor(FileHandle handle) {
+  FileRecord rec;
+  if (!LookUp(handle, rec)) return -1;
+  GameStream plain = 0;
+  if (rec.table == &kPlainTable) {
+    plain = rec.stream;
+  } else if (rec.table == g_archiveTable.load()) {
+    // The archive table's loose files are plain streams inside.
+    if (GameStream (*looseOf)(GameStream) = g_archiveLooseStreamOf.load()) plain = looseOf(rec.stream);
+  }
+  const ReadOnlyAccess* access = plain ? Access(plain) : nullptr;
+  return access ? access->fd : -1;
 }
 
 int64_t ReadGameFile(void* buffer, int64_t size, FileHandle handle) {

@@ -55,8 +55,9 @@ constexpr size_t GAME_FOLDER_BUFFER_SIZE = 4096;
 const StreamTable& PlainStreamTable();
 
 // The archive path layer registers its table here; until it does, the plain
-// table stands in for it.
-void RegisterArchiveStreamTable(const StreamTable* table);
+// table stands in for it. `looseStreamOf` gives the plain table's stream
+// behind one of the table's streams that is a loose file (0 otherwise).
+void RegisterArchiveStreamTable(const StreamTable* table, GameStream (*looseStreamOf)(GameStream) = nullptr);
 // Switches the default between the archive table (on) and the plain table
 // (off). When the default was installed, the new default is installed at once.
 void SetArchiveSwitch(bool on);
@@ -89,6 +90,11 @@ void CloseGameFile(FileHandle handle);
 int64_t GetGameFileSize(const std::string& path);
 // The size of an open file, its position put back at the start; -1 when unknown.
 int64_t SizeOfOpenGameFile(FileHandle handle);
+// The system's descriptor of an open loose file, for reads at a position
+// (pread) from any thread while the handle stays open; -1 when the handle's
+// bytes do not come straight from one file (inside an archive, or through a
+// table a caller installed). Reads through it leave the handle's position.
+int LooseFileDescriptor(FileHandle handle);
 int CountOpenGameFiles();
 
 // Reads a whole game file (at most maxSize bytes) into `out`, replacing what

@@ -1,12 +1,15 @@
 // A file read as its reader asks for more, unscrambled by the helpers: every
 // prefix asked for is in place when the wait returns and holds the bytes
 // unscrambled at once would give, whatever the point asked for (inside a
-// slice, on a slice's or a piece's edge); a read that fails stops the waits
-// short and the finish says so.
+// slice, on a slice's or a piece's edge), both for a loose file, whose slices
+// are read where they run, and for one read in pieces through a table; a read
+// that fails, or a file cut short while it is read, stops the waits short and
+// the finish says so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -65,8 +68,13 @@ TEST_P(DataFileStreamTest, EveryPrefixAskedForIsInPlace) {
   const size_t size = 23 * slice + 555;
   const std::vector<uint8_t> source = StreamSourceBytes(size, 5);
   WriteFileBytes(here_.folder().path() / "f.dat", source);
-  for (bool scrambled : {true, false}) {
-    SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+  // A table of the caller's own gives no descriptor: the file is read in pieces.
+  const StreamTable ownTable = PlainStreamTable();
+  for (int run = 0; run < 4; ++run) {
+    const bool scrambled = run % 2 == 0;
+    const bool inPieces = run >= 2;
+    SCOPED_TRACE(std::string(scrambled ? "scrambled" : "plain") + (inPieces ? ", in pieces" : ", by slices"));
+    SetStreamTable(inPieces ? &ownTable : nullptr);
     const std::vector<uint8_t> expected =
         scrambled ? ScrambleReference(source, kStreamHeader, size, 3, kStreamSeeds) : source;
     // Points inside slices and on the edges of slices and pieces, some asked
@@ -135,6 +143,31 @@ TEST_P(DataFileStreamTest, AFailedReadStopsTheWaitsShort) {
     DataFileStream stream;
     StartStream(stream, buffer, true);
     EXPECT_LT(stream.WaitFor(size), size);
+    EXPECT_FALSE(stream.Finish());
+    EXPECT_FALSE(stream.BodySum().has_value());
+  }
+  EXPECT_EQ(CountOpenGameFiles(), 0);
+}
+
+// The file loses its end after the stream opened it: the slices past the new
+// end cannot be read.
+TEST_P(DataFileStreamTest, AFileCutShortWhileReadStopsTheWaitsShort) {
+  const size_t size = 15 * StreamedScramble::kSlice + 9;
+  const std::vector<uint8_t> source = StreamSourceBytes(size, 9);
+  const std::filesystem::path path = here_.folder().path() / "f.dat";
+  for (size_t cut : {kStreamHeader, size_t(300000), size - 1}) {
+    SCOPED_TRACE(cut);
+    WriteFileBytes(path, source);
+    std::vector<uint8_t> buffer;
+    DataFileStream stream;
+    const FileHandle handle = OpenGameFile("f.dat");
+    ASSERT_NE(handle, 0);
+    buffer.assign(size, 0);
+    ASSERT_EQ(ReadGameFile(buffer.data(), kStreamHeader, handle), int64_t(kStreamHeader));
+    std::filesystem::resize_file(path, cut);
+    stream.Start(handle, buffer.data(), kStreamHeader, size, kStreamSeeds, kStreamHeader);
+    const size_t inPlace = stream.WaitFor(size);
+    EXPECT_LE(inPlace, cut);
     EXPECT_FALSE(stream.Finish());
     EXPECT_FALSE(stream.BodySum().has_value());
   }
