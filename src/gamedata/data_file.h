@@ -89,10 +89,10 @@ class DataFileStream;
 // steps over a protection block. The position is then at the body.
 DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path);
 // The same, for a file large enough to be worth it, but returning as soon as
-// the header is in: the rest is read as the caller's reader reaches it
-// through `stream` (data_file_stream.h) and unscrambled on helper threads
-// meanwhile; the caller finishes the stream with FinishDataFileStream before
-// anything else uses the buffer.
+// the header is in: the rest is read and unscrambled while the caller's
+// reader reads the body, waiting through `stream` for the bytes it reaches
+// (data_file_stream.h tells which thread reads what); the caller finishes the
+// stream with FinishDataFileStream before anything else uses the buffer.
 // Otherwise (small or key-protected files, no helpers) as OpenDataFile, and
 // `stream` stays inactive.
 DataFileLoad OpenDataFileStreamed(DataFileKind kind, const std::string& path, DataFileStream& stream);
