@@ -8,52 +8,58 @@
 # in one unit when the parameters are the same; when they differ the two
 # overload, and a call in the later file may quietly take the other file's
 # function. Such a name is listed with the objects that define it, as is a
-# file-local function named as a function of another object. Exit status 1
-# when anything is listed.
+# file-local function named as a function of another object of the library.
+# Exit status 1 when anything is listed.
 set -euo pipefail
 dir="${1:?usage: scripts/unity_names.sh BUILD_DIR}"
 found=0
 while IFS= read -r lib; do
-  # One line per defined function: linkage (t: file-local), object, name
-  # without parameters, anonymous namespace or template arguments.
+  # One line per defined function: whether it is file-local, the object, its
+  # name without return type, parameters, template arguments or anonymous
+  # namespace, and its whole signature.
   report="$(find "$lib" -name '*.o' | sort | while IFS= read -r obj; do
       nm -C --defined-only "$obj" | awk -v o="${obj#"$lib"/}" '
-        $2 ~ /^[tTW]$/ {
-          name = $0; sub(/^[0-9a-f]+ [A-Za-z] /, "", name)
-          if (name ~ /lambda|\{|__cxx_global|_GLOBAL__|\[clone|guard variable|^typeinfo|^vtable|^VTT/) next
-          full = name
-          gsub(/\(anonymous namespace\)::/, "", name)
-          # The name before its parameter list: strip one trailing (...) group.
+        # The name alone: no parameters, template arguments or return type.
+        function bare(s,   depth, i, c, cut) {
           depth = 0
-          for (i = length(name); i > 0; i--) {
-            c = substr(name, i, 1)
+          for (i = length(s); i > 0; i--) {
+            c = substr(s, i, 1)
             if (c == ")") depth++
             else if (c == "(") { depth--; if (depth == 0) break }
           }
-          if (i > 1) name = substr(name, 1, i - 1)
-          if (name ~ /^operator|::operator|~/) next
-          # A function template: its arguments do not make another name.
-          while (name ~ />$/) {
+          if (i > 1) s = substr(s, 1, i - 1)
+          while (s ~ />$/) {
             depth = 0
-            for (i = length(name); i > 0; i--) {
-              c = substr(name, i, 1)
+            for (i = length(s); i > 0; i--) {
+              c = substr(s, i, 1)
               if (c == ">") depth++
               else if (c == "<") { depth--; if (depth == 0) break }
             }
-            name = substr(name, 1, i - 1)
+            s = substr(s, 1, i - 1)
           }
-          # A function template shows its return type first.
           depth = 0; cut = 0
-          for (i = 1; i <= length(name); i++) {
-            c = substr(name, i, 1)
+          for (i = 1; i <= length(s); i++) {
+            c = substr(s, i, 1)
             if (c == "<" || c == "(") depth++
             else if (c == ">" || c == ")") depth--
             else if (c == " " && depth == 0) cut = i
           }
-          name = substr(name, cut + 1)
+          return substr(s, cut + 1)
+        }
+        $2 ~ /^[tTW]$/ {
+          full = $0; sub(/^[0-9a-f]+ [A-Za-z] /, "", full)
+          if (full ~ /__cxx_global|_GLOBAL__|\[clone|guard variable|^typeinfo|^vtable|^VTT/) next
+          raw = bare(full)
+          if (raw ~ /lambda|\{|\$_/) next
+          name = raw; gsub(/\(anonymous namespace\)::/, "", name)
           # Library templates made file-local by a file-local type argument.
-          if (name ~ /^(std|__gnu_cxx|nlohmann|testing)::|^__/) next
-          print ($2 == "t" ? "local" : "global") "\t" o "\t" name "\t" full
+          if (name ~ /^(std|__gnu_cxx|nlohmann|testing)::|^__|operator|~/) next
+          # File-local: in an anonymous namespace, or static. A template of a
+          # header instantiated for a file-local type is file-local too, but
+          # it is no name of the file.
+          local = $2 == "t" && (raw ~ /\(anonymous namespace\)::[A-Za-z_0-9]+$/ ||
+                                full !~ /anonymous namespace|lambda|\$_/)
+          print (local ? "local" : "global") "\t" o "\t" name "\t" full
         }'
     done | sort -u | awk -F '\t' '
       { key = $3; if ($1 == "local") local[key] = 1
