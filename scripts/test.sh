@@ -53,11 +53,14 @@ run_xvfb_ctest() {  # dir label
 # CI needs line tables at most, not full debug information: -g1 keeps the
 # build type's optimisation and takes about an eighth off the libraries'
 # compile time. Each test folder is compiled as one unit (see
-# tests/CMakeLists.txt).
+# tests/CMakeLists.txt), and so is each library (CMakeLists.txt): the headers
+# a library's files share are then compiled once, not once a file, which
+# takes about two thirds off the libraries' compile time in every tree.
+unity=(-DVESK_UNITY_TESTS=ON -DVESK_UNITY_LIBS=ON)
 stage "build (RelWithDebInfo)"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-  -DVESK_UNITY_TESTS=ON
+  "${unity[@]}"
 stage "tests"
 run_ctest build normal -LE xvfb
 stage "window tests under Xvfb"
@@ -72,7 +75,7 @@ run_xvfb_ctest build normal-xvfb
 stage "build (clang, ASan + UBSan, fuzz targets)"
 CC=clang-14 CXX=clang++-14 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
-  -DVESK_SANITIZE=ON -DVESK_FUZZ=ON -DVESK_BENCH=OFF -DVESK_UNITY_TESTS=ON
+  -DVESK_SANITIZE=ON -DVESK_FUZZ=ON -DVESK_BENCH=OFF "${unity[@]}"
 stage "tests under ASan + UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan asan -LE xvfb
@@ -86,7 +89,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # ThreadSanitizer: a small tree that builds only their layers and thread tests.
 stage "build (ThreadSanitizer, download job, scrambler)"
 cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVESK_TSAN=ON -DVESK_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVESK_TSAN=ON -DVESK_BENCH=OFF -DVESK_UNITY_LIBS=ON >/dev/null
 cmake --build build-tsan -j "$jobs" --target test_download_job test_scramble_threads
 stage "download job and scrambler under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan tsan

@@ -54,7 +54,7 @@ bool ConvertStrictly(iconv_t cd, const char* in, size_t size, Entry& out) {
   return out.length > 0;
 }
 
-std::unique_ptr<Table> BuildTable(int codePage) {
+std::unique_ptr<Table> BuildCodePageTable(int codePage) {
   const std::string name = "CP" + std::to_string(codePage);
   iconv_t cd = iconv_open("UTF-8", name.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
@@ -99,7 +99,7 @@ const Table* TableFor(int codePage) {
   static std::array<std::unique_ptr<Table>, 5> tables;
   const int slot = SlotOf(codePage);
   if (slot < 0) return nullptr;
-  std::call_once(once[static_cast<size_t>(slot)], [&] { tables[static_cast<size_t>(slot)] = BuildTable(codePage); });
+  std::call_once(once[static_cast<size_t>(slot)], [&] { tables[static_cast<size_t>(slot)] = BuildCodePageTable(codePage); });
   return tables[static_cast<size_t>(slot)].get();
 }
 

@@ -1,4 +1,5 @@
 #include "gamedata/game_paths.h"
+#include "gamedata/path_separator.h"
 
 #include <unistd.h>
 
@@ -42,13 +43,11 @@ std::string Join(const std::vector<std::string_view>& parts, bool absolute) {
   return absolute && s.empty() ? std::string(1, '/') : s;
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 bool HasForbiddenCharacter(std::string_view path) {
   return path.find(':') != std::string_view::npos || path.find('\0') != std::string_view::npos;
 }
 
-std::string CurrentFolder() {
+std::string WorkingFolder() {
   std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
   return cwd ? std::string(cwd.get()) : std::string("/");
 }
@@ -59,7 +58,7 @@ void SetGameFolder(std::string_view folder) {
   std::string normal;
   if (!folder.empty()) {
     std::string absolute(folder);
-    if (!IsSeparator(absolute[0])) absolute = CurrentFolder() + "/" + absolute;
+    if (!IsPathSeparator(absolute[0])) absolute = WorkingFolder() + "/" + absolute;
     std::vector<std::string_view> parts;
     NormalComponents(absolute, true, &parts);
     normal = Join(parts, true);
@@ -75,7 +74,7 @@ std::string GetGameFolder() {
 
 std::optional<std::string> NormaliseRelativePath(std::string_view path) {
   if (HasForbiddenCharacter(path)) return std::nullopt;
-  if (!path.empty() && IsSeparator(path[0])) return std::nullopt;
+  if (!path.empty() && IsPathSeparator(path[0])) return std::nullopt;
   std::vector<std::string_view> parts;
   if (!NormalComponents(path, false, &parts)) return std::nullopt;
   return Join(parts, false);
@@ -83,8 +82,8 @@ std::optional<std::string> NormaliseRelativePath(std::string_view path) {
 
 std::optional<std::string> ConfineToGameFolder(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return std::nullopt;
-  const bool absolute = !path.empty() && IsSeparator(path[0]);
-  if (absolute && path.size() > 1 && IsSeparator(path[1])) return std::nullopt;  // "//server", "\\server"
+  const bool absolute = !path.empty() && IsPathSeparator(path[0]);
+  if (absolute && path.size() > 1 && IsPathSeparator(path[1])) return std::nullopt;  // "//server", "\\server"
   const std::string folder = GetGameFolder();
 
   if (!absolute) {

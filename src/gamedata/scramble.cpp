@@ -313,3 +313,7 @@ uint8_t SumBytes8(const uint8_t* data, size_t start, size_t end) {
   for (; i < end; ++i) total += data[i];
   return static_cast<uint8_t>(total);
 }
+
+// The macros above end with this file, which may be compiled with others.
+#undef SCRAMBLE_HAS_AVX2
+#undef AVX2

@@ -168,3 +168,7 @@ void SetEnabled(bool) {}
 #endif
 
 }  // namespace scramble_sweep
+
+// The macros above end with this file, which may be compiled with others.
+#undef SCRAMBLE_SWEEP
+#undef AVX2

@@ -175,3 +175,7 @@ void SetEnabled(bool) {}
 #endif
 
 }  // namespace scramble_wide
+
+// The macros above end with this file, which may be compiled with others.
+#undef SCRAMBLE_WIDE
+#undef WIDE

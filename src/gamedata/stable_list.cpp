@@ -135,3 +135,6 @@ size_t PooledChunkBytes() {
 }
 
 #endif
+
+// The macros above end with this file, which may be compiled with others.
+#undef CHUNKS_FROM_HEAP

@@ -5,9 +5,9 @@
 #include "gamedata/text_codec.h"
 
 namespace {
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-bool StartsWithMark(const std::string& text) { return text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0; }
+bool StartsWithMark(const std::string& text) { return text.compare(0, kUtf8ByteOrderMark.size(), kUtf8ByteOrderMark) == 0; }
 }  // namespace
 
 TextFileEncoding TextFileEncodingOfArgument(int32_t argument) {
@@ -22,6 +22,6 @@ std::string DecodeTextFile(const std::vector<uint8_t>& bytes, TextFileEncoding e
       encoding == TextFileEncoding::Detect ? !IsValidUtf8(text.c_str()) : encoding == TextFileEncoding::CodePage;
   // A byte-order mark says UTF-8 whatever the argument asked for.
   if ((!StartsWithMark(text) && convert) || !gameIsUtf8) text = ConvertLocaleToUtf8(localeName, text);
-  if (StartsWithMark(text)) text.erase(0, kByteOrderMark.size());
+  if (StartsWithMark(text)) text.erase(0, kUtf8ByteOrderMark.size());
   return text;
 }

@@ -13,6 +13,7 @@
 #include "mapworld/game_event.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
+#include "mapworld/map_math.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_random.h"
 
@@ -36,11 +37,6 @@ void RescaleThresholdsOnce() {
 // Speeds and animation speeds index tables of seven; pages and routes may
 // store any value, which reads as the nearest end.
 int32_t TableIndex(int32_t v) { return std::clamp(v, 0, 6); }
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 int32_t Frames() { return std::max(FramesPerTick, 1); }
 int32_t MoveDirections() { return GameInfo.Byte(GIB_MoveDirections); }

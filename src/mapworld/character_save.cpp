@@ -40,7 +40,7 @@ bool ReadFlag(SaveDataBuffer& b, uint8_t& out) { return b.ReadByte(out); }
 
 // A saved cell far enough inside int32 that its fine position (cell × 2T plus
 // the pixel offset) still fits.
-int32_t LimitCell(int32_t cell) {
+int32_t LimitSavedCell(int32_t cell) {
   const int32_t limit = std::numeric_limits<int32_t>::max() / (4 * TileSize());
   return std::clamp(cell, -limit, limit);
 }
@@ -99,10 +99,10 @@ void Game_Character::WriteSave(SaveDataBuffer& b) const {
 bool Game_Character::ReadSave(SaveDataBuffer& b) {
   const int64_t t2 = 2LL * TileSize();
   if (!b.ReadInt32(id) || !b.ReadInt32(x)) return false;
-  x = LimitCell(x);
+  x = LimitSavedCell(x);
   fineX = static_cast<int32_t>(x * t2);
   if (!b.ReadInt32(y)) return false;
-  y = LimitCell(y);
+  y = LimitSavedCell(y);
   fineY = static_cast<int32_t>(y * t2);
   if (!b.ReadInt32(altitude) || !ReadFlag(b, erased) || !b.ReadInt32(graphicNumber)) return false;
   std::string name;

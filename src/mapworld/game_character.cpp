@@ -10,15 +10,11 @@
 #include "gamedata/error_report.h"
 #include "gamedata/startup_values.h"
 #include "mapworld/game_map.h"
+#include "mapworld/map_math.h"
 #include "messages/messages.h"
 #include "presentation/game_screen.h"
 
 namespace {
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // v ÷ 4 rounded toward positive infinity, for both signs.
 int64_t QuarterUp(int64_t v) { return v >= 0 ? (v + 3) / 4 : -((-v) / 4); }

@@ -25,7 +25,7 @@ namespace {
 // Rows of system-database type 13 give a layer's image (item 0), speeds
 // (items 1 and 2) and, when the type has it, the scroll divisor (item 3).
 constexpr int32_t kImageType = 13;
-constexpr int32_t kItemFile = 0, kItemSpeedX = 1, kItemSpeedY = 2, kItemDivisor = 3;
+constexpr int32_t kFogItemFile = 0, kFogItemSpeedX = 1, kFogItemSpeedY = 2, kFogItemDivisor = 3;
 constexpr int32_t kNumberNone = -1, kNumberByName = -2;
 constexpr int32_t kDivisorLimit = 999;
 
@@ -79,7 +79,7 @@ int32_t ReadDecimal(const std::string& text) {
 }
 
 // The size of the whole image of a cached graphic (0 x 0 for a stale id).
-void GraphicSize(int32_t graphicId, int32_t* w, int32_t* h) {
+void WholeGraphicSize(int32_t graphicId, int32_t* w, int32_t* h) {
   int iw = 0, ih = 0;
   GetImageSize(GetGraphicHandle(graphicId, 0), &iw, &ih);
   *w = iw;
@@ -115,11 +115,11 @@ void LoadLayerImage(Layer& layer, const LayerLink& link) {
   } else if (number == kNumberByName) {
     name = TokensToEscapeText(link.file);
   } else if (number >= 0) {
-    name = SystemDatabase.GetString(kImageType, number, kItemFile);
-    link.speedX = SystemDatabase.GetNumber(kImageType, number, kItemSpeedX);
-    link.speedY = SystemDatabase.GetNumber(kImageType, number, kItemSpeedY);
-    if (SystemDatabase.GetItemCount(kImageType) > kItemDivisor)
-      link.divisor = SystemDatabase.GetNumber(kImageType, number, kItemDivisor);
+    name = SystemDatabase.GetString(kImageType, number, kFogItemFile);
+    link.speedX = SystemDatabase.GetNumber(kImageType, number, kFogItemSpeedX);
+    link.speedY = SystemDatabase.GetNumber(kImageType, number, kFogItemSpeedY);
+    if (SystemDatabase.GetItemCount(kImageType) > kFogItemDivisor)
+      link.divisor = SystemDatabase.GetNumber(kImageType, number, kFogItemDivisor);
   }
   if (!name.empty()) {
     if (!LoadGraphic(1, 1, 0, name)) {
@@ -129,7 +129,7 @@ void LoadLayerImage(Layer& layer, const LayerLink& link) {
       return;
     }
     layer.graphicId = FindGraphicId(name);
-    GraphicSize(layer.graphicId, &layer.width, &layer.height);
+    WholeGraphicSize(layer.graphicId, &layer.width, &layer.height);
     link.file = name;
   }
   layer.loadedNumber = number;
@@ -169,7 +169,7 @@ void ApplyLayerName(Layer& layer, const LayerLink& link) {
     return;
   }
   layer.graphicId = FindGraphicId(name);
-  GraphicSize(layer.graphicId, &layer.width, &layer.height);
+  WholeGraphicSize(layer.graphicId, &layer.width, &layer.height);
   const int scale = std::max(1, WindowScale);
   const int screenW = ScreenPixelWidth / scale, screenH = ScreenPixelHeight / scale;
   if (layer.width < screenW || layer.height < screenH)

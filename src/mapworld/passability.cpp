@@ -9,10 +9,9 @@
 #include "mapworld/game_event.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
+#include "mapworld/map_math.h"
 
 namespace {
-
-int64_t Wrap(int64_t v, int64_t n) { return ((v % n) + n) % n; }
 
 // The quarter of a quarter-blocking tile that holds cell (c, r).
 int32_t QuarterBit(int32_t c, int32_t r) {
@@ -35,7 +34,7 @@ int32_t DirectionBit(int32_t d) {
 
 int32_t Game_Map::GetTileFlagIndex(int32_t cx, int32_t cy, int layer) const {
   if (width <= 0 || height <= 0 || layer < 0 || layer >= MAP_LAYER_COUNT) return -1;
-  const int64_t wx = Wrap(cx, 2LL * width), wy = Wrap(cy, 2LL * height);
+  const int64_t wx = WrapIndex(cx, 2LL * width), wy = WrapIndex(cy, 2LL * height);
   const int32_t t = TileAt(layer, static_cast<int32_t>(wx / 2), static_cast<int32_t>(wy / 2));
   // A negative tile id names no flag entry.
   if (t < 0) return -1;
@@ -157,7 +156,7 @@ bool ColumnNear(int32_t ex, int32_t nx) {
   int64_t diff = static_cast<int64_t>(ex) - nx;
   if (GameMap.loopX && GameMap.GetWidth() > 0) {
     const int64_t n = 2LL * GameMap.GetWidth();
-    diff = Wrap(diff, n);
+    diff = WrapIndex(diff, n);
     if (diff > n / 2) diff -= n;
   }
   return diff >= -1 && diff <= 1;
@@ -184,8 +183,8 @@ static bool CanStepRow(const Game_Character& self, int32_t cx, int32_t cy, int32
   if (d == 7 || d == 8 || d == 9) ny -= s;
   if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) return false;
   if (!GameMap.IsValidCell(static_cast<int32_t>(nx), static_cast<int32_t>(ny), twoRow)) return false;
-  if (GameMap.loopX && GameMap.GetWidth() > 0) nx = Wrap(nx, 2LL * GameMap.GetWidth());
-  if (GameMap.loopY && GameMap.GetHeight() > 0) ny = Wrap(ny, 2LL * GameMap.GetHeight());
+  if (GameMap.loopX && GameMap.GetWidth() > 0) nx = WrapIndex(nx, 2LL * GameMap.GetWidth());
+  if (GameMap.loopY && GameMap.GetHeight() > 0) ny = WrapIndex(ny, 2LL * GameMap.GetHeight());
   if (self.through) return true;
   const int32_t tx = static_cast<int32_t>(nx), ty = static_cast<int32_t>(ny);
   if (!GameMap.IsPassable(cx, cy, d, s, twoRow) || !GameMap.IsPassable(tx, ty, 10 - d, s, twoRow)) return false;
@@ -215,8 +214,8 @@ bool IsCellFreeOfEvents(int32_t cx, int32_t cy) {
     bool column = e.x == cx || static_cast<int64_t>(e.x) == cx - 1LL;
     if (!column && GameMap.loopX && GameMap.GetWidth() > 0) {
       const int64_t n = 2LL * GameMap.GetWidth();
-      const int64_t ex = Wrap(e.x, n);
-      column = ex == Wrap(cx, n) || ex == Wrap(cx - 1LL, n);
+      const int64_t ex = WrapIndex(e.x, n);
+      column = ex == WrapIndex(cx, n) || ex == WrapIndex(cx - 1LL, n);
     }
     const bool row = e.y == cy || (e.twoRowCollision && static_cast<int64_t>(e.y) == cy - 1LL);
     if (column && row) return false;

@@ -8,6 +8,7 @@
 #include "interpreter/game_interpreter.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
+#include "mapworld/map_math.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_system.h"
@@ -16,17 +17,14 @@ namespace {
 
 constexpr int kTriggerActionKey = 0;
 constexpr int kTriggerTouchByPlayer = 3;
-constexpr int kTriggerTouchByEvent = 4;
+constexpr int kTouchByEventTrigger = 4;
 constexpr int kMaskAction = 1 << kTriggerActionKey;
-constexpr int kMaskTouch = (1 << kTriggerTouchByPlayer) | (1 << kTriggerTouchByEvent);
-constexpr int kMaskEventTouch = 1 << kTriggerTouchByEvent;
-constexpr int32_t kNoShadow = 255;
+constexpr int kMaskTouch = (1 << kTriggerTouchByPlayer) | (1 << kTouchByEventTrigger);
+constexpr int kMaskEventTouch = 1 << kTouchByEventTrigger;
+constexpr int32_t kNoShadowNumber = 255;
 constexpr size_t kPixelHistoryPerSpacing = 18;
 
-int64_t Wrap(int64_t v, int64_t n) { return ((v % n) + n) % n; }
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-bool MainScriptRunning() { return MainInterpreter().IsRunning(); }
+bool MainInterpreterRunning() { return MainInterpreter().IsRunning(); }
 
 int32_t Dx(int32_t d, int32_t s) { return (d == 3 || d == 6 || d == 9) ? s : (d == 1 || d == 4 || d == 7) ? -s : 0; }
 int32_t Dy(int32_t d, int32_t s) { return (d == 1 || d == 2 || d == 3) ? s : (d == 7 || d == 8 || d == 9) ? -s : 0; }
@@ -65,7 +63,7 @@ bool OnRow(const Game_Event& e, int64_t r, int64_t tp, int64_t extraBelow) {
 // ---- the frame ----------------------------------------------------------------------------------
 
 bool Game_Player::InputAllowed() {
-  if (IsMoving() || MainScriptRunning() || routeActive) return false;
+  if (IsMoving() || MainInterpreterRunning() || routeActive) return false;
   const Game_System& sys = GameSystem;
   return !sys.windowShowing && !sys.transitionRunning && !sys.screenFrozen;
 }
@@ -90,7 +88,7 @@ void Game_Player::Update(bool input, bool movement) {
   UpdateFollowers();
   if (!GameScreen.scrollLocked) FollowWithCamera(oldFineX, oldFineY);
   WrapOnLoopingMap();
-  if (GameScreen.moveDuringEvents || !MainScriptRunning()) {
+  if (GameScreen.moveDuringEvents || !MainInterpreterRunning()) {
     const int64_t f = frequency;
     if (stopCount > 20 * f * f && moveType == 1) RunMoveRoute();
   }
@@ -148,8 +146,8 @@ void Game_Player::WrapOnLoopingMap() {
   if (GameMap.loopX && GameMap.GetWidth() > 0 && fineX == x * t2) {
     const int64_t n = 2LL * GameMap.GetWidth();
     if (x < 0 || x >= n) {
-      const int64_t laps = (Wrap(x, n) - x) / n;
-      x = static_cast<int32_t>(Wrap(x, n));
+      const int64_t laps = (WrapIndex(x, n) - x) / n;
+      x = static_cast<int32_t>(WrapIndex(x, n));
       fineX = Clamp32(x * t2);
       if (!locked) GameMap.displayX = Clamp32(GameMap.displayX + laps * n * t2);
     }
@@ -157,8 +155,8 @@ void Game_Player::WrapOnLoopingMap() {
   if (GameMap.loopY && GameMap.GetHeight() > 0 && fineY == y * t2) {
     const int64_t n = 2LL * GameMap.GetHeight();
     if (y < 0 || y >= n) {
-      const int64_t laps = (Wrap(y, n) - y) / n;
-      y = static_cast<int32_t>(Wrap(y, n));
+      const int64_t laps = (WrapIndex(y, n) - y) / n;
+      y = static_cast<int32_t>(WrapIndex(y, n));
       fineY = Clamp32(y * t2);
       if (!locked) GameMap.displayY = Clamp32(GameMap.displayY + laps * n * t2);
     }
@@ -182,13 +180,13 @@ void Game_Player::CheckPixelTouch() {
 // ---- triggers -----------------------------------------------------------------------------------
 
 bool Game_Player::CheckTriggersHere(int mask) {
-  if (MainScriptRunning()) return false;
+  if (MainInterpreterRunning()) return false;
   const int64_t tp = twoRowCollision ? 1 : 0;
   bool started = false;
   for (size_t i = 0; i < GameMap.events.size(); ++i) {
     Game_Event& e = GameMap.events[i];
     if (!InMask(e, mask) || e.IsJumping() || !OnRow(e, y, tp, 0)) continue;
-    const int64_t rh = e.GetContactRange(0) + (e.trigger == kTriggerTouchByEvent ? 1 : 0);
+    const int64_t rh = e.GetContactRange(0) + (e.trigger == kTouchByEventTrigger ? 1 : 0);
     if (x - rh <= e.x && e.x <= x + rh) {
       e.RequestStart();
       started = true;
@@ -198,7 +196,7 @@ bool Game_Player::CheckTriggersHere(int mask) {
 }
 
 void Game_Player::CheckTouchTriggers(int32_t tx, int32_t ty, int32_t d) {
-  if (MainScriptRunning()) return;
+  if (MainInterpreterRunning()) return;
   const int64_t tp = twoRowCollision ? 1 : 0;
   const int64_t below = (d == 4 || d == 6) && pixelOffsetY > 0 ? 1 : 0;
   const int64_t rightMore = (d == 2 || d == 8) && pixelOffsetX > 0 ? 1 : 0;
@@ -211,7 +209,7 @@ void Game_Player::CheckTouchTriggers(int32_t tx, int32_t ty, int32_t d) {
 }
 
 bool Game_Player::CheckTriggersInFront(int mask) {
-  if (MainScriptRunning()) return false;
+  if (MainInterpreterRunning()) return false;
   const int32_t d = direction;
   const int64_t s = stepSize;
   int64_t bx = int64_t{x} + Dx(d, static_cast<int32_t>(s));
@@ -263,7 +261,7 @@ void Game_Player::UpdateFollowers() {
     // A shadow list shorter than the followers counts as -1 (the player's shadow).
     const int32_t shadow = i < GameScreen.followerShadows.size() ? GameScreen.followerShadows[i] : -1;
     if (f.contactRange.empty()) f.contactRange.push_back(0);
-    f.contactRange[0] = static_cast<uint8_t>(shadow == -1 ? GameScreen.heroShadow & 0xFF : shadow <= -2 ? kNoShadow : shadow & 0xFF);
+    f.contactRange[0] = static_cast<uint8_t>(shadow == -1 ? GameScreen.heroShadow & 0xFF : shadow <= -2 ? kNoShadowNumber : shadow & 0xFF);
     if (follow) {
       if (stepped) {
         const size_t at = static_cast<size_t>((static_cast<int64_t>(i) + 1) * spacing);
@@ -287,14 +285,14 @@ void Game_Player::UpdateFollowers() {
     if (GameMap.loopX && GameMap.GetWidth() > 0 && f.fineX == f.x * t2) {
       const int64_t n = 2LL * GameMap.GetWidth();
       if (f.x < 0 || f.x >= n) {
-        f.x = static_cast<int32_t>(Wrap(f.x, n));
+        f.x = static_cast<int32_t>(WrapIndex(f.x, n));
         f.fineX = Clamp32(f.x * t2);
       }
     }
     if (GameMap.loopY && GameMap.GetHeight() > 0 && f.fineY == f.y * t2) {
       const int64_t n = 2LL * GameMap.GetHeight();
       if (f.y < 0 || f.y >= n) {
-        f.y = static_cast<int32_t>(Wrap(f.y, n));
+        f.y = static_cast<int32_t>(WrapIndex(f.y, n));
         f.fineY = Clamp32(f.y * t2);
       }
     }

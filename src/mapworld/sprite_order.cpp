@@ -5,6 +5,7 @@
 #include "mapworld/game_character.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
+#include "mapworld/map_math.h"
 #include "mapworld/tile_map.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_system.h"
@@ -14,8 +15,6 @@ namespace {
 constexpr int kThroughList = 0;
 constexpr int kSolidList = 1;
 constexpr int kTopList = 2;
-
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Pixels of screen height per bucket: an eighth of a tile, a twelfth for 48.
 int32_t BucketHeightFor(int32_t t) { return t == 48 ? 4 : std::max(1, t / 8); }

@@ -93,8 +93,8 @@ TileMapWindow LoadTileWindow() {
 
 namespace {
 
-constexpr int32_t kModeImageList = 1;
-constexpr int kLayers = 3;
+constexpr int32_t kDrawModeImageList = 1;
+constexpr int kDrawLayers = 3;
 
 // Draws one image over the game-pixel rectangle (x, y, w, h), through window
 // scale and zoom.
@@ -170,7 +170,7 @@ class TileMapPass {
     const int64_t px = x * t_ - m_.scrollX % t_, py = y * t_ - m_.scrollY % t_;
     const int32_t wrappedColumn = static_cast<int32_t>(TileMapFloorMod(column, width_));
     const int32_t wrappedRow = static_cast<int32_t>(TileMapFloorMod(row, height_));
-    for (int layer = std::max(0, next + 1); layer < kLayers; ++layer) {
+    for (int layer = std::max(0, next + 1); layer < kDrawLayers; ++layer) {
       const int32_t id = GameMap.TileAt(layer, wrappedColumn, wrappedRow);
       if (id < 0) ReportNegativeTile(id, layer, column, row);
       if (id >= MAP_AUTOTILE_BASE) {
@@ -213,7 +213,7 @@ class TileMapPass {
 
 void Game_TileMap::DrawLayerPass(uint8_t pass, int32_t mapRow) {
   GameScreenMask.SetUse(GameScreen.maskOnMap);
-  if (GameScreen.sysVar121 == kModeImageList) {
+  if (GameScreen.sysVar121 == kDrawModeImageList) {
     DrawCells(pass, mapRow);
     return;
   }

@@ -13,13 +13,13 @@ namespace {
 SDL_Window* g_sideWindow = nullptr;
 SDL_Renderer* g_sideRenderer = nullptr;
 SDL_Texture* g_sideTexture = nullptr;
-int g_textureW = 0, g_textureH = 0;
+int g_sideTextureW = 0, g_sideTextureH = 0;
 KitSideWindowEvents g_pending;
 
 void DropTexture() {
   if (g_sideTexture) SDL_DestroyTexture(g_sideTexture);
   g_sideTexture = nullptr;
-  g_textureW = g_textureH = 0;
+  g_sideTextureW = g_sideTextureH = 0;
 }
 
 }  // namespace
@@ -52,13 +52,13 @@ void SdlCloseSideWindow() {
 
 void SdlPresentSideWindow(const KitSurface& picture) {
   if (!g_sideRenderer || picture.width <= 0 || picture.height <= 0) return;
-  if (!g_sideTexture || g_textureW != picture.width || g_textureH != picture.height) {
+  if (!g_sideTexture || g_sideTextureW != picture.width || g_sideTextureH != picture.height) {
     DropTexture();
     g_sideTexture = SDL_CreateTexture(g_sideRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                       picture.width, picture.height);
     if (!g_sideTexture) return;
-    g_textureW = picture.width;
-    g_textureH = picture.height;
+    g_sideTextureW = picture.width;
+    g_sideTextureH = picture.height;
   }
   SDL_UpdateTexture(g_sideTexture, nullptr, picture.pixels, picture.stride * 4);
   SDL_RenderClear(g_sideRenderer);

@@ -24,13 +24,13 @@ constexpr int kRepeatDelay = 24, kRepeatEvery = 3;
 
 TextEntryStore& Store() { return S().textEntries; }
 
-TextEntry* Find(int32_t handle) {
+TextEntry* FindTextEntry(int32_t handle) {
   auto it = Store().entries.find(handle);
   return it == Store().entries.end() ? nullptr : &it->second;
 }
 
 TextEntry* Active() {
-  TextEntry* e = Find(Store().active);
+  TextEntry* e = FindTextEntry(Store().active);
   return e && e->state == 0 ? e : nullptr;
 }
 
@@ -174,7 +174,7 @@ int32_t CreateTextEntry(int maxBytes, int cancelAllowed) {
 }
 
 int ActivateTextEntry(int32_t handle) {
-  if (!kit::Find(handle)) return -1;
+  if (!kit::FindTextEntry(handle)) return -1;
   Store().active = handle;
   Store().composition.clear();
   Store().repeatKey = 0;
@@ -183,7 +183,7 @@ int ActivateTextEntry(int32_t handle) {
 }
 
 int SetTextEntryString(const char* text, int32_t handle) {
-  kit::TextEntry* e = kit::Find(handle);
+  kit::TextEntry* e = kit::FindTextEntry(handle);
   if (!e) return -1;
   e->text.clear();
   e->cursor = 0;
@@ -192,12 +192,12 @@ int SetTextEntryString(const char* text, int32_t handle) {
 }
 
 int TextEntryState(int32_t handle) {
-  const kit::TextEntry* e = kit::Find(handle);
+  const kit::TextEntry* e = kit::FindTextEntry(handle);
   return e ? e->state : 2;
 }
 
 std::string TextEntryString(int32_t handle) {
-  const kit::TextEntry* e = kit::Find(handle);
+  const kit::TextEntry* e = kit::FindTextEntry(handle);
   return e ? e->text : std::string();
 }
 
@@ -224,7 +224,7 @@ void SetTextEntryColours(const KitTextEntryColours& colours) {
 KitTextEntryColours GetTextEntryColours() { return Store().colours; }
 
 int DrawImeText(int x, int y, int32_t handle, int candidates) {
-  const kit::TextEntry* e = kit::Find(handle);
+  const kit::TextEntry* e = kit::FindTextEntry(handle);
   if (!e) return -1;
   const font::FontObject* face = font::DefaultFont();
   const int height = face ? face->Size() : 16;

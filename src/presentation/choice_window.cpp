@@ -14,6 +14,7 @@
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/message_windows.h"
+#include "presentation/window_cursor.h"
 #include "presentation/window_images.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_system.h"
@@ -23,13 +24,10 @@ Game_ChoiceWindow* ActiveChoiceWindow = nullptr;
 
 namespace {
 
-constexpr int kFramesPerPattern = 5;
 constexpr int kModernLayoutVersion = 230;
 constexpr int kTallerFrameVersion = 228;
 constexpr int kOpenDelay = 4;
 constexpr int kLeftKeyRow = 98, kRightKeyRow = 99, kForcedCloseRow = 100;
-
-int Scale() { return std::max(1, WindowScale); }
 
 int Version() { return GameInfo.BehaviourVersion(); }
 
@@ -49,7 +47,7 @@ struct OldCursorEdges { int left, right, top, bottom; };
 constexpr OldCursorEdges kOldCursor[4] = {{6, -15, 7, 9}, {10, -9, 12, 15}, {16, -3, 16, 19}, {15, 2, 19, 22}};
 
 template <typename T>
-int At(const std::vector<T>& list, int i) {
+int ValueOrZeroAt(const std::vector<T>& list, int i) {
   return i >= 0 && static_cast<size_t>(i) < list.size() ? list[static_cast<size_t>(i)] : 0;
 }
 
@@ -62,7 +60,7 @@ void DeleteAll(std::vector<int32_t>& cells) {
 // Corners keep their size; the edges and the centre stretch.
 void DrawNineCells(int l, int t, int r, int b, const std::vector<int32_t>& cells, size_t first, int cw, int ch) {
   if (first + 9 > cells.size()) return;
-  const int s = Scale();
+  const int s = WindowPixelScale();
   auto cell = [&](int k, int x1, int y1, int x2, int y2) {
     DrawImageStretched(x1 * s, y1 * s, x2 * s, y2 * s, cells[first + static_cast<size_t>(k) - 1], 1);
   };
@@ -177,14 +175,14 @@ void Game_ChoiceWindow::Open() {
   int widest = -1;
   for (int w : text.lineWidths) widest = std::max(widest, w);
   const int last = static_cast<int>(text.lineTops.size()) - 1;
-  const int64_t bottom = static_cast<int64_t>(At(text.lineTops, last)) + At(text.lineHeights, last);
+  const int64_t bottom = static_cast<int64_t>(ValueOrZeroAt(text.lineTops, last)) + ValueOrZeroAt(text.lineHeights, last);
   const int pad = Version() >= kModernLayoutVersion ? 0 : 26;
   width = widest + pad;
   height = static_cast<int>(std::clamp<int64_t>(bottom + pad, INT32_MIN, INT32_MAX));
 }
 
 void Game_ChoiceWindow::Place() {
-  const int s = Scale();
+  const int s = WindowPixelScale();
   if (GameScreen.showChoiceFrame == 0) {
     frameShown = 0;
     fade = 0;
@@ -226,7 +224,7 @@ bool Game_ChoiceWindow::CursorBox(int r, int box[4]) const {
   const int t = text.lineTops[static_cast<size_t>(r)];
   const int h = text.lineHeights[static_cast<size_t>(r)];
   if (Version() >= kModernLayoutVersion) {
-    const int s = Scale();
+    const int s = WindowPixelScale();
     const int m = std::min(GameScreen.choiceMarginX, 4) / s;
     const int e = 3 / s;
     const int base = top + GameScreen.choiceMarginY + t;
@@ -248,7 +246,7 @@ void Game_ChoiceWindow::Update() {
   Game_System& sys = GameSystem;
   cursorPhase = (cursorPhase + 3) % 140;
   cursorBrightness = 185 + std::abs(cursorPhase - 70);
-  const int64_t cycle = static_cast<int64_t>(kFramesPerPattern) * cursorPatternCount;
+  const int64_t cycle = static_cast<int64_t>(kCursorFramesPerPattern) * cursorPatternCount;
   cursorFrame = static_cast<int>((cursorFrame + 1) % cycle);
   if (sys.choicesWithMessage != sys.messageFullyShown) {
     sys.selectedChoice = -1;
@@ -366,7 +364,7 @@ void Game_ChoiceWindow::Draw() {
   int box[4];
   if ((frameShown == 0 || fade == 255) && row >= 0 && cursorLoaded && CursorBox(row, box)) {
     SetDrawBlend(GameScreen.choiceCursorMode + 1, cursorBrightness);
-    const size_t pattern = static_cast<size_t>(cursorFrame / kFramesPerPattern);
+    const size_t pattern = static_cast<size_t>(cursorFrame / kCursorFramesPerPattern);
     DrawNineCells(box[0], box[1], box[2], box[3], cursorCells, 9 * pattern + 1, cursorCellWidth, cursorCellHeight);
   }
   SetDrawBlend(0, 255);

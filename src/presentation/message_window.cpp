@@ -12,6 +12,7 @@
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/message_windows.h"
+#include "presentation/window_cursor.h"
 #include "presentation/window_images.h"
 #include "shellstate/game_ini.h"
 #include "shellstate/game_input.h"
@@ -21,11 +22,7 @@ Game_MessageWindow* ActiveMessageWindow = nullptr;
 
 namespace {
 
-constexpr int kFramesPerPattern = 5;
 constexpr int kDelayFromShowVersion = 315;
-
-int Scale() { return std::max(1, WindowScale); }
-
 
 bool KeyClosesOrContinues() {
   const Game_Input& in = GameInput;
@@ -65,9 +62,9 @@ void Game_MessageWindow::SetText() {
 }
 
 void Game_MessageWindow::Place() {
-  const int x = GameScreen.messageX == -1 ? ScreenPixelWidth / 40 : GameScreen.messageX * Scale();
+  const int x = GameScreen.messageX == -1 ? ScreenPixelWidth / 40 : GameScreen.messageX * WindowPixelScale();
   const int y = GameScreen.messageY == -1 ? static_cast<int>(std::trunc(ScreenPixelHeight * 9.5 / 15))
-                                          : GameScreen.messageY * Scale();
+                                          : GameScreen.messageY * WindowPixelScale();
   text.originX = static_cast<float>(x);
   text.originY = static_cast<float>(y);
   placed = 1;
@@ -78,7 +75,7 @@ void Game_MessageWindow::Update() {
   sys.messageFullyShown = 0;
   sys.messageShowing = isOpen ? 1 : 0;
   // 64-bit: a huge pattern count from the database must not overflow the cycle.
-  const int64_t cycle = static_cast<int64_t>(kFramesPerPattern) * cursorPatterns;
+  const int64_t cycle = static_cast<int64_t>(kCursorFramesPerPattern) * cursorPatterns;
   cursorFrame = static_cast<int>((cursorFrame + 1) % cycle);
   if (openDelay > 0) {
     if (--openDelay == 0) Place();
@@ -143,9 +140,9 @@ void Game_MessageWindow::Close() {
 
 void Game_MessageWindow::DrawCursor() {
   SetDrawBlend(GameIniSettings.SoftModeFlag ? 1 : 0, GameIniSettings.SoftModeFlag ? 254 : 255);
-  const int s = Scale();
+  const int s = WindowPixelScale();
   const int h = cursorHeight / cursorPatterns;
-  const int srcY = cursorFrame / kFramesPerPattern * h;
+  const int srcY = cursorFrame / kCursorFramesPerPattern * h;
   const int left = GameScreen.pauseCursorX - cursorWidth / 2;
   int topDrawn = 0;
   if (GameScreen.messageY == -1) {

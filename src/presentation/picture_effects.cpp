@@ -14,13 +14,9 @@
 #include "platform/kit_movie.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture_movie.h"
+#include "presentation/int_clamp.h"
 
 namespace {
-
-int32_t Sat(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // Packed colours: red in bits 16-23, green 8-15, blue 0-7, each 0 .. 200.
 int32_t Component(int32_t packed, int channel) { return (packed >> (16 - 8 * channel)) & 0xFF; }
@@ -142,15 +138,15 @@ void SetMovie(Game_Picture& p, int32_t kind, int32_t p1) {
 
 void StepShake(Fx fx) {
   if (fx[PEFFECT_SHAKE_COUNT] <= 0) return;
-  fx[PEFFECT_SHAKE_PHASE] = Sat(static_cast<int64_t>(fx[PEFFECT_SHAKE_PHASE]) - 1);
+  fx[PEFFECT_SHAKE_PHASE] = Saturate(static_cast<int64_t>(fx[PEFFECT_SHAKE_PHASE]) - 1);
   if (fx[PEFFECT_SHAKE_PHASE] > 0) return;
   int32_t& count = fx[PEFFECT_SHAKE_COUNT];
   // An endless shake steps between two counts, so its direction still alternates.
   if (count >= PICTURE_ENDLESS_SHAKE)
-    count = Sat(static_cast<int64_t>(count) + (count % 2 == 0 ? 1 : -1));
+    count = Saturate(static_cast<int64_t>(count) + (count % 2 == 0 ? 1 : -1));
   else
     --count;
-  fx[PEFFECT_SHAKE_PHASE] = Sat(2 * static_cast<int64_t>(fx[PEFFECT_SHAKE_HALF]));
+  fx[PEFFECT_SHAKE_PHASE] = Saturate(2 * static_cast<int64_t>(fx[PEFFECT_SHAKE_HALF]));
 }
 
 void StepZoomAboutPoint(Fx fx) {
@@ -163,20 +159,20 @@ void StepBlink(Fx fx) {
   const int32_t mode = fx[PEFFECT_BLINK_MODE];
   if (period <= 0 || (mode != 0 && mode != 1)) return;
   const int64_t cycle = mode == 0 ? 2 * period : period;
-  fx[PEFFECT_BLINK_PHASE] = Sat((static_cast<int64_t>(fx[PEFFECT_BLINK_PHASE]) + 1) % cycle);
+  fx[PEFFECT_BLINK_PHASE] = Saturate((static_cast<int64_t>(fx[PEFFECT_BLINK_PHASE]) + 1) % cycle);
 }
 
 void StepPulse(Fx fx) {
   if (fx[PEFFECT_PULSE_HALF] <= 0) return;
-  fx[PEFFECT_PULSE_PHASE] = Sat(static_cast<int64_t>(fx[PEFFECT_PULSE_PHASE]) - 1);
+  fx[PEFFECT_PULSE_PHASE] = Saturate(static_cast<int64_t>(fx[PEFFECT_PULSE_PHASE]) - 1);
   if (fx[PEFFECT_PULSE_PHASE] <= -static_cast<int64_t>(fx[PEFFECT_PULSE_PAUSE]))
-    fx[PEFFECT_PULSE_PHASE] = Sat(2 * static_cast<int64_t>(fx[PEFFECT_PULSE_HALF]));
+    fx[PEFFECT_PULSE_PHASE] = Saturate(2 * static_cast<int64_t>(fx[PEFFECT_PULSE_HALF]));
 }
 
 void StepAnimation(Fx fx) {
   if (fx[PEFFECT_ANIM_FRAMES] <= 0) return;
   int32_t& counter = fx[PEFFECT_ANIM_COUNTER];
-  counter = Sat(static_cast<int64_t>(counter) - 1);
+  counter = Saturate(static_cast<int64_t>(counter) - 1);
   if (counter != 0) return;
   const int64_t first = fx[PEFFECT_ANIM_FIRST], last = fx[PEFFECT_ANIM_LAST];
   const int64_t step = (last - first) / std::max<int64_t>(1, std::llabs(last - first));
@@ -189,23 +185,23 @@ void StepAnimation(Fx fx) {
         return;
       }
       counter = fx[PEFFECT_ANIM_FRAMES];
-      current = Sat(current + step);
+      current = Saturate(current + step);
       // Only the once-animation leaves its pattern behind.
       fx.p.patternTarget = current;
       return;
     case 1:
       counter = fx[PEFFECT_ANIM_FRAMES];
-      current = current == last ? static_cast<int32_t>(first) : Sat(current + step);
+      current = current == last ? static_cast<int32_t>(first) : Saturate(current + step);
       return;
     case 2:
       counter = fx[PEFFECT_ANIM_FRAMES];
       if (current == last) mode = -2;
-      current = Sat(current == last ? current - step : current + step);
+      current = Saturate(current == last ? current - step : current + step);
       return;
     case -2:
       counter = fx[PEFFECT_ANIM_FRAMES];
       if (current == first) mode = 2;
-      current = Sat(current == first ? current + step : current - step);
+      current = Saturate(current == first ? current + step : current - step);
       return;
     default: return;
   }
@@ -402,7 +398,7 @@ void AddPulse(ConstFx fx, PictureEffectContribution& out) {
 int32_t PictureEffectValue(int32_t target, int32_t start, int32_t left, int32_t total) {
   const int64_t t = std::max<int64_t>(1, total);
   const int64_t l = std::clamp<int64_t>(left, 0, t);
-  return Sat(target - (static_cast<int64_t>(target) - start) * l / t);
+  return Saturate(target - (static_cast<int64_t>(target) - start) * l / t);
 }
 
 int32_t PictureEffectComponent(int32_t p) { return static_cast<int32_t>(std::clamp<int64_t>(p / 2 + 100, 0, 200)); }
@@ -424,7 +420,7 @@ void Game_Picture::StepEffect(int32_t kind, int32_t p1, int32_t p2, int32_t p3, 
       fx[PEFFECT_SHAKE_Y] = p2;
       fx[PEFFECT_SHAKE_COUNT] = p3;
       fx[PEFFECT_SHAKE_HALF] = std::max(1, f);
-      fx[PEFFECT_SHAKE_PHASE] = Sat(2 * static_cast<int64_t>(fx[PEFFECT_SHAKE_HALF]));
+      fx[PEFFECT_SHAKE_PHASE] = Saturate(2 * static_cast<int64_t>(fx[PEFFECT_SHAKE_HALF]));
       break;
     case PEFFECT_ZOOM_ABOUT_POINT: StartZoomAboutPoint(fx, p1, p2, p3, f); break;
     case PEFFECT_BLINK_TRIANGLE: StartBlink(fx, PackCommand(p1, p2, p3), f, 0); break;
@@ -434,7 +430,7 @@ void Game_Picture::StepEffect(int32_t kind, int32_t p1, int32_t p2, int32_t p3, 
       fx[PEFFECT_PULSE_Y] = p2;
       fx[PEFFECT_PULSE_PAUSE] = p3;
       fx[PEFFECT_PULSE_HALF] = f;
-      fx[PEFFECT_PULSE_PHASE] = Sat(2 * static_cast<int64_t>(f));
+      fx[PEFFECT_PULSE_PHASE] = Saturate(2 * static_cast<int64_t>(f));
       break;
     case PEFFECT_ANIMATE_ONCE:
     case PEFFECT_ANIMATE_LOOP:

@@ -8,6 +8,7 @@
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
 #include "presentation/game_screen.h"
+#include "presentation/int_clamp.h"
 #include "presentation/picture.h"
 #include "presentation/picture_effects.h"
 #include "presentation/picture_files.h"
@@ -21,11 +22,6 @@ constexpr int kKitHueSaturationBrightness = 5;
 constexpr int kKitInvert = 6;
 constexpr int kKitLevels = 7;
 constexpr int kLevelsGammaNeutral = 100;
-
-int32_t Sat(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // A row may be shorter than five values (older or damaged saves): the
 // missing values read as 0.
@@ -50,7 +46,7 @@ std::vector<int32_t> CutPatterns(int32_t image, int32_t w, int32_t h, int32_t co
   out.reserve(static_cast<size_t>(columns) * static_cast<size_t>(rows));
   for (int32_t j = 0; j < rows; ++j)
     for (int32_t i = 0; i < columns; ++i)
-      out.push_back(DeriveSubImage(Sat(static_cast<int64_t>(i) * w), Sat(static_cast<int64_t>(j) * h), w, h, image));
+      out.push_back(DeriveSubImage(Saturate(static_cast<int64_t>(i) * w), Saturate(static_cast<int64_t>(j) * h), w, h, image));
   return out;
 }
 
@@ -98,7 +94,7 @@ void ApplyRow(const Game_Picture& p, const std::vector<int32_t>& row) {
     case PFILTER_BLUR: {
       const int32_t width = p1 <= 7 ? 8 : p1 <= 11 ? 16 : 32;
       const int64_t strength = static_cast<int64_t>(std::clamp(p1, 0, 16)) * (static_cast<int64_t>(p1) + 1) * 10;
-      ApplyImageFilter(p.handle, kKitBlur, width, Sat(strength));
+      ApplyImageFilter(p.handle, kKitBlur, width, Saturate(strength));
       break;
     }
     case PFILTER_INVERT: ApplyImageFilter(p.handle, kKitInvert); break;

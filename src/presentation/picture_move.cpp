@@ -8,19 +8,10 @@
 #include "gamedata/startup_values.h"
 #include "interpreter/debug_text.h"
 #include "messages/messages.h"
+#include "presentation/int_clamp.h"
 #include "presentation/picture.h"
 
 namespace {
-
-int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-int32_t InterpolateInt(int32_t target, int32_t start, int32_t r, int32_t l) {
-  return Saturate(target + (static_cast<int64_t>(start) - target) * r / l);
-}
-
 
 // A queued command: the row waits with its delay and the watch line of the
 // place that issued it.

@@ -6,13 +6,9 @@
 #include "platform/kit_movie.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture.h"
+#include "presentation/int_clamp.h"
 
 namespace {
-
-int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 // Short of the end by at most this many milliseconds, a stopped movie reports
 // its whole length (the last frame's start is never exactly the length).

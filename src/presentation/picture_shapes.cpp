@@ -38,7 +38,7 @@ void GradientColours(int32_t parameter, Rgb* first, Rgb* second) {
   *second = {DigitColour(n, 1000), DigitColour(n, 100), DigitColour(n, 10)};
 }
 
-int Step(int from, int to, int64_t i, int64_t k) { return static_cast<int>(from - i * (from - to) / k); }
+int BlendStep(int from, int to, int64_t i, int64_t k) { return static_cast<int>(from - i * (from - to) / k); }
 
 // Strips of one game pixel from the near edge on; strips outside the draw
 // target are skipped (they would draw nothing).
@@ -53,7 +53,7 @@ void DrawGradient(bool horizontal, int64_t l, int64_t t, int64_t r, int64_t b, i
     const int64_t p = origin + i * S;
     if (p >= limit) break;
     if (p + S <= 0) continue;
-    const uint32_t colour = PackColor(Step(c1.r, c2.r, i, k), Step(c1.g, c2.g, i, k), Step(c1.b, c2.b, i, k));
+    const uint32_t colour = PackColor(BlendStep(c1.r, c2.r, i, k), BlendStep(c1.g, c2.g, i, k), BlendStep(c1.b, c2.b, i, k));
     if (horizontal)
       DrawRectangle(PictureKitInt(p), PictureKitInt(t), PictureKitInt(p + S), PictureKitInt(b), colour, 1);
     else

@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "platform/kit_image.h"
 #include "presentation/game_screen.h"
+#include "presentation/int_clamp.h"
 #include "presentation/picture.h"
 #include "presentation/picture_movie.h"
 #include "presentation/picture_files.h"
@@ -17,11 +18,6 @@
 #include "presentation/picture_names.h"
 
 namespace {
-
-int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // A channel of the packed colour argument (0..200 %) as an offset -254..254.
 int32_t ColourOffset(int32_t colour, int shift) {

@@ -10,6 +10,7 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/debug_text.h"
+#include "presentation/int_clamp.h"
 #include "presentation/picture.h"
 #include "presentation/picture_files.h"
 #include "presentation/picture_list.h"
@@ -25,15 +26,6 @@ namespace {
 constexpr int kPolygonHitVersion = 230;
 // An angle sum above this (2 pi less a little) means the point is inside.
 constexpr double kInsideAngleSum = 6.233185307;
-
-int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-int32_t InterpolateInt(int32_t target, int32_t start, int32_t r, int32_t l) {
-  return Saturate(target + (static_cast<int64_t>(start) - target) * r / l);
-}
 
 double InterpolateDouble(double target, double start, int32_t r, int32_t l) { return (start - target) * r / l + target; }
 

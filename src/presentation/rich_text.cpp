@@ -11,6 +11,7 @@
 #include "platform/surface.h"
 #include "presentation/text_tokens.h"
 #include "shellstate/game_system.h"
+#include "presentation/int_clamp.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ constexpr double kInstantReveal = 1000000.0;
 constexpr double kMostReveal = 50000000.0;
 // The token that sets the speed: marker, length byte, code.
 constexpr char kSpeedToken[] = {TEXT_TOKEN_MARKER, 6, static_cast<char>(TEXT_CODE_SPEED), 0};
-
-int Truncated(double v) {
-  if (!(v > -2147483648.0)) return INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<int>(v);
-}
 
 template <typename T>
 void GrowTo(std::vector<T>& list, size_t n) {

@@ -14,6 +14,7 @@
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/int_clamp.h"
 #include "presentation/rich_text_pass.h"
 #include "presentation/text_tokens.h"
 #include "presentation/token_conversions.h"
@@ -29,18 +30,11 @@ constexpr int kRubyHiddenVersion = 230;
 constexpr int kRotationVersion = 230;
 constexpr int kMaxIcon = 9999;
 
-int Saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 void Add(int& target, int64_t delta) { target = Saturate(static_cast<int64_t>(target) + delta); }
-
-int Truncated(double v) {
-  if (!(v > -2147483648.0)) return INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<int>(v);
-}
 
 // A decimal number read from `s` at `i` up to the first non-digit (a sign
 // allowed), at most `limit` characters; `i` moves past what was read.
-int ReadDecimal(const std::string& s, size_t& i, size_t limit = std::string::npos) {
+int TakeDecimal(const std::string& s, size_t& i, size_t limit = std::string::npos) {
   const size_t end = limit == std::string::npos ? s.size() : std::min(s.size(), i + limit);
   bool negative = false;
   if (i < end && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
@@ -386,23 +380,23 @@ bool LayoutPass::Image(int code) {
   if (escaped.size() >= 14 && escaped.compare(0, 6, "<CUT/X") == 0) {
     kind = kCut;
     size_t i = 6;
-    x1 = ReadDecimal(escaped, i);
+    x1 = TakeDecimal(escaped, i);
     Skip(escaped, i, "-");
-    x2 = ReadDecimal(escaped, i);
+    x2 = TakeDecimal(escaped, i);
     Skip(escaped, i, "/Y");
-    y1 = ReadDecimal(escaped, i);
+    y1 = TakeDecimal(escaped, i);
     Skip(escaped, i, "-");
-    y2 = ReadDecimal(escaped, i);
+    y2 = TakeDecimal(escaped, i);
     const size_t close = escaped.find('>');
     file = close == std::string::npos ? escaped : escaped.substr(close + 1);
   } else if (escaped.size() >= 14 && escaped.compare(0, 8, "<ANIME/X") == 0) {
     kind = kAnime;
     size_t i = 8;
-    columns = std::max(1, ReadDecimal(escaped, i, 4));
+    columns = std::max(1, TakeDecimal(escaped, i, 4));
     Skip(escaped, i, "/Y");
-    rows = std::max(1, ReadDecimal(escaped, i, 4));
+    rows = std::max(1, TakeDecimal(escaped, i, 4));
     Skip(escaped, i, "/");
-    frames = std::max(1, ReadDecimal(escaped, i, 4));
+    frames = std::max(1, TakeDecimal(escaped, i, 4));
     const size_t close = escaped.find('>');
     file = close == std::string::npos ? escaped : escaped.substr(close + 1);
   }

@@ -18,7 +18,7 @@ constexpr int64_t kBlurCapWhileChanging = 1600;
 // Above this strength (x 100) the blur takes the wider kernel.
 constexpr int64_t kWideBlurFrom = 800;
 
-int32_t SaturateInt32(__int128 v) {
+int32_t SaturateWideToInt32(__int128 v) {
   return static_cast<int32_t>(std::clamp<__int128>(v, std::numeric_limits<int32_t>::min(),
                                                    std::numeric_limits<int32_t>::max()));
 }
@@ -61,7 +61,7 @@ Stage StageOf(Game_ScreenFields& s, int stage) {
 void StartColorChange(Stage st, int mode, int a, int b, int c, int frames) {
   const int32_t target[3] = {a, b, c};
   for (int i = 0; i < 3; ++i) {
-    st.colorStart[i] = SaturateInt32(InForce(st.colorTarget[i], st.colorStart[i], st.colorCounter, st.colorTotal));
+    st.colorStart[i] = SaturateWideToInt32(InForce(st.colorTarget[i], st.colorStart[i], st.colorCounter, st.colorTotal));
     st.colorTarget[i] = target[i];
   }
   st.colorCounter = st.colorTotal = frames;
@@ -69,7 +69,7 @@ void StartColorChange(Stage st, int mode, int a, int b, int c, int frames) {
 }
 
 void StartBlurChange(Stage st, int a, int frames) {
-  st.blurStart = SaturateInt32(InForce(st.blurTarget, st.blurStart, st.blurCounter, st.blurTotal));
+  st.blurStart = SaturateWideToInt32(InForce(st.blurTarget, st.blurStart, st.blurCounter, st.blurTotal));
   st.blurTarget = a;
   st.blurCounter = st.blurTotal = frames;
 }
@@ -78,7 +78,7 @@ bool ColorFilter(const Stage& st, ScreenFilterCall& call) {
   int32_t v[3];
   if (st.colorCounter != st.colorTotal) {
     for (int i = 0; i < 3; ++i)
-      v[i] = SaturateInt32(InForce(st.colorTarget[i], st.colorStart[i], st.colorCounter, st.colorTotal));
+      v[i] = SaturateWideToInt32(InForce(st.colorTarget[i], st.colorStart[i], st.colorCounter, st.colorTotal));
   } else {
     // No change running, or one started this frame: the target alone, except
     // that a relative filter waiting to start, or one of all zeros, does nothing.
@@ -93,11 +93,11 @@ bool ColorFilter(const Stage& st, ScreenFilterCall& call) {
 bool BlurFilter(const Stage& st, ScreenFilterCall& call) {
   int32_t strength;
   if (st.blurCounter != st.blurTotal) {
-    strength = SaturateInt32(std::min<__int128>(InForce(st.blurTarget, st.blurStart, st.blurCounter, st.blurTotal, 100),
+    strength = SaturateWideToInt32(std::min<__int128>(InForce(st.blurTarget, st.blurStart, st.blurCounter, st.blurTotal, 100),
                                                 kBlurCapWhileChanging));
   } else {
     if (st.blurCounter > 0 || st.blurTarget == 0) return false;
-    strength = SaturateInt32(static_cast<__int128>(st.blurTarget) * 100);
+    strength = SaturateWideToInt32(static_cast<__int128>(st.blurTarget) * 100);
   }
   call = {SCREEN_FILTER_BLUR, strength > kWideBlurFrom ? 16 : 8, strength, 0, 0};
   return true;

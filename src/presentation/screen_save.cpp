@@ -86,7 +86,7 @@ bool ReadNumberList(SaveDataBuffer& b, std::vector<int32_t>& list) {
   return true;
 }
 
-bool ReadInts(SaveDataBuffer& b, std::initializer_list<int32_t*> fields) {
+bool ReadIntsFrom(SaveDataBuffer& b, std::initializer_list<int32_t*> fields) {
   for (int32_t* f : fields)
     if (!b.ReadInt32(*f)) return false;
   return true;
@@ -177,18 +177,18 @@ bool Game_Screen::ReadSavedFixedPart(SaveDataBuffer& b) {
   Game_InputSettings& in = inputSettings;
   // speedFactor and frameSkipLevel stay as the frame-rate mode in force has them.
   return b.ReadByte(spareFlag1) && b.ReadByte(spareFlag2) &&
-         ReadInts(b, {&playTimeSeconds, &spareValue, &currentBgm, &currentBgs}) && b.Skip(8) &&
-         ReadInts(b, {&faceNumber, &messageX, &messageY, &choiceX, &choiceY, &choiceDecideSe, &choiceMoveSe,
+         ReadIntsFrom(b, {&playTimeSeconds, &spareValue, &currentBgm, &currentBgs}) && b.Skip(8) &&
+         ReadIntsFrom(b, {&faceNumber, &messageX, &messageY, &choiceX, &choiceY, &choiceDecideSe, &choiceMoveSe,
                       &choiceCancelSe, &nextChoiceRow}) &&
          ReadShorts(b, {&tone[0], &tone[1], &tone[2], &toneTarget[0], &toneTarget[1], &toneTarget[2], &toneStart[0],
                         &toneStart[1], &toneStart[2], &toneCounter, &toneDuration, &flashColor[0], &flashColor[1],
                         &flashColor[2], &flashCounter, &flashDuration}) &&
-         ReadInts(b, {&baseFontSize, &panoramaNumber, &panoramaSpeedX, &panoramaSpeedY, &fogNumber, &fogSpeedX,
+         ReadIntsFrom(b, {&baseFontSize, &panoramaNumber, &panoramaSpeedX, &panoramaSpeedY, &fogNumber, &fogSpeedX,
                       &fogSpeedY, &fogBlend, &fogOpacity}) &&
          b.ReadByte(moveDuringEvents) && b.ReadInt16(heroShadow) &&
-         ReadInts(b, {&in.keyRepeatFirst, &in.keyRepeatNext}) &&
+         ReadIntsFrom(b, {&in.keyRepeatFirst, &in.keyRepeatNext}) &&
          ReadShorts(b, {&pauseCursorX, &pauseCursorY, &keyboardInputX, &keyboardInputY}) &&
-         ReadInts(b, {&messageSpeed, &pictureTextSpeed, &messageDisplayWait}) && b.ReadByte(showChoiceFrame) &&
+         ReadIntsFrom(b, {&messageSpeed, &pictureTextSpeed, &messageDisplayWait}) && b.ReadByte(showChoiceFrame) &&
          (b.loadedVersion > kVersionExtraBeforeScroll || b.Skip(4)) && b.ReadInt32(scrollLocked);
 }
 
@@ -196,13 +196,13 @@ bool Game_Screen::ReadSavedVersionedPart(SaveDataBuffer& b, bool live) {
   Game_InputSettings& in = inputSettings;
   const int16_t v = b.loadedVersion;
   auto from = [v](int16_t gate) { return v >= gate; };
-  if (from(kVersionShadowMouse) && !ReadInts(b, {&textShadow, &mouseInput})) return false;
+  if (from(kVersionShadowMouse) && !ReadIntsFrom(b, {&textShadow, &mouseInput})) return false;
   if (from(kVersionTransitionParty) &&
-      !(ReadInts(b, {&transitionImage, &transitionValue}) && b.ReadByte(transitionFlag) &&
+      !(ReadIntsFrom(b, {&transitionImage, &transitionValue}) && b.ReadByte(transitionFlag) &&
         ReadTextList(b, partyMembers) && ReadNumberList(b, followerShadows) &&
-        ReadInts(b, {&choiceCursorMode, &panoramaMode, &fogMode, &repeatDecideKey, &repeatCancelKey})))
+        ReadIntsFrom(b, {&choiceCursorMode, &panoramaMode, &fogMode, &repeatDecideKey, &repeatCancelKey})))
     return false;
-  if (from(kVersionKeyConfig) && !ReadInts(b, {&in.decideKey, &in.decidePadButton, &in.cancelKey,
+  if (from(kVersionKeyConfig) && !ReadIntsFrom(b, {&in.decideKey, &in.decidePadButton, &in.cancelKey,
                                                &in.cancelPadButton, &in.subKey, &in.subPadButton}))
     return false;
   if (from(kVersionFollowerSpacing) && !b.ReadInt16(followerSpacing)) return false;
@@ -210,11 +210,11 @@ bool Game_Screen::ReadSavedVersionedPart(SaveDataBuffer& b, bool live) {
     return false;
   if (from(kVersionElapsedFrames) && !b.ReadInt32(elapsedFrames)) return false;
   if (from(kVersionVolumeCorrection) &&
-      !ReadInts(b, {&bgmVolumeCorrection, &bgsVolumeCorrection, &seVolumeCorrection}))
+      !ReadIntsFrom(b, {&bgmVolumeCorrection, &bgsVolumeCorrection, &seVolumeCorrection}))
     return false;
   if (from(kVersionMusicFiles) &&
-      !(ReadText16(b, currentBgmFile, false) && ReadInts(b, {&bgmVolume[0], &bgmVolume[1], &bgmVolume[2]}) &&
-        ReadText16(b, currentBgsFile, false) && ReadInts(b, {&bgsVolume[0], &bgsVolume[1], &bgsVolume[2]})))
+      !(ReadText16(b, currentBgmFile, false) && ReadIntsFrom(b, {&bgmVolume[0], &bgmVolume[1], &bgmVolume[2]}) &&
+        ReadText16(b, currentBgsFile, false) && ReadIntsFrom(b, {&bgsVolume[0], &bgsVolume[1], &bgsVolume[2]})))
     return false;
   if (from(kVersionBackdropFiles)) {
     if (!(ReadText16(b, panoramaFile, true) && ReadText16(b, fogFile, true) && b.ReadByte(in.mousePointerShown)))
@@ -235,7 +235,7 @@ bool Game_Screen::ReadSavedVersionedPart(SaveDataBuffer& b, bool live) {
                  {kVersionTilesNotSaved, &mapTilesNotSaved}};
   for (const auto& s : singles)
     if (from(s.gate) && !b.ReadInt32(*s.field)) return false;
-  if (from(kVersionDiagonal) && !ReadInts(b, {&diagonalSpeedX, &diagonalSpeedY, &heroCentreX, &heroCentreY}))
+  if (from(kVersionDiagonal) && !ReadIntsFrom(b, {&diagonalSpeedX, &diagonalSpeedY, &heroCentreX, &heroCentreY}))
     return false;
   if (from(kVersionPovDirection) && !b.ReadByte(in.povAsDirection)) return false;
   if (from(kVersionStickDirection) && !b.ReadByte(in.stickAsDirection)) return false;
@@ -244,7 +244,7 @@ bool Game_Screen::ReadSavedVersionedPart(SaveDataBuffer& b, bool live) {
     if (live && effectsOn != 0 && workScreen == -1) EnsureWorkScreen();
   }
   if (from(kVersionLanguage)) {
-    if (!(ReadInts(b, {&maskOnMap, &choiceMarginX, &choiceMarginY, &languageSetting}))) return false;
+    if (!(ReadIntsFrom(b, {&maskOnMap, &choiceMarginX, &choiceMarginY, &languageSetting}))) return false;
     if (live && languageSetting != -1) MessageLanguage = languageSetting <= 0 ? 0 : 1;
     if (!(b.ReadString(titleExtra, SaveTextKind::TokenTextKept) && ReadTextList(b, fontFaces))) return false;
   }
@@ -252,11 +252,11 @@ bool Game_Screen::ReadSavedVersionedPart(SaveDataBuffer& b, bool live) {
 }
 
 bool Game_Screen::ReadSavedEffects(SaveDataBuffer& b) {
-  return ReadInts(b, {&sysVar139, &effectsOn, &stage1ColorMode, &stage2ColorMode}) &&
-         ReadInts(b, {&stage1ColorTarget[0], &stage1ColorTarget[1], &stage1ColorTarget[2], &stage1BlurTarget,
+  return ReadIntsFrom(b, {&sysVar139, &effectsOn, &stage1ColorMode, &stage2ColorMode}) &&
+         ReadIntsFrom(b, {&stage1ColorTarget[0], &stage1ColorTarget[1], &stage1ColorTarget[2], &stage1BlurTarget,
                       &stage1ColorCounter, &stage1BlurCounter, &stage2ColorTarget[0], &stage2ColorTarget[1],
                       &stage2ColorTarget[2], &stage2BlurTarget, &stage2ColorCounter, &stage2BlurCounter}) &&
-         ReadInts(b, {&stage1ColorStart[0], &stage1ColorStart[1], &stage1ColorStart[2], &stage1BlurStart,
+         ReadIntsFrom(b, {&stage1ColorStart[0], &stage1ColorStart[1], &stage1ColorStart[2], &stage1BlurStart,
                       &stage1ColorTotal, &stage1BlurTotal, &stage2ColorStart[0], &stage2ColorStart[1],
                       &stage2ColorStart[2], &stage2BlurStart, &stage2ColorTotal, &stage2BlurTotal});
 }

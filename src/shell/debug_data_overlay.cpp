@@ -21,13 +21,13 @@
 #include "presentation/picture_files.h"
 #include "presentation/picture_list.h"
 #include "shell/error_overlay.h"
+#include "shell/overlay_colours.h"
 #include "shellstate/game_system.h"
 #include "sound/game_sound.h"
 
 namespace {
 
 const uint32_t kRed = PackColor(255, 120, 120);
-const uint32_t kWhite = PackColor(255, 255, 255);
 
 void DrawLine(int x, int y, uint32_t colour, const std::string& text) { DrawFormattedText(x, y, colour, "%s", text.c_str()); }
 

@@ -7,13 +7,13 @@
 #include "gamedata/text_helpers.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
+#include "shell/overlay_colours.h"
 #include "shell/startup.h"
 
 LoadingImageHandles LoadingImages;
 
 namespace {
 
-const uint32_t kWhite = PackColor(255, 255, 255);
 const uint32_t kBlack = PackColor(0, 0, 0);
 constexpr int kMessageFontSize = 14;
 constexpr int kMessageWaitMs = 1500;

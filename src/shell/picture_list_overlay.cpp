@@ -13,6 +13,7 @@
 #include "presentation/picture.h"
 #include "presentation/picture_list.h"
 #include "presentation/token_conversions.h"
+#include "shell/overlay_colours.h"
 #include "shell/overlay_frame.h"
 #include "shell/overlay_text.h"
 #include "shellstate/game_input.h"
@@ -27,8 +28,6 @@ constexpr int kHoldFrames = 13;
 // Key codes of the two Ctrl keys.
 constexpr int kLeftCtrl = 0x1D, kRightCtrl = 0x9D;
 
-const uint32_t kYellow = PackColor(255, 255, 111);
-const uint32_t kWhite = PackColor(255, 255, 255);
 const uint32_t kGrey = PackColor(220, 220, 220);
 
 int g_rememberedPage = 0;

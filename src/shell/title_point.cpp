@@ -42,7 +42,7 @@ struct TitlePointReports {
   ~TitlePointReports() { SetLoaderReportPhase(false); }
 };
 
-void Gauge(int step) { DrawLoadingScreen(step); }
+void ShowLoadingGauge(int step) { DrawLoadingScreen(step); }
 
 void FadeLoadingScreen(std::initializer_list<int> steps) {
   for (int step : steps) {
@@ -76,7 +76,7 @@ void ReleaseGraphicsAndShowLoadingScreen(Game_Scene& scene) {
 
   DrawLoadingScreen(LOADING_SCREEN_LOAD);
   if (!scene.firstTitleEntry) FadeLoadingScreen({-100, -67, -34, -1});
-  Gauge(20);
+  ShowLoadingGauge(20);
   scene.firstTitleEntry = 0;
   GameSystem.RecreateTransitionScreens();
   GamePictureList.Reset(true);
@@ -87,7 +87,7 @@ void ReleaseGraphicsAndShowLoadingScreen(Game_Scene& scene) {
 // executable is read from there.
 void RereadBasicData() {
   if (!LoadGameInfo(ExeFolder + DataFolder + "BasicData/Game.dat", false)) LoadGameInfo(ExeFolder + "Game.dat", true);
-  Gauge(30);
+  ShowLoadingGauge(30);
   SetRunWhileInactive(GameInfo.Byte(GIB_RunInactive));
   ShowMouseCursor(GameScreen.inputSettings.mousePointerShown);
 }
@@ -96,15 +96,15 @@ void RereadBasicData() {
 bool RereadCommonEvents() {
   ClearCommonEventNameMaps();
   CommonEventList = Data_CommonEventList();
-  Gauge(33);
+  ShowLoadingGauge(33);
   if (!LoadCommonEventData(CommonEventList, "BasicData/CommonEvent.dat")) {
     // A file of an unknown version fails without a message of its own.
     std::fprintf(stderr, "vesk-game: %sBasicData/CommonEvent.dat cannot be read; the game ends\n", DataFolder.c_str());
     return false;
   }
-  Gauge(37);
+  ShowLoadingGauge(37);
   BuildCommonEventNameIndex();
-  Gauge(40);
+  ShowLoadingGauge(40);
   return true;
 }
 
@@ -112,24 +112,24 @@ bool RereadCommonEvents() {
 // so that edits made in the editor show at once.
 void ReloadDatabases(Game_Scene& scene) {
   if (!scene.firstDatabasePass || TestPlayMode == 1) LoadDatabases(true);
-  Gauge(55);
+  ShowLoadingGauge(55);
   scene.firstDatabasePass = 0;
 }
 
 // Fresh records of the play itself, the player's settings and the frame rate.
 void ReplaceRecords() {
   ReplaceSystemRecord();
-  Gauge(71);
+  ShowLoadingGauge(71);
   ReplaceVariableDatabase(true);
   ReplaceGameStateRecords();
   GamePlayer.SetGraphic(GameInfo.String(7));
-  Gauge(77);
+  ShowLoadingGauge(77);
   // The windows go back to their default places.
   for (int32_t index = SYSVAR_MESSAGE_WINDOW_X; index <= SYSVAR_CHOICE_WINDOW_Y; ++index)
     GameVariables.WriteSystemVariable(index, -1);
   GamePlayer.ApplyBasicDataSettings();
   SetFrameRateMode(GameIniSettings.FrameSkip);
-  Gauge(80);
+  ShowLoadingGauge(80);
   // Changes made to save files are written before the store starts afresh.
   FlushPendingSaveFiles();
   ReplaceSaveStore();
@@ -155,22 +155,22 @@ bool EnterTitlePoint(Game_Scene& scene) {
 
   UpdateWindowTitle(2);
   ReplaceSoundManager();
-  Gauge(45);
-  Gauge(50);
+  ShowLoadingGauge(45);
+  ShowLoadingGauge(50);
   ReplaceReplay();
   ReloadDatabases(scene);
 
   SelectDefaultFont();
-  Gauge(63);
+  ShowLoadingGauge(63);
   LoadIconGraphics();
   GameSystem.RecreateTransitionScreens();
-  Gauge(67);
+  ShowLoadingGauge(67);
   ReplaceRecords();
 
   SetStartPosition();
   GameSystem.RecreateTransitionScreens();
   LoadTileSetData();
-  Gauge(85);
+  ShowLoadingGauge(85);
   if (TestPlayMode == 1) {
     BuildDatabaseNameIndex();
     GameSystem.debugInfoMode = 1;
@@ -179,9 +179,9 @@ bool EnterTitlePoint(Game_Scene& scene) {
   }
 
   UpdateWindowTitle(3);
-  Gauge(90);
+  ShowLoadingGauge(90);
   CompileCommonEvents();
-  Gauge(100);
+  ShowLoadingGauge(100);
   UpdateWindowTitle(4);
 
   MainInterpreter().Start(true);

@@ -11,6 +11,7 @@
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "platform/kit_font.h"
+#include "shell/overlay_colours.h"
 #include "shell/overlay_frame.h"
 #include "shell/overlay_text.h"
 #include "shellstate/game_input.h"
@@ -23,11 +24,8 @@ constexpr int kRowHeight = 10;
 // String values show this many bytes at most.
 constexpr size_t kStringBytes = 32;
 // Frames decide must be held before it pages on by itself.
-constexpr int kHoldFrames = 30;
+constexpr int kViewerHoldFrames = 30;
 constexpr int kVariableArrays = 10;
-
-const uint32_t kYellow = PackColor(255, 255, 111);
-const uint32_t kWhite = PackColor(255, 255, 255);
 
 int g_offset = 0;
 int g_heldFrames = 0;
@@ -54,7 +52,7 @@ bool WaitForNextStep() {
     in.Sample();
     if (in.decidePressed || in.mouseLeftPressed) return true;
     if (in.decideHeld || in.mouseLeft) {
-      if (++g_heldFrames > kHoldFrames) return true;
+      if (++g_heldFrames > kViewerHoldFrames) return true;
     } else {
       g_heldFrames = 0;
     }

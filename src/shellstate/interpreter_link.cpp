@@ -26,7 +26,7 @@ Registry& R() {
   return *r;
 }
 
-InterpreterHooks g_hooks;
+InterpreterHooks g_interpreterHooks;
 
 }  // namespace
 
@@ -69,5 +69,5 @@ Game_Interpreter* ResolveInterpreter(InterpreterRef ref) {
 
 void ResetInterpreterRegistry() { R() = Registry{}; }
 
-void SetInterpreterHooks(const InterpreterHooks& hooks) { g_hooks = hooks; }
-const InterpreterHooks& GetInterpreterHooks() { return g_hooks; }
+void SetInterpreterHooks(const InterpreterHooks& hooks) { g_interpreterHooks = hooks; }
+const InterpreterHooks& GetInterpreterHooks() { return g_interpreterHooks; }

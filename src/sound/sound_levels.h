@@ -11,6 +11,9 @@
 
 namespace sound_detail {
 
+// The fields of a sound's row in the system database.
+constexpr int kFieldVolume = 1, kFieldTempo = 2, kFieldLoop = 3;
+
 int SaturateToInt(int64_t value);
 // value x percent / 100, truncated toward zero.
 int ScalePercent(int64_t value, int64_t percent);

@@ -18,7 +18,6 @@
 using namespace sound_detail;
 
 namespace {
-constexpr int kFieldVolume = 1, kFieldTempo = 2, kFieldLoop = 3;
 constexpr int kSoundBuffers = 3;
 constexpr char kLoadHeading[] = "音声ファイル読み込みエラー";
 

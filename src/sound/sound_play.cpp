@@ -13,7 +13,6 @@ using namespace sound_detail;
 
 namespace {
 constexpr int kRowCountsAsStop = 0xFFFF;
-constexpr int kFieldVolume = 1, kFieldTempo = 2, kFieldLoop = 3;
 constexpr int kMidiKeyShiftLimit = 24;
 constexpr int kMidiStartVolume = -127;
 

@@ -14,6 +14,7 @@
 #include "gamedata/archive/archive_codec.h"
 #include "gamedata/archive/archive_text.h"
 #include "gamedata/local_time.h"
+#include "gamedata/path_separator.h"
 #include "platform/utf8.h"
 #include "platform/regular_file.h"
 
@@ -41,13 +42,11 @@ bool ReadAt(int fd, uint8_t* out, uint64_t length, uint64_t offset) {
   return true;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 std::vector<std::string> SplitComponents(const std::string& path) {
   std::vector<std::string> parts;
   std::string cur;
   for (char c : path) {
-    if (IsSeparator(c)) {
+    if (IsPathSeparator(c)) {
       parts.push_back(cur);
       cur.clear();
     } else {
@@ -58,7 +57,7 @@ std::vector<std::string> SplitComponents(const std::string& path) {
   return parts;
 }
 
-std::u32string UpperAscii(std::u32string s) {
+std::u32string UpperAscii32(std::u32string s) {
   for (auto& c : s)
     if (c >= U'a' && c <= U'z') c -= 32;
   return s;
@@ -623,7 +622,7 @@ int Archive::FindFirst(const char* pattern, ArchiveFindResult* out) {
     if (folder.back() == ':') folder.pop_back();
     if (!folder.empty() && !WalkDirectory(currentDir_, folder, &state->dir)) return -1;
   }
-  state->pattern = UpperAscii(utf8::ToUtf32(name));
+  state->pattern = UpperAscii32(utf8::ToUtf32(name));
   if (!NextMatch(state.get(), out)) return -1;
   std::lock_guard<std::mutex> lock(findLock_);
   for (size_t i = 0; i < finds_.size(); ++i) {

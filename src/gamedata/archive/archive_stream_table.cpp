@@ -15,14 +15,14 @@ struct OpenRecord {
   GameStream loose = 0;                  // a loose file of the plain table
 };
 
-struct FindRecord {
+struct StreamFindRecord {
   bool inArchive = false;
   intptr_t inner = -1;
 };
 
 std::mutex g_lock;
 std::map<GameStream, OpenRecord> g_open;
-std::map<intptr_t, FindRecord> g_finds;
+std::map<intptr_t, StreamFindRecord> g_finds;
 GameStream g_nextStream = 1;
 intptr_t g_nextFind = 1;
 
@@ -140,7 +140,7 @@ int ArchiveGetFolderBounded(char* buffer, size_t size) { return PlainStreamTable
 
 intptr_t ArchiveFindFirst(const char* pattern, FindResult* out) {
   if (!pattern || !out) return -1;
-  FindRecord rec;
+  StreamFindRecord rec;
   ArchiveFindResult r;
   int h = FindFirstInArchives(pattern, &r);
   if (h == -1) return -1;
@@ -159,7 +159,7 @@ intptr_t ArchiveFindFirst(const char* pattern, FindResult* out) {
 }
 
 int ArchiveFindNext(intptr_t find, FindResult* out) {
-  FindRecord rec;
+  StreamFindRecord rec;
   {
     std::lock_guard<std::mutex> lock(g_lock);
     auto it = g_finds.find(find);
@@ -174,7 +174,7 @@ int ArchiveFindNext(intptr_t find, FindResult* out) {
 }
 
 int ArchiveFindClose(intptr_t find) {
-  FindRecord rec;
+  StreamFindRecord rec;
   if (!TakeRecord(g_finds, find, &rec)) return 0;
   if (rec.inArchive) FindCloseInArchives(int(rec.inner));
   else CloseReadOnlyFind(rec.inner);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* IconvName(uint32_t codePage) {
+const char* ArchiveIconvName(uint32_t codePage) {
   switch (codePage) {
     case 932: return "CP932";
     case 936: return "CP936";
@@ -69,7 +69,7 @@ bool IsLeadByte(uint32_t codePage, uint8_t b) {
 }  // namespace
 
 bool ConvertUtf8ToArchiveText(const std::string& utf8, uint32_t codePage, std::string* out) {
-  const char* name = IconvName(codePage);
+  const char* name = ArchiveIconvName(codePage);
   if (!name) return false;
   if (codePage == 65001 || utf8.empty()) {
     *out = utf8;
@@ -79,7 +79,7 @@ bool ConvertUtf8ToArchiveText(const std::string& utf8, uint32_t codePage, std::s
 }
 
 bool ConvertArchiveTextToUtf8(const std::string& text, uint32_t codePage, std::string* out) {
-  const char* name = IconvName(codePage);
+  const char* name = ArchiveIconvName(codePage);
   if (!name) return false;
   if (codePage == 65001 || text.empty()) {
     *out = text;

@@ -5,6 +5,7 @@
 // is never compiled, but nothing stops its data from holding such codes), so
 // every handler checks that its jump and cell lists are long enough; a short
 // list makes the command do nothing, as a code without handler would.
+#include "interpreter/commands/command_numbers.h"
 #include "interpreter/commands/compiled_commands.h"
 
 #include <cstdint>
@@ -15,8 +16,6 @@
 #include "interpreter/game_interpreter.h"
 
 namespace {
-
-int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 bool HasJumps(const Data_EventCommand& c, size_t n) { return c.JumpTargets().size() >= n; }
 
@@ -116,15 +115,15 @@ bool ExecCalc(Game_Interpreter& it) {
   if (!HasCells(c, 3)) return true;
   const auto& cells = c.ResolvedCells();
   const int32_t code = it.Code() - CMD_X_CALC;
-  const int32_t right = Wrap(RightSide(code % 10, *cells[1], *cells[2]));
+  const int32_t right = WrapInt32(RightSide(code % 10, *cells[1], *cells[2]));
   int32_t& t = *cells[0];
   switch (code / 10) {
     case 0: t = right; break;
-    case 1: t = Wrap(int64_t{t} + right); break;
-    case 2: t = Wrap(int64_t{t} - right); break;
-    case 3: t = Wrap(int64_t{t} * right); break;
+    case 1: t = WrapInt32(int64_t{t} + right); break;
+    case 2: t = WrapInt32(int64_t{t} - right); break;
+    case 3: t = WrapInt32(int64_t{t} * right); break;
     default:
-      if (right != 0) t = Wrap(int64_t{t} / right);  // INT_MIN / -1 wraps back to INT_MIN
+      if (right != 0) t = WrapInt32(int64_t{t} / right);  // INT_MIN / -1 wraps back to INT_MIN
       break;
   }
   return true;
@@ -138,9 +137,9 @@ bool ExecAssign(Game_Interpreter& it) {
   const int32_t s = *cells[1];
   switch (it.Code() - CMD_X_ASSIGN) {
     case 0: t = s; break;
-    case 1: t = Wrap(int64_t{t} + s); break;
-    case 2: t = Wrap(int64_t{t} - s); break;
-    default: t = Wrap(int64_t{t} * s); break;
+    case 1: t = WrapInt32(int64_t{t} + s); break;
+    case 2: t = WrapInt32(int64_t{t} - s); break;
+    default: t = WrapInt32(int64_t{t} * s); break;
   }
   return true;
 }

@@ -14,7 +14,9 @@
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/variable_ids.h"
+#include "interpreter/commands/command_numbers.h"
 #include "interpreter/commands/command_registry.h"
+#include "interpreter/commands/command_report.h"
 #include "interpreter/commands/compiled_commands.h"
 #include "interpreter/commands/file_command_paths.h"
 #include "interpreter/game_interpreter.h"
@@ -82,10 +84,6 @@ std::string Decimal(int64_t value) { return std::to_string(value); }
 
 // ---- reports -----------------------------------------------------------------------------------
 
-void Report(std::string line1, std::string line2, std::string line3) {
-  ShowErrorOverlay(1, std::move(line1), std::move(line2), std::move(line3));
-}
-
 // The reports' two forms: the number as its own line (write mode), or the location second.
 enum class NegativeForm { kValueLine, kLocationLine };
 
@@ -94,19 +92,19 @@ bool ReportNegatives(const DbAddress& a, bool checkItem, NegativeForm form) {
   bool any = false;
   if (a.type < 0) {
     const char* text = TranslateText("DB操作：タイプ番号がマイナスです！");
-    if (form == NegativeForm::kValueLine) Report(text, Decimal(a.type), ErrorLocation());
-    else Report(text, ErrorLocation(), std::string());
+    if (form == NegativeForm::kValueLine) ReportCommandError(text, Decimal(a.type), ErrorLocation());
+    else ReportCommandError(text, ErrorLocation(), std::string());
     any = true;
   }
   if (a.data < 0) {
-    Report(FormatReportLine(TranslateText("DB操作：データ番号がマイナスです！ => データ %d"), a.data), ErrorLocation(),
+    ReportCommandError(FormatReportLine(TranslateText("DB操作：データ番号がマイナスです！ => データ %d"), a.data), ErrorLocation(),
            std::string());
     any = true;
   }
   if (checkItem && a.item < 0) {
     const char* text = TranslateText("DB操作：内容番号がマイナスです！");
-    if (form == NegativeForm::kValueLine) Report(text, Decimal(a.item), ErrorLocation());
-    else Report(text, ErrorLocation(), std::string());
+    if (form == NegativeForm::kValueLine) ReportCommandError(text, Decimal(a.item), ErrorLocation());
+    else ReportCommandError(text, ErrorLocation(), std::string());
     any = true;
   }
   return any;
@@ -115,7 +113,7 @@ bool ReportNegatives(const DbAddress& a, bool checkItem, NegativeForm form) {
 // The access reports of the database layer for a part its cell ID cannot hold.
 void ReportTypeOutOfRange(const Data_Database& db, int32_t type) {
   DatabaseMissCount = 1;
-  Report(FormatReportLine(TranslateText("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"), db.KindName(), type),
+  ReportCommandError(FormatReportLine(TranslateText("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"), db.KindName(), type),
          ErrorLocation(), std::string());
 }
 
@@ -130,14 +128,14 @@ bool CellIdOf(int32_t number, const DbAddress& a, int32_t& id) {
   }
   if (a.data >= kCellRowLimit) {
     DatabaseMissCount = 1;
-    Report(FormatReportLine(TranslateText("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
+    ReportCommandError(FormatReportLine(TranslateText("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
                             db.KindName(), a.type, a.data),
            ErrorLocation(), std::string());
     return false;
   }
   if (a.item >= kCellItemLimit) {
     DatabaseMissCount = 1;
-    Report(TranslateText("エラー：存在しない内容番号を読みに行っています"),
+    ReportCommandError(TranslateText("エラー：存在しない内容番号を読みに行っています"),
            FormatReportLine(TranslateText("【%s】タイプ %d データ番号%d 項目%d(Max%d種)"), db.KindName(), a.type,
                             a.data, a.item, db.GetItemCount(a.type)),
            ErrorLocation());
@@ -156,7 +154,7 @@ bool LookUpNames(Game_Interpreter& it, const DbFlags& f, bool withItem, DbAddres
   if (f.typeByName) {
     a.type = FindDatabaseTypeByName(db, it.StringArg(1));
     if (a.type < 0) {
-      Report(TranslateText("【DB操作】 以下のタイプ名は存在しません"), it.StringArg(1), ErrorLocation());
+      ReportCommandError(TranslateText("【DB操作】 以下のタイプ名は存在しません"), it.StringArg(1), ErrorLocation());
       return false;
     }
   }
@@ -164,7 +162,7 @@ bool LookUpNames(Game_Interpreter& it, const DbFlags& f, bool withItem, DbAddres
   if (f.dataByName) {
     a.data = a.type < 0 ? -1 : FindDatabaseRecordByName(db, a.type, it.StringArg(2));
     if (a.data < 0) {
-      Report(FormatReportLine(TranslateText("【DB操作】 タイプ%d  には以下のデータ名は存在しません"), a.type),
+      ReportCommandError(FormatReportLine(TranslateText("【DB操作】 タイプ%d  には以下のデータ名は存在しません"), a.type),
              it.StringArg(2), ErrorLocation());
       return false;
     }
@@ -172,7 +170,7 @@ bool LookUpNames(Game_Interpreter& it, const DbFlags& f, bool withItem, DbAddres
   if (withItem && f.itemByName) {
     a.item = a.type < 0 ? -1 : FindDatabaseItemByName(db, a.type, it.StringArg(3));
     if (a.item < 0) {
-      Report(FormatReportLine(TranslateText("【DB操作】 タイプ%d データ%d には以下の項目名は存在しません"), a.type,
+      ReportCommandError(FormatReportLine(TranslateText("【DB操作】 タイプ%d データ%d には以下の項目名は存在しません"), a.type,
                               a.data),
              it.StringArg(3), ErrorLocation());
       return false;
@@ -183,18 +181,16 @@ bool LookUpNames(Game_Interpreter& it, const DbFlags& f, bool withItem, DbAddres
 
 // ---- operators ---------------------------------------------------------------------------------
 
-int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
-
 // target op operand; false for an operator without a numeric meaning.
 bool ApplyNumber(int32_t op, int32_t target, int32_t operand, int32_t& result) {
   const int64_t t = target, o = operand;
   const int64_t divisor = o == 0 ? 1 : o;
   switch (op) {
     case 0: result = operand; return true;
-    case 1: result = Wrap(t + o); return true;
-    case 2: result = Wrap(t - o); return true;
-    case 3: result = Wrap(t * o); return true;
-    case 4: result = Wrap(t / divisor); return true;  // INT_MIN / -1 wraps to INT_MIN
+    case 1: result = WrapInt32(t + o); return true;
+    case 2: result = WrapInt32(t - o); return true;
+    case 3: result = WrapInt32(t * o); return true;
+    case 4: result = WrapInt32(t / divisor); return true;  // INT_MIN / -1 wraps to INT_MIN
     case 5: result = static_cast<int32_t>(t % divisor); return true;
     case 6: result = std::max(target, operand); return true;
     case 7: result = std::min(target, operand); return true;
@@ -237,9 +233,9 @@ void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, boo
   if (!stringCell) {
     if (!numberSource) {
       if (indirect)
-        Report(TranslateText("DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"),
+        ReportCommandError(TranslateText("DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"),
                FormatReportLine(TranslateText("代入先 %d"), cell), ErrorLocation());
-      else Report(TranslateText("DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました"), ErrorLocation(), "");
+      else ReportCommandError(TranslateText("DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました"), ErrorLocation(), "");
       return;
     }
     int32_t result;
@@ -248,9 +244,9 @@ void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, boo
   }
   if (numberSource) {
     if (indirect)
-      Report(TranslateText("DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました"), ErrorLocation(), "");
+      ReportCommandError(TranslateText("DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました"), ErrorLocation(), "");
     else
-      Report(TranslateText("DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"), ErrorLocation(),
+      ReportCommandError(TranslateText("DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"), ErrorLocation(),
              Decimal(cell));
     return;
   }
@@ -260,7 +256,7 @@ void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, boo
 
 void WriteText(Game_Interpreter& it, const DbFlags& f, int32_t cell, bool stringCell) {
   if (!stringCell) {
-    Report(TranslateText("DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"), ErrorLocation(), "");
+    ReportCommandError(TranslateText("DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"), ErrorLocation(), "");
     return;
   }
   std::string result;
@@ -290,7 +286,7 @@ struct ReadTarget {
   // A number combined into the target by the operator; a string target is reported.
   void TakeNumber(int32_t value) const {
     if (!IsNumberVariable(id)) {
-      Report(TranslateText("DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"), ErrorLocation(), "");
+      ReportCommandError(TranslateText("DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"), ErrorLocation(), "");
       return;
     }
     int32_t result;
@@ -299,7 +295,7 @@ struct ReadTarget {
   // A name set or appended; a numeric target is reported with the kind of name.
   void TakeName(const std::string& name, const char* numericTargetReport) const {
     if (IsNumberVariable(id)) {
-      Report(FormatReportLine(TranslateText(numericTargetReport), id), ErrorLocation(), "");
+      ReportCommandError(FormatReportLine(TranslateText(numericTargetReport), id), ErrorLocation(), "");
       return;
     }
     TakeText(name);
@@ -339,7 +335,7 @@ bool CountOf(int32_t number, const DbAddress& a, bool items, int32_t& count) {
   const Data_Database& db = *DatabaseByNumber(number);
   if (a.type < 0 || a.type >= db.GetTypeCount()) {
     static const char* const kLabels[] = {"可変DB タイプ%d", "ｼｽﾃﾑDB タイプ%d", "ユーザDB タイプ%d"};
-    Report(TranslateText("DB読込 ERROR：読み込もうとしたタイプ番号が存在しません "),
+    ReportCommandError(TranslateText("DB読込 ERROR：読み込もうとしたタイプ番号が存在しません "),
            FormatReportLine(TranslateText(kLabels[number]), a.type), ErrorLocation());
     return false;
   }
@@ -361,7 +357,7 @@ void ReadCell(const ReadTarget& target, int32_t number, const DbAddress& a) {
   const bool numberTarget = IsNumberVariable(target.id);
   if (IsStringCell(number, a)) {
     if (numberTarget) {
-      Report(FormatReportLine(
+      ReportCommandError(FormatReportLine(
                  TranslateText("DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (%dを%dに)"), cell,
                  target.id),
              ErrorLocation(), "");
@@ -371,7 +367,7 @@ void ReadCell(const ReadTarget& target, int32_t number, const DbAddress& a) {
     return;
   }
   if (!numberTarget) {
-    Report(TranslateText("DB読込 ERROR6：文字列を格納すべき場所に変数を代入しようとしました"),
+    ReportCommandError(TranslateText("DB読込 ERROR6：文字列を格納すべき場所に変数を代入しようとしました"),
            FormatReportLine(TranslateText("代入先 %d 代入元 %d"), target.id, cell), ErrorLocation());
     return;
   }
@@ -450,7 +446,7 @@ void RunCompiledDatabase(Game_Interpreter& it) {
   const int32_t row = *c.ResolvedCells()[0];
   int32_t& variable = *c.ResolvedCells()[1];
   if (row < 0) {
-    Report(FormatReportLine(TranslateText("DB操作：データ番号がマイナスです！ => データ %d"), row), ErrorLocation(),
+    ReportCommandError(FormatReportLine(TranslateText("DB操作：データ番号がマイナスです！ => データ %d"), row), ErrorLocation(),
            std::string());
     return;
   }
@@ -466,7 +462,7 @@ void RunCompiledDatabase(Game_Interpreter& it) {
     // Rows past the last one a cell ID can name are never made.
     if (row >= kCellRowLimit) {
       DatabaseMissCount = 1;
-      Report(FormatReportLine(TranslateText("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
+      ReportCommandError(FormatReportLine(TranslateText("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
                               db->KindName(), type, row),
              ErrorLocation(), std::string());
       return;
@@ -507,7 +503,7 @@ constexpr int32_t kCsvImport = 0, kCsvExport = 1;
 std::string CsvFileName(Game_Interpreter& it) {
   std::string name = TokensToEscapeText(it.ExpandText(it.StringArg(0)));
   if (StrictScriptFilePath(name)) return name;
-  Report(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
+  ReportCommandError(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
          ErrorLocation());
   return std::string();
 }
@@ -536,7 +532,7 @@ bool ExecDatabaseCsv(Game_Interpreter& it) {
   const DbFlags f(it.Arg(4));
   Data_Database* db = DatabaseByNumber(f.database);
   if (!db) {
-    Report(TranslateText("DB操作：CSV読み書き　データベース指定がおかしいです"), ErrorLocation(), "");
+    ReportCommandError(TranslateText("DB操作：CSV読み書き　データベース指定がおかしいです"), ErrorLocation(), "");
     return true;
   }
   DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), 0};
@@ -558,12 +554,12 @@ bool ExecDatabaseCsv(Game_Interpreter& it) {
 
 // ---- CMD_DATABASE_INSERT_REMOVE ----------------------------------------------------------------
 
-constexpr int32_t kInsert = 0, kRemove = 1, kCopy = 2;
+constexpr int32_t kRowInsert = 0, kRowRemove = 1, kRowCopy = 2;
 
 bool ExecDatabaseInsertRemove(Game_Interpreter& it) {
   const DbFlags f(it.Arg(4));
   if (f.database != kVariableDb) {
-    Report(TranslateText("DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"), ErrorLocation(), "");
+    ReportCommandError(TranslateText("DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"), ErrorLocation(), "");
     return true;
   }
   DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), 0};
@@ -572,17 +568,17 @@ bool ExecDatabaseInsertRemove(Game_Interpreter& it) {
   Data_Database& db = VariableDatabase;
   const int64_t n = it.ResolvedArg(5);
   const int64_t rows = db.GetRecordCount(a.type);
-  if (f.mode == kInsert) {
+  if (f.mode == kRowInsert) {
     if (n <= 0) return true;
     const int32_t count = static_cast<int32_t>(std::min<int64_t>(n, DB_ROW_LIMIT - rows));
     if (count > 0 && db.InsertRecords(a.type, a.data, count)) ShiftRecordNameIndex(kVariableDb, a.type, a.data, count);
-  } else if (f.mode == kRemove) {
+  } else if (f.mode == kRowRemove) {
     if (n <= 0) return true;
     const int32_t count = static_cast<int32_t>(std::min<int64_t>(n, rows - a.data));
     if (count > 0 && db.RemoveRecords(a.type, a.data, count)) ShiftRecordNameIndex(kVariableDb, a.type, a.data, -count);
-  } else if (f.mode == kCopy) {
+  } else if (f.mode == kRowCopy) {
     if (!db.CopyRecord(a.type, a.data, static_cast<int32_t>(std::max<int64_t>(n, 0))))
-      Report(TranslateText("DB操作：データのコピーに失敗しました"), ErrorLocation(), "");
+      ReportCommandError(TranslateText("DB操作：データのコピーに失敗しました"), ErrorLocation(), "");
   }
   return true;
 }

@@ -66,7 +66,7 @@ int32_t OffsetColour(int32_t r, int32_t g, int32_t b) {
 }
 
 // The debug trace of the watched pictures the command reaches.
-void TracePictureWatch(int32_t lo, int32_t hi) {
+void TraceWatchRange(int32_t lo, int32_t hi) {
   if (!DebugWindowOpen || WatchedPictures.empty()) return;
   const std::string word = TranslateText("Effect");
   for (auto at = WatchedPictures.lower_bound(lo); at != WatchedPictures.end() && *at <= hi; ++at) {
@@ -77,7 +77,7 @@ void TracePictureWatch(int32_t lo, int32_t hi) {
 
 void PictureEffect(const EffectArgs& a) {
   g_pictureEffectStep(a.lo, a.hi, a.kind, a.e1, a.e2, a.e3, a.frames);
-  TracePictureWatch(a.lo, a.hi);
+  TraceWatchRange(a.lo, a.hi);
 }
 
 void CharacterEffect(Game_Interpreter& it, const EffectArgs& a) {

@@ -3,6 +3,7 @@
 // (10001: a second set of file operations, another restart, the tile image
 // list). Every path stays inside the game folder; a copy never loses the
 // destination before the new bytes are whole.
+#include "interpreter/commands/command_report.h"
 #include "interpreter/commands/file_commands.h"
 
 #include <sys/stat.h>
@@ -49,14 +50,10 @@ std::string ExpandedName(Game_Interpreter& it, const std::string& text) {
   return TokensToEscapeText(it.ExpandText(text, true));
 }
 
-void Report(std::string line1, std::string line2, std::string line3) {
-  ShowErrorOverlay(1, std::move(line1), std::move(line2), std::move(line3));
-}
-
 // The path to act on, or nothing after the report.
 std::optional<std::string> CheckedPath(const std::string& name) {
   std::optional<std::string> path = StrictScriptFilePath(name);
-  if (!path) Report(TranslateText(kOutsideGameFolder), name, ErrorLocation());
+  if (!path) ReportCommandError(TranslateText(kOutsideGameFolder), name, ErrorLocation());
   return path;
 }
 
@@ -64,7 +61,7 @@ std::optional<std::string> CheckedPath(const std::string& name) {
 // game folder; a refusal only its author can cause is shown in test play.
 std::optional<std::string> ConfinedPath(const std::string& name) {
   std::optional<std::string> path = ConfinedScriptFilePath(name);
-  if (!path && TestPlayMode != 0) Report(TranslateText(kOutsideGameFolder), name, ErrorLocation());
+  if (!path && TestPlayMode != 0) ReportCommandError(TranslateText(kOutsideGameFolder), name, ErrorLocation());
   return path;
 }
 
@@ -112,7 +109,7 @@ void TakeScreenshot(Game_Interpreter& it, bool png) {
   const std::optional<std::string> path = CheckedPath(name);
   if (!path) return;
   if (!(png ? SavePngShot(*path) : SaveJpegShot(*path, kJpegQuality))) {
-    Report(TranslateText("スクリーンショットの保存に失敗しました."), name, ErrorLocation());
+    ReportCommandError(TranslateText("スクリーンショットの保存に失敗しました."), name, ErrorLocation());
     return;
   }
   ForgetScreenshot(name);
@@ -137,7 +134,7 @@ void CopyFile(Game_Interpreter& it) {
   const std::optional<std::string> to = CheckedPath(destination);
   if (!to) return;
   if (!CopyReplacing(*from, *to))
-    Report(TranslateText("ファイルのコピーに失敗しました。"), source + " => " + destination, ErrorLocation());
+    ReportCommandError(TranslateText("ファイルのコピーに失敗しました。"), source + " => " + destination, ErrorLocation());
 }
 
 void DeleteFile(Game_Interpreter& it) {
@@ -145,7 +142,7 @@ void DeleteFile(Game_Interpreter& it) {
   const std::optional<std::string> path = CheckedPath(name);
   if (!path) return;
   if (IsInsideDataFolder(name, *path)) {
-    Report(TranslateText("Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。"), name,
+    ReportCommandError(TranslateText("Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。"), name,
            ErrorLocation());
     return;
   }
@@ -190,7 +187,7 @@ bool ExecRestartProgram(Game_Interpreter&) {
 void ExtendedCopy(const std::string& text) {
   const size_t at = text.find(">>");
   if (at == std::string::npos) {
-    Report("[Copy Error] Not found \">>\"", ErrorLocation(), std::string());
+    ReportCommandError("[Copy Error] Not found \">>\"", ErrorLocation(), std::string());
     return;
   }
   const std::optional<std::string> from = ConfinedPath(text.substr(0, at));

@@ -7,6 +7,7 @@
 #include "gamedata/file_helpers.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/tileset.h"
+#include "interpreter/commands/command_numbers.h"
 #include "interpreter/commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 #include "mapworld/game_map.h"
@@ -26,8 +27,6 @@ constexpr int64_t kAutotileNumbers = 32;
 constexpr int64_t kFullShape = 104444;
 // The scroll back to the hero is bounded as for a view of 20 × 15 tiles.
 constexpr int64_t kViewColumns = 20, kViewRows = 15;
-
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 bool ImageListMode() { return GameScreen.sysVar121 == kModeImageList; }
 
@@ -102,7 +101,7 @@ void RepairAutotile(int64_t x, int64_t y, int layer) {
   const int code = QuarterCode(up, left, same(-1, -1)) * 1000 + QuarterCode(up, right, same(1, -1)) * 100 +
                    QuarterCode(down, left, same(-1, 1)) * 10 + QuarterCode(down, right, same(1, 1));
   GameMap.SetTile(layer, static_cast<int32_t>(x), static_cast<int32_t>(y),
-                  Saturate(a * MAP_AUTOTILE_BASE + code));
+                  ClampInt32(a * MAP_AUTOTILE_BASE + code));
 }
 
 bool ExecSetMapTiles(Game_Interpreter& it) {
@@ -116,7 +115,7 @@ bool ExecSetMapTiles(Game_Interpreter& it) {
   w = std::min(w, mapW - x0);
   h = std::min(h, mapH - y0);
   const int l = static_cast<int>(layer);
-  const int32_t tile = Saturate(t < kAutotileNumbers ? t * MAP_AUTOTILE_BASE + kFullShape : t - kAutotileNumbers);
+  const int32_t tile = ClampInt32(t < kAutotileNumbers ? t * MAP_AUTOTILE_BASE + kFullShape : t - kAutotileNumbers);
   for (int64_t x = x0; x < x0 + w; ++x)
     for (int64_t y = y0; y < y0 + h; ++y) GameMap.SetTile(l, static_cast<int32_t>(x), static_cast<int32_t>(y), tile);
   // The filled block and the ring around it; cells strictly inside keep the full shape.
@@ -158,7 +157,7 @@ bool ExecScrollScreen(Game_Interpreter& it) {
         dx /= t;
         dy /= t;
       }
-      GameMap.StartScroll(Saturate(dx * 2), Saturate(dy * 2), speed);
+      GameMap.StartScroll(ClampInt32(dx * 2), ClampInt32(dy * 2), speed);
       it.scrollWait = wait;
       break;
     }
@@ -168,7 +167,7 @@ bool ExecScrollScreen(Game_Interpreter& it) {
                                    kViewColumns, GameMap.loopX);
       const int64_t y = HeroScroll(GamePlayer.y, ScreenPixelHeight / scale, GameScreen.heroCentreY, GameMap.height,
                                    kViewRows, GameMap.loopY);
-      GameMap.StartScroll(Saturate(x - GameMap.displayX), Saturate(y - GameMap.displayY), speed);
+      GameMap.StartScroll(ClampInt32(x - GameMap.displayX), ClampInt32(y - GameMap.displayY), speed);
       it.scrollWait = wait;
       break;
     }

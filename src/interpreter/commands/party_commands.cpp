@@ -18,7 +18,7 @@ constexpr int kMembers = 6;
 constexpr int32_t kNameFromStringVariable = 1 << 8;
 constexpr char kErrorText[] = "<<ERROR>>";
 
-enum Operation : int32_t { kRemove = 0, kInsert = 1, kSet = 2, kRemoveByName = 3, kGroup = 4 };
+enum PartyOperation : int32_t { kRemove = 0, kInsert = 1, kSet = 2, kRemoveByName = 3, kGroup = 4 };
 
 enum GroupOperation : int32_t {
   kCloseGaps = 0,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gamedata/basic_data.h"
+#include "interpreter/commands/command_numbers.h"
 #include "interpreter/commands/command_registry.h"
 #include "interpreter/commands/set_variable_queries.h"
 #include "interpreter/game_interpreter.h"
@@ -30,7 +31,7 @@ constexpr int64_t kTwoBillion = 2000000000;
 constexpr int32_t kMillionLimit = 999999;
 // The constant the angle, sine and cosine use, as the editor's games expect it.
 constexpr double kPi = 3.1415926535;
-const char* const kErrorText = "<<ERROR>>";
+const char* const kErrorValueText = "<<ERROR>>";
 
 std::string WithNumber(const char* key, int64_t value) {
   std::string text = TranslateText(key);
@@ -112,17 +113,15 @@ int32_t Cosine(double tenths) { return static_cast<int32_t>(TruncToInt64(std::co
 
 // ---- compiled forms: pre-resolved cells, 32-bit arithmetic that wraps ----
 
-int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-
 int32_t CompiledRightSide(int calc, int32_t a, int32_t b) {
   switch (calc) {
-    case 0: return Wrap(int64_t{a} + b);
-    case 1: return Wrap(int64_t{a} - b);
-    case 2: return Wrap(int64_t{a} * b);
-    case 3: return b == 0 ? a : Wrap(int64_t{a} / b);
+    case 0: return WrapInt32(int64_t{a} + b);
+    case 1: return WrapInt32(int64_t{a} - b);
+    case 2: return WrapInt32(int64_t{a} * b);
+    case 3: return b == 0 ? a : WrapInt32(int64_t{a} / b);
     case 4: return b == 0 ? 0 : static_cast<int32_t>(int64_t{a} % b);
     case 5: return a & b;
-    case 6: return Wrap(RandomBetween(a, b));
+    case 6: return WrapInt32(RandomBetween(a, b));
     default: return 0;
   }
 }
@@ -130,14 +129,14 @@ int32_t CompiledRightSide(int calc, int32_t a, int32_t b) {
 void CompiledAssign(int op, int32_t& t, int32_t d, int32_t angleX, int32_t angleY) {
   switch (op) {
     case 0: t = d; break;
-    case 1: t = Wrap(int64_t{t} + d); break;
-    case 2: t = Wrap(int64_t{t} - d); break;
-    case 3: t = Wrap(int64_t{t} * d); break;
-    case 4: if (d != 0) t = Wrap(int64_t{t} / d); break;
+    case 1: t = WrapInt32(int64_t{t} + d); break;
+    case 2: t = WrapInt32(int64_t{t} - d); break;
+    case 3: t = WrapInt32(int64_t{t} * d); break;
+    case 4: if (d != 0) t = WrapInt32(int64_t{t} / d); break;
     case 5: t = d == 0 ? 0 : static_cast<int32_t>(int64_t{t} % d); break;
     case 6: t = std::max(t, d); break;
     case 7: t = std::min(t, d); break;
-    case 8: t = Wrap(d < 0 ? -int64_t{d} : int64_t{d}); break;
+    case 8: t = WrapInt32(d < 0 ? -int64_t{d} : int64_t{d}); break;
     case 9: t = Angle(angleX, angleY); break;
     case 10: t = Sine(d); break;
     case 11: t = Cosine(d); break;
@@ -187,11 +186,11 @@ bool AssignString(Game_Interpreter& in, int32_t target, int32_t options) {
   std::string joined;
   if (first != 0) {
     std::string s = in.GetString(first);
-    if (s != kErrorText) joined = std::move(s);
+    if (s != kErrorValueText) joined = std::move(s);
   }
   if (calc == 0 && second != 0) {
     std::string s = in.GetString(second);
-    if (s != kErrorText) joined += s;
+    if (s != kErrorValueText) joined += s;
   }
   in.SetString(target, text + in.ExpandText(joined));
   return true;
@@ -419,7 +418,7 @@ bool ExecSetVariable(Game_Interpreter& in) {
   int32_t databaseCell = 0;
   if (databaseTarget) {
     const int64_t type = in.ResolvedArg(5), row = in.ResolvedArg(6), item = in.ResolvedArg(7);
-    databaseCell = Wrap(int64_t{SETVAR_DATABASE_TARGET} + type * 1000000 + row * 100 + item);
+    databaseCell = WrapInt32(int64_t{SETVAR_DATABASE_TARGET} + type * 1000000 + row * 100 + item);
   }
   for (int64_t k = 0; k <= last; ++k) {
     const int64_t id = databaseTarget ? databaseCell : int64_t{first} + k;

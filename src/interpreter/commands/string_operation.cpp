@@ -22,6 +22,7 @@
 #include "gamedata/text_file_reading.h"
 #include "gamedata/text_helpers.h"
 #include "interpreter/commands/command_registry.h"
+#include "interpreter/commands/command_report.h"
 #include "interpreter/commands/string_input_open.h"
 #include "interpreter/commands/string_queries.h"
 #include "interpreter/game_interpreter.h"
@@ -70,8 +71,6 @@ struct StringOp {
   bool HasEncodingArg() const { return it.ArgCount() >= 5; }
 };
 
-void Report(const std::string& l1, const std::string& l2, const std::string& l3) { ShowErrorOverlay(1, l1, l2, l3); }
-
 bool HasColonOrDots(const std::string& path) {
   return path.find(':') != std::string::npos || path.find("..") != std::string::npos;
 }
@@ -80,7 +79,7 @@ bool HasColonOrDots(const std::string& path) {
 bool RefusedOutsideFolder(const std::string& path) {
   if (!HasColonOrDots(path)) return false;
   if (TestPlayMode != 0) {
-    Report(TranslateText("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+    ReportCommandError(TranslateText("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
            TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
            ErrorLocation());
   }
@@ -127,7 +126,7 @@ void CutLines(StringOp& s) {
 void CutFirstCharacter(StringOp& s) {
   int n = s.source.empty() ? 0 : CharacterLength(s.source, 0);
   if (n < 0) {
-    Report(TranslateText("【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)"),
+    ReportCommandError(TranslateText("【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)"),
            s.source, ErrorLocation());
     return;
   }
@@ -240,19 +239,19 @@ bool IsDataFolderDataFile(const std::string& path) {
 
 void WriteTextFileOfTarget(StringOp& s) {
   if (TestPlayMode != 0 && s.source.empty()) {
-    Report(TranslateText("[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"), ErrorLocation(), "");
+    ReportCommandError(TranslateText("[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"), ErrorLocation(), "");
     return;
   }
   if (RefusedOutsideFolder(s.source)) return;
   const std::string path = TokensToEscapeText(s.source);
   if (!IsSafeRelativePath(path, true)) {
-    Report(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), s.source,
+    ReportCommandError(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), s.source,
            ErrorLocation());
     return;
   }
   CreateRelativePathFolders(ExeFolder, path);
   if (IsDataFolderDataFile(path)) {
-    Report(TranslateText("【文字列操作】Basicdataと名の付くフォルダ内に.datや.projectファイルを出力することはできません。"),
+    ReportCommandError(TranslateText("【文字列操作】Basicdataと名の付くフォルダ内に.datや.projectファイルを出力することはできません。"),
            path, ErrorLocation());
     return;
   }
@@ -268,7 +267,7 @@ void WriteTextFileOfTarget(StringOp& s) {
   }
   const std::optional<std::string> target = ConfineToGameFolder(path);
   if (!target || WriteFileAtomically(*target, bytes.data(), bytes.size()) != AtomicWriteResult::Written) {
-    Report(TranslateText("【テキスト出力】 ファイルを出力できませんでした。"),
+    ReportCommandError(TranslateText("【テキスト出力】 ファイルを出力できませんでした。"),
            TranslateText("フォルダが存在しないか、アクセス制限されている可能性があります"), path);
   }
 }
@@ -277,7 +276,7 @@ void ListFolder(StringOp& s) {
   s.source = TokensToEscapeText(s.source);
   if (!IsSafeRelativePath(s.source, true)) {
     if (TestPlayMode != 0) {
-      Report(TranslateText("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"), s.source,
+      ReportCommandError(TranslateText("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"), s.source,
              ErrorLocation());
     }
     return;
@@ -285,12 +284,12 @@ void ListFolder(StringOp& s) {
   const std::optional<std::string> confined = ConfineToGameFolder(s.source);
   std::error_code ec;
   if (!s.source.empty() && (!confined || !fs::exists(*confined, ec))) {
-    Report(TranslateText("【文字列操作】指定されたフォルダが存在しません。"), s.source, ErrorLocation());
+    ReportCommandError(TranslateText("【文字列操作】指定されたフォルダが存在しません。"), s.source, ErrorLocation());
     return;
   }
   if (!s.source.empty() && s.source[0] == '/') {
     if (TestPlayMode != 0) {
-      Report(TranslateText("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:フォルダのファイルリスト取得では"),
+      ReportCommandError(TranslateText("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:フォルダのファイルリスト取得では"),
              TranslateText("先頭に「/」を入れても機能しません。"), ErrorLocation());
     }
     Store(s);

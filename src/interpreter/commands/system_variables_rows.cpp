@@ -11,6 +11,7 @@
 #include "mapworld/game_player.h"
 #include "mapworld/panorama_fog.h"
 #include "messages/messages.h"
+#include "interpreter/commands/command_numbers.h"
 #include "interpreter/commands/system_variables.h"
 #include "platform/kit_clock.h"
 #include "platform/kit_core.h"
@@ -28,11 +29,6 @@
 namespace {
 
 using Ctx = SysVarContext;
-
-int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 // Narrow fields keep the low bits of a write and read back sign-extended.
 int32_t Widen(int32_t v) { return v; }
@@ -85,8 +81,8 @@ int32_t Scale() { return std::max(WindowScale, 1); }
 template <auto F, int32_t (*Default)()>
 void PutPlace(const Ctx& c, int32_t v) { c.screen->*F = v == -1 ? Default() : v; }
 int32_t MessageXDefault() { return ChipSize / 2; }
-int32_t MessageYDefault() { return Saturate(static_cast<int64_t>(ChipSize * 9.5)); }
-int32_t ChoiceXDefault() { return Saturate(int64_t{ChipSize} * 10); }
+int32_t MessageYDefault() { return ClampInt32(static_cast<int64_t>(ChipSize * 9.5)); }
+int32_t ChoiceXDefault() { return ClampInt32(int64_t{ChipSize} * 10); }
 int32_t ChoiceYDefault() { return 170 / Scale(); }
 
 template <auto F>
@@ -122,7 +118,7 @@ int32_t ReadScroll(int32_t quarterPixels, int32_t cells, double shownCells) {
   if (span <= 0) return 0;  // no map: nothing to divide by
   int64_t p = (quarterPixels / 4) % span;
   while (p > (cells - shownCells) * ChipSize) p -= span;
-  return Saturate(p);
+  return ClampInt32(p);
 }
 int32_t ReadScrollX(const Ctx&) { return ReadScroll(GameMap.displayX, GameMap.width, 10.0); }
 int32_t ReadScrollY(const Ctx&) { return ReadScroll(GameMap.displayY, GameMap.height, 7.5); }
@@ -137,7 +133,7 @@ void WriteScrollX(const Ctx& c, int32_t v) {
   } else {
     x = std::min<int64_t>(std::max<int64_t>(x, 0), (w - 20) * t);
   }
-  GameMap.displayX = Saturate(x * 4);
+  GameMap.displayX = ClampInt32(x * 4);
 }
 void WriteScrollY(const Ctx& c, int32_t v) {
   const int64_t t = ChipSize, h = GameMap.height;
@@ -150,12 +146,12 @@ void WriteScrollY(const Ctx& c, int32_t v) {
   } else {
     y = std::min<int64_t>(std::max<int64_t>(y, 0), (h - 15) * t + 1);
   }
-  GameMap.displayY = Saturate(y * 4);
+  GameMap.displayY = ClampInt32(y * 4);
 }
 
 // ---- mouse -----------------------------------------------------------------
 // The pointer moves in back-screen pixels, the game counts game pixels.
-int ToScreenPixels(int32_t v) { return Saturate(int64_t{v} * Scale()); }
+int ToScreenPixels(int32_t v) { return ClampInt32(int64_t{v} * Scale()); }
 void PutMouseX(const Ctx&, int32_t v) {
   MoveMouseCursor(ToScreenPixels(v), ToScreenPixels(GameInput.mouseY));
   GameInput.mouseX = v;
@@ -200,7 +196,7 @@ int32_t GameWidth() { return ScreenPixelWidth / Scale(); }
 int32_t GameHeight() { return ScreenPixelHeight / Scale(); }
 
 int32_t ReadWindowScale(const Ctx&) {
-  return Saturate(static_cast<int64_t>(std::clamp((GetWindowScale() + 0.001) * 100.0, -2e9, 2e9)));
+  return ClampInt32(static_cast<int64_t>(std::clamp((GetWindowScale() + 0.001) * 100.0, -2e9, 2e9)));
 }
 // The largest scale in percent at which the game fits the display; a display
 // of unknown size sets no limit.

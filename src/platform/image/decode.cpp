@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/image/image_table.h"
+#include "platform/image/jpeg_error.h"
 #include "platform/kit_image.h"
 
 namespace {
@@ -43,11 +44,6 @@ bool DecodePng(const uint8_t* data, size_t size, KitSurface* out) {
 }
 
 // ---- JPEG -------------------------------------------------------------------------
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-};
-void JpegFail(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
 void JpegQuiet(j_common_ptr, int) {}
 
 bool DecodeJpeg(const uint8_t* data, size_t size, KitSurface* out) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/image/image_table.h"
+#include "platform/image/jpeg_error.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
 
@@ -22,12 +23,6 @@ KitSurface CutOut(const KitSurface& s, int x1, int y1, int x2, int y2) {
   for (int y = 0; y < out.height; ++y) std::copy_n(s.Row(y1 + y) + x1, out.width, out.Row(y));
   return out;
 }
-
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-};
-void JpegFail(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
 
 }  // namespace
 

@@ -48,7 +48,7 @@ std::map<int, std::unique_ptr<Movie>>& Movies() {
 }
 
 // The movie behind a live image; a movie whose image was deleted is dropped.
-Movie* Find(int image) {
+Movie* FindMovie(int image) {
   auto& all = Movies();
   auto it = all.find(image);
   if (it == all.end()) return nullptr;
@@ -142,7 +142,7 @@ int OpenImageMovieFromMemory(std::vector<uint8_t> bytes) {
 }
 
 int PlayImageMovie(int image, int play, int) {
-  Movie* m = Find(image);
+  Movie* m = FindMovie(image);
   if (!m) return -1;
   Advance(*m);
   m->playing = play != 0 && m->basePositionUs < m->LengthUs();
@@ -153,7 +153,7 @@ int PlayImageMovie(int image, int play, int) {
 int PauseImageMovie(int image, int) { return PlayImageMovie(image, 0, 0); }
 
 int SeekImageMovie(int image, int64_t milliseconds) {
-  Movie* m = Find(image);
+  Movie* m = FindMovie(image);
   if (!m) return -1;
   Advance(*m);
   const int64_t ms = std::clamp<int64_t>(milliseconds, 0, m->LengthUs() / 1000);
@@ -164,7 +164,7 @@ int SeekImageMovie(int image, int64_t milliseconds) {
 }
 
 int SetImageMovieSpeed(int image, double speed) {
-  Movie* m = Find(image);
+  Movie* m = FindMovie(image);
   if (!m) return -1;
   Advance(*m);
   m->speed = std::isfinite(speed) && speed > 0 ? std::min(speed, 1000.0) : 0.0;
@@ -174,7 +174,7 @@ int SetImageMovieSpeed(int image, double speed) {
 }
 
 int SetImageMovieVolume(int volume, int image) {
-  Movie* m = Find(image);
+  Movie* m = FindMovie(image);
   if (!m) return -1;
   m->volume = std::clamp(volume, 0, 10000);
   if (m->voice) kit::SetMovieVoiceVolume(m->voice, m->volume);
@@ -182,36 +182,36 @@ int SetImageMovieVolume(int volume, int image) {
 }
 
 int GetImageMovieVolume(int image) {
-  Movie* m = Find(image);
+  Movie* m = FindMovie(image);
   return m ? m->volume : -1;
 }
 
 int64_t GetImageMoviePosition(int image) {
-  Movie* m = Find(image);
+  Movie* m = FindMovie(image);
   if (!m) return -1;
   Advance(*m);
   return m->basePositionUs / 1000;
 }
 
 int GetImageMovieState(int image) {
-  Movie* m = Find(image);
+  Movie* m = FindMovie(image);
   if (!m) return -1;
   Advance(*m);
   return m->playing ? 1 : 0;
 }
 
 int64_t GetImageMovieFrameTime(int image) {
-  Movie* m = Find(image);
+  Movie* m = FindMovie(image);
   return m ? m->frameTimeUs : -1;
 }
 
 int64_t GetImageMovieFrameCount(int image) {
-  Movie* m = Find(image);
+  Movie* m = FindMovie(image);
   return m ? m->frameCount : -1;
 }
 
 int RefreshImageMovieFrame(int image) {
-  Movie* m = Find(image);
+  Movie* m = FindMovie(image);
   if (!m) return -1;
   Advance(*m);
   KitSurface* surface = FindImageSurface(image);

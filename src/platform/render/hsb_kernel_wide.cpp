@@ -206,3 +206,6 @@ void SetEnabled(bool) {}
 #endif
 
 }  // namespace hsb_wide
+
+// The macros above end with this file, which may be compiled with others.
+#undef HSB_WIDE

@@ -10,13 +10,13 @@
 
 namespace {
 
-struct MemoryReader {
+struct Mp3MemoryReader {
   SoundBytes bytes;
   int64_t pos = 0;
 };
 
-mpg123_ssize_t ReadCb(void* user, void* dst, size_t count) {
-  auto* r = static_cast<MemoryReader*>(user);
+mpg123_ssize_t Mp3ReadCb(void* user, void* dst, size_t count) {
+  auto* r = static_cast<Mp3MemoryReader*>(user);
   const int64_t left = static_cast<int64_t>(r->bytes->size()) - r->pos;
   const size_t n = static_cast<size_t>(std::clamp<int64_t>(left, 0, static_cast<int64_t>(count)));
   std::memcpy(dst, r->bytes->data() + r->pos, n);
@@ -24,8 +24,8 @@ mpg123_ssize_t ReadCb(void* user, void* dst, size_t count) {
   return static_cast<mpg123_ssize_t>(n);
 }
 
-off_t SeekCb(void* user, off_t offset, int whence) {
-  auto* r = static_cast<MemoryReader*>(user);
+off_t Mp3SeekCb(void* user, off_t offset, int whence) {
+  auto* r = static_cast<Mp3MemoryReader*>(user);
   const int64_t size = static_cast<int64_t>(r->bytes->size());
   const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? r->pos : size;
   if (offset > size || offset < -size) return -1;
@@ -61,7 +61,7 @@ class Mp3Decoder : public SoundDecoder {
     mpg123_format_none(handle_);
     for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L})
       mpg123_format(handle_, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-    if (mpg123_replace_reader_handle(handle_, ReadCb, SeekCb, nullptr) != MPG123_OK) return false;
+    if (mpg123_replace_reader_handle(handle_, Mp3ReadCb, Mp3SeekCb, nullptr) != MPG123_OK) return false;
     if (mpg123_open_handle(handle_, &reader_) != MPG123_OK) return false;
     long rate = 0;
     int channels = 0, encoding = 0;
@@ -98,7 +98,7 @@ class Mp3Decoder : public SoundDecoder {
   bool Seek(int64_t frame) override { return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) >= 0; }
 
  private:
-  MemoryReader reader_;
+  Mp3MemoryReader reader_;
   mpg123_handle* handle_ = nullptr;
 };
 

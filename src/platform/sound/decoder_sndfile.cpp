@@ -10,16 +10,16 @@
 
 namespace {
 
-struct MemoryReader {
+struct SndfileMemoryReader {
   SoundBytes bytes;
   sf_count_t pos = 0;
 };
 
-sf_count_t LengthCb(void* user) { return static_cast<sf_count_t>(static_cast<MemoryReader*>(user)->bytes->size()); }
+sf_count_t SndfileLengthCb(void* user) { return static_cast<sf_count_t>(static_cast<SndfileMemoryReader*>(user)->bytes->size()); }
 
-sf_count_t SeekCb(sf_count_t offset, int whence, void* user) {
-  auto* r = static_cast<MemoryReader*>(user);
-  const sf_count_t size = LengthCb(user);
+sf_count_t SndfileSeekCb(sf_count_t offset, int whence, void* user) {
+  auto* r = static_cast<SndfileMemoryReader*>(user);
+  const sf_count_t size = SndfileLengthCb(user);
   const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? r->pos : size;
   if (offset > size || offset < -size) return -1;
   const sf_count_t to = base + offset;
@@ -28,16 +28,16 @@ sf_count_t SeekCb(sf_count_t offset, int whence, void* user) {
   return to;
 }
 
-sf_count_t ReadCb(void* dst, sf_count_t count, void* user) {
-  auto* r = static_cast<MemoryReader*>(user);
-  const sf_count_t n = std::clamp<sf_count_t>(LengthCb(user) - r->pos, 0, count);
+sf_count_t SndfileReadCb(void* dst, sf_count_t count, void* user) {
+  auto* r = static_cast<SndfileMemoryReader*>(user);
+  const sf_count_t n = std::clamp<sf_count_t>(SndfileLengthCb(user) - r->pos, 0, count);
   std::memcpy(dst, r->bytes->data() + r->pos, static_cast<size_t>(n));
   r->pos += n;
   return n;
 }
 
-sf_count_t WriteCb(const void*, sf_count_t, void*) { return 0; }
-sf_count_t TellCb(void* user) { return static_cast<MemoryReader*>(user)->pos; }
+sf_count_t SndfileWriteCb(const void*, sf_count_t, void*) { return 0; }
+sf_count_t SndfileTellCb(void* user) { return static_cast<SndfileMemoryReader*>(user)->pos; }
 
 class SndfileDecoder : public SoundDecoder {
  public:
@@ -47,7 +47,7 @@ class SndfileDecoder : public SoundDecoder {
   }
 
   bool Open() {
-    SF_VIRTUAL_IO io{LengthCb, SeekCb, ReadCb, WriteCb, TellCb};
+    SF_VIRTUAL_IO io{SndfileLengthCb, SndfileSeekCb, SndfileReadCb, SndfileWriteCb, SndfileTellCb};
     SF_INFO info{};
     file_ = sf_open_virtual(&io, SFM_READ, &info, &reader_);
     if (!file_ || info.channels < 1 || info.samplerate < 1) return false;
@@ -77,7 +77,7 @@ class SndfileDecoder : public SoundDecoder {
   bool Seek(int64_t frame) override { return sf_seek(file_, frame, SEEK_SET) == frame; }
 
  private:
-  MemoryReader reader_;
+  SndfileMemoryReader reader_;
   SNDFILE* file_ = nullptr;
   int sourceChannels_ = 0;
   std::vector<float> scratch_;

@@ -8,13 +8,13 @@
 
 namespace {
 
-struct MemoryReader {
+struct VorbisMemoryReader {
   SoundBytes bytes;
   size_t pos = 0;
 };
 
-size_t ReadCb(void* dst, size_t size, size_t count, void* user) {
-  auto* r = static_cast<MemoryReader*>(user);
+size_t VorbisReadCb(void* dst, size_t size, size_t count, void* user) {
+  auto* r = static_cast<VorbisMemoryReader*>(user);
   if (size == 0) return 0;
   const size_t left = r->bytes->size() - r->pos;
   const size_t n = std::min(count, left / size);
@@ -23,8 +23,8 @@ size_t ReadCb(void* dst, size_t size, size_t count, void* user) {
   return n;
 }
 
-int SeekCb(void* user, ogg_int64_t offset, int whence) {
-  auto* r = static_cast<MemoryReader*>(user);
+int VorbisSeekCb(void* user, ogg_int64_t offset, int whence) {
+  auto* r = static_cast<VorbisMemoryReader*>(user);
   const int64_t size = static_cast<int64_t>(r->bytes->size());
   int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(r->pos) : size;
   if (offset > size || offset < -size) return -1;
@@ -34,7 +34,7 @@ int SeekCb(void* user, ogg_int64_t offset, int whence) {
   return 0;
 }
 
-long TellCb(void* user) { return static_cast<long>(static_cast<MemoryReader*>(user)->pos); }
+long VorbisTellCb(void* user) { return static_cast<long>(static_cast<VorbisMemoryReader*>(user)->pos); }
 
 class VorbisDecoder : public SoundDecoder {
  public:
@@ -44,7 +44,7 @@ class VorbisDecoder : public SoundDecoder {
   }
 
   bool Open() {
-    const ov_callbacks callbacks{ReadCb, SeekCb, nullptr, TellCb};
+    const ov_callbacks callbacks{VorbisReadCb, VorbisSeekCb, nullptr, VorbisTellCb};
     if (ov_open_callbacks(&reader_, &file_, nullptr, 0, callbacks) != 0) return false;
     open_ = true;
     const vorbis_info* info = ov_info(&file_, -1);
@@ -83,7 +83,7 @@ class VorbisDecoder : public SoundDecoder {
   bool Seek(int64_t frame) override { return ov_pcm_seek(&file_, frame) == 0; }
 
  private:
-  MemoryReader reader_;
+  VorbisMemoryReader reader_;
   OggVorbis_File file_{};
   bool open_ = false;
   int sourceChannels_ = 0;

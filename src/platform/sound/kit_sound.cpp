@@ -121,7 +121,7 @@ void DrainCaptured() {
   Keep(block, n);
 }
 
-void Send(MixerCommand c, SoundObject* o = nullptr) {
+void SendToMixer(MixerCommand c, SoundObject* o = nullptr) {
   Audio& a = A();
   PumpKitAudio();
   c.serial = ++a.serial;
@@ -130,7 +130,7 @@ void Send(MixerCommand c, SoundObject* o = nullptr) {
   FlushUnsent();
 }
 
-SoundObject* Find(int handle) {
+SoundObject* FindSound(int handle) {
   PumpKitAudio();
   return handle > 0 ? A().sounds.Find(handle) : nullptr;
 }
@@ -150,7 +150,7 @@ void SendGain(SoundObject* o) {
   c.kind = MixerCommand::Gain;
   c.left = g * (pan > 0 ? static_cast<float>(255 - pan) / 255.0f : 1.0f);
   c.right = g * (pan < 0 ? static_cast<float>(255 + pan) / 255.0f : 1.0f);
-  Send(c, o);
+  SendToMixer(c, o);
 }
 
 void SendLoop(SoundObject* o) {
@@ -158,7 +158,7 @@ void SendLoop(SoundObject* o) {
   c.kind = MixerCommand::Loop;
   c.a = o->view.loopStartSamples;
   c.b = o->view.loopEndSamples;
-  Send(c, o);
+  SendToMixer(c, o);
 }
 
 int64_t MsToFrames(int64_t ms, int rate) { return std::max<int64_t>(ms, 0) * rate / 1000; }
@@ -184,7 +184,7 @@ int AddSound(SoundObject object, std::unique_ptr<SoundDecoder> decoder) {
   MixerCommand c;
   c.kind = MixerCommand::Add;
   c.voice = voice;
-  Send(c);
+  SendToMixer(c);
   SoundObject* o = A().sounds.Find(handle);
   SendGain(o);
   SendLoop(o);
@@ -243,7 +243,7 @@ int64_t Position(const SoundObject& o) {
 void Forget(int handle, SoundObject* o) {
   MixerCommand c;
   c.kind = MixerCommand::Remove;
-  Send(c, o);
+  SendToMixer(c, o);
   A().sounds.Erase(handle);  // the voice comes back through the return queue
 }
 
@@ -275,7 +275,7 @@ int LoadStreamingSound(const char* path) {
 }
 
 int DuplicateSound(int handle, int) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   if (!o) return -1;
   std::unique_ptr<SoundDecoder> decoder = DecoderFor(*o);
   if (!decoder) return -1;
@@ -293,7 +293,7 @@ int DuplicateSound(int handle, int) {
 }
 
 int DeleteSound(int handle) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   if (!o) return -1;
   Forget(handle, o);
   return 0;
@@ -304,14 +304,14 @@ void DeleteAllSounds(int) {
   if (A().sounds.Size() == 0) return;
   MixerCommand c;
   c.kind = MixerCommand::RemoveAll;
-  Send(c);
+  SendToMixer(c);
   A().sounds.Clear();
 }
 
 // ---- playing ----------------------------------------------------------------------------------
 
 int StartSoundPlayback(int handle, int playType, int fromTop) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   if (!o || (playType != KIT_PLAY_ONCE && playType != KIT_PLAY_LOOP)) return -1;
   MixerCommand c;
   c.kind = MixerCommand::Start;
@@ -321,32 +321,32 @@ int StartSoundPlayback(int handle, int playType, int fromTop) {
   else o->view.positionSamples = Position(*o);
   o->view.playing = true;
   o->view.looping = playType == KIT_PLAY_LOOP;
-  Send(c, o);
+  SendToMixer(c, o);
   o->playSerial = o->positionSerial = A().serial;
   return 0;
 }
 
 int StopSound(int handle) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   if (!o) return -1;
   o->view.positionSamples = Position(*o);
   o->view.playing = false;
   MixerCommand c;
   c.kind = MixerCommand::Stop;
-  Send(c, o);
+  SendToMixer(c, o);
   o->playSerial = o->positionSerial = A().serial;
   return 0;
 }
 
 int CheckSoundPlaying(int handle) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   return o ? (Playing(*o) ? 1 : 0) : -1;
 }
 
 // ---- volume, pan, frequency --------------------------------------------------------------------
 
 int SetSoundVolume255(int handle, int volume) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   if (!o) return -1;
   o->view.volume = std::clamp(volume, 0, 255);
   SendGain(o);
@@ -354,12 +354,12 @@ int SetSoundVolume255(int handle, int volume) {
 }
 
 int GetSoundVolume255(int handle) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   return o ? o->view.volume : -1;
 }
 
 int SetSoundPan(int handle, int pan) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   if (!o) return -1;
   o->view.pan = std::clamp(pan, -255, 255);
   SendGain(o);
@@ -367,62 +367,62 @@ int SetSoundPan(int handle, int pan) {
 }
 
 int SetSoundFrequency(int handle, int hz) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   if (!o || (hz <= 0 && hz != -1)) return -1;
   o->view.frequency = hz == -1 ? o->view.ownFrequency : std::clamp(hz, kMinFrequency, kMaxFrequency);
   MixerCommand c;
   c.kind = MixerCommand::Rate;
   c.a = o->view.frequency;
-  Send(c, o);
+  SendToMixer(c, o);
   return 0;
 }
 
 int GetSoundFrequency(int handle) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   return o ? o->view.frequency : -1;
 }
 
 // ---- positions, lengths, loops ------------------------------------------------------------------
 
 int SetSoundPositionSamples(int handle, int64_t sample) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   if (!o) return -1;
   o->view.positionSamples = std::clamp<int64_t>(sample, 0, o->view.lengthSamples);
   MixerCommand c;
   c.kind = MixerCommand::Position;
   c.a = o->view.positionSamples;
-  Send(c, o);
+  SendToMixer(c, o);
   o->positionSerial = A().serial;
   return 0;
 }
 
 int SetSoundPosition(int handle, int ms) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   return o ? SetSoundPositionSamples(handle, MsToFrames(ms, o->view.ownFrequency)) : -1;
 }
 
 int64_t GetSoundPositionSamples(int handle) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   return o ? Position(*o) : -1;
 }
 
 int GetSoundPosition(int handle) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   return o ? FramesToMs(Position(*o), o->view.ownFrequency) : -1;
 }
 
 int64_t GetSoundLengthSamples(int handle) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   return o ? o->view.lengthSamples : -1;
 }
 
 int GetSoundLength(int handle) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   return o ? FramesToMs(o->view.lengthSamples, o->view.ownFrequency) : -1;
 }
 
 int SetSoundLoopStartSamples(int handle, int64_t sample) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   if (!o) return -1;
   o->view.loopStartSamples = std::max<int64_t>(sample, 0);
   SendLoop(o);
@@ -430,12 +430,12 @@ int SetSoundLoopStartSamples(int handle, int64_t sample) {
 }
 
 int SetSoundLoopStart(int handle, int ms) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   return o ? SetSoundLoopStartSamples(handle, MsToFrames(ms, o->view.ownFrequency)) : -1;
 }
 
 int SetSoundLoopEndSamples(int handle, int64_t sample) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   if (!o) return -1;
   o->view.loopEndSamples = sample < 0 ? -1 : sample;
   SendLoop(o);
@@ -445,7 +445,7 @@ int SetSoundLoopEndSamples(int handle, int64_t sample) {
 // ---- observation ------------------------------------------------------------------------------------
 
 bool GetKitSoundState(int handle, KitSoundState* out) {
-  SoundObject* o = Find(handle);
+  SoundObject* o = FindSound(handle);
   if (!o) return false;
   *out = o->view;
   out->playing = Playing(*o);
@@ -530,7 +530,7 @@ int AddLastingVoice(std::unique_ptr<SoundDecoder> stream) {
   MixerCommand c;
   c.kind = MixerCommand::Add;
   c.voice = voice;
-  Send(c);
+  SendToMixer(c);
   return id;
 }
 
@@ -538,7 +538,7 @@ void SendLasting(int id, MixerCommand c) {
   auto it = A().lasting.find(id);
   if (it == A().lasting.end()) return;
   c.voice = it->second;
-  Send(c);
+  SendToMixer(c);
 }
 
 }  // namespace
@@ -590,7 +590,7 @@ void DetachLastingVoice(int id) {
   MixerCommand c;
   c.kind = MixerCommand::Remove;
   c.voice = it->second;
-  Send(c);
+  SendToMixer(c);
   a.lasting.erase(it);
 }
 

@@ -1,4 +1,5 @@
 #include "archive_encoders.h"
+#include "little_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,10 +17,6 @@ inline uint32_t HashAt(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return (v * 2654435761u) >> (32 - HASH_BITS);
-}
-
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
 }
 
 }  // namespace

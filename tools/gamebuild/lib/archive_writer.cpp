@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "archive_encoders.h"
+#include "little_endian.h"
 #include "gamedata/archive/archive_cipher.h"
 #include "gamedata/archive/archive_format.h"
 #include "gamedata/archive/archive_keyfile.h"
@@ -23,9 +24,6 @@ namespace {
 void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
   v[at] = uint8_t(x);
   v[at + 1] = uint8_t(x >> 8);
-}
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(x >> (8 * i));
 }
 void Put64(std::vector<uint8_t>& v, size_t at, uint64_t x) {
   for (int i = 0; i < 8; ++i) v[at + i] = uint8_t(x >> (8 * i));

@@ -5,6 +5,8 @@
 
 #include "db_writer.h"
 #include "picture_command.h"
+#include "raw_file.h"
+#include "route_json.h"
 #include "gamedata/common_event.h"
 
 using nlohmann::json;
@@ -37,14 +39,6 @@ MoveRouteSpec ParseRoute(const json& r) {
   return route;
 }
 
-json RouteToJson(const Data_MoveRoute& r) {
-  json commands = json::array();
-  for (const auto& c : r.commands) commands.push_back(json::array({c.code, c.args, c.text}));
-  return {{"move_type", r.moveType}, {"animation_speed", r.animationSpeed}, {"move_speed", r.moveSpeed},
-          {"frequency", r.frequency}, {"options", r.options},               {"flags", r.routeFlags},
-          {"commands", commands}};
-}
-
 json EventToJson(const Data_CommonEvent& e) {
   json commands = json::array();
   for (const auto& c : e.commands) {
@@ -59,12 +53,6 @@ json EventToJson(const Data_CommonEvent& e) {
           {"condition_value", e.conditionValue},
           {"return_cell", e.returnCell},
           {"commands", commands}};
-}
-
-std::vector<uint8_t> RawFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BuildError(path + ": cannot be opened");
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "gamebuild.h"
+#include "raw_file.h"
 #include "save_writer.h"
 #include "db_writer.h"
 #include "tileset_writer.h"
@@ -101,7 +102,6 @@ std::vector<uint8_t> ByteList(const json& v, const std::string& what) {
   for (const auto& b : v) out.push_back(static_cast<uint8_t>(IntIn(b, 0, 255, what)));
   return out;
 }
-
 
 std::string Hex(const uint8_t* p, size_t n) {
   static const char kDigits[] = "0123456789abcdef";
@@ -503,12 +503,6 @@ void BuildGame(const json& description, const std::string& outDir) {
 // ---- dump -------------------------------------------------------------------------------------
 
 namespace {
-
-std::vector<uint8_t> RawFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BuildError(path + ": cannot be opened");
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 json EnvelopeOf(DataFileKind kind, const std::vector<uint8_t>& raw) {
   const DataFileLayout& layout = LayoutOfDataFile(kind);

@@ -18,7 +18,7 @@ using nlohmann::json;
 constexpr int kMaxSide = 16384;
 constexpr int64_t kMaxPixels = 64LL * 1024 * 1024;
 
-int IntIn(const json& v, int lo, int hi, const std::string& where) {
+int IntWithin(const json& v, int lo, int hi, const std::string& where) {
   if (!v.is_number_integer()) throw BuildError(where + ": needs an integer");
   const int64_t n = v.get<int64_t>();
   if (n < lo || n > hi) throw BuildError(where + ": out of range");
@@ -34,7 +34,7 @@ const json& Required(const json& object, const char* key, const std::string& whe
 uint32_t ColourOf(const json& v, const std::string& where) {
   if (!v.is_array() || (v.size() != 3 && v.size() != 4)) throw BuildError(where + ": needs [r, g, b] or [r, g, b, a]");
   uint32_t c[4] = {0, 0, 0, 255};
-  for (size_t i = 0; i < v.size(); ++i) c[i] = static_cast<uint32_t>(IntIn(v[i], 0, 255, where));
+  for (size_t i = 0; i < v.size(); ++i) c[i] = static_cast<uint32_t>(IntWithin(v[i], 0, 255, where));
   return (c[3] << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
 }
 
@@ -44,8 +44,8 @@ struct Rect {
 
 Rect RectOf(const json& v, const std::string& where) {
   if (!v.is_array() || v.size() != 4) throw BuildError(where + ": needs [x, y, w, h]");
-  return Rect{IntIn(v[0], -kMaxSide, kMaxSide, where), IntIn(v[1], -kMaxSide, kMaxSide, where),
-              IntIn(v[2], 0, kMaxSide, where), IntIn(v[3], 0, kMaxSide, where)};
+  return Rect{IntWithin(v[0], -kMaxSide, kMaxSide, where), IntWithin(v[1], -kMaxSide, kMaxSide, where),
+              IntWithin(v[2], 0, kMaxSide, where), IntWithin(v[3], 0, kMaxSide, where)};
 }
 
 void FillRect(ImagePixels& img, Rect r, uint32_t colour) {
@@ -62,21 +62,21 @@ void DrawGrid(ImagePixels& img, const json& g) {
   CheckKeys(g, {"grid", "origin", "columns", "rows", "inset", "alpha", "salt", "first"}, "grid");
   const json& cell = Required(g, "grid", "grid");
   if (!cell.is_array() || cell.size() != 2) throw BuildError("grid: needs [cell width, cell height]");
-  const int cw = IntIn(cell[0], 1, kMaxSide, "grid"), ch = IntIn(cell[1], 1, kMaxSide, "grid");
+  const int cw = IntWithin(cell[0], 1, kMaxSide, "grid"), ch = IntWithin(cell[1], 1, kMaxSide, "grid");
   int ox = 0, oy = 0;
   if (g.contains("origin")) {
     const json& o = g["origin"];
     if (!o.is_array() || o.size() != 2) throw BuildError("origin: needs [x, y]");
-    ox = IntIn(o[0], -kMaxSide, kMaxSide, "origin");
-    oy = IntIn(o[1], -kMaxSide, kMaxSide, "origin");
+    ox = IntWithin(o[0], -kMaxSide, kMaxSide, "origin");
+    oy = IntWithin(o[1], -kMaxSide, kMaxSide, "origin");
   }
-  const int columns = g.contains("columns") ? IntIn(g["columns"], 0, kMaxSide, "columns")
+  const int columns = g.contains("columns") ? IntWithin(g["columns"], 0, kMaxSide, "columns")
                                             : std::max(0, (img.width - ox) / cw);
-  const int rows = g.contains("rows") ? IntIn(g["rows"], 0, kMaxSide, "rows") : std::max(0, (img.height - oy) / ch);
-  const int inset = g.contains("inset") ? IntIn(g["inset"], 0, kMaxSide, "inset") : 0;
-  const uint32_t alpha = g.contains("alpha") ? static_cast<uint32_t>(IntIn(g["alpha"], 0, 255, "alpha")) : 255;
-  const int64_t salt = g.contains("salt") ? IntIn(g["salt"], 0, 1 << 20, "salt") : 0;
-  const int64_t first = g.contains("first") ? IntIn(g["first"], 0, 1 << 23, "first") : 0;
+  const int rows = g.contains("rows") ? IntWithin(g["rows"], 0, kMaxSide, "rows") : std::max(0, (img.height - oy) / ch);
+  const int inset = g.contains("inset") ? IntWithin(g["inset"], 0, kMaxSide, "inset") : 0;
+  const uint32_t alpha = g.contains("alpha") ? static_cast<uint32_t>(IntWithin(g["alpha"], 0, 255, "alpha")) : 255;
+  const int64_t salt = g.contains("salt") ? IntWithin(g["salt"], 0, 1 << 20, "salt") : 0;
+  const int64_t first = g.contains("first") ? IntWithin(g["first"], 0, 1 << 23, "first") : 0;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) {
       const uint32_t colour = (alpha << 24) | CellColour(first + static_cast<int64_t>(r) * columns + c, salt);
@@ -86,7 +86,7 @@ void DrawGrid(ImagePixels& img, const json& g) {
 
 void DrawChecker(ImagePixels& img, const json& s) {
   CheckKeys(s, {"checker", "area", "colors"}, "checker");
-  const int side = IntIn(Required(s, "checker", "checker"), 1, kMaxSide, "checker");
+  const int side = IntWithin(Required(s, "checker", "checker"), 1, kMaxSide, "checker");
   const Rect area = s.contains("area") ? RectOf(s["area"], "area") : Rect{0, 0, img.width, img.height};
   const json& colours = Required(s, "colors", "checker");
   if (!colours.is_array() || colours.size() != 2) throw BuildError("colors: needs two colours");
@@ -158,8 +158,8 @@ uint32_t CellColour(int64_t n, int64_t salt) {
 ImagePixels RenderImageDescription(const json& file) {
   CheckKeys(file, {"path", "format", "width", "height", "fill", "shapes"}, "image file");
   ImagePixels img;
-  img.width = IntIn(Required(file, "width", "image"), 1, kMaxSide, "width");
-  img.height = IntIn(Required(file, "height", "image"), 1, kMaxSide, "height");
+  img.width = IntWithin(Required(file, "width", "image"), 1, kMaxSide, "width");
+  img.height = IntWithin(Required(file, "height", "image"), 1, kMaxSide, "height");
   if (static_cast<int64_t>(img.width) * img.height > kMaxPixels) throw BuildError("image: too many pixels");
   const uint32_t fill = file.contains("fill") ? ColourOf(file["fill"], "fill") : 0;
   img.argb.assign(static_cast<size_t>(img.width) * img.height, fill);

@@ -1,5 +1,6 @@
 // Builder format of map files (see MAPS.md).
 #include "map_writer.h"
+#include "route_json.h"
 
 #include <algorithm>
 #include <fstream>
@@ -162,14 +163,6 @@ void WriteEvent(ByteWriter& w, const MapEventSpec& e) {
 }
 
 // ---- dump ----
-
-json RouteToJson(const Data_MoveRoute& r) {
-  json commands = json::array();
-  for (const auto& c : r.commands) commands.push_back(json::array({c.code, c.args, c.text}));
-  return {{"move_type", r.moveType}, {"animation_speed", r.animationSpeed}, {"move_speed", r.moveSpeed},
-          {"frequency", r.frequency}, {"options", r.options},               {"flags", r.routeFlags},
-          {"commands", commands}};
-}
 
 json ConditionToJson(uint8_t flags, int32_t left, int32_t right) {
   json c = {{"left", left}, {"right", right}};

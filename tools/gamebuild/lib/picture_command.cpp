@@ -37,7 +37,7 @@ const Names kAnchors{"top_left", "centre", "bottom_left", "top_right", "bottom_r
 const Names kZoomModes{"both", "vertical", "horizontal", "separate", "keep"};
 
 // A four-bit field given by name or number.
-int32_t Field(const json& o, const char* key, const Names& names, int32_t fallback) {
+int32_t NamedField(const json& o, const char* key, const Names& names, int32_t fallback) {
   if (!o.contains(key)) return fallback;
   const json& v = o[key];
   if (v.is_string()) {
@@ -86,11 +86,11 @@ void PutCorners(const json& corners, std::vector<int32_t>& a) {
 
 void EncodeShowOrMove(const json& o, int32_t op, std::vector<int32_t>& a, int32_t& bits) {
   const bool free = Flag(o, "free_transform");
-  const int32_t zoomMode = Field(o, "zoom_mode", kZoomModes, 0);
+  const int32_t zoomMode = NamedField(o, "zoom_mode", kZoomModes, 0);
   const bool values = o.contains("colour_values");
   const bool full = free || zoomMode == 3 || values;
   a.assign(full ? kShowMoveFullCount : (o.contains("end") ? kShowMoveRangeCount : kShowMoveCount), 0);
-  const int32_t kind = op == kShow ? Field(o, "kind", kKinds, 0) : 0;
+  const int32_t kind = op == kShow ? NamedField(o, "kind", kKinds, 0) : 0;
   bits |= kind << 4 | zoomMode << 20;
   if (free) bits |= kFreeTransformBit;
   if (Flag(o, "scroll")) bits |= kScrollBit;
@@ -128,11 +128,11 @@ CommandSpec ParsePictureCommand(const json& o) {
              "relative", "zoom_mode", "scroll", "free_transform", "tiled_frame", "duration", "columns", "rows",
              "pattern", "opacity", "x", "y", "zoom", "zoom_y", "angle", "colour", "colour_values", "delay", "corners"},
             "picture command");
-  const int32_t op = Field(o, "picture", kOperations, 0);
+  const int32_t op = NamedField(o, "picture", kOperations, 0);
   if (op > kClearDelays) throw BuildError("picture command: the operation is show, move, erase or clear_delays");
   CommandSpec cmd;
   std::vector<int32_t> a;
-  int32_t bits = op | Field(o, "blend", kBlends, 0) << 8 | Field(o, "anchor", kAnchors, 0) << 12;
+  int32_t bits = op | NamedField(o, "blend", kBlends, 0) << 8 | NamedField(o, "anchor", kAnchors, 0) << 12;
   if (Flag(o, "relative")) bits |= 1 << 16;
   if (o.contains("end")) bits |= kRangeBit;
   if (op == kShow || op == kMove) {
