@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int32_t kSheetRows = 4;
-constexpr int32_t kNoShadow = 255;
 
 int32_t Patterns() { return GameInfo.Byte(GIB_ChipPatterns); }
 
@@ -93,7 +92,7 @@ void Game_CharacterSprite::LoadChipImages() {
     if (!LoadBaseImages(*c)) return;
     chipReloaded = c->graphicNumber < 0;
   }
-  const int32_t shadowByte = c->contactRange.empty() ? kNoShadow : c->contactRange[0];
+  const int32_t shadowByte = c->contactRange.empty() ? CHARACTER_NO_SHADOW : c->contactRange[0];
   if (chipReloaded || (shadowByte != c->spriteByteSeen && !c->graphicName.empty())) {
     c->spriteByteSeen = static_cast<int16_t>(shadowByte);
     LoadShadow(*c);
@@ -156,7 +155,7 @@ void Game_CharacterSprite::LoadShadow(Game_Character& c) {
   shadowColumns = c.eightDirectionChip ? 2 * p : p;
   shadowGraphicId = -1;
   const int32_t shadowByte = c.spriteByteSeen;
-  if (shadowByte == kNoShadow || GameInfo.Byte(GIB_Shadows) != 1) return;
+  if (shadowByte == CHARACTER_NO_SHADOW || GameInfo.Byte(GIB_Shadows) != 1) return;
   const std::string file = SystemDatabase.GetString(9, shadowByte, 0);
   if (file.empty()) return;
   // A refused shadow sheet leaves the character drawn without a shadow.

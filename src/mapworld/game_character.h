@@ -22,6 +22,8 @@ constexpr int32_t CHARACTER_ID_FIRST_FOLLOWER = -3;
 constexpr int32_t CHARACTER_LAYERED_CHIP_SLOTS = 5;
 // A shake count from here on never ends.
 constexpr int32_t CHARACTER_ENDLESS_SHAKE = 100000;
+// The shadow number (contactRange[0]) that draws no shadow.
+constexpr int32_t CHARACTER_NO_SHADOW = 255;
 
 class Game_Character {
  public:

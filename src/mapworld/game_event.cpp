@@ -10,24 +10,19 @@
 #include "interpreter/variables.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
+#include "mapworld/map_math.h"
+#include "mapworld/page_triggers.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_random.h"
 
 namespace {
 
-constexpr int kTriggerAutomatic = 1;
-constexpr int kTriggerParallel = 2;
-constexpr int kTriggerTouchByEvent = 4;
 // From this behaviour version on, a page turns the event when the event's
 // own direction differs (before: when the previous page's direction did).
 constexpr int kPageDirectionVersion = 317;
 constexpr int32_t kApproachReach = 20;  // half tiles
 
 int32_t ReadVariable(int32_t id) { return GameVariables.GetNumber(id); }
-
-bool MainScriptRunning() { return MainInterpreter().IsRunning(); }
-
-int64_t Wrap(int64_t v, int64_t n) { return ((v % n) + n) % n; }
 
 }  // namespace
 
@@ -285,11 +280,11 @@ void Game_Event::MoveApproachPlayer() {
   // The short way round on a looping axis.
   if (GameMap.loopX && GameMap.GetWidth() > 0) {
     const int64_t n = 2LL * GameMap.GetWidth();
-    dx = Wrap(dx + n / 2, n) - n / 2;
+    dx = WrapIndex(dx + n / 2, n) - n / 2;
   }
   if (GameMap.loopY && GameMap.GetHeight() > 0) {
     const int64_t n = 2LL * GameMap.GetHeight();
-    dy = Wrap(dy + n / 2, n) - n / 2;
+    dy = WrapIndex(dy + n / 2, n) - n / 2;
   }
   if (std::llabs(dx) + std::llabs(dy) >= kApproachReach) {
     StepRandom();
@@ -318,7 +313,7 @@ void Game_Event::WrapOnLoopingMap() {
   if (GameMap.loopX && GameMap.GetWidth() > 0) {
     const int64_t n = 2LL * GameMap.GetWidth();
     if ((x < 0 && fineX >= x * t2) || (x >= n && fineX <= x * t2)) {
-      const int64_t laps = (Wrap(x, n) - x) / n;
+      const int64_t laps = (WrapIndex(x, n) - x) / n;
       x = static_cast<int32_t>(x + laps * n);
       fineX = static_cast<int32_t>(std::clamp<int64_t>(fineX + laps * n * t2, INT32_MIN, INT32_MAX));
     }
@@ -327,7 +322,7 @@ void Game_Event::WrapOnLoopingMap() {
     const int64_t n = 2LL * GameMap.GetHeight();
     // The vertical wrap waits until the slide has reached the cell.
     if ((y < 0 && fineY <= y * t2) || (y >= n && fineY >= y * t2)) {
-      const int64_t laps = (Wrap(y, n) - y) / n;
+      const int64_t laps = (WrapIndex(y, n) - y) / n;
       y = static_cast<int32_t>(y + laps * n);
       fineY = static_cast<int32_t>(std::clamp<int64_t>(fineY + laps * n * t2, INT32_MIN, INT32_MAX));
     }

@@ -9,22 +9,17 @@
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "mapworld/map_math.h"
+#include "mapworld/page_triggers.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_system.h"
 
 namespace {
 
-constexpr int kTriggerActionKey = 0;
-constexpr int kTriggerTouchByPlayer = 3;
-constexpr int kTouchByEventTrigger = 4;
 constexpr int kMaskAction = 1 << kTriggerActionKey;
-constexpr int kMaskTouch = (1 << kTriggerTouchByPlayer) | (1 << kTouchByEventTrigger);
-constexpr int kMaskEventTouch = 1 << kTouchByEventTrigger;
-constexpr int32_t kNoShadowNumber = 255;
+constexpr int kMaskTouch = (1 << kTriggerTouchByPlayer) | (1 << kTriggerTouchByEvent);
+constexpr int kMaskEventTouch = 1 << kTriggerTouchByEvent;
 constexpr size_t kPixelHistoryPerSpacing = 18;
-
-bool MainInterpreterRunning() { return MainInterpreter().IsRunning(); }
 
 int32_t Dx(int32_t d, int32_t s) { return (d == 3 || d == 6 || d == 9) ? s : (d == 1 || d == 4 || d == 7) ? -s : 0; }
 int32_t Dy(int32_t d, int32_t s) { return (d == 1 || d == 2 || d == 3) ? s : (d == 7 || d == 8 || d == 9) ? -s : 0; }
@@ -63,7 +58,7 @@ bool OnRow(const Game_Event& e, int64_t r, int64_t tp, int64_t extraBelow) {
 // ---- the frame ----------------------------------------------------------------------------------
 
 bool Game_Player::InputAllowed() {
-  if (IsMoving() || MainInterpreterRunning() || routeActive) return false;
+  if (IsMoving() || MainScriptRunning() || routeActive) return false;
   const Game_System& sys = GameSystem;
   return !sys.windowShowing && !sys.transitionRunning && !sys.screenFrozen;
 }
@@ -88,7 +83,7 @@ void Game_Player::Update(bool input, bool movement) {
   UpdateFollowers();
   if (!GameScreen.scrollLocked) FollowWithCamera(oldFineX, oldFineY);
   WrapOnLoopingMap();
-  if (GameScreen.moveDuringEvents || !MainInterpreterRunning()) {
+  if (GameScreen.moveDuringEvents || !MainScriptRunning()) {
     const int64_t f = frequency;
     if (stopCount > 20 * f * f && moveType == 1) RunMoveRoute();
   }
@@ -180,13 +175,13 @@ void Game_Player::CheckPixelTouch() {
 // ---- triggers -----------------------------------------------------------------------------------
 
 bool Game_Player::CheckTriggersHere(int mask) {
-  if (MainInterpreterRunning()) return false;
+  if (MainScriptRunning()) return false;
   const int64_t tp = twoRowCollision ? 1 : 0;
   bool started = false;
   for (size_t i = 0; i < GameMap.events.size(); ++i) {
     Game_Event& e = GameMap.events[i];
     if (!InMask(e, mask) || e.IsJumping() || !OnRow(e, y, tp, 0)) continue;
-    const int64_t rh = e.GetContactRange(0) + (e.trigger == kTouchByEventTrigger ? 1 : 0);
+    const int64_t rh = e.GetContactRange(0) + (e.trigger == kTriggerTouchByEvent ? 1 : 0);
     if (x - rh <= e.x && e.x <= x + rh) {
       e.RequestStart();
       started = true;
@@ -196,7 +191,7 @@ bool Game_Player::CheckTriggersHere(int mask) {
 }
 
 void Game_Player::CheckTouchTriggers(int32_t tx, int32_t ty, int32_t d) {
-  if (MainInterpreterRunning()) return;
+  if (MainScriptRunning()) return;
   const int64_t tp = twoRowCollision ? 1 : 0;
   const int64_t below = (d == 4 || d == 6) && pixelOffsetY > 0 ? 1 : 0;
   const int64_t rightMore = (d == 2 || d == 8) && pixelOffsetX > 0 ? 1 : 0;
@@ -209,7 +204,7 @@ void Game_Player::CheckTouchTriggers(int32_t tx, int32_t ty, int32_t d) {
 }
 
 bool Game_Player::CheckTriggersInFront(int mask) {
-  if (MainInterpreterRunning()) return false;
+  if (MainScriptRunning()) return false;
   const int32_t d = direction;
   const int64_t s = stepSize;
   int64_t bx = int64_t{x} + Dx(d, static_cast<int32_t>(s));
@@ -261,7 +256,7 @@ void Game_Player::UpdateFollowers() {
     // A shadow list shorter than the followers counts as -1 (the player's shadow).
     const int32_t shadow = i < GameScreen.followerShadows.size() ? GameScreen.followerShadows[i] : -1;
     if (f.contactRange.empty()) f.contactRange.push_back(0);
-    f.contactRange[0] = static_cast<uint8_t>(shadow == -1 ? GameScreen.heroShadow & 0xFF : shadow <= -2 ? kNoShadowNumber : shadow & 0xFF);
+    f.contactRange[0] = static_cast<uint8_t>(shadow == -1 ? GameScreen.heroShadow & 0xFF : shadow <= -2 ? CHARACTER_NO_SHADOW : shadow & 0xFF);
     if (follow) {
       if (stepped) {
         const size_t at = static_cast<size_t>((static_cast<int64_t>(i) + 1) * spacing);
