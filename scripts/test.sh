@@ -53,14 +53,18 @@ run_xvfb_ctest() {  # dir label
 # CI needs line tables at most, not full debug information: -g1 keeps the
 # build type's optimisation and takes about an eighth off the libraries'
 # compile time. Each test folder is compiled as one unit (see
-# tests/CMakeLists.txt), and so is each library (CMakeLists.txt): the headers
-# a library's files share are then compiled once, not once a file, which
-# takes about two thirds off the libraries' compile time in every tree.
+# tests/CMakeLists.txt). The sanitizer trees also compile each library as one
+# unit (CMakeLists.txt): the headers a library's files share are then
+# compiled once, not once a file, which takes about two thirds off the
+# libraries' compile time. This tree builds the libraries file by file, as
+# scripts/play.sh does: its tests run the code players run (a large unit
+# inlines differently and reads map files a quarter slower), and it shows a
+# file that misses an #include a unit would hide.
 unity=(-DVESK_UNITY_TESTS=ON -DVESK_UNITY_LIBS=ON)
 stage "build (RelWithDebInfo)"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-  "${unity[@]}"
+  -DVESK_UNITY_TESTS=ON
 stage "tests"
 run_ctest build normal -LE xvfb
 stage "window tests under Xvfb"
