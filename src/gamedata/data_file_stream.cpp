@@ -38,10 +38,8 @@ void DataFileStream::Start(FileHandle handle, uint8_t* data, size_t from, size_t
   scrambled_ = seeds != nullptr;
   if (scrambled_) std::copy(seeds, seeds + 3, seeds_);
   bodyStart_ = std::min(bodyStart, size);
-  // The body's slices each read their own bytes when the file allows it;
-  // the caller reads what comes before the body.
+  // The body's slices each read their own bytes when the file allows it.
   descriptor_ = landed_ <= bodyStart_ ? LooseFileDescriptor(handle) : -1;
-  if (descriptor_ >= 0) ReadUpTo(bodyStart_);
   const bool sliced = scrambled_ || descriptor_ >= 0;
   sliceCount_ = sliced ? (size_ - bodyStart_ + kSlice - 1) / kSlice : 0;
   sliceState_ = std::make_unique<std::atomic<uint8_t>[]>(sliceCount_);
@@ -50,10 +48,12 @@ void DataFileStream::Start(FileHandle handle, uint8_t* data, size_t from, size_t
   whole_ = false;
   // The helpers wake now, while the first pieces are read.
   batch_.emplace(static_cast<scramble_crew::SliceWork&>(*this));
-  if (descriptor_ >= 0 && !readFailed_) {
-    landed_ = size_;
-    batch_->Publish(sliceCount_);
-  }
+  if (descriptor_ < 0) return;
+  // The caller reads what comes before the body; then every slice is handed out.
+  ReadUpTo(bodyStart_);
+  if (readFailed_) return;
+  landed_ = size_;
+  batch_->Publish(sliceCount_);
 }
 
 size_t DataFileStream::SlicesLanded() const {

@@ -149,6 +149,28 @@ TEST_P(DataFileStreamTest, AFailedReadStopsTheWaitsShort) {
   EXPECT_EQ(CountOpenGameFiles(), 0);
 }
 
+// A stream started before the header was read reads the header itself, by
+// slices as in pieces.
+TEST_P(DataFileStreamTest, BytesBeforeTheBodyAreReadToo) {
+  const size_t size = 6 * StreamedScramble::kSlice + 77;
+  const std::vector<uint8_t> source = StreamSourceBytes(size, 10);
+  WriteFileBytes(here_.folder().path() / "f.dat", source);
+  const StreamTable ownTable = PlainStreamTable();
+  for (bool inPieces : {false, true}) {
+    SCOPED_TRACE(inPieces ? "in pieces" : "by slices");
+    SetStreamTable(inPieces ? &ownTable : nullptr);
+    std::vector<uint8_t> buffer(size, 0);
+    DataFileStream stream;
+    const FileHandle handle = OpenGameFile("f.dat");
+    ASSERT_NE(handle, 0);
+    stream.Start(handle, buffer.data(), 0, size, kStreamSeeds, kStreamHeader);
+    EXPECT_EQ(stream.WaitFor(size), size);
+    ASSERT_TRUE(stream.Finish());
+    EXPECT_EQ(buffer, ScrambleReference(source, kStreamHeader, size, 3, kStreamSeeds));
+    SetStreamTable(nullptr);
+  }
+}
+
 // The file loses its end after the stream opened it: the slices past the new
 // end cannot be read.
 TEST_P(DataFileStreamTest, AFileCutShortWhileReadStopsTheWaitsShort) {
