@@ -92,7 +92,7 @@ class Crew {
     done_.store(0, std::memory_order_relaxed);
     const Word old{word_.load()};
     word_.store((old.bits & Word::kStop) | Word::kOn | (((old.Batch() + 1) & ((uint64_t(1) << 22) - 1)) << 40));
-    WakeSleepers();
+    WakeOne();
   }
 
   void Publish(size_t count) {
@@ -101,7 +101,7 @@ class Crew {
       const uint64_t next = (w.bits & ~(Word::kField << 20)) | (uint64_t(count) << 20);
       if (word_.compare_exchange_weak(w.bits, next)) break;
     }
-    if (sleepers_.load() > 0) WakeSleepers();
+    if (sleepers_.load() > 0) WakeOne();
   }
 
   // Takes and runs slices until none is left, waits for those in flight and
@@ -143,6 +143,14 @@ class Crew {
     return false;
   }
 
+  // The caller wakes one sleeping helper, which wakes the next (see Serve):
+  // waking a thread costs the waker several microseconds on some machines,
+  // and the caller has the records to read meanwhile.
+  void WakeOne() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_.notify_one();
+  }
+
   void WakeSleepers() {
     std::lock_guard<std::mutex> lock(mutex_);
     wake_.notify_all();
@@ -172,6 +180,9 @@ class Crew {
         return w.Stop() || w.HasSlice() || (w.On() && w.Batch() != lastBatch);
       });
       sleepers_.fetch_sub(1);
+      lock.unlock();
+      const Word woken{word_.load()};
+      if (woken.On() && !woken.Stop() && sleepers_.load() > 0) WakeOne();
     }
   }
 
