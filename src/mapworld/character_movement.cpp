@@ -91,8 +91,8 @@ void Game_Character::Update() {
 void Game_Character::UpdateJump() {
   jumpCount = std::max(0, jumpCount - Frames());
   const int64_t c = jumpCount;
-  fineX = Clamp32((static_cast<int64_t>(fineX) * c + TargetFineX()) / (c + 1));
-  fineY = Clamp32((static_cast<int64_t>(fineY) * c + TargetFineY()) / (c + 1));
+  fineX = SaturateInt32((static_cast<int64_t>(fineX) * c + TargetFineX()) / (c + 1));
+  fineY = SaturateInt32((static_cast<int64_t>(fineY) * c + TargetFineY()) / (c + 1));
 }
 
 void Game_Character::UpdateMove() {
@@ -111,7 +111,7 @@ void Game_Character::UpdateMove() {
   fineY = static_cast<int32_t>(fy);
   // The one place that ends a chase's slide permission.
   if (tx < fx && ty == fy) temporarySlide = 0;
-  if (fx == tx && fy == ty) stopCount = Clamp32(static_cast<int64_t>(stopCount) + Frames());
+  if (fx == tx && fy == ty) stopCount = SaturateInt32(static_cast<int64_t>(stopCount) + Frames());
   if (walkingAnimation)
     animationCounter += Frames();
   else if (steppingAnimation)
@@ -125,7 +125,7 @@ void Game_Character::UpdateStop() {
     animationCounter += 0.75 * Frames();
   else if (pattern != restPattern)
     animationCounter += Frames();
-  stopCount = Clamp32(static_cast<int64_t>(stopCount) + Frames());
+  stopCount = SaturateInt32(static_cast<int64_t>(stopCount) + Frames());
 }
 
 void Game_Character::UpdateEffects() {
@@ -138,14 +138,14 @@ void Game_Character::UpdateEffects() {
     const int64_t l = std::max(shakeHalfSwingFrames, 1);
     const int64_t r = shakeSwingRemaining;
     const int64_t sign = (shakeCount & 1) ? 1 : -1;
-    auto offset = [&](int64_t a) { return Clamp32(sign * (r >= l ? a - a * (r - l) / l : r * a / l)); };
+    auto offset = [&](int64_t a) { return SaturateInt32(sign * (r >= l ? a - a * (r - l) / l : r * a / l)); };
     shakeOffsetX = offset(shakeX);
     shakeOffsetY = offset(shakeY);
     if (--shakeSwingRemaining <= 0) {
       // An endless shake alternates between two counts.
       if (shakeCount >= CHARACTER_ENDLESS_SHAKE && (shakeCount & 1) == 0) shakeCount += 2;
       --shakeCount;
-      shakeSwingRemaining = Clamp32(2 * l);
+      shakeSwingRemaining = SaturateInt32(2 * l);
     }
   } else {
     shakeOffsetX = shakeOffsetY = 0;
@@ -326,12 +326,12 @@ void Game_Character::StepTowardCell(int32_t tx, int32_t ty) {
 void Game_Character::StepTowardPlayer() {
   int64_t tx, ty;
   RoundedCell(GamePlayer, tx, ty);
-  StepTowardCell(Clamp32(tx), Clamp32(ty));
+  StepTowardCell(SaturateInt32(tx), SaturateInt32(ty));
 }
 
 void Game_Character::StepTowardTarget(int32_t mode, int32_t a, int32_t b) {
   if (mode == 0) {
-    StepTowardCell(Clamp32(2LL * a), Clamp32(2LL * b));
+    StepTowardCell(SaturateInt32(2LL * a), SaturateInt32(2LL * b));
     return;
   }
   // A target that is not on the map (an absent event, a follower beyond the
@@ -346,7 +346,7 @@ void Game_Character::StepTowardTarget(int32_t mode, int32_t a, int32_t b) {
   if (!target) return;
   int64_t tx, ty;
   RoundedCell(*target, tx, ty);
-  StepTowardCell(Clamp32(tx), Clamp32(ty));
+  StepTowardCell(SaturateInt32(tx), SaturateInt32(ty));
 }
 
 void Game_Character::StepAwayFromPlayer() {
@@ -409,8 +409,8 @@ void Game_Character::Jump(int32_t dx, int32_t dy) {
   const long double squares = static_cast<long double>(a) * a + static_cast<long double>(b) * b;
   const int64_t length = static_cast<int64_t>(std::floor(std::sqrt(squares)));
   const int64_t peak = (length - moveSpeed + 15) / 2;
-  jumpPeak = Clamp32(peak);
-  jumpCount = Clamp32(2 * static_cast<int64_t>(jumpPeak));
+  jumpPeak = SaturateInt32(peak);
+  jumpCount = SaturateInt32(2 * static_cast<int64_t>(jumpPeak));
 }
 
 // ---- facing -----------------------------------------------------------------------------------
@@ -567,18 +567,18 @@ void Game_Character::MoveByPixelsX(int32_t request) {
   if (half <= 0) return;
   while (dx > 0) {
     if (!CanStep(x, y, 6) || (pixelOffsetY > 0 && !CanStep(x + 1, y, 2))) {
-      fineX = Clamp32(fineX - 4LL * pixelOffsetX);
+      fineX = SaturateInt32(fineX - 4LL * pixelOffsetX);
       pixelOffsetX = 0;
       return;
     }
     if (dx + pixelOffsetX < half) {
       pixelOffsetX += static_cast<int32_t>(dx);
-      fineX = Clamp32(fineX + 4 * dx);
+      fineX = SaturateInt32(fineX + 4 * dx);
       return;
     }
     x += 1;
     crossedCell = 1;
-    fineX = Clamp32(fineX + t2);
+    fineX = SaturateInt32(fineX + t2);
     const bool exact = dx == half;
     dx -= half;
     if (exact) return;
@@ -587,17 +587,17 @@ void Game_Character::MoveByPixelsX(int32_t request) {
     if (!CanStep(x, y, 4) || (pixelOffsetY > 0 && !CanStep(x - 1, y, 2))) {
       const int64_t m = std::max<int64_t>(dx, -pixelOffsetX);
       pixelOffsetX += static_cast<int32_t>(m);
-      fineX = Clamp32(fineX + 4 * m);
+      fineX = SaturateInt32(fineX + 4 * m);
       return;
     }
     if (dx + pixelOffsetX >= 0) {
       pixelOffsetX += static_cast<int32_t>(dx);
-      fineX = Clamp32(fineX + 4 * dx);
+      fineX = SaturateInt32(fineX + 4 * dx);
       return;
     }
     x -= 1;
     crossedCell = 1;
-    fineX = Clamp32(fineX - t2);
+    fineX = SaturateInt32(fineX - t2);
     dx += half;
   }
 }
@@ -609,18 +609,18 @@ void Game_Character::MoveByPixelsY(int32_t request) {
   if (half <= 0) return;
   while (dy > 0) {
     if (!CanStep(x, y, 2) || (pixelOffsetX > 0 && !CanStep(x, y + 1, 6))) {
-      fineY = Clamp32(fineY - 4LL * pixelOffsetY);
+      fineY = SaturateInt32(fineY - 4LL * pixelOffsetY);
       pixelOffsetY = 0;
       return;
     }
     if (dy + pixelOffsetY < half) {
       pixelOffsetY += static_cast<int32_t>(dy);
-      fineY = Clamp32(fineY + 4 * dy);
+      fineY = SaturateInt32(fineY + 4 * dy);
       return;
     }
     y += 1;
     crossedCell = 1;
-    fineY = Clamp32(fineY + t2);
+    fineY = SaturateInt32(fineY + t2);
     const bool exact = dy == half;
     dy -= half;
     if (exact) return;
@@ -629,32 +629,32 @@ void Game_Character::MoveByPixelsY(int32_t request) {
     if (!CanStep(x, y, 8) || (pixelOffsetX > 0 && !CanStep(x, y - 1, 6))) {
       const int64_t m = std::max<int64_t>(dy, -pixelOffsetY);
       pixelOffsetY += static_cast<int32_t>(m);
-      fineY = Clamp32(fineY + 4 * m);
+      fineY = SaturateInt32(fineY + 4 * m);
       return;
     }
     if (dy + pixelOffsetY >= 0) {
       pixelOffsetY += static_cast<int32_t>(dy);
-      fineY = Clamp32(fineY + 4 * dy);
+      fineY = SaturateInt32(fineY + 4 * dy);
       return;
     }
     y -= 1;
     crossedCell = 1;
-    fineY = Clamp32(fineY - t2);
+    fineY = SaturateInt32(fineY - t2);
     dy += half;
   }
 }
 
 void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
-  pixelRequestX = Clamp32(static_cast<int64_t>(pixelRequestX) + dx);
-  pixelRequestY = Clamp32(static_cast<int64_t>(pixelRequestY) + dy);
+  pixelRequestX = SaturateInt32(static_cast<int64_t>(pixelRequestX) + dx);
+  pixelRequestY = SaturateInt32(static_cast<int64_t>(pixelRequestY) + dy);
   const int32_t savedStep = stepSize;
   stepSize = 1;
   if (dx != 0 || dy != 0) pixelMoving = 1;
   const int32_t oldFineX = fineX, oldFineY = fineY;
   MoveByPixelsX(dx);
   MoveByPixelsY(dy);
-  movedX = Clamp32(movedX + (static_cast<int64_t>(fineX) - oldFineX) / 4);
-  movedY = Clamp32(movedY + (static_cast<int64_t>(fineY) - oldFineY) / 4);
+  movedX = SaturateInt32(movedX + (static_cast<int64_t>(fineX) - oldFineX) / 4);
+  movedY = SaturateInt32(movedY + (static_cast<int64_t>(fineY) - oldFineY) / 4);
   stepSize = savedStep;
   if (isPlayer && GameScreen.scrollLocked == 0) ScrollWithPixelMove(oldFineX, oldFineY);
 }
@@ -671,8 +671,8 @@ void Game_Character::ScrollWithPixelMove(int32_t oldFineX, int32_t oldFineY) {
   const int64_t tx = (GameScreenWidth() + 2LL * GameScreen.heroCentreX - t) * 2;
   const int64_t ty = (GameScreenHeight() + 2LL * GameScreen.heroCentreY - t) * 2;
   const int64_t ddx = static_cast<int64_t>(fineX) - oldFineX, ddy = static_cast<int64_t>(fineY) - oldFineY;
-  if (ddy > 0 && py > ty) GameMap.ScrollDown(Clamp32(ddy));
-  if (ddx < 0 && px < tx) GameMap.ScrollLeft(Clamp32(-ddx));
-  if (ddx > 0 && px > tx) GameMap.ScrollRight(Clamp32(ddx));
-  if (ddy < 0 && py < ty) GameMap.ScrollUp(Clamp32(-ddy));
+  if (ddy > 0 && py > ty) GameMap.ScrollDown(SaturateInt32(ddy));
+  if (ddx < 0 && px < tx) GameMap.ScrollLeft(SaturateInt32(-ddx));
+  if (ddx > 0 && px > tx) GameMap.ScrollRight(SaturateInt32(ddx));
+  if (ddy < 0 && py < ty) GameMap.ScrollUp(SaturateInt32(-ddy));
 }

@@ -8,6 +8,7 @@
 #include "mapworld/character_sprite.h"
 #include "mapworld/game_character.h"
 #include "mapworld/game_map.h"
+#include "platform/int32_range.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
 #include "presentation/game_screen.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr int64_t kCoordLimit = int64_t{1} << 26;
 
 int32_t Sat(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kCoordLimit, kCoordLimit)); }
-int32_t Sat32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The map zoom around its centre: 100 is normal size.
 struct Zoom {
@@ -98,8 +98,8 @@ void DrawCell(const SheetPart& s, int32_t cell, const Placement& p) {
     return;
   }
   const int64_t hw = p.zoom.Size(s.halfWidth), ah = p.zoom.Size(s.anchorHeight), k = p.scale;
-  DrawImageStretched(Sat32((p.x - hw) * k), Sat32((p.y - ah) * k), Sat32((p.x + hw) * k), Sat32(int64_t{p.y} * k),
-                     image, 1);
+  DrawImageStretched(SaturateInt32((p.x - hw) * k), SaturateInt32((p.y - ah) * k), SaturateInt32((p.x + hw) * k),
+                     SaturateInt32(int64_t{p.y} * k), image, 1);
 }
 
 // A rectangle: left, top, width, height.
@@ -119,7 +119,7 @@ void DrawSheetPart(int32_t graphicId, Rect src, Rect dst, const Placement& p) {
   const int64_t right = std::min<int64_t>(src.x + src.w, w), bottom = std::min<int64_t>(src.y + src.h, h);
   if (src.w <= 0 || src.h <= 0 || right <= left || bottom <= top || dst.w <= 0 || dst.h <= 0) return;
   if (!p.stretched) {
-    DrawImagePart(Sat32(dst.x + left - src.x), Sat32(dst.y + top - src.y), static_cast<int>(left),
+    DrawImagePart(SaturateInt32(dst.x + left - src.x), SaturateInt32(dst.y + top - src.y), static_cast<int>(left),
                   static_cast<int>(top), static_cast<int>(right - left), static_cast<int>(bottom - top), sheet, 1);
     return;
   }
@@ -128,7 +128,8 @@ void DrawSheetPart(int32_t graphicId, Rect src, Rect dst, const Placement& p) {
   const int part = DeriveSubImage(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                                   static_cast<int>(bottom - top), sheet);
   const int64_t k = p.scale;
-  DrawImageStretched(Sat32(x1 * k), Sat32(y1 * k), Sat32(x2 * k), Sat32(y2 * k), part, 1);
+  DrawImageStretched(SaturateInt32(x1 * k), SaturateInt32(y1 * k), SaturateInt32(x2 * k), SaturateInt32(y2 * k), part,
+                     1);
   DeleteImage(part);
 }
 
@@ -169,8 +170,8 @@ void Game_CharacterSprite::ChooseCell(const Game_Character& c) {
   if (layout == 1) chosen += animating ? p + 2 : 1;
   else if (layout == 2) chosen += (animating ? (diagonal ? cols / 4 : patterns) : 0) + p + 1;
   else chosen += p + 1;
-  cell = Sat32(chosen);
-  shadowCell = Sat32(r * sc + (diagonal ? sc / 2 : 0) + p + 1);
+  cell = SaturateInt32(chosen);
+  shadowCell = SaturateInt32(r * sc + (diagonal ? sc / 2 : 0) + p + 1);
   if (c.cellOverride >= 1 && c.cellOverride < GetGraphicHandleCount(graphicId)) cell = c.cellOverride;
 }
 
@@ -182,9 +183,9 @@ void Game_CharacterSprite::Render(bool paint) {
   if (loadFailed) return;
   if (paint) GameScreenMask.SetUse(c->masked);
   ChooseCell(*c);
-  screenX = Sat32(int64_t{c->GetScreenX(true)} + GameMap.shakeOffsetX);
-  screenY = Sat32(int64_t{c->GetScreenY(true)} + GameMap.shakeOffsetY);
-  sortY = Sat32(int64_t{c->GetSortY()} + GameMap.shakeOffsetY);
+  screenX = SaturateInt32(int64_t{c->GetScreenX(true)} + GameMap.shakeOffsetX);
+  screenY = SaturateInt32(int64_t{c->GetScreenY(true)} + GameMap.shakeOffsetY);
+  sortY = SaturateInt32(int64_t{c->GetSortY()} + GameMap.shakeOffsetY);
   priority = c->GetPriorityBoost();
   const int32_t soft = GameIniSettings.SoftModeFlag == 1 ? 1 : 0;
   // 128 bits: a 33-bit span times a 32-bit counter.
@@ -223,8 +224,9 @@ void Game_CharacterSprite::Render(bool paint) {
       if (GameInfo.Byte(GIB_Shadows) == 1) {
         const int64_t a = std::max(0, c->altitude), shw = z.Size(shadowHalfWidth), sh = z.Size(shadowHeight);
         const int64_t v = std::min(shw / 2, a / 8), h = std::min(4 * shw / 5, a / 4), k = place.scale;
-        DrawImageStretched(Sat32((place.x - shw + h) * k), Sat32((sortZ - sh + v) * k), Sat32((place.x + shw - h) * k),
-                           Sat32((sortZ - v) * k), GetGraphicHandle(shadowGraphicId, shadowCell), 1);
+        DrawImageStretched(SaturateInt32((place.x - shw + h) * k), SaturateInt32((sortZ - sh + v) * k),
+                           SaturateInt32((place.x + shw - h) * k), SaturateInt32((sortZ - v) * k),
+                           GetGraphicHandle(shadowGraphicId, shadowCell), 1);
       }
     }
   }

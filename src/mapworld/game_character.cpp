@@ -71,7 +71,7 @@ void Game_Character::StartShake(int32_t amplitudeX, int32_t amplitudeY, int32_t 
   shakeY = amplitudeY;
   shakeCount = count;
   shakeHalfSwingFrames = std::max(halfSwingFrames, 1);
-  shakeSwingRemaining = Clamp32(2LL * shakeHalfSwingFrames);
+  shakeSwingRemaining = SaturateInt32(2LL * shakeHalfSwingFrames);
 }
 
 void Game_Character::StartColorPulse(int32_t color, int32_t mode, int32_t period) {
@@ -84,18 +84,18 @@ void Game_Character::StartColorPulse(int32_t color, int32_t mode, int32_t period
 void Game_Character::StartOpacityFade(int32_t target, int32_t frames) {
   // The fade starts where the running one stands now.
   const int64_t duration = std::max(fadeDuration, 1);
-  fadeStart = Clamp32(static_cast<int64_t>(fadeTarget) -
-                      (static_cast<int64_t>(fadeTarget) - fadeStart) * fadeRemaining / duration);
+  fadeStart = SaturateInt32(static_cast<int64_t>(fadeTarget) -
+                            (static_cast<int64_t>(fadeTarget) - fadeStart) * fadeRemaining / duration);
   fadeTarget = target;
   fadeDuration = fadeRemaining = frames;
 }
 
 int32_t Game_Character::TargetFineX() const {
-  return Clamp32((static_cast<int64_t>(x) * TileSize() + pixelOffsetX * 2LL) * 2);
+  return SaturateInt32((static_cast<int64_t>(x) * TileSize() + pixelOffsetX * 2LL) * 2);
 }
 
 int32_t Game_Character::TargetFineY() const {
-  return Clamp32((static_cast<int64_t>(y) * TileSize() + pixelOffsetY * 2LL) * 2);
+  return SaturateInt32((static_cast<int64_t>(y) * TileSize() + pixelOffsetY * 2LL) * 2);
 }
 
 bool Game_Character::IsMoving() {
@@ -143,8 +143,8 @@ void Game_Character::MoveTo(int32_t tx, int32_t ty, int32_t unit) {
     tx = static_cast<int32_t>((tx % (2LL * w)) * scale);
     ty = static_cast<int32_t>((ty % (2LL * h)) * scale);
   } else {
-    tx = Clamp32(static_cast<int64_t>(tx) * scale);
-    ty = Clamp32(static_cast<int64_t>(ty) * scale);
+    tx = SaturateInt32(static_cast<int64_t>(tx) * scale);
+    ty = SaturateInt32(static_cast<int64_t>(ty) * scale);
   }
   x = tx;
   y = ty;
@@ -164,7 +164,7 @@ int32_t Game_Character::GetScreenX(bool wrap) const {
     const int64_t h = (m - sw) / 2;
     if (sx > std::max<int64_t>(h, 0) + sw) sx -= m;
   }
-  return Clamp32(sx + shakeOffsetX);
+  return SaturateInt32(sx + shakeOffsetX);
 }
 
 namespace {
@@ -189,7 +189,7 @@ int32_t Game_Character::GetScreenY(bool wrap) const {
     const int64_t folded = sy > m ? sy - m : sy;
     sy = folded > b ? folded : folded + m;
   }
-  return Clamp32(sy + shakeOffsetY);
+  return SaturateInt32(sy + shakeOffsetY);
 }
 
 int32_t Game_Character::GetSortY() const {
@@ -203,7 +203,7 @@ int32_t Game_Character::GetSortY() const {
     sy = folded > b ? folded : folded + m;
     if (sy > m) sy -= m;
   }
-  return Clamp32(sy + shakeOffsetY);
+  return SaturateInt32(sy + shakeOffsetY);
 }
 
 int32_t Game_Character::GetTerrainTag() const { return GameMap.GetTerrainTagAt(x, y); }

@@ -13,6 +13,7 @@
 #include "gamedata/startup_values.h"
 #include "mapworld/game_map.h"
 #include "messages/messages.h"
+#include "platform/int32_range.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
@@ -58,8 +59,6 @@ LayerLink FogLink() {
                    "変更されたフォグ画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)"};
 }
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 int64_t FloorMod(int64_t v, int64_t m) {
   const int64_t r = v % m;
   return r < 0 ? r + m : r;
@@ -75,7 +74,7 @@ int32_t ReadDecimal(const std::string& text) {
   int64_t v = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
     v = std::min<int64_t>(v * 10 + (text[i] - '0'), 1LL << 40);
-  return Saturate(negative ? -v : v);
+  return SaturateInt32(negative ? -v : v);
 }
 
 // The size of the whole image of a cached graphic (0 x 0 for a stale id).
@@ -96,7 +95,7 @@ void UpdateLayerScroll(Layer& layer, const LayerLink& link) {
     const int64_t t = acc + (d != 0 ? (-2 * scroll) / d : 0) + shake + size;
     const int64_t p = FloorMod(t, size);
     if (t > size) acc -= t - p;
-    accumulator = Saturate(acc);
+    accumulator = SaturateInt32(acc);
     position = static_cast<int32_t>(p);
   };
   axis(layer.accumulatorX, layer.positionX, link.speedX, GameMap.displayX, GameMap.shakeOffsetX, w8);
@@ -197,7 +196,7 @@ void PiecesOf(int px, int py, int w, int h, Piece out[4]) {
 // that zoomed pieces meet on a pixel boundary.
 int32_t RoundedPosition(int32_t position) {
   const int32_t eighths = position % 8;
-  return eighths >= 4 ? Saturate(int64_t{position} - eighths + 8) : position;
+  return eighths >= 4 ? SaturateInt32(int64_t{position} - eighths + 8) : position;
 }
 
 template <class Layer>

@@ -112,7 +112,7 @@ void Game_Player::UpdateInput() {
 }
 
 bool Game_Player::InputStep(int32_t d, bool turnFirst) {
-  CheckTouchTriggers(Clamp32(int64_t{x} + Dx(d, stepSize)), Clamp32(int64_t{y} + Dy(d, stepSize)), 0);
+  CheckTouchTriggers(SaturateInt32(int64_t{x} + Dx(d, stepSize)), SaturateInt32(int64_t{y} + Dy(d, stepSize)), 0);
   return StepInDirection(d, turnFirst);
 }
 
@@ -128,10 +128,10 @@ void Game_Player::FollowWithCamera(int32_t oldFineX, int32_t oldFineY) {
   const int64_t px = distance(fineX, GameMap.displayX, GameMap.loopX, GameMap.GetWidth());
   const int64_t py = distance(fineY, GameMap.displayY, GameMap.loopY, GameMap.GetHeight());
   const int64_t dx = int64_t{fineX} - oldFineX, dy = int64_t{fineY} - oldFineY;
-  if (dy > 0 && py > ty) GameMap.ScrollDown(Clamp32(dy));
-  if (dx < 0 && px < tx) GameMap.ScrollLeft(Clamp32(-dx));
-  if (dx > 0 && px > tx) GameMap.ScrollRight(Clamp32(dx));
-  if (dy < 0 && py < ty) GameMap.ScrollUp(Clamp32(-dy));
+  if (dy > 0 && py > ty) GameMap.ScrollDown(SaturateInt32(dy));
+  if (dx < 0 && px < tx) GameMap.ScrollLeft(SaturateInt32(-dx));
+  if (dx > 0 && px > tx) GameMap.ScrollRight(SaturateInt32(dx));
+  if (dy < 0 && py < ty) GameMap.ScrollUp(SaturateInt32(-dy));
 }
 
 void Game_Player::WrapOnLoopingMap() {
@@ -143,8 +143,8 @@ void Game_Player::WrapOnLoopingMap() {
     if (x < 0 || x >= n) {
       const int64_t laps = (WrapIndex(x, n) - x) / n;
       x = static_cast<int32_t>(WrapIndex(x, n));
-      fineX = Clamp32(x * t2);
-      if (!locked) GameMap.displayX = Clamp32(GameMap.displayX + laps * n * t2);
+      fineX = SaturateInt32(x * t2);
+      if (!locked) GameMap.displayX = SaturateInt32(GameMap.displayX + laps * n * t2);
     }
   }
   if (GameMap.loopY && GameMap.GetHeight() > 0 && fineY == y * t2) {
@@ -152,8 +152,8 @@ void Game_Player::WrapOnLoopingMap() {
     if (y < 0 || y >= n) {
       const int64_t laps = (WrapIndex(y, n) - y) / n;
       y = static_cast<int32_t>(WrapIndex(y, n));
-      fineY = Clamp32(y * t2);
-      if (!locked) GameMap.displayY = Clamp32(GameMap.displayY + laps * n * t2);
+      fineY = SaturateInt32(y * t2);
+      if (!locked) GameMap.displayY = SaturateInt32(GameMap.displayY + laps * n * t2);
     }
   }
 }
@@ -168,7 +168,7 @@ void Game_Player::CheckPixelTouch() {
   const int64_t cx = sx > 0 ? right : sx < 0 ? left : x;
   const int64_t cy = sy > 0 ? down : sy < 0 ? up : y;
   static constexpr int32_t kDirection[3][3] = {{7, 8, 9}, {4, 5, 6}, {1, 2, 3}};
-  CheckTouchTriggers(Clamp32(cx), Clamp32(cy), kDirection[sy + 1][sx + 1]);
+  CheckTouchTriggers(SaturateInt32(cx), SaturateInt32(cy), kDirection[sy + 1][sx + 1]);
   FaceVector(pixelRequestX, pixelRequestY);
 }
 
@@ -230,7 +230,7 @@ bool Game_Player::CheckTriggersInFront(int mask) {
     return false;
   };
   if (startFirst(bx, by, o, below, rightMore)) return true;
-  if (!GameMap.IsCounterCell(Clamp32(bx), Clamp32(by))) return false;
+  if (!GameMap.IsCounterCell(SaturateInt32(bx), SaturateInt32(by))) return false;
   const int64_t acrossX = bx + Dx(d, 2);
   const int64_t row = by + Dy(d, 2);
   return startFirst(acrossX, row, 0, 0, 0);
@@ -281,14 +281,14 @@ void Game_Player::UpdateFollowers() {
       const int64_t n = 2LL * GameMap.GetWidth();
       if (f.x < 0 || f.x >= n) {
         f.x = static_cast<int32_t>(WrapIndex(f.x, n));
-        f.fineX = Clamp32(f.x * t2);
+        f.fineX = SaturateInt32(f.x * t2);
       }
     }
     if (GameMap.loopY && GameMap.GetHeight() > 0 && f.fineY == f.y * t2) {
       const int64_t n = 2LL * GameMap.GetHeight();
       if (f.y < 0 || f.y >= n) {
         f.y = static_cast<int32_t>(WrapIndex(f.y, n));
-        f.fineY = Clamp32(f.y * t2);
+        f.fineY = SaturateInt32(f.y * t2);
       }
     }
   }

@@ -41,7 +41,7 @@ int32_t Game_SpriteOrder::MapBuckets() const {
   const int64_t b = BucketsPerTile(), rows = std::clamp<int64_t>(GameMap.GetHeight(), 0, 1 << 20);
   int64_t n = (rows + 1) * b;
   if (rows <= GameScreenHeight() / TileSize()) n += 2 * b;
-  return Clamp32(n);
+  return SaturateInt32(n);
 }
 
 int32_t Game_SpriteOrder::WalkLimit() const {
@@ -51,7 +51,7 @@ int32_t Game_SpriteOrder::WalkLimit() const {
     const int64_t z = std::max<int64_t>(1, GameMap.zoom);
     rows = std::max(rows, (h * 100 / z) / t + 3000 / z);
   }
-  return Clamp32(rows * t / bucketHeight);
+  return SaturateInt32(rows * t / bucketHeight);
 }
 
 void Game_SpriteOrder::Build() {
@@ -73,16 +73,16 @@ void Game_SpriteOrder::Build() {
     offset = -(int64_t{firstRow} * t / bucketHeight);
     rows = ZoomedRows(h, t, GameMap.zoom);
   }
-  bucketOffset = Clamp32(offset);
+  bucketOffset = SaturateInt32(offset);
   // Buckets past the walk limit are never handed out, so they are not kept:
   // a far zoom centre or a huge map costs no more than the screen shows.
-  used = Clamp32(std::clamp<int64_t>(offset + MapBuckets() + 1, 0, WalkLimit()));
+  used = SaturateInt32(std::clamp<int64_t>(offset + MapBuckets() + 1, 0, WalkLimit()));
   for (auto& list : lists) {
     if (list.size() < static_cast<size_t>(used)) list.resize(static_cast<size_t>(used));
     for (int32_t i = 0; i < used; ++i) list[static_cast<size_t>(i)].clear();
   }
 
-  const int32_t r = Clamp32(rows);
+  const int32_t r = SaturateInt32(rows);
   auto& events = GameMap.events;
   for (size_t i = 0; i < events.size(); ++i)
     if (events[i].through && !events[i].alwaysOnTop)
@@ -134,6 +134,6 @@ int32_t Game_SpriteOrder::Next(int32_t startPixel) {
     const int64_t mapRows = GameMap.GetHeight();
     if (GameMap.loopY && mapRows > 0 && row < 0) row = (row % mapRows + mapRows) % mapRows;
     if (row <= -1) row = -2;
-    return Clamp32(SPRITE_ITEM_TILE_ROW_BASE - row);
+    return SaturateInt32(SPRITE_ITEM_TILE_ROW_BASE - row);
   }
 }

@@ -12,6 +12,7 @@
 #include "mapworld/game_map.h"
 #include "mapworld/tile_map.h"
 #include "mapworld/tile_map_window.h"
+#include "platform/int32_range.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
@@ -58,7 +59,7 @@ void Game_TileMap::LoadImageList() {
     slotGraphics[s] = FindGraphicId(name);
     int w = 0, h = 0;
     GetImageSize(GetGraphicHandle(slotGraphics[s], 0), &w, &h);
-    sizes[s] = TileMapSaturate(int64_t{w} * 10000 + h);
+    sizes[s] = SaturateInt32(int64_t{w} * 10000 + h);
   }
 }
 
@@ -126,7 +127,7 @@ class ImageListPass {
     const int64_t scale = std::max(1, WindowScale);
     const int64_t zoom = GameMap.zoom;
     if (scale == 1 && zoom == 100) {
-      DrawImage(TileMapSaturate(px + dx), TileMapSaturate(py + dy), handle, 1);
+      DrawImage(SaturateInt32(px + dx), SaturateInt32(py + dy), handle, 1);
       return;
     }
     int w = 0, h = 0;
@@ -155,8 +156,8 @@ void Game_TileMap::DrawCells(uint8_t pass, int32_t mapRow) {
   if (ChipSize <= 0 || GameMap.width <= 0 || GameMap.height <= 0) return;
   const int64_t t = ChipSize;
   if (pass == 0) {
-    scrollX = TileMapSaturate(int64_t{scrollX} - GameMap.shakeOffsetX);
-    scrollY = TileMapSaturate(int64_t{scrollY} - GameMap.shakeOffsetY);
+    scrollX = SaturateInt32(int64_t{scrollX} - GameMap.shakeOffsetX);
+    scrollY = SaturateInt32(int64_t{scrollY} - GameMap.shakeOffsetY);
     std::fill(imageListNextLayer.begin(), imageListNextLayer.end(), -1);
   }
   animationFrame = GameMap.frameCounter / 20;
@@ -164,9 +165,8 @@ void Game_TileMap::DrawCells(uint8_t pass, int32_t mapRow) {
     StoreTileWindow(ComputeTileWindow(t, true, kRowsAbove));
   const TileMapWindow window = LoadTileWindow();
   if (pass == 0)
-    BuildVisibleCellList(TileMapSaturate(window.firstColumn),
-                         TileMapSaturate(window.endColumn - window.firstColumn + 1), TileMapSaturate(window.firstRow),
-                         TileMapSaturate(window.endRow - window.firstRow + 1));
+    BuildVisibleCellList(SaturateInt32(window.firstColumn), SaturateInt32(window.endColumn - window.firstColumn + 1),
+                         SaturateInt32(window.firstRow), SaturateInt32(window.endRow - window.firstRow + 1));
   ImageListPass walk(*this, pass, window);
   if (pass == 1) {
     const int64_t y = int64_t{mapRow} - scrollY / t;

@@ -11,6 +11,7 @@
 #include "mapworld/tile_map.h"
 #include "mapworld/tile_map_window.h"
 #include "messages/messages.h"
+#include "platform/int32_range.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
@@ -19,8 +20,6 @@
 #include "shellstate/program_exit.h"
 
 // ---- the visible window, shared with the image-list drawing ----
-
-int32_t TileMapSaturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int64_t TileMapFloorMod(int64_t v, int64_t m) {
   const int64_t r = v % m;
@@ -77,12 +76,12 @@ TileMapWindow ComputeTileWindow(int64_t t, bool followZoom, int64_t rowsAbove) {
 
 void StoreTileWindow(const TileMapWindow& w) {
   int* tw = GameSystem.TileWindow;
-  tw[TILEWINDOW_FIRST_COLUMN] = TileMapSaturate(w.firstColumn);
-  tw[TILEWINDOW_FIRST_ROW] = TileMapSaturate(w.firstRow);
-  tw[TILEWINDOW_END_COLUMN] = TileMapSaturate(w.endColumn);
-  tw[TILEWINDOW_END_ROW] = TileMapSaturate(w.endRow);
-  tw[TILEWINDOW_COLUMN_OFFSET] = TileMapSaturate(w.columnOffset);
-  tw[TILEWINDOW_ROW_OFFSET] = TileMapSaturate(w.rowOffset);
+  tw[TILEWINDOW_FIRST_COLUMN] = SaturateInt32(w.firstColumn);
+  tw[TILEWINDOW_FIRST_ROW] = SaturateInt32(w.firstRow);
+  tw[TILEWINDOW_END_COLUMN] = SaturateInt32(w.endColumn);
+  tw[TILEWINDOW_END_ROW] = SaturateInt32(w.endRow);
+  tw[TILEWINDOW_COLUMN_OFFSET] = SaturateInt32(w.columnOffset);
+  tw[TILEWINDOW_ROW_OFFSET] = SaturateInt32(w.rowOffset);
 }
 
 TileMapWindow LoadTileWindow() {
@@ -102,7 +101,7 @@ void PlaceImage(int handle, int64_t x, int64_t y, int64_t w, int64_t h) {
   const int scale = std::max(1, WindowScale);
   const int64_t zoom = GameMap.zoom;
   if (scale == 1 && zoom == 100) {
-    DrawImage(TileMapSaturate(x), TileMapSaturate(y), handle, 1);
+    DrawImage(SaturateInt32(x), SaturateInt32(y), handle, 1);
     return;
   }
   const double s = scale, factor = (static_cast<double>(zoom) - 100.0) / 100.0;
@@ -125,10 +124,11 @@ void PlaceImage(int handle, int64_t x, int64_t y, int64_t w, int64_t h) {
 }
 
 [[noreturn]] void ReportNegativeTile(int32_t id, int layer, int64_t column, int64_t row) {
-  ShowErrorOverlay(1, TranslateText("【エラー】"),
-                   TranslateText("存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
-                   FormatReportLine(TranslateText("　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"), id, layer + 1,
-                                    TileMapSaturate(column), TileMapSaturate(row)));
+  ShowErrorOverlay(
+      1, TranslateText("【エラー】"),
+      TranslateText("存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
+      FormatReportLine(TranslateText("　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"), id, layer + 1,
+                       SaturateInt32(column), SaturateInt32(row)));
   ExitGame(1);
 }
 
@@ -225,11 +225,11 @@ void Game_TileMap::DrawLayerPass(uint8_t pass, int32_t mapRow) {
   const int64_t t = ChipSize;
   const int64_t pixelHeight = static_cast<int64_t>(GameMap.height) * t;
   if (pass == 0) {
-    scrollY = TileMapSaturate(TileMapFloorMod(scrollY, pixelHeight) - GameMap.shakeOffsetY);
-    scrollX = TileMapSaturate(static_cast<int64_t>(scrollX) - GameMap.shakeOffsetX);
+    scrollY = SaturateInt32(TileMapFloorMod(scrollY, pixelHeight) - GameMap.shakeOffsetY);
+    scrollX = SaturateInt32(static_cast<int64_t>(scrollX) - GameMap.shakeOffsetX);
     std::fill(nextLayer.begin(), nextLayer.end(), -1);
   } else {
-    scrollY = TileMapSaturate(scrollY % pixelHeight);
+    scrollY = SaturateInt32(scrollY % pixelHeight);
   }
   nextLayer.resize(TILEMAP_TABLE_SIDE * TILEMAP_TABLE_SIDE, -1);
   animationFrame = GameMap.frameCounter / 20;
@@ -239,7 +239,7 @@ void Game_TileMap::DrawLayerPass(uint8_t pass, int32_t mapRow) {
     StoreTileWindow(ComputeTileWindow(t, GameScreen.sysVar139 != 0, 0));
   const TileMapWindow window = LoadTileWindow();
   // Characters above the map's top edge wrap no higher than the rows drawn.
-  GameMap.firstDrawnTileRow = TileMapSaturate(window.firstRow);
+  GameMap.firstDrawnTileRow = SaturateInt32(window.firstRow);
   TileMapPass walk(*this, pass, window);
   if (pass == 1) {
     const int64_t y = static_cast<int64_t>(mapRow) - scrollY / t;

@@ -16,6 +16,5 @@ TileMapWindow ComputeTileWindow(int64_t t, bool followZoom, int64_t rowsAbove);
 void StoreTileWindow(const TileMapWindow& window);
 TileMapWindow LoadTileWindow();
 
-int32_t TileMapSaturate(int64_t v);
 // Floor modulo (m > 0): the same cell for every scroll, never a negative index.
 int64_t TileMapFloorMod(int64_t v, int64_t m);

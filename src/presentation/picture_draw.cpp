@@ -11,6 +11,7 @@
 
 #include "gamedata/basic_data.h"
 #include "gamedata/startup_values.h"
+#include "platform/int32_range.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
 #include "presentation/game_screen.h"
@@ -90,15 +91,6 @@ struct Working {
   double zx, zxs, zy, zys;
   int64_t a, as, o, os;
 };
-
-}  // namespace
-
-int32_t PictureKitInt(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-namespace {
 
 Working WorkingValues(const Game_Picture& p, const PictureEffectContribution& e, const Interp& in) {
   Working w{};
@@ -326,7 +318,7 @@ void WrapAxis(int64_t mapPixels, int64_t screen, bool lowInclusive, int64_t (*re
       ForEachX(g, add);
     else
       ForEachY(g, add);
-    loopOffset = PictureKitInt(loopOffset + shift);
+    loopOffset = SaturateInt32(loopOffset + shift);
   }
 }
 
@@ -344,7 +336,7 @@ void WrapTextAxis(int64_t mapPixels, int64_t screen, int64_t S, double& origin, 
       shift = -mapPixels;
     if (shift == 0) continue;
     origin += static_cast<double>(shift * S);
-    loopOffset = PictureKitInt(loopOffset + shift);
+    loopOffset = SaturateInt32(loopOffset + shift);
   }
 }
 
@@ -473,8 +465,8 @@ void DrawImageOnce(const DrawCall& d) {
       break;
     }
     case PictureShapeOfDraw::Unrotated:
-      DrawImageStretched(PictureKitInt(g.left * S), PictureKitInt(g.top * S), PictureKitInt(g.right * S),
-                         PictureKitInt(g.bottom * S), d.image, 1);
+      DrawImageStretched(SaturateInt32(g.left * S), SaturateInt32(g.top * S), SaturateInt32(g.right * S),
+                         SaturateInt32(g.bottom * S), d.image, 1);
       break;
     case PictureShapeOfDraw::Rotated: {
       const double rate = d.e.zoomRate;
@@ -530,7 +522,7 @@ void DrawPasses(const DrawCall& d) {
   const double o = static_cast<double>(d.w.o);
   const int64_t alpha = p.erasing ? Trunc64(o * static_cast<double>(d.in.r) / static_cast<double>(d.in.t))
                                   : Trunc64(d.in.D(o, static_cast<double>(d.w.os)));
-  const int alpha32 = PictureKitInt(alpha);
+  const int alpha32 = SaturateInt32(alpha);
   SetDrawBlend(BlendModeOf(p.blendTarget), alpha32);
   p.drawnOpacity = alpha32;
   const std::array<int64_t, 3> factor = ToneFactors(p);
@@ -543,12 +535,12 @@ void DrawPasses(const DrawCall& d) {
     bright[c] = v * factor[c] / 255;
     additive = additive || p.colourTarget[c] + eff[c] > 0 || p.colourStart[c] + eff[c] > 0;
   }
-  SetDrawBrightness(PictureKitInt(bright[0]), PictureKitInt(bright[1]), PictureKitInt(bright[2]));
+  SetDrawBrightness(SaturateInt32(bright[0]), SaturateInt32(bright[1]), SaturateInt32(bright[2]));
   DrawImageOnce(d);
   if (additive) {
-    SetDrawBrightness(PictureKitInt(std::max<int64_t>(0, colour[0] + eff[0])),
-                      PictureKitInt(std::max<int64_t>(0, colour[1] + eff[1])),
-                      PictureKitInt(std::max<int64_t>(0, colour[2] + eff[2])));
+    SetDrawBrightness(SaturateInt32(std::max<int64_t>(0, colour[0] + eff[0])),
+                      SaturateInt32(std::max<int64_t>(0, colour[1] + eff[1])),
+                      SaturateInt32(std::max<int64_t>(0, colour[2] + eff[2])));
     SetDrawBlend(kKitAdditive, alpha32);
     DrawImageOnce(d);
   }

@@ -138,15 +138,15 @@ void SetMovie(Game_Picture& p, int32_t kind, int32_t p1) {
 
 void StepShake(Fx fx) {
   if (fx[PEFFECT_SHAKE_COUNT] <= 0) return;
-  fx[PEFFECT_SHAKE_PHASE] = Saturate(static_cast<int64_t>(fx[PEFFECT_SHAKE_PHASE]) - 1);
+  fx[PEFFECT_SHAKE_PHASE] = SaturateInt32(static_cast<int64_t>(fx[PEFFECT_SHAKE_PHASE]) - 1);
   if (fx[PEFFECT_SHAKE_PHASE] > 0) return;
   int32_t& count = fx[PEFFECT_SHAKE_COUNT];
   // An endless shake steps between two counts, so its direction still alternates.
   if (count >= PICTURE_ENDLESS_SHAKE)
-    count = Saturate(static_cast<int64_t>(count) + (count % 2 == 0 ? 1 : -1));
+    count = SaturateInt32(static_cast<int64_t>(count) + (count % 2 == 0 ? 1 : -1));
   else
     --count;
-  fx[PEFFECT_SHAKE_PHASE] = Saturate(2 * static_cast<int64_t>(fx[PEFFECT_SHAKE_HALF]));
+  fx[PEFFECT_SHAKE_PHASE] = SaturateInt32(2 * static_cast<int64_t>(fx[PEFFECT_SHAKE_HALF]));
 }
 
 void StepZoomAboutPoint(Fx fx) {
@@ -159,20 +159,20 @@ void StepBlink(Fx fx) {
   const int32_t mode = fx[PEFFECT_BLINK_MODE];
   if (period <= 0 || (mode != 0 && mode != 1)) return;
   const int64_t cycle = mode == 0 ? 2 * period : period;
-  fx[PEFFECT_BLINK_PHASE] = Saturate((static_cast<int64_t>(fx[PEFFECT_BLINK_PHASE]) + 1) % cycle);
+  fx[PEFFECT_BLINK_PHASE] = SaturateInt32((static_cast<int64_t>(fx[PEFFECT_BLINK_PHASE]) + 1) % cycle);
 }
 
 void StepPulse(Fx fx) {
   if (fx[PEFFECT_PULSE_HALF] <= 0) return;
-  fx[PEFFECT_PULSE_PHASE] = Saturate(static_cast<int64_t>(fx[PEFFECT_PULSE_PHASE]) - 1);
+  fx[PEFFECT_PULSE_PHASE] = SaturateInt32(static_cast<int64_t>(fx[PEFFECT_PULSE_PHASE]) - 1);
   if (fx[PEFFECT_PULSE_PHASE] <= -static_cast<int64_t>(fx[PEFFECT_PULSE_PAUSE]))
-    fx[PEFFECT_PULSE_PHASE] = Saturate(2 * static_cast<int64_t>(fx[PEFFECT_PULSE_HALF]));
+    fx[PEFFECT_PULSE_PHASE] = SaturateInt32(2 * static_cast<int64_t>(fx[PEFFECT_PULSE_HALF]));
 }
 
 void StepAnimation(Fx fx) {
   if (fx[PEFFECT_ANIM_FRAMES] <= 0) return;
   int32_t& counter = fx[PEFFECT_ANIM_COUNTER];
-  counter = Saturate(static_cast<int64_t>(counter) - 1);
+  counter = SaturateInt32(static_cast<int64_t>(counter) - 1);
   if (counter != 0) return;
   const int64_t first = fx[PEFFECT_ANIM_FIRST], last = fx[PEFFECT_ANIM_LAST];
   const int64_t step = (last - first) / std::max<int64_t>(1, std::llabs(last - first));
@@ -185,23 +185,23 @@ void StepAnimation(Fx fx) {
         return;
       }
       counter = fx[PEFFECT_ANIM_FRAMES];
-      current = Saturate(current + step);
+      current = SaturateInt32(current + step);
       // Only the once-animation leaves its pattern behind.
       fx.p.patternTarget = current;
       return;
     case 1:
       counter = fx[PEFFECT_ANIM_FRAMES];
-      current = current == last ? static_cast<int32_t>(first) : Saturate(current + step);
+      current = current == last ? static_cast<int32_t>(first) : SaturateInt32(current + step);
       return;
     case 2:
       counter = fx[PEFFECT_ANIM_FRAMES];
       if (current == last) mode = -2;
-      current = Saturate(current == last ? current - step : current + step);
+      current = SaturateInt32(current == last ? current - step : current + step);
       return;
     case -2:
       counter = fx[PEFFECT_ANIM_FRAMES];
       if (current == first) mode = 2;
-      current = Saturate(current == first ? current + step : current - step);
+      current = SaturateInt32(current == first ? current + step : current - step);
       return;
     default: return;
   }
@@ -398,7 +398,7 @@ void AddPulse(ConstFx fx, PictureEffectContribution& out) {
 int32_t PictureEffectValue(int32_t target, int32_t start, int32_t left, int32_t total) {
   const int64_t t = std::max<int64_t>(1, total);
   const int64_t l = std::clamp<int64_t>(left, 0, t);
-  return Saturate(target - (static_cast<int64_t>(target) - start) * l / t);
+  return SaturateInt32(target - (static_cast<int64_t>(target) - start) * l / t);
 }
 
 int32_t PictureEffectComponent(int32_t p) { return static_cast<int32_t>(std::clamp<int64_t>(p / 2 + 100, 0, 200)); }
@@ -420,7 +420,7 @@ void Game_Picture::StepEffect(int32_t kind, int32_t p1, int32_t p2, int32_t p3, 
       fx[PEFFECT_SHAKE_Y] = p2;
       fx[PEFFECT_SHAKE_COUNT] = p3;
       fx[PEFFECT_SHAKE_HALF] = std::max(1, f);
-      fx[PEFFECT_SHAKE_PHASE] = Saturate(2 * static_cast<int64_t>(fx[PEFFECT_SHAKE_HALF]));
+      fx[PEFFECT_SHAKE_PHASE] = SaturateInt32(2 * static_cast<int64_t>(fx[PEFFECT_SHAKE_HALF]));
       break;
     case PEFFECT_ZOOM_ABOUT_POINT: StartZoomAboutPoint(fx, p1, p2, p3, f); break;
     case PEFFECT_BLINK_TRIANGLE: StartBlink(fx, PackCommand(p1, p2, p3), f, 0); break;
@@ -430,7 +430,7 @@ void Game_Picture::StepEffect(int32_t kind, int32_t p1, int32_t p2, int32_t p3, 
       fx[PEFFECT_PULSE_Y] = p2;
       fx[PEFFECT_PULSE_PAUSE] = p3;
       fx[PEFFECT_PULSE_HALF] = f;
-      fx[PEFFECT_PULSE_PHASE] = Saturate(2 * static_cast<int64_t>(f));
+      fx[PEFFECT_PULSE_PHASE] = SaturateInt32(2 * static_cast<int64_t>(f));
       break;
     case PEFFECT_ANIMATE_ONCE:
     case PEFFECT_ANIMATE_LOOP:

@@ -46,7 +46,8 @@ std::vector<int32_t> CutPatterns(int32_t image, int32_t w, int32_t h, int32_t co
   out.reserve(static_cast<size_t>(columns) * static_cast<size_t>(rows));
   for (int32_t j = 0; j < rows; ++j)
     for (int32_t i = 0; i < columns; ++i)
-      out.push_back(DeriveSubImage(Saturate(static_cast<int64_t>(i) * w), Saturate(static_cast<int64_t>(j) * h), w, h, image));
+      out.push_back(DeriveSubImage(SaturateInt32(static_cast<int64_t>(i) * w),
+                                   SaturateInt32(static_cast<int64_t>(j) * h), w, h, image));
   return out;
 }
 
@@ -94,7 +95,7 @@ void ApplyRow(const Game_Picture& p, const std::vector<int32_t>& row) {
     case PFILTER_BLUR: {
       const int32_t width = p1 <= 7 ? 8 : p1 <= 11 ? 16 : 32;
       const int64_t strength = static_cast<int64_t>(std::clamp(p1, 0, 16)) * (static_cast<int64_t>(p1) + 1) * 10;
-      ApplyImageFilter(p.handle, kKitBlur, width, Saturate(strength));
+      ApplyImageFilter(p.handle, kKitBlur, width, SaturateInt32(strength));
       break;
     }
     case PFILTER_INVERT: ApplyImageFilter(p.handle, kKitInvert); break;

@@ -22,8 +22,6 @@ struct PictureEffectContribution;
 // the drawing state of the pass; `angle` in radians turns a tiled centre.
 void DrawPictureFrameOrShape(const Game_Picture& p, int64_t left, int64_t top, int64_t right, int64_t bottom,
                              double angle);
-// Int conversion of a coordinate for the kit: saturating.
-int32_t PictureKitInt(int64_t v);
 // The sub-image of a cut, made once per pattern and rectangle; -1 when the
 // rectangle is reversed or leaves its pattern.
 int32_t PictureCutImage(int32_t pattern, int32_t x, int32_t y, int32_t w, int32_t h);

@@ -56,7 +56,7 @@ void StepPictureMovie(Game_Picture& p) {
   }
   if (p.movie != 1) return;
   const int32_t wasPlaying = p.movieState;
-  p.moviePosition = Saturate(GetImageMoviePosition(p.handle));
+  p.moviePosition = SaturateInt32(GetImageMoviePosition(p.handle));
   p.movieState = GetImageMovieState(p.handle);
   if (p.movieLoops == 1 && wasPlaying == 1 && p.movieState == 0) {
     SeekImageMovie(p.handle, 0);
@@ -73,12 +73,12 @@ int32_t PictureMovieLength(int32_t image) {
   if (count <= 0) return 0;
   // Frame time x count can pass 2^31 for a long movie: saturate, never wrap.
   const int64_t cap = std::numeric_limits<int64_t>::max() / frameTime;
-  return Saturate(std::min(count, cap) * frameTime / 1000);
+  return SaturateInt32(std::min(count, cap) * frameTime / 1000);
 }
 
 int32_t PictureMoviePosition(int32_t image) {
   const int64_t position = GetImageMoviePosition(image);
   const int64_t length = PictureMovieLength(image);
-  if (GetImageMovieState(image) == 0 && length > 0 && length - position <= kEndSlackMs) return Saturate(length);
-  return Saturate(position);
+  if (GetImageMovieState(image) == 0 && length > 0 && length - position <= kEndSlackMs) return SaturateInt32(length);
+  return SaturateInt32(position);
 }

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "gamedata/startup_values.h"
+#include "platform/int32_range.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
 #include "platform/surface.h"
@@ -55,15 +56,15 @@ void DrawGradient(bool horizontal, int64_t l, int64_t t, int64_t r, int64_t b, i
     if (p + S <= 0) continue;
     const uint32_t colour = PackColor(BlendStep(c1.r, c2.r, i, k), BlendStep(c1.g, c2.g, i, k), BlendStep(c1.b, c2.b, i, k));
     if (horizontal)
-      DrawRectangle(PictureKitInt(p), PictureKitInt(t), PictureKitInt(p + S), PictureKitInt(b), colour, 1);
+      DrawRectangle(SaturateInt32(p), SaturateInt32(t), SaturateInt32(p + S), SaturateInt32(b), colour, 1);
     else
-      DrawRectangle(PictureKitInt(l), PictureKitInt(p), PictureKitInt(r), PictureKitInt(p + S), colour, 1);
+      DrawRectangle(SaturateInt32(l), SaturateInt32(p), SaturateInt32(r), SaturateInt32(p + S), colour, 1);
   }
   const uint32_t last = PackColor(c2.r, c2.g, c2.b);
   if (horizontal)
-    DrawRectangle(PictureKitInt(l + k * S), PictureKitInt(t), PictureKitInt(r), PictureKitInt(b), last, 1);
+    DrawRectangle(SaturateInt32(l + k * S), SaturateInt32(t), SaturateInt32(r), SaturateInt32(b), last, 1);
   else
-    DrawRectangle(PictureKitInt(l), PictureKitInt(t + k * S), PictureKitInt(r), PictureKitInt(b), last, 1);
+    DrawRectangle(SaturateInt32(l), SaturateInt32(t + k * S), SaturateInt32(r), SaturateInt32(b), last, 1);
 }
 
 void DrawTriangle(int32_t direction, int l, int t, int r, int b, uint32_t white, int fill) {
@@ -78,14 +79,14 @@ void DrawTriangle(int32_t direction, int l, int t, int r, int b, uint32_t white,
 
 void DrawShape(const Game_Picture& p, int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t S) {
   const int64_t l64 = left * S, t64 = top * S, r64 = right * S, b64 = bottom * S;
-  const int l = PictureKitInt(l64), t = PictureKitInt(t64), r = PictureKitInt(r64), b = PictureKitInt(b64);
+  const int l = SaturateInt32(l64), t = SaturateInt32(t64), r = SaturateInt32(r64), b = SaturateInt32(b64);
   const uint32_t white = PackColor(255, 255, 255);
   switch (p.shapeKind) {
     case PICTURE_SHAPE_SQUARE: DrawRectangle(l, t, r, b, white, p.filled); break;
     case PICTURE_SHAPE_LINE: DrawLineSegment(l, t, r, b, white, p.filled); break;
     case PICTURE_SHAPE_CIRCLE:
-      DrawEllipse(PictureKitInt((l64 + r64) / 2), PictureKitInt((t64 + b64) / 2), PictureKitInt(std::abs(r64 - l64) / 2),
-                  PictureKitInt(std::abs(b64 - t64) / 2), white, p.filled, 1);
+      DrawEllipse(SaturateInt32((l64 + r64) / 2), SaturateInt32((t64 + b64) / 2),
+                  SaturateInt32(std::abs(r64 - l64) / 2), SaturateInt32(std::abs(b64 - t64) / 2), white, p.filled, 1);
       break;
     case PICTURE_SHAPE_TRIANGLE:
       DrawTriangle(p.shapeParameter, l, t, r, b, white, p.filled);
@@ -131,8 +132,8 @@ void DrawFrame(const Game_Picture& p, int64_t left, int64_t top, int64_t right, 
     }
     const bool side = f.cell == 3 || f.cell == 5;
     const bool edge = f.cell == 1 || f.cell == 7;
-    DrawImageTiled(PictureKitInt(f.l * S), PictureKitInt(f.t * S), PictureKitInt(f.r * S), PictureKitInt(f.b * S),
-                   PictureKitInt(side ? 0 : tx), PictureKitInt(edge ? 0 : ty), static_cast<double>(S),
+    DrawImageTiled(SaturateInt32(f.l * S), SaturateInt32(f.t * S), SaturateInt32(f.r * S), SaturateInt32(f.b * S),
+                   SaturateInt32(side ? 0 : tx), SaturateInt32(edge ? 0 : ty), static_cast<double>(S),
                    f.cell == 4 ? angle : 0.0, p.patterns[static_cast<size_t>(f.cell)], 1);
   }
 }

@@ -79,7 +79,7 @@ bool PictureDivisionRefused(int32_t id, int32_t* columns, int32_t* rows) {
   return false;
 }
 
-int32_t PictureOffsetArgument(int32_t v, int32_t d) { return Saturate(static_cast<int64_t>(v) + d); }
+int32_t PictureOffsetArgument(int32_t v, int32_t d) { return SaturateInt32(static_cast<int64_t>(v) + d); }
 
 std::array<int32_t, 3> PictureColourOffsets(int32_t colour) {
   return {ColourOffset(colour, 16), ColourOffset(colour, 8), ColourOffset(colour, 0)};
@@ -208,9 +208,11 @@ void Game_Picture::TakeCurrentValuesAsStarts(bool corners) {
   }
   zoomXStart = Interpolate(zoomXTarget, zoomXStart, r, l);
   zoomYStart = Interpolate(zoomYTarget, zoomYStart, r, l);
-  angleStart = Saturate(angleTarget + static_cast<int64_t>(PictureTrunc(static_cast<double>(angleStart - static_cast<int64_t>(angleTarget)) * r / l)));
+  angleStart = SaturateInt32(
+      angleTarget +
+      static_cast<int64_t>(PictureTrunc(static_cast<double>(angleStart - static_cast<int64_t>(angleTarget)) * r / l)));
   for (int c = 0; c < 3; ++c)
-    colourStart[c] = Saturate(colourTarget[c] + (static_cast<int64_t>(colourStart[c]) - colourTarget[c]) * r / l);
+    colourStart[c] = SaturateInt32(colourTarget[c] + (static_cast<int64_t>(colourStart[c]) - colourTarget[c]) * r / l);
 }
 
 void Game_Picture::ShowImage(int32_t columnsArg, int32_t rowsArg, int32_t x, int32_t y, int32_t pattern,

@@ -95,7 +95,7 @@ void Game_Picture::RunDelayedRow(const std::vector<int32_t>& r, const std::strin
 void Game_Picture::RunDueDelayedCommands(size_t from) {
   for (size_t i = from; i < delayedNumberRows.size();) {
     if (!delayedNumberRows[i].empty() && delayedNumberRows[i][0] >= 1) {
-      delayedNumberRows[i][0] = Saturate(static_cast<int64_t>(delayedNumberRows[i][0]) - FramesPerTick);
+      delayedNumberRows[i][0] = SaturateInt32(static_cast<int64_t>(delayedNumberRows[i][0]) - FramesPerTick);
       ++i;
       continue;
     }
@@ -122,7 +122,7 @@ void Game_Picture::RunDueDelayedCommands(size_t from) {
       RunDueDelayedCommands(i);
       return;
     }
-    row[0] = Saturate(row[0] - step);
+    row[0] = SaturateInt32(row[0] - step);
   }
 }
 
@@ -141,7 +141,7 @@ bool Game_Picture::StepElapsed() {
   if (!effectsIdle) AdvancePictureEffects(*this);
   if (movieSettingsPending == 1 || movie == 1) StepPictureMovie(*this);
   if (erasing) {
-    framesRemaining = Saturate(static_cast<int64_t>(framesRemaining) - FramesPerTick);
+    framesRemaining = SaturateInt32(static_cast<int64_t>(framesRemaining) - FramesPerTick);
     if (framesRemaining <= 0) EraseNow();
   } else if (framesRemaining != -1 || FramesPerTick < 0) {
     // At rest (-1) the step would store the -1 it read: skipping it keeps
@@ -264,7 +264,7 @@ int32_t Game_Picture::GetProperty(int32_t selector) {
     if (freeTransform) {
       double s = 0.0;
       for (size_t n = 0; n < 4; ++n) s = std::trunc(s + InterpolateDouble(target[n], start[n], r, l));
-      return Saturate(static_cast<int64_t>(PictureTrunc(s / 4)) + loop - scroll);
+      return SaturateInt32(static_cast<int64_t>(PictureTrunc(s / 4)) + loop - scroll);
     }
     return PictureTrunc(InterpolateDouble(plain, plainStart, r, l) - scroll + loop);
   };

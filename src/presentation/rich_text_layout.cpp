@@ -30,7 +30,7 @@ constexpr int kRubyHiddenVersion = 230;
 constexpr int kRotationVersion = 230;
 constexpr int kMaxIcon = 9999;
 
-void Add(int& target, int64_t delta) { target = Saturate(static_cast<int64_t>(target) + delta); }
+void Add(int& target, int64_t delta) { target = SaturateInt32(static_cast<int64_t>(target) + delta); }
 
 // A decimal number read from `s` at `i` up to the first non-digit (a sign
 // allowed), at most `limit` characters; `i` moves past what was read.
@@ -220,7 +220,7 @@ bool LayoutPass::Token() {
     case TEXT_CODE_ICON_SIZE: p_.iconSize = digits3; break;
     case TEXT_CODE_LINE_START_X: p_.lineStartX = move * 100 / p_.sizeFactor; break;
     case TEXT_CODE_FONT_SIZE_ADD:
-      rt_.fontSize = ClampFontSize(Saturate(static_cast<int64_t>(rt_.fontSize) + move));
+      rt_.fontSize = ClampFontSize(SaturateInt32(static_cast<int64_t>(rt_.fontSize) + move));
       p_.lineHeight = std::max(p_.lineHeight, rt_.fontSize);
       break;
     case TEXT_CODE_SHADOW_ON: p_.shadowOffset = std::max(GameScreen.textShadow, 1); break;
@@ -267,7 +267,7 @@ void LayoutPass::LineFeed() {
 int LayoutPass::Advance(int width, int bytes) const {
   const int64_t v = static_cast<int64_t>(width) - static_cast<int64_t>(Rf()) * p_.narrowAmount / 2 -
                     static_cast<int64_t>(Rf()) * std::min(bytes, 2) * p_.letterSpacing / 4;
-  return Saturate(v);
+  return SaturateInt32(v);
 }
 
 void LayoutPass::Glyph(const std::string& glyph) {
@@ -435,7 +435,7 @@ bool LayoutPass::Image(int code) {
 void LayoutPass::Picture(int code, RichTextPicture picture, int subImage) {
   const bool sharp = code == TEXT_CODE_ICON_SHARP || code == TEXT_CODE_IMAGE_SHARP;
   if (p_.drawing && sharp) SetSamplingMode(0);
-  p_.lineHeight = Saturate(std::max<int64_t>(p_.lineHeight, picture.height));
+  p_.lineHeight = SaturateInt32(std::max<int64_t>(p_.lineHeight, picture.height));
   if (p_.drawing && picture.image > 0) DrawRichTextPicture(p_, picture);
   int64_t w = picture.width;
   if (p_.sizeFactor == 200) w = (2 / p_.windowScale) * w;
@@ -450,7 +450,7 @@ void LayoutPass::Picture(int code, RichTextPicture picture, int subImage) {
 
 int RichTextPass::PixelSize(int gameSize) const {
   const int64_t rf = rt ? rt->resolutionFactor : 2;
-  return Saturate(rf * gameSize / 2);
+  return SaturateInt32(rf * gameSize / 2);
 }
 
 int RichTextPass::FontHandle(int gameSize) const {

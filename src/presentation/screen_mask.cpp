@@ -6,6 +6,7 @@
 #include "gamedata/error_report.h"
 #include "gamedata/startup_values.h"
 #include "messages/messages.h"
+#include "platform/int32_range.h"
 #include "platform/kit_image.h"
 
 Game_ScreenMask GameScreenMask;
@@ -14,11 +15,6 @@ namespace {
 
 constexpr int kRecordFill = -1;
 constexpr int kRecordDraw = 1;
-
-int32_t SaturateInt32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 }  // namespace
 

@@ -2,13 +2,8 @@
 // around (arithmetic) or stop at the ends (sizes and positions).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <limits>
+
+#include "platform/int32_range.h"
 
 inline int32_t WrapInt32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-
-inline int32_t ClampInt32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}

@@ -100,8 +100,7 @@ void RepairAutotile(int64_t x, int64_t y, int layer) {
   const bool up = same(0, -1), down = same(0, 1), left = same(-1, 0), right = same(1, 0);
   const int code = QuarterCode(up, left, same(-1, -1)) * 1000 + QuarterCode(up, right, same(1, -1)) * 100 +
                    QuarterCode(down, left, same(-1, 1)) * 10 + QuarterCode(down, right, same(1, 1));
-  GameMap.SetTile(layer, static_cast<int32_t>(x), static_cast<int32_t>(y),
-                  ClampInt32(a * MAP_AUTOTILE_BASE + code));
+  GameMap.SetTile(layer, static_cast<int32_t>(x), static_cast<int32_t>(y), SaturateInt32(a * MAP_AUTOTILE_BASE + code));
 }
 
 bool ExecSetMapTiles(Game_Interpreter& it) {
@@ -115,7 +114,7 @@ bool ExecSetMapTiles(Game_Interpreter& it) {
   w = std::min(w, mapW - x0);
   h = std::min(h, mapH - y0);
   const int l = static_cast<int>(layer);
-  const int32_t tile = ClampInt32(t < kAutotileNumbers ? t * MAP_AUTOTILE_BASE + kFullShape : t - kAutotileNumbers);
+  const int32_t tile = SaturateInt32(t < kAutotileNumbers ? t * MAP_AUTOTILE_BASE + kFullShape : t - kAutotileNumbers);
   for (int64_t x = x0; x < x0 + w; ++x)
     for (int64_t y = y0; y < y0 + h; ++y) GameMap.SetTile(l, static_cast<int32_t>(x), static_cast<int32_t>(y), tile);
   // The filled block and the ring around it; cells strictly inside keep the full shape.
@@ -157,7 +156,7 @@ bool ExecScrollScreen(Game_Interpreter& it) {
         dx /= t;
         dy /= t;
       }
-      GameMap.StartScroll(ClampInt32(dx * 2), ClampInt32(dy * 2), speed);
+      GameMap.StartScroll(SaturateInt32(dx * 2), SaturateInt32(dy * 2), speed);
       it.scrollWait = wait;
       break;
     }
@@ -167,7 +166,7 @@ bool ExecScrollScreen(Game_Interpreter& it) {
                                    kViewColumns, GameMap.loopX);
       const int64_t y = HeroScroll(GamePlayer.y, ScreenPixelHeight / scale, GameScreen.heroCentreY, GameMap.height,
                                    kViewRows, GameMap.loopY);
-      GameMap.StartScroll(ClampInt32(x - GameMap.displayX), ClampInt32(y - GameMap.displayY), speed);
+      GameMap.StartScroll(SaturateInt32(x - GameMap.displayX), SaturateInt32(y - GameMap.displayY), speed);
       it.scrollWait = wait;
       break;
     }

@@ -81,8 +81,8 @@ int32_t Scale() { return std::max(WindowScale, 1); }
 template <auto F, int32_t (*Default)()>
 void PutPlace(const Ctx& c, int32_t v) { c.screen->*F = v == -1 ? Default() : v; }
 int32_t MessageXDefault() { return ChipSize / 2; }
-int32_t MessageYDefault() { return ClampInt32(static_cast<int64_t>(ChipSize * 9.5)); }
-int32_t ChoiceXDefault() { return ClampInt32(int64_t{ChipSize} * 10); }
+int32_t MessageYDefault() { return SaturateInt32(static_cast<int64_t>(ChipSize * 9.5)); }
+int32_t ChoiceXDefault() { return SaturateInt32(int64_t{ChipSize} * 10); }
 int32_t ChoiceYDefault() { return 170 / Scale(); }
 
 template <auto F>
@@ -118,7 +118,7 @@ int32_t ReadScroll(int32_t quarterPixels, int32_t cells, double shownCells) {
   if (span <= 0) return 0;  // no map: nothing to divide by
   int64_t p = (quarterPixels / 4) % span;
   while (p > (cells - shownCells) * ChipSize) p -= span;
-  return ClampInt32(p);
+  return SaturateInt32(p);
 }
 int32_t ReadScrollX(const Ctx&) { return ReadScroll(GameMap.displayX, GameMap.width, 10.0); }
 int32_t ReadScrollY(const Ctx&) { return ReadScroll(GameMap.displayY, GameMap.height, 7.5); }
@@ -133,7 +133,7 @@ void WriteScrollX(const Ctx& c, int32_t v) {
   } else {
     x = std::min<int64_t>(std::max<int64_t>(x, 0), (w - 20) * t);
   }
-  GameMap.displayX = ClampInt32(x * 4);
+  GameMap.displayX = SaturateInt32(x * 4);
 }
 void WriteScrollY(const Ctx& c, int32_t v) {
   const int64_t t = ChipSize, h = GameMap.height;
@@ -146,12 +146,12 @@ void WriteScrollY(const Ctx& c, int32_t v) {
   } else {
     y = std::min<int64_t>(std::max<int64_t>(y, 0), (h - 15) * t + 1);
   }
-  GameMap.displayY = ClampInt32(y * 4);
+  GameMap.displayY = SaturateInt32(y * 4);
 }
 
 // ---- mouse -----------------------------------------------------------------
 // The pointer moves in back-screen pixels, the game counts game pixels.
-int ToScreenPixels(int32_t v) { return ClampInt32(int64_t{v} * Scale()); }
+int ToScreenPixels(int32_t v) { return SaturateInt32(int64_t{v} * Scale()); }
 void PutMouseX(const Ctx&, int32_t v) {
   MoveMouseCursor(ToScreenPixels(v), ToScreenPixels(GameInput.mouseY));
   GameInput.mouseX = v;
@@ -196,7 +196,7 @@ int32_t GameWidth() { return ScreenPixelWidth / Scale(); }
 int32_t GameHeight() { return ScreenPixelHeight / Scale(); }
 
 int32_t ReadWindowScale(const Ctx&) {
-  return ClampInt32(static_cast<int64_t>(std::clamp((GetWindowScale() + 0.001) * 100.0, -2e9, 2e9)));
+  return SaturateInt32(static_cast<int64_t>(std::clamp((GetWindowScale() + 0.001) * 100.0, -2e9, 2e9)));
 }
 // The largest scale in percent at which the game fits the display; a display
 // of unknown size sets no limit.
