@@ -6,6 +6,7 @@
 #include "interpreter/game_interpreter.h"
 #include "mapworld/game_character.h"
 #include "mapworld/game_map.h"
+#include "platform/int32_range.h"
 #include "shellstate/game_system.h"
 
 namespace {
@@ -47,7 +48,7 @@ int32_t PowerOfTwo(int32_t exponent) { return 1 << std::clamp(exponent, 0, 30); 
 int32_t Interpolate(int32_t target, int32_t start, int32_t remaining, int32_t duration) {
   if (remaining <= 0 || duration <= 0) return target;
   const int64_t v = target - static_cast<int64_t>(remaining) * (static_cast<int64_t>(target) - start) / duration;
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  return SaturateInt32(v);
 }
 
 }  // namespace

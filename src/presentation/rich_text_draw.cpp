@@ -11,18 +11,13 @@
 #include "messages/messages.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_font.h"
+#include "presentation/int_clamp.h"
 #include "presentation/rich_text_pass.h"
 #include "shellstate/game_ini.h"
 
 namespace {
 
 std::vector<RichTextDrawCall>* g_sink = nullptr;
-
-int Trunc(double v) {
-  if (!(v > -2147483648.0)) return INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<int>(v);
-}
 
 void Record(RichTextDrawCall call) {
   if (g_sink) g_sink->push_back(std::move(call));
@@ -35,7 +30,7 @@ int AlignmentOffset(const RichTextPass& p) {
   const int64_t raw = rt.line >= 0 && static_cast<size_t>(rt.line) < rt.lineRawWidths.size()
                           ? rt.lineRawWidths[static_cast<size_t>(rt.line)]
                           : 0;
-  return Trunc(static_cast<double>(rt.widestRawLine - raw) * p.alignment * p.scaleX * 0.5);
+  return Truncated(static_cast<double>(rt.widestRawLine - raw) * p.alignment * p.scaleX * 0.5);
 }
 
 struct TextColours {
@@ -57,14 +52,14 @@ int DrawTextAt(const RichTextPass& p, const std::string& s, int handle, int64_t 
   if (p.angle != 0.0) {
     const double X = align + static_cast<double>(xUnits) * p.scaleX;
     const double Y = static_cast<double>(yUnits) * p.scaleY;
-    const int x = Trunc(X * std::cos(p.angle) - Y * std::sin(p.angle) + ox + shift);
-    const int y = Trunc(X * std::sin(p.angle) + Y * std::cos(p.angle) + oy + shift);
+    const int x = Truncated(X * std::cos(p.angle) - Y * std::sin(p.angle) + ox + shift);
+    const int y = Truncated(X * std::sin(p.angle) + Y * std::cos(p.angle) + oy + shift);
     result = DrawTextRotated(x, y, p.scaleX, p.scaleY, 0.0, 0.0, p.angle, c.text, handle, c.edge, 0, s.c_str());
     call.kind = RichTextDrawKind::TextRotated, call.x = x, call.y = y;
   } else if (p.scaleX == 1.0 && p.scaleY == 1.0) {
-    const int x = Trunc(static_cast<float>(align) + static_cast<float>(ox) + static_cast<float>(xUnits) +
-                        static_cast<float>(shift));
-    const int y = Trunc(static_cast<float>(yUnits) + static_cast<float>(oy) + static_cast<float>(shift));
+    const int x = Truncated(static_cast<float>(align) + static_cast<float>(ox) + static_cast<float>(xUnits) +
+                            static_cast<float>(shift));
+    const int y = Truncated(static_cast<float>(yUnits) + static_cast<float>(oy) + static_cast<float>(shift));
     result = DrawTextWithFont(x, y, s.c_str(), c.text, handle, c.edge, 0);
     call.kind = RichTextDrawKind::Text, call.x = x, call.y = y;
   } else {
@@ -91,17 +86,17 @@ int DrawWithShadow(const RichTextPass& p, const std::string& s, int handle, int6
 // The limit beyond which something of `size` game units before scaling lies
 // wholly off the left or top edge: its own size plus two tiles, in screen pixels.
 double OffLimit(const RichTextPass& p, int64_t size, double scale) {
-  return -static_cast<double>(static_cast<int64_t>(Trunc(static_cast<double>(size) * scale)) + 2LL * p.tileSize) *
+  return -static_cast<double>(static_cast<int64_t>(Truncated(static_cast<double>(size) * scale)) + 2LL * p.tileSize) *
          p.windowScale;
 }
 
 bool GlyphOffScreen(const RichTextPass& p, int z) {
   const Game_RichText& rt = *p.rt;
   const double yTop =
-      static_cast<float>(Trunc(static_cast<double>(int64_t{rt.penY} - z + p.lineHeight) * p.scaleY)) + rt.originY;
+      static_cast<float>(Truncated(static_cast<double>(int64_t{rt.penY} - z + p.lineHeight) * p.scaleY)) + rt.originY;
   if (yTop >= ScreenPixelHeight || yTop <= OffLimit(p, z, p.scaleY)) return true;
   const double xLeft = static_cast<float>(AlignmentOffset(p)) + rt.originX +
-                       static_cast<float>(Trunc(static_cast<double>(rt.penX) * p.scaleX));
+                       static_cast<float>(Truncated(static_cast<double>(rt.penX) * p.scaleX));
   return xLeft <= OffLimit(p, z, p.scaleX) || xLeft >= ScreenPixelWidth;
 }
 
@@ -162,9 +157,9 @@ void DrawRichTextPicture(const RichTextPass& p, const RichTextPicture& pic) {
   const int64_t px = rt.penX, py = rt.penY, L = p.lineHeight, w = pic.width, h = pic.height;
   const int64_t rf = rt.resolutionFactor, f = std::max(1, p.baselineFactor), S = p.windowScale;
   if (p.angle == 0.0) {
-    const double xl = static_cast<float>(Trunc(static_cast<double>(px) * sx)) + ox;
+    const double xl = static_cast<float>(Truncated(static_cast<double>(px) * sx)) + ox;
     if (xl <= OffLimit(p, w, sx) || xl >= ScreenPixelWidth) return;
-    const double yt = static_cast<float>(Trunc(static_cast<double>(py - h + L) * sy)) + oy;
+    const double yt = static_cast<float>(Truncated(static_cast<double>(py - h + L) * sy)) + oy;
     if (yt >= ScreenPixelHeight || yt <= OffLimit(p, h, sy)) return;
   }
   const float left = static_cast<float>(AlignmentOffset(p)) + static_cast<float>(ox);
@@ -176,24 +171,24 @@ void DrawRichTextPicture(const RichTextPass& p, const RichTextPicture& pic) {
   if (p.angle != 0.0) {
     const double X = AlignmentOffset(p) + static_cast<double>(px) * sx;
     const double Y = static_cast<double>(top) * sy;
-    const int x = Trunc(X * std::cos(p.angle) - Y * std::sin(p.angle) + ox);
-    const int y = Trunc(X * std::sin(p.angle) + Y * std::cos(p.angle) + oy);
+    const int x = Truncated(X * std::cos(p.angle) - Y * std::sin(p.angle) + ox);
+    const int y = Truncated(X * std::sin(p.angle) + Y * std::cos(p.angle) + oy);
     const double zoom = p.windowScale * p.iconSize / 100.0;
     DrawImageRotatedPivot(x, y, 0, 0, sx * zoom, sy * zoom, p.angle, pic.image, 1);
     call.kind = RichTextDrawKind::ImageRotated, call.x = x, call.y = y, call.scaleX = sx * zoom,
     call.scaleY = sy * zoom;
   } else if (!doubled) {
-    const int x1 = Trunc(left + static_cast<float>(Trunc(static_cast<double>(px) * sx)));
-    const int y1 = Trunc(static_cast<float>(Trunc(static_cast<double>(top) * sy)) + static_cast<float>(oy));
-    const int x2 = Trunc(left + static_cast<float>(Trunc(static_cast<double>(rf * w / 2 + px) * sx)));
-    const int y2 = Trunc(static_cast<double>((rf - 2) * h / 2 + py + L) * sy + oy);
+    const int x1 = Truncated(left + static_cast<float>(Truncated(static_cast<double>(px) * sx)));
+    const int y1 = Truncated(static_cast<float>(Truncated(static_cast<double>(top) * sy)) + static_cast<float>(oy));
+    const int x2 = Truncated(left + static_cast<float>(Truncated(static_cast<double>(rf * w / 2 + px) * sx)));
+    const int y2 = Truncated(static_cast<double>((rf - 2) * h / 2 + py + L) * sy + oy);
     DrawImageStretched(x1, y1, x2, y2, pic.image, 1);
     call.kind = RichTextDrawKind::ImageStretched, call.x = x1, call.y = y1, call.x2 = x2, call.y2 = y2;
   } else {
-    const int x1 = Trunc(left + static_cast<double>(px) * sx);
-    const int y1 = Trunc(static_cast<double>(top) * sy + oy);
-    const int x2 = Trunc(left + static_cast<double>(px + w * f / S) * sx);
-    const int y2 = Trunc(static_cast<double>(L * f / 2 + py) * sy + oy);
+    const int x1 = Truncated(left + static_cast<double>(px) * sx);
+    const int y1 = Truncated(static_cast<double>(top) * sy + oy);
+    const int x2 = Truncated(left + static_cast<double>(px + w * f / S) * sx);
+    const int y2 = Truncated(static_cast<double>(L * f / 2 + py) * sy + oy);
     DrawImageStretched(x1, y1, x2, y2, pic.image, 1);
     call.kind = RichTextDrawKind::ImageStretched, call.x = x1, call.y = y1, call.x2 = x2, call.y2 = y2;
   }

@@ -7,14 +7,15 @@
 #include <thread>
 
 #include "gamedata/database.h"
+#include "gamedata/error_report.h"
+#include "gamedata/startup_values.h"
 #include "gamedata/text_helpers.h"
 #include "gamedata/variable_ids.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
+#include "platform/int32_range.h"
 #include "platform/utf8.h"
 #include "presentation/text_tokens.h"
-#include "gamedata/error_report.h"
-#include "gamedata/startup_values.h"
 
 TextCodeLinks InstalledTextCodeLinks;
 
@@ -96,7 +97,7 @@ int32_t ReadDecimal(std::string_view text, size_t pos) {
   }
   if (!any) return 0;
   if (negative) v = -v;
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  return SaturateInt32(v);
 }
 
 // A variable ID formed from the escape's numbers. The sums can leave the

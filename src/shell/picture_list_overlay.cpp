@@ -8,6 +8,7 @@
 #include "gamedata/text_helpers.h"
 #include "mapworld/game_map.h"
 #include "messages/messages.h"
+#include "platform/int32_range.h"
 #include "platform/kit.h"
 #include "platform/kit_font.h"
 #include "presentation/picture.h"
@@ -242,7 +243,7 @@ Step ReadStep(const ListRun& run, int& heldFrames, int& upHeldFrames) {
 int MovingInt(int32_t target, int32_t start, int32_t remaining, int32_t duration) {
   const int64_t r = std::max(0, remaining), d = std::max(1, duration);
   const int64_t v = target + (int64_t{start} - target) * r / d;
-  return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  return SaturateInt32(v);
 }
 
 double MovingDouble(double target, double start, int32_t remaining, int32_t duration) {

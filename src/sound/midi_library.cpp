@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/int32_range.h"
 #include "platform/sound/midi_synth.h"
 #include "platform/sound/smf_tempo_map.h"
 
@@ -37,7 +38,7 @@ Binding& B() {
 
 void Put32(uint8_t* buffer, int size, int field, int64_t value) {
   const int at = field * 4;
-  const uint32_t v = static_cast<uint32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+  const uint32_t v = static_cast<uint32_t>(SaturateInt32(value));
   for (int i = 0; i < 4 && at + i < size; ++i) buffer[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 

@@ -32,11 +32,7 @@ bool FindWithin(const std::string& name, size_t from) {
 }
 }  // namespace
 
-int SaturateToInt(int64_t value) {
-  return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-int ScalePercent(int64_t value, int64_t percent) { return SaturateToInt(value * percent / 100); }
+int ScalePercent(int64_t value, int64_t percent) { return SaturateInt32(value * percent / 100); }
 
 int FadeLength(int fade) { return fade == std::numeric_limits<int>::max() ? fade : fade + 1; }
 

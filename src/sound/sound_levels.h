@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/int32_range.h"
 #include "sound/game_sound.h"
 
 namespace sound_detail {
@@ -14,7 +15,6 @@ namespace sound_detail {
 // The fields of a sound's row in the system database.
 constexpr int kFieldVolume = 1, kFieldTempo = 2, kFieldLoop = 3;
 
-int SaturateToInt(int64_t value);
 // value x percent / 100, truncated toward zero.
 int ScalePercent(int64_t value, int64_t percent);
 // Fade frames + 1, the length a fade counts down from (a fade of INT_MAX

@@ -52,7 +52,7 @@ int ReadTextNumber(const std::string& text) {
   int64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
     value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{1} << 40);
-  return SaturateToInt(negative ? -value : value);
+  return SaturateInt32(negative ? -value : value);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

@@ -36,7 +36,7 @@ int NextCounter(int c, int k) {
   return next < 1 ? 0 : static_cast<int>(next);
 }
 
-int MidiCurveValue(double m) { return ConvertMidiVolume(SaturateToInt(static_cast<int64_t>(std::trunc(m)))); }
+int MidiCurveValue(double m) { return ConvertMidiVolume(SaturateInt32(static_cast<int64_t>(std::trunc(m)))); }
 
 }  // namespace
 

@@ -56,8 +56,7 @@ int32_t DecimalValue(const std::string& text) {
     if (value > int64_t{1} << 32) break;  // saturated below
   }
   if (negative) value = -value;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return SaturateInt32(value);
 }
 
 // The value of a number variable, or of a string variable converted.
