@@ -68,6 +68,9 @@ TEST(GameRun, ScriptedInputAndMessageBoxAnswersAreAccepted) {
   EXPECT_EQ(r.exitCode, 0) << r.output;
   // The missing MIDI library's OK/Cancel box was answered from VESK_MSGBOX.
   EXPECT_NE(r.output.find("[answered: cancel]"), std::string::npos) << r.output;
+  // The box names what this system lacks and how to get it.
+  for (const char* named : {"soundfont", "fluid-soundfont-gm", "VESK_SOUNDFONT"})
+    EXPECT_NE(r.output.find(named), std::string::npos) << named << "\n" << r.output;
 }
 
 TEST(GameRun, UnusableSettingsStopTheRunWithAClearError) {
