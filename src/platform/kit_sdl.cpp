@@ -2,6 +2,8 @@
 // streaming texture scaled to the window, and the keyboard, first game pad and
 // mouse read through SDL.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -128,11 +130,34 @@ void AudioCallback(void*, Uint8* stream, int bytes) {
   RenderDeviceAudio(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * 2));
 }
 
+// ALSA's error handler takes a printf-style list; the silent one ignores it.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL reaches ALSA through its own dlopen; the library loaded here first is the
+// one it gets, with ALSA's error lines (several a start without a sound card)
+// silenced. SDL's own audio log keeps to critical lines for the same reason.
+void QuietenSoundLibraries() {
+  SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_LOG_PRIORITY_CRITICAL);
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  using SetHandler = int (*)(AlsaErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+}
+
+// Said once, on standard error, in place of the sound libraries' own lines.
+void SayRunningSilent() {
+  std::fprintf(stderr, "vesk-game: no audio device: the game runs silent%s\n",
+               AudioCaptureActive() ? " (VESK_AUDIO_WAV still records its sound)" : "");
+  Note("no audio device");
+}
+
 // 48 kHz stereo float asked; SDL converts to whatever the device takes. Without
 // a device the game thread keeps mixing against the real clock.
 void OpenAudio() {
+  QuietenSoundLibraries();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Note("audio unavailable");
+    SayRunningSilent();
     return;
   }
   SDL_AudioSpec want{};
@@ -143,7 +168,7 @@ void OpenAudio() {
   want.callback = AudioCallback;
   g_audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (g_audio == 0) {
-    Note("no audio device");
+    SayRunningSilent();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }

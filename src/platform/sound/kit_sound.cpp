@@ -489,6 +489,10 @@ bool StartKitAudioCapture(const std::string& path, std::string* error) {
   return true;
 }
 
+namespace kit {
+bool AudioCaptureActive() { return A().capture.IsOpen(); }
+}  // namespace kit
+
 bool FinishKitAudioCapture(std::string* error) {
   PumpKitAudio();
   TheMixer().SetCapture(false);
