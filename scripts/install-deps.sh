@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running the runtime needs.
-# Quick when everything is already present: it only calls apt-get for what is missing.
+# Installs the Debian packages the runtime needs. Usage:
+#   scripts/install-deps.sh          building, testing and running (scripts/test.sh)
+#   scripts/install-deps.sh play     building vesk-game and the game-data builder, and playing (scripts/play.sh)
+# Quick when everything is already present: one dpkg query, and apt-get only for what is missing.
 set -euo pipefail
 
-PACKAGES=(
+PLAY_PACKAGES=(
   # build
-  cmake ninja-build pkg-config g++ clang-14 libclang-rt-14-dev llvm-14 lld
+  cmake ninja-build pkg-config g++
   # platform kit
   libsdl2-dev libpixman-1-dev libpng-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev
@@ -18,8 +20,15 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # fonts the alias table resolves to
   fonts-ipafont-gothic fonts-noto-cjk fonts-liberation2 fonts-dejavu-core
-  # tools and tests
-  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # the game-data builder, which makes the sample game
+  nlohmann-json3-dev
+)
+
+TEST_PACKAGES=(
+  # sanitizer and fuzz trees, and the faster linker
+  clang-14 libclang-rt-14-dev llvm-14 lld
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth lua5.4
   # the window tests read the X server directly
   libx11-dev
@@ -27,11 +36,17 @@ PACKAGES=(
   vorbis-tools opus-tools lame
 )
 
+case "${1:-all}" in
+  play) wanted=("${PLAY_PACKAGES[@]}") ;;
+  all) wanted=("${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: $0 [play|all]" >&2; exit 2 ;;
+esac
+
+# One query for every package: those dpkg does not know print nothing.
+installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null | awk '/ install ok installed$/ { print $1 }' || true)"
 missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+for p in "${wanted[@]}"; do
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

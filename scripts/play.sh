@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and plays the bundled sample game.
-# Extra arguments go to the game's own command line; --test-play stands for
-# the editor's test-play switch (Test_Of_Main), which opens the debug keys.
+# Installs what playing needs, builds vesk-game and the sample game, and plays.
+# Usage: scripts/play.sh [GAME_FOLDER] [--test-play] [GAME_ARGUMENT...]
+# Without GAME_FOLDER it plays the bundled sample game. --test-play stands for
+# the editor's test-play switch (Test_Of_Main), which opens the debug keys;
+# other arguments go to the game's own command line.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-bash scripts/install-deps.sh
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-game="$root/build/samples/game"
-if [ ! -d "$game" ]; then
-  # No sample game is built yet: run in an empty game folder.
-  game="$root/build/play-empty"; mkdir -p "$game"
+bash scripts/install-deps.sh play
+build="$root/build"
+# A configured tree is only built: configure again only when there is none.
+# The build regenerates itself when a CMakeLists.txt changed. A tree made here
+# leaves the tests and benchmarks out; scripts/test.sh turns them on.
+if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_BENCH=OFF >/dev/null
+fi
+cmake --build "$build" -j "${VESK_JOBS:-$(nproc)}" --target vesk-game sample_game
+
+game="$build/samples/game"
+if [ $# -gt 0 ] && [ "$1" != "--test-play" ] && [ -d "$1" ]; then
+  game="$(cd "$1" && pwd)"; shift
 fi
 args=()
 for a in "$@"; do
   if [ "$a" = "--test-play" ]; then args+=("Test_Of_Main"); else args+=("$a"); fi
 done
-cd "$game"
-exec "$root/build/vesk-game" ${args[@]+"${args[@]}"}
+exec "$build/vesk-game" "$game" ${args[@]+"${args[@]}"}

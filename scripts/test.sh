@@ -62,7 +62,7 @@ run_xvfb_ctest() {  # dir label
 # file that misses an #include a unit would hide.
 unity=(-DVESK_UNITY_TESTS=ON -DVESK_UNITY_LIBS=ON)
 stage "build (RelWithDebInfo)"
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=ON -DVESK_BENCH=ON \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   -DVESK_UNITY_TESTS=ON
 stage "tests"

@@ -1,24 +1,71 @@
-#include <cstdio>
-#include <string>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gamedata/startup_values.h"
 #include "platform/process_relaunch.h"
+#include "shell/program_start.h"
 #include "shell/startup.h"
 #include "shell/test_interface.h"
 
+namespace {
+
+// --help, --version and a folder that cannot be played end here: 0 for the
+// first two, 2 for the mistake.
+int AnswerWithoutPlaying(const ProgramStart& start) {
+  if (start.action == ProgramAction::ShowHelp) {
+    std::fputs(ProgramUsageText().c_str(), stdout);
+    return 0;
+  }
+  if (start.action == ProgramAction::ShowVersion) {
+    std::fputs(ProgramVersionText().c_str(), stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "vesk-game: %s: no such folder\nTry 'vesk-game --help'.\n", start.gameFolder.c_str());
+  return 2;
+}
+
+// A start in a folder without any game would leave its settings file there.
+bool CurrentFolderHoldsGame(const std::string& commandLine) {
+  ParseCommandLine(commandLine);  // the data folder of "-f"
+  if (FolderHoldsGameData("./", DataFolder)) return true;
+  std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+  std::fprintf(stderr,
+               "vesk-game: no game found in %s (no %s folder or %s.vesk archive).\n"
+               "Start it in a game folder or name one: vesk-game GAME_FOLDER. Try 'vesk-game --help'.\n",
+               cwd ? cwd.get() : ".", DataFolder.c_str(), DataFolder.substr(0, DataFolder.size() - 1).c_str());
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // A restart starts the program again with exactly these arguments.
-  RememberProgramArguments(argc, argv);
+  const ProgramStart start = ReadProgramStart(argc, argv);
+  if (start.action != ProgramAction::Play) return AnswerWithoutPlaying(start);
+  // The named game folder is the current folder from here on, as if the
+  // program had been started in it.
+  if (!start.gameFolder.empty() && chdir(start.gameFolder.c_str()) != 0) {
+    std::fprintf(stderr, "vesk-game: %s: %s\n", start.gameFolder.c_str(), std::strerror(errno));
+    return 2;
+  }
+  // A restart starts the program again in the game folder with the game's own
+  // arguments.
+  std::vector<const char*> remembered{argv[0]};
+  for (const std::string& a : start.gameArguments) remembered.push_back(a.c_str());
+  RememberProgramArguments(static_cast<int>(remembered.size()), remembered.data());
   std::string error;
   if (!ApplyTestInterface(&error)) {
     std::fprintf(stderr, "vesk-game: %s\n", error.c_str());
     return 2;
   }
-  // The game's command line: the arguments after the program name.
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
-  }
+  const std::string commandLine = JoinGameArguments(start.gameArguments);
+  if (!CurrentFolderHoldsGame(commandLine)) return 2;
   const int result = RunGame(commandLine);
   ExitGame(result == 0 ? 0 : 1);
 }

@@ -86,7 +86,7 @@ bool LoadGameInfo(const std::string& path, bool showMessages) {
     if (showMessages) {
       std::string text = FormatMessageText(
           TranslateText("基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n"
-                        "・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。"),
+                        "・ファイルが存在しない。\r\n・暗号化ファイルとこの vesk-game のバージョンが異なる。"),
           {path});
       ShowDataMessageBox(text, TranslateText("読み込みエラー"), KIT_MB_OK);
     }
@@ -137,9 +137,9 @@ bool LoadGameInfo(const std::string& path, bool showMessages) {
 
   if (showMessages && info.Short(GIS_EditorVersion) > GAME_INFO_RUNTIME_VERSION) {
     std::string text = FormatMessageText(
-        TranslateText("編集されたゲームデータのバージョンよりGame.exeのバージョンの方が\r\n古いため、クラッシュする可能性"
-                      "があります。\r\nその場合は新しいGame.exeを使用してください。\r\n\r\nゲームデータのバージョン:%s"
-                      "\r\nGame.exeのバージョン:%s"),
+        TranslateText("編集されたゲームデータのバージョンよりvesk-gameのバージョンの方が\r\n古いため、クラッシュする可能性"
+                      "があります。\r\nその場合は新しいvesk-gameを使用してください。\r\n\r\nゲームデータのバージョン:%s"
+                      "\r\nvesk-gameのバージョン:%s"),
         {VersionText(info.Short(GIS_EditorVersion)), VersionText(GAME_INFO_RUNTIME_VERSION)});
     ShowDataMessageBox(text, TranslateText("エラー"), KIT_MB_OK);
   }

@@ -2,13 +2,17 @@
 // streaming texture scaled to the window, and the keyboard, first game pad and
 // mouse read through SDL.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/kit_side_window_sdl.h"
 #include "platform/kit_state.h"
+#include "platform/screen_fit.h"
 #include "platform/sound/audio_link.h"
 
 namespace kit {
@@ -62,16 +66,65 @@ int DisplayUnderMouse() {
 int WindowWidth() { return std::max(1, static_cast<int>(std::lround(S().screenWidth * S().scaleX))); }
 int WindowHeight() { return std::max(1, static_cast<int>(std::lround(S().screenHeight * S().scaleY))); }
 
-// Where a w x h screen lands in the renderer's output: scaled to fill it,
-// keeping the aspect ratio when asked to (black bars on the sides).
-SDL_Rect Destination(int w, int h) {
+
+
+
+// The window's size on the X server, which a window manager may have kept
+// from following a size SDL asked for (SDL then goes on drawing for the size
+// it asked); false elsewhere. libX11 is the one SDL loaded.
+bool XServerWindowSize(int* w, int* h) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!g_window || !SDL_GetWindowWMInfo(g_window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  static void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  using GetAttributes = int (*)(Display*, Window, XWindowAttributes*);
+  static auto get = x11 ? reinterpret_cast<GetAttributes>(dlsym(x11, "XGetWindowAttributes")) : nullptr;
+  XWindowAttributes a{};
+  if (!get || !get(info.info.x11.display, info.info.x11.window, &a)) return false;
+  *w = a.width;
+  *h = a.height;
+  return true;
+#else
+  return false;
+#endif
+}
+
+// The part of the renderer's output the window really shows. A window manager
+// may keep a window from taking the size SDL asked for, and SDL then goes on
+// drawing for the size it asked: only the part the window covers is seen.
+SDL_Rect ShownOutput() {
   int ow = 1, oh = 1;
   if (g_renderer) SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
-  if (!S().keepAspect || w <= 0 || h <= 0) return SDL_Rect{0, 0, ow, oh};
-  const double scale = std::min(static_cast<double>(ow) / w, static_cast<double>(oh) / h);
-  const int dw = std::max(1, static_cast<int>(w * scale));
-  const int dh = std::max(1, static_cast<int>(h * scale));
-  return SDL_Rect{(ow - dw) / 2, (oh - dh) / 2, dw, dh};
+  int realW = 0, realH = 0;
+  const bool fullScreen = SDL_GetWindowFlags(g_window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (fullScreen || !XServerWindowSize(&realW, &realH) || realW <= 0 || realH <= 0) return SDL_Rect{0, 0, ow, oh};
+  return SDL_Rect{0, 0, std::min(ow, realW), std::min(oh, realH)};
+}
+
+// Where a w x h screen lands in the window, in the window's drawable pixels
+// (HiDPI included): scaled to fill what the window shows, keeping the aspect
+// ratio when asked to (black bars where needed). Sharp pixels scale by whole
+// multiples whenever one fits; smoothing, or a window smaller than the
+// screen, scales freely.
+SDL_Rect Destination(int w, int h) {
+  const SDL_Rect shown = ShownOutput();
+  const ScreenFit fit = FitScreenInOutput(w, h, shown.w, shown.h, S().keepAspect, S().fullScreenScaling != 0);
+  return SDL_Rect{fit.x, fit.y, fit.w, fit.h};
+}
+
+// Destination in the renderer's coordinates. A renderer drawing through
+// OpenGL puts its output's bottom edge on the drawable's bottom edge (OpenGL
+// counts from the bottom left), so a window shorter than the output shows
+// the output's bottom rows; a window surface shows its top rows.
+SDL_Rect RenderDestination(int w, int h) {
+  SDL_Rect dst = Destination(w, h);
+  int ow = 1, oh = 1;
+  SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(g_renderer, &info) == 0 && info.name && std::strncmp(info.name, "opengl", 6) == 0)
+    dst.y += oh - ShownOutput().h;
+  return dst;
 }
 
 void HandleEvent(const SDL_Event& e) {
@@ -128,11 +181,34 @@ void AudioCallback(void*, Uint8* stream, int bytes) {
   RenderDeviceAudio(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * 2));
 }
 
+// ALSA's error handler takes a printf-style list; the silent one ignores it.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL reaches ALSA through its own dlopen; the library loaded here first is the
+// one it gets, with ALSA's error lines (several a start without a sound card)
+// silenced. SDL's own audio log keeps to critical lines for the same reason.
+void QuietenSoundLibraries() {
+  SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_LOG_PRIORITY_CRITICAL);
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  using SetHandler = int (*)(AlsaErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+}
+
+// Said once, on standard error, in place of the sound libraries' own lines.
+void SayRunningSilent() {
+  std::fprintf(stderr, "vesk-game: no audio device: the game runs silent%s\n",
+               AudioCaptureActive() ? " (VESK_AUDIO_WAV still records its sound)" : "");
+  Note("no audio device");
+}
+
 // 48 kHz stereo float asked; SDL converts to whatever the device takes. Without
 // a device the game thread keeps mixing against the real clock.
 void OpenAudio() {
+  QuietenSoundLibraries();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Note("audio unavailable");
+    SayRunningSilent();
     return;
   }
   SDL_AudioSpec want{};
@@ -143,7 +219,7 @@ void OpenAudio() {
   want.callback = AudioCallback;
   g_audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (g_audio == 0) {
-    Note("no audio device");
+    SayRunningSilent();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
@@ -239,7 +315,7 @@ void SdlPresent(const KitSurface& screen) {
   // Full-screen scaling mode 0 smooths, any other value keeps the pixels sharp.
   SDL_SetTextureScaleMode(g_texture, S().fullScreenScaling == 0 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   SDL_UpdateTexture(g_texture, nullptr, screen.pixels, screen.stride * 4);
-  const SDL_Rect dst = Destination(screen.width, screen.height);
+  const SDL_Rect dst = RenderDestination(screen.width, screen.height);
   SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_renderer);
   SDL_RenderCopy(g_renderer, g_texture, nullptr, &dst);

@@ -127,8 +127,9 @@ void PumpKitAudio();
 // The frames the mixer has produced since the kit started.
 int64_t KitMixedFrames();
 // Writes everything mixed from now on to `path` as 32-bit float stereo WAV,
-// streamed. False with a message when the file cannot be written.
-bool StartKitAudioCapture(const std::string& path, std::string* error);
+// streamed. False with a message when the file cannot be written. With
+// `append`, a capture the run before a restart finished goes on in the same file.
+bool StartKitAudioCapture(const std::string& path, std::string* error, bool append = false);
 // Mixes up to now and finishes the capture file; true when none runs. False
 // with a message when writing failed at any point.
 bool FinishKitAudioCapture(std::string* error);

@@ -98,7 +98,7 @@ void ReportLoadUnreadable(const std::string& name) {
     return;
   }
   ShowErrorOverlay(1, TranslateText("【アクセスエラー】ファイルにアクセスできませんでした。 "),
-                   TranslateText("WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
+                   TranslateText("ファイルの読み取り権限（ls -l で見られます）と、ファイルが壊れていないかを確認してください。"),
                    name);
 }
 

@@ -147,7 +147,7 @@ GameDataProbe ProbeGameData(const std::string& exeFolder, const std::string& dat
         common = r;
         commonName = name;
       } else if (r == ARCHIVE_KIND_UNKNOWN) {
-        return Fail(probe, FillNames("以下の暗号化データは、現在の Game.exe では\r\n動作させられない未知のバージョンのため"
+        return Fail(probe, FillNames("以下の暗号化データは、この vesk-game では\r\n動作させられない未知のバージョンのため"
                                      "読み込めません。\r\n起動を中断します。\r\n\r\n %s",
                                      {name}));
       } else if (r == ARCHIVE_KIND_TOO_OLD) {

@@ -218,7 +218,8 @@ void ApplySettingsFile(int desktopDepth) {
     ChangeWindowMode(1);
     const std::string caption = TranslateText("起動中です、初期化処理を行っています");
     ShowKitMessageBox(
-        TranslateText("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"),
+        TranslateText("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、\r\n"
+                      "ゲームフォルダの「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替えてください。"),
         caption.c_str(), KIT_MB_OK);
   }
 
@@ -240,7 +241,9 @@ bool StartPlatform() {
   if (InitKit() == -1) {
     const std::string caption = TranslateText("エラー");
     ShowKitMessageBox(
-        TranslateText("起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"),
+        TranslateText("起動に失敗しました。\r\nゲームの画面を開けませんでした。\r\n\r\n"
+                      "※デスクトップの中で起動しているか（DISPLAY または WAYLAND_DISPLAY が\r\n"
+                      "　設定されているか）を確認してください。画面なしで動かすには VESK_HEADLESS=1 を使います。"),
         caption.c_str(), KIT_MB_OK);
     WriteGameIni(0, 0);
     return false;
@@ -268,7 +271,10 @@ void LoadMidiWhenUsed() {
   if (MidiLibrary::Load() != 0) {
     const std::string caption = TranslateText("初期化失敗");
     ShowKitMessageBox(
-        TranslateText("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
+        TranslateText("MIDIを再生するサウンドフォント（/usr/share/sounds/sf2/ の .sf2 ファイル）が\r\n"
+                      "見つかりませんでした。MIDI再生なしで起動します。\r\n\r\n"
+                      "Debian では fluid-soundfont-gm パッケージで入ります（sudo apt install fluid-soundfont-gm）。\r\n"
+                      "環境変数 VESK_SOUNDFONT でほかの .sf2 ファイルを指定することもできます。"),
         caption.c_str(), KIT_MB_OKCANCEL);
     MidiAvailable = 0;
   } else {

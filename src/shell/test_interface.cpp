@@ -103,10 +103,13 @@ bool ApplyTestInterface(std::string* error) {
   }
   if (const char* v = Env("VESK_REPLAY_RECORD")) g_replayRecordPath = v;
   if (const char* v = Env("VESK_REPLAY_PLAY")) g_replayPlayPath = v;
+  // A process the game's restart started goes on with the capture of the one before.
+  const bool restarted = Env(RESTARTED_RUN_VARIABLE) != nullptr;
+  unsetenv(RESTARTED_RUN_VARIABLE);
   const char* audio = Env("VESK_AUDIO_WAV") ? Env("VESK_AUDIO_WAV") : Env("VESK_AUDIO_CAPTURE");
   if (audio) {
     std::string why;
-    if (!StartKitAudioCapture(audio, &why)) return fail("VESK_AUDIO_WAV: " + why);
+    if (!StartKitAudioCapture(audio, &why, restarted)) return fail("VESK_AUDIO_WAV: " + why);
   }
   return true;
 }

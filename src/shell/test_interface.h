@@ -8,6 +8,9 @@
 
 class Game_Variables;
 
+// Set by a restart for the process it starts (the runtime's own, not for people).
+constexpr char RESTARTED_RUN_VARIABLE[] = "VESK_RESTARTED_RUN";
+
 // Reads the variables and sets the kit up by them. False with a message for a
 // value that cannot be used (the run must not start).
 bool ApplyTestInterface(std::string* error);

@@ -27,6 +27,45 @@ TEST_F(AudioTest, TheCaptureHoldsExactlyWhatWasMixed) {
   EXPECT_TRUE(FinishKitAudioCapture(&why));
 }
 
+// The process a game's restart starts goes on in the file the one before
+// finished: one WAV, with a header that counts both. A file that is not such a
+// finished capture is started anew.
+TEST_F(AudioTest, AnAppendedCaptureGoesOnInTheFileTheRunBeforeFinished) {
+  const std::string kFinishedCapture = "<finished capture>";
+  const struct {
+    const char* what;
+    std::string before;  // the file's content before the second capture
+  } cases[] = {{"after a finished capture", kFinishedCapture},
+               {"no file", ""},
+               {"a file of something else", "RIFF, but not our kind of file at all, long enough to read"}};
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const std::string wav = folder / "run.wav";
+    std::string why;
+    const int h = MakeSound(Wav(json::array({Tone("saw", 300, 9600)}), 44100, 2));
+    StartSoundPlayback(h, KIT_PLAY_LOOP, 1);
+    std::vector<float> first;
+    if (c.before == kFinishedCapture) {
+      ASSERT_TRUE(StartKitAudioCapture(wav, &why)) << why;
+      MixFrames(20000);
+      ASSERT_TRUE(FinishKitAudioCapture(&why)) << why;
+      first = Decode(ReadAll(wav));
+      ASSERT_GE(first.size(), 40000u);
+    } else if (!c.before.empty()) {
+      std::ofstream(wav, std::ios::binary) << c.before;
+    }
+    KeepKitMixedAudio(true);
+    ASSERT_TRUE(StartKitAudioCapture(wav, &why, true)) << c.what << ": " << why;
+    MixFrames(10000);
+    ASSERT_TRUE(FinishKitAudioCapture(&why)) << why;
+    std::vector<float> expected = first;
+    expected.insert(expected.end(), Mixed().begin(), Mixed().end());
+    EXPECT_EQ(Decode(ReadAll(wav)), expected) << c.what;
+    KeepKitMixedAudio(false);
+    DeleteAllSounds(0);
+  }
+}
+
 TEST_F(AudioTest, AnUnwritableCaptureIsReported) {
   std::string why;
   EXPECT_FALSE(StartKitAudioCapture("/nonexistent-folder/out.wav", &why));

@@ -68,6 +68,9 @@ TEST(GameRun, ScriptedInputAndMessageBoxAnswersAreAccepted) {
   EXPECT_EQ(r.exitCode, 0) << r.output;
   // The missing MIDI library's OK/Cancel box was answered from VESK_MSGBOX.
   EXPECT_NE(r.output.find("[answered: cancel]"), std::string::npos) << r.output;
+  // The box names what this system lacks and how to get it.
+  for (const char* named : {"soundfont", "fluid-soundfont-gm", "VESK_SOUNDFONT"})
+    EXPECT_NE(r.output.find(named), std::string::npos) << named << "\n" << r.output;
 }
 
 TEST(GameRun, UnusableSettingsStopTheRunWithAClearError) {
@@ -138,6 +141,33 @@ TEST(GameRun, SdlWindowUnderXvfb) {
   ASSERT_TRUE(ReadPngSize(game.path() / "shot.png", &w, &h)) << r.output;
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
+}
+
+// Without a sound card the sound library's own error lines stay out of the
+// way: the runtime says once that the game runs silent, and it does.
+TEST(GameRun, WithoutASoundDeviceTheGameSaysOnceThatItRunsSilent) {
+  if (std::filesystem::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound devices";
+  ProcessOptions p;
+  p.timeoutSeconds = 30;
+  const ProcessResult xvfb = RunProcess({"xvfb-run", "-a", "true"}, p);
+  if (!xvfb.started || xvfb.exitCode != 0) GTEST_SKIP() << "Xvfb cannot start here: " << xvfb.output;
+
+  TempFolder game;
+  ProcessOptions o = Headless(game);
+  o.environment["VESK_HEADLESS"] = std::nullopt;
+  o.environment["SDL_VIDEODRIVER"] = std::nullopt;
+  o.environment["SDL_AUDIODRIVER"] = "alsa";
+  o.environment["VESK_FRAMES"] = "5";
+  o.environment["VESK_MSGBOX"] = "ok";
+  o.environment["VESK_SOUNDFONT"] = std::nullopt;
+  o.environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+  const ProcessResult r = RunProcess({"xvfb-run", "-a", VESK_GAME_EXE}, o);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  const std::string said = "vesk-game: no audio device: the game runs silent";
+  const size_t first = r.output.find(said);
+  EXPECT_NE(first, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(said, first + 1), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
 }
 
 }  // namespace

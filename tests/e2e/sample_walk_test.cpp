@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -329,6 +330,36 @@ TEST_F(SampleWalk, TheMenuRestartsTheGameOnceAndTheNewRunGreetsThePlayer) {
   EXPECT_EQ(ValueOf(dump, kVariable0 + 121), 1);      // the greeting instead of the menu
   EXPECT_EQ(ValueOf(dump, kVariable0 + 122), 0);      // never stayed
   EXPECT_EQ(ValueOf(dump, kVariable0 + 13), 0);
+}
+
+// The README tells a player what the walk's dump holds at some frame counts;
+// each value it states is checked at the frame count it states, and the
+// README must still state it in those words.
+TEST_F(SampleWalk, TheValuesTheReadmeStatesHoldAtTheFramesItStates) {
+  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/README.md");
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const struct {
+    int frames;  // kRestartedFrames: the dump of the process the restart started
+    int64_t id;
+    const char* value;  // "" for a variable the README says is absent (0)
+  } stated[] = {
+      {kBackAtTheSignFrames, kVariable0 + 10, "2"}, {kBackAtTheSignFrames, kVariable0 + 11, "1"},
+      {kBackAtTheSignFrames, kVariable0 + 12, "4"}, {kBackAtTheSignFrames, kVariable0 + 13, ""},
+      {kBackAtTheSignFrames, kVariable0 + 20, "2"}, {kBackAtTheSignFrames, kVariable0 + 15, "5"},
+      {kBackAtTheSignFrames, kVariable0 + 0, "11"}, {kCrystalFrames, kVariable0 + 40, "1"},
+      {kCrystalFrames, S + 0, "Alice"},             {kCrystalFrames, kVariable0 + 71, "1"},
+      {kCrystalFrames, kVariable0 + 73, "1"},       {kPortalFrames, kVariable0 + 120, "1"},
+      {kRestartedFrames, S + 33, "restarted"},      {kRestartedFrames, kVariable0 + 121, "1"},
+  };
+  for (const auto& v : stated) {
+    const std::string id = std::to_string(v.id);
+    const std::string said = *v.value ? "`" + id + "=" + v.value + "`" : "no `" + id + "`";
+    EXPECT_NE(readme.find(said), std::string::npos) << said;
+    EXPECT_NE(readme.find("VESK_FRAMES=" + std::to_string(v.frames)), std::string::npos) << v.frames;
+    const Dump& dump = v.frames == kRestartedFrames ? Restarted() : At(v.frames);
+    const auto it = dump.find(v.id);
+    EXPECT_EQ(it == dump.end() ? std::string() : it->second, v.value) << said << " at frame " << v.frames;
+  }
 }
 
 }  // namespace

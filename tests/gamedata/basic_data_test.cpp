@@ -235,7 +235,7 @@ TEST_F(BasicDataTest, MissingFileAndVersionWarningShowMessageBoxes) {
   ASSERT_TRUE(Load(Build({{"editor_version", 320}})));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "エラー");
-  EXPECT_NE(boxes[0].text.find("ゲームデータのバージョン:3.20\r\nGame.exeのバージョン:3.19"), std::string::npos);
+  EXPECT_NE(boxes[0].text.find("ゲームデータのバージョン:3.20\r\nvesk-gameのバージョン:3.19"), std::string::npos);
   boxes.clear();
   ASSERT_TRUE(Load(Build({{"editor_version", 319}})));
   EXPECT_TRUE(boxes.empty());

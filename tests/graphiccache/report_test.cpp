@@ -71,7 +71,7 @@ TEST_F(GraphicCacheReportTest, AFileThatIsNoImage) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       EXPECT_FALSE(LoadGraphic(1, 1, 0, name));
       ExpectOneReport("【アクセスエラー】ファイルにアクセスできませんでした。 ",
-                      "WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。", name);
+                      "ファイルの読み取り権限（ls -l で見られます）と、ファイルが壊れていないかを確認してください。", name);
     }
   }
   ExpectNoEntry();

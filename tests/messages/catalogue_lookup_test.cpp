@@ -193,6 +193,16 @@ TEST_F(CatalogueTest, GameIniTemplateDiffersOnlyInTheSoundComment) {
   EXPECT_NE(english.find("SEandBGM=%d  # 0:No Sound 1:Only SE 2:Only BGM 3:SE+BGM ON\n"), std::string::npos);
 }
 
+// The runtime runs on Linux: no message sends the player to a file, library,
+// program or tool that exists only where the games were first made.
+TEST_F(CatalogueTest, NoMessageNamesWhatOnlyTheOriginalPlatformHas) {
+  const char* const kForeign[] = {".dll", ".exe", "Windows", "Vista", "GuruGuru", "Ctrl+Alt+Del",
+                                  "Task Manager", "タスクマネージャ", "「Config」"};
+  for (const CatalogueRow& row : CatalogueRows())
+    for (const char* text : {row.japanese, row.english})
+      for (const char* word : kForeign) EXPECT_EQ(std::strstr(text, word), nullptr) << word << " in: " << text;
+}
+
 TEST_F(CatalogueTest, MissesGiveTheErrorString) {
   const char* misses[] = {
       "第二次初期化 開始\n",  // half-width space where the key has a full-width one

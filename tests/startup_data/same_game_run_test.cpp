@@ -96,7 +96,8 @@ TEST(SameGameRun, UnusableDataEndsTheRunWithAnErrorCode) {
     std::string bytes;
     const char* mention;
   } cases[] = {
-      {"no data at all", nullptr, "", "The game data folder below was not found."},
+      // (A folder with no data at all is no game: see the program's arguments.)
+      {"a data file of another extension only", "Data.txt", "not the data", "The game data folder below was not found."},
       {"an archive of an old version", "Data.vesk", ArchiveHeaderBytes(6, 0), "too old a version"},
       {"mixed kinds", "Data/B.vesk", ArchiveHeaderBytes(8, 314u << 16), "of different kinds"},
   };

@@ -10,6 +10,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "platform/kit.h"
+#include "platform/kit_draw.h"
 #include "platform/kit_state.h"
 #include "shell/system_keys.h"
 #include "support/game_harness.h"
@@ -66,6 +68,24 @@ class XServerView {
     }
     if (data) XFree(data);
     return title;
+  }
+
+  // Takes the window manager's part: every later request to move or resize a
+  // window comes to this connection, which never grants it (as a tiling
+  // window manager keeps a window's size). False when another client has it.
+  bool RefuseEveryResize() {
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask);
+    XSync(display_, False);
+    return true;
+  }
+
+  // The pixel the X server shows at (x, y) of the window, 0xRRGGBB.
+  unsigned long Pixel(Window w, int x, int y) const {
+    XImage* image = XGetImage(display_, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return ~0ul;
+    const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
   }
 
  private:
@@ -158,6 +178,34 @@ TEST_F(SdlWindowKeys, F4AndF11ChangeSizeAndFullScreen) {
           << "full screen: " << FullScreen() << ", size " << ServerSize();
     }
   }
+}
+
+// A window that keeps its size when F4 asks for twice it: the picture is
+// fitted to the window as it is, not drawn for the size asked and shown cut.
+TEST_F(SdlWindowKeys, APictureIsFittedToAWindowThatKeptItsSize) {
+  const XSize once{640, 480};
+  ASSERT_TRUE(FramesUntil([&] { return ServerSize() == once; })) << ServerSize();
+  ASSERT_TRUE(x_.RefuseEveryResize());
+  Press("F4");
+  auto sdlSize = [] {
+    XSize s;
+    SDL_GetRendererOutputSize(SDL_GetRenderer(kit::SdlMainWindow()), &s.width, &s.height);
+    return s;
+  };
+  // SDL draws for the size it asked for; the window keeps its own.
+  EXPECT_TRUE(FramesUntil([&] { return sdlSize() == XSize{1280, 960}; })) << "drawn for " << sdlSize();
+  EXPECT_EQ(ServerSize(), once);
+
+  // Black with a white bottom-right quarter: cut, the window would show only
+  // the top-left quarter of the picture, all black.
+  DrawRectangle(0, 0, 640, 480, 0x000000, 1);
+  DrawRectangle(320, 240, 640, 480, 0xFFFFFF, 1);
+  PresentFrame();
+  const struct {
+    int x, y;
+    unsigned long rgb;
+  } points[] = {{100, 100, 0x000000}, {330, 250, 0xFFFFFF}, {500, 400, 0xFFFFFF}, {635, 475, 0xFFFFFF}, {300, 470, 0x000000}};
+  for (const auto& p : points) EXPECT_EQ(x_.Pixel(window_, p.x, p.y), p.rgb) << p.x << "," << p.y;
 }
 
 }  // namespace

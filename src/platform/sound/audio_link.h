@@ -30,6 +30,8 @@ void SeekMovieVoice(int id, int64_t frame);
 void SetMovieVoiceRate(int id, int hz);
 // 0..10000 onto the sounds' volume curve: 10000 x v / 255 acts as sound volume v.
 void SetMovieVoiceVolume(int id, int volume);
+// Whether VESK_AUDIO_WAV (or a test) is recording what the mixer produces.
+bool AudioCaptureActive();
 // Every sound deleted, the handles counting from 1 again (ResetKit).
 void ResetAudio();
 }  // namespace kit

@@ -480,14 +480,20 @@ const std::vector<float>& KitMixedAudio() {
   return A().kept;
 }
 
-bool StartKitAudioCapture(const std::string& path, std::string* error) {
+bool StartKitAudioCapture(const std::string& path, std::string* error, bool append) {
   PumpKitAudio();
   std::string ignored;
   A().capture.Finish(&ignored);
-  if (!A().capture.Open(path, KIT_MIX_RATE, KIT_MIX_CHANNELS, error)) return false;
+  const bool opened = append ? A().capture.OpenToAppend(path, KIT_MIX_RATE, KIT_MIX_CHANNELS, error)
+                             : A().capture.Open(path, KIT_MIX_RATE, KIT_MIX_CHANNELS, error);
+  if (!opened) return false;
   TheMixer().SetCapture(A().deviceMode);
   return true;
 }
+
+namespace kit {
+bool AudioCaptureActive() { return A().capture.IsOpen(); }
+}  // namespace kit
 
 bool FinishKitAudioCapture(std::string* error) {
   PumpKitAudio();

@@ -34,8 +34,38 @@ bool WavFloatWriter::Open(const std::string& path, int rate, int channels, std::
   return true;
 }
 
-void WavFloatWriter::WriteHeader(uint32_t dataBytes) {
-  unsigned char h[44];
+int64_t WavFloatWriter::FinishedDataBytes(std::FILE* file) const {
+  unsigned char found[44];
+  if (std::fread(found, 1, sizeof found, file) != sizeof found) return -1;
+  WavFloatWriter same;
+  same.rate_ = rate_;
+  same.channels_ = channels_;
+  const uint32_t dataBytes = static_cast<uint32_t>(found[40]) | static_cast<uint32_t>(found[41]) << 8 |
+                             static_cast<uint32_t>(found[42]) << 16 | static_cast<uint32_t>(found[43]) << 24;
+  unsigned char expected[44];
+  same.HeaderBytes(expected, dataBytes);
+  if (std::memcmp(found, expected, sizeof found) != 0) return -1;
+  if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) != static_cast<long>(44 + int64_t{dataBytes})) return -1;
+  return dataBytes;
+}
+
+bool WavFloatWriter::OpenToAppend(const std::string& path, int rate, int channels, std::string* error) {
+  rate_ = rate;
+  channels_ = channels;
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  const int64_t kept = file ? FinishedDataBytes(file) : -1;
+  if (kept < 0) {
+    if (file) std::fclose(file);
+    return Open(path, rate, channels, error);
+  }
+  path_ = path;
+  file_ = file;
+  dataBytes_ = static_cast<uint64_t>(kept);
+  failed_ = false;
+  return true;
+}
+
+void WavFloatWriter::HeaderBytes(unsigned char* h, uint32_t dataBytes) const {
   std::memcpy(h, "RIFF", 4);
   Put32(h + 4, 36 + dataBytes);
   std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -48,6 +78,11 @@ void WavFloatWriter::WriteHeader(uint32_t dataBytes) {
   Put16(h + 34, 32);
   std::memcpy(h + 36, "data", 4);
   Put32(h + 40, dataBytes);
+}
+
+void WavFloatWriter::WriteHeader(uint32_t dataBytes) {
+  unsigned char h[44];
+  HeaderBytes(h, dataBytes);
   if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) failed_ = true;
 }
 

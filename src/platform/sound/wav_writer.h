@@ -10,13 +10,19 @@ class WavFloatWriter {
  public:
   ~WavFloatWriter();
   bool Open(const std::string& path, int rate, int channels, std::string* error);
+  // Goes on at the end of a file this writer finished with the same rate and
+  // channels (the run before a restart); any other file is started anew.
+  bool OpenToAppend(const std::string& path, int rate, int channels, std::string* error);
   void Write(const float* samples, size_t count);
   // False with a message when any write failed.
   bool Finish(std::string* error);
   bool IsOpen() const { return file_ != nullptr; }
 
  private:
+  void HeaderBytes(unsigned char* header44, uint32_t dataBytes) const;
   void WriteHeader(uint32_t dataBytes);
+  // The data size of a finished file of this format, or -1.
+  int64_t FinishedDataBytes(std::FILE* file) const;
   std::FILE* file_ = nullptr;
   std::string path_;
   int rate_ = 0;

@@ -1,0 +1,94 @@
+#include "shell/program_start.h"
+
+#include <filesystem>
+
+#include "gamedata/basic_data.h"
+#include "gamedata/game_files.h"
+
+namespace {
+
+// The words of the game's own command line that can stand first.
+bool IsGameArgument(const std::string& word) {
+  return word == "Test_Of_Main" || word == "-f" || word == "Use_Debug_Window";
+}
+
+bool IsExistingFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
+
+ProgramStart ReadProgramStart(int argc, const char* const* argv) {
+  ProgramStart start;
+  for (int i = 1; i < argc && argv[i]; ++i) start.gameArguments.emplace_back(argv[i]);
+  if (start.gameArguments.empty()) return start;
+  const std::string first = start.gameArguments.front();
+  if (first == "--help" || first == "-h") {
+    start.action = ProgramAction::ShowHelp;
+  } else if (first == "--version") {
+    start.action = ProgramAction::ShowVersion;
+  } else if (!IsGameArgument(first) && IsExistingFolder(first)) {
+    start.gameFolder = first;
+    start.gameArguments.erase(start.gameArguments.begin());
+  } else if (!IsGameArgument(first) && first.find('/') != std::string::npos) {
+    start.action = ProgramAction::BadFolder;
+    start.gameFolder = first;
+  }
+  return start;
+}
+
+std::string ProgramUsageText() {
+  return "Usage: vesk-game [GAME_FOLDER] [GAME_ARGUMENT...]\n"
+         "       vesk-game --help | --version\n"
+         "\n"
+         "Plays a game made with the VESK RPG Editor. The game folder holds the game's\n"
+         "Data/ folder or its Data.vesk archive; without GAME_FOLDER it is the current\n"
+         "folder. The game writes its settings (Game.ini), saves and screenshots there.\n"
+         "\n"
+         "Game arguments, handed to the game unchanged:\n"
+         "  Test_Of_Main       test play: the debug keys (F3, F7, F9) and Log.txt\n"
+         "  -f FOLDER          read the game data from FOLDER/ instead of Data/\n"
+         "  Use_Debug_Window   in test play and a window, open the debug window at once\n"
+         "\n"
+         "Environment: VESK_HEADLESS=1 runs without a window or sound device;\n"
+         "VESK_FRAMES, VESK_INPUT, VESK_SCREENSHOT, VESK_AUDIO_WAV, VESK_SOUNDFONT and\n"
+         "the other VESK_* variables are described in the README.\n";
+}
+
+std::string ProgramVersionText() {
+  const int editor = GAME_INFO_RUNTIME_VERSION;
+  return std::string("vesk-game ") + VESK_VERSION + " (game data up to editor version " +
+         std::to_string(editor / 100) + "." + std::to_string(editor % 100 / 10) + std::to_string(editor % 10) +
+         ")\n";
+}
+
+std::string JoinGameArguments(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& a : arguments) {
+    if (!line.empty()) line += ' ';
+    line += a;
+  }
+  return line;
+}
+
+bool FolderHoldsGameData(const std::string& folder, const std::string& dataFolder) {
+  std::string name = dataFolder;
+  while (!name.empty() && name.back() == '/') name.pop_back();
+  if (name.empty()) return false;
+  // "-f" may name a folder below the game folder.
+  std::string parent = folder;
+  if (const size_t slash = name.rfind('/'); slash != std::string::npos) {
+    parent += name.substr(0, slash + 1);
+    name.erase(0, slash + 1);
+  }
+  std::error_code ec;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(parent, ec)) {
+    const std::string entryName = entry.path().filename().string();
+    std::error_code typeError;
+    if (entry.is_directory(typeError) ? MatchGameFilePattern(name, entryName)
+                                      : MatchGameFilePattern(name + ".*", entryName))
+      return true;
+  }
+  return false;
+}

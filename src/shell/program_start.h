@@ -1,0 +1,35 @@
+// The program's own arguments, read before the game's command line: --help,
+// --version, and a game folder to play instead of the current one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class ProgramAction { Play, ShowHelp, ShowVersion, BadFolder };
+
+struct ProgramStart {
+  ProgramAction action = ProgramAction::Play;
+  // The game folder named on the command line; empty: the current folder.
+  std::string gameFolder;
+  // The arguments handed to the game (the program name and the folder left out).
+  std::vector<std::string> gameArguments;
+};
+
+// Reads argv. The first argument names the game folder when it is an
+// existing folder and not one of the game's own arguments; one that looks
+// like a path (holds a '/') but names no folder is a mistake, not a game
+// argument.
+ProgramStart ReadProgramStart(int argc, const char* const* argv);
+
+// The usage text of --help and the line of --version.
+std::string ProgramUsageText();
+std::string ProgramVersionText();
+
+// The game's command line: its arguments joined by single spaces.
+std::string JoinGameArguments(const std::vector<std::string>& arguments);
+
+// Whether `folder` (ending in '/') may hold a game read from `dataFolder`
+// (ending in '/'): the data folder or an archive named after it ("Data.*"),
+// whatever the letter case. Start-up probes the data itself; this only keeps
+// a start in a folder without any game from writing its settings there.
+bool FolderHoldsGameData(const std::string& folder, const std::string& dataFolder);

@@ -1,0 +1,107 @@
+// The program's own arguments: --help and --version answer without playing, a
+// game folder named first is played as if started in it, and a start in a
+// folder without a game leaves that folder as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gamebuild.h"
+#include "support/run_process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+ProcessOptions HeadlessIn(const TempFolder& folder) {
+  ProcessOptions o;
+  o.workingDirectory = folder.str();
+  o.environment = {{"VESK_HEADLESS", "1"},       {"VESK_FRAMES", "5"},          {"VESK_SCREENSHOT", std::nullopt},
+                   {"VESK_INPUT", std::nullopt}, {"VESK_MSGBOX", std::nullopt}, {"VESK_VARDUMP", std::nullopt}};
+  return o;
+}
+
+void BuildSmallGame(const std::filesystem::path& folder, const std::string& dataFolder = "Data") {
+  gamebuild::BuildGame({{"files",
+                         {{{"path", "Data/BasicData/Game.dat"},
+                           {"format", "game_dat"},
+                           {"settings", {{"use_midi", 0}, {"message_language", 1}}}}}}},
+                       folder.string());
+  if (dataFolder != "Data") std::filesystem::rename(folder / "Data", folder / dataFolder);
+}
+
+bool IsEmptyFolder(const std::filesystem::path& folder) {
+  return std::filesystem::directory_iterator(folder) == std::filesystem::directory_iterator();
+}
+
+TEST(ProgramArguments, HelpAndVersionAnswerWithoutPlaying) {
+  const struct {
+    const char* argument;
+    const char* shown;
+  } cases[] = {{"--help", "Usage: vesk-game [GAME_FOLDER]"},
+               {"-h", "Test_Of_Main"},
+               {"--version", " (game data up to editor version 3.19)"}};
+  for (const auto& c : cases) {
+    TempFolder empty;
+    const ProcessResult r = RunProcess({VESK_GAME_EXE, c.argument}, HeadlessIn(empty));
+    EXPECT_EQ(r.exitCode, 0) << c.argument << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.shown), std::string::npos) << c.argument << "\n" << r.output;
+    EXPECT_TRUE(IsEmptyFolder(empty.path())) << c.argument;
+  }
+}
+
+// The game's own arguments follow the folder unchanged: test play writes its
+// log, "-f" picks the data folder, and everything lands in the game folder.
+TEST(ProgramArguments, ANamedGameFolderIsPlayedFromThere) {
+  const struct {
+    std::vector<std::string> gameArguments;
+    const char* dataFolder;
+    const char* written;
+  } cases[] = {{{}, "Data", "Game.ini"},
+               {{"Test_Of_Main"}, "Data", "Log.txt"},
+               {{"-f", "Other"}, "Other", "Game.ini"},
+               {{"Test_Of_Main", "-f", "Other"}, "Other", "Log.txt"}};
+  for (const auto& c : cases) {
+    TempFolder startedIn, game;
+    BuildSmallGame(game.path(), c.dataFolder);
+    std::vector<std::string> argv{VESK_GAME_EXE, game.str()};
+    argv.insert(argv.end(), c.gameArguments.begin(), c.gameArguments.end());
+    const ProcessResult r = RunProcess(argv, HeadlessIn(startedIn));
+    EXPECT_EQ(r.exitCode, 0) << c.written << "\n" << r.output;
+    EXPECT_TRUE(std::filesystem::exists(game.path() / c.written)) << c.written << "\n" << r.output;
+    EXPECT_TRUE(IsEmptyFolder(startedIn.path())) << c.written;
+  }
+}
+
+// Nothing is written where no game is, whatever names it; the player is told
+// what went wrong and where to read more.
+TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* said;
+  } cases[] = {{{}, "no game found"},
+               {{"Test_Of_Main"}, "no game found"},
+               {{"-f", "Data"}, "no game found"},
+               {{"./no/such/game"}, "no/such/game: no such folder"}};
+  for (const auto& c : cases) {
+    TempFolder empty;
+    std::vector<std::string> argv{VESK_GAME_EXE};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult r = RunProcess(argv, HeadlessIn(empty));
+    EXPECT_NE(r.exitCode, 0) << c.said << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--help"), std::string::npos) << r.output;
+    EXPECT_TRUE(IsEmptyFolder(empty.path())) << c.said;
+  }
+}
+
+// A data archive named after the data folder is a game too (whether it can
+// be read is start-up's to say, in its own message).
+TEST(ProgramArguments, AnArchiveBesideTheGameCountsAsAGame) {
+  TempFolder game;
+  game.Write("DATA.vesk", "not an archive");
+  const ProcessResult r = RunProcess({VESK_GAME_EXE}, HeadlessIn(game));
+  EXPECT_EQ(r.output.find("no game found"), std::string::npos) << r.output;
+}
+
+}  // namespace
