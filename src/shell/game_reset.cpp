@@ -124,6 +124,7 @@ void UnsetHooks() {
   SetInterpreterWorldHooks({});
   InstalledVariableStoreLinks = VariableStoreLinks{};
   ResetTextCodeLinks();
+  TextCodeBytesMoved = 0;
   InstalledSaveTextHooks = SaveTextHooks{};
   InstalledPictureMapLinks = PictureMapLinks{};
   SetImageFileReader(nullptr);
