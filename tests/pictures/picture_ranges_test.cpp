@@ -65,6 +65,37 @@ TEST_F(RangeTest, ShowsCreateTheMissingIdsInOrderAndRecordWhoShowedThem) {
   ExpectLookupsAgree("after the show");
 }
 
+// A show of new IDs brings the index up to date from its own place on: the
+// index entries before it are not written again (showing pictures one by one
+// rewrote the whole index each time), and the index ends as a rebuild makes it.
+TEST_F(RangeTest, AShowOfNewIdsWritesTheIndexFromItsPlaceOnly) {
+  struct Case {
+    const char* what;
+    int32_t first, last;
+  };
+  const Case cases[] = {{"one after the end", 500, 500},
+                        {"one in a gap", 201, 201},
+                        {"a range over old and new IDs", 195, 215},
+                        {"a range after the end", 400, 430}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GamePictureList.Reset(false);
+    for (int32_t id = 0; id < 400; id += 2) Picture(id);
+    GamePictureList.RebuildIndex();
+    constexpr int32_t kMarker = INT32_MIN;  // sorts first, so lookups stay sound
+    GamePictureList.ids[0] = kMarker;
+    ShowRange(c.first, c.last);
+    EXPECT_EQ(GamePictureList.ids[0], kMarker);
+    Game_PictureList rebuilt = GamePictureList;
+    rebuilt.RebuildIndex();
+    EXPECT_TRUE(std::equal(rebuilt.ids.begin() + 1, rebuilt.ids.end(), GamePictureList.ids.begin() + 1,
+                           GamePictureList.ids.end()));
+    EXPECT_EQ(GamePictureList.ids.size(), rebuilt.ids.size());
+    EXPECT_EQ(GamePictureList.indexCount, rebuilt.indexCount);
+    EXPECT_EQ(GamePictureList.idIndex, rebuilt.idIndex);
+  }
+}
+
 TEST_F(RangeTest, AShowOfManyNewIdsAmongOldOnesKeepsTheOldPicturesAndTheOrder) {
   for (int32_t id : {-4, 2, 9, 30, 31}) Picture(id).xTarget = id;
   ShowRange(0, 20, "a.png", 500);
