@@ -14,6 +14,7 @@
 #include "interpreter/world_hooks.h"
 #include "messages/messages.h"
 #include "presentation/picture.h"
+#include "presentation/picture_files.h"
 #include "presentation/picture_list.h"
 
 namespace {
@@ -89,6 +90,7 @@ RangeInList InsertMissingPictures(int32_t first, int32_t last) {
 template <typename Show>
 void ShowOverRange(int32_t first, int32_t last, Show show) {
   if (!ShowRangeAllowed(first, last)) return;
+  const PictureRangeShowScope loadsOnce;
   const bool indexInStep = GamePictureList.ids.size() == GamePictureList.pictures.size();
   const RangeInList range = InsertMissingPictures(first, last);
   size_t p = range.begin;

@@ -6,7 +6,9 @@
 #include <functional>
 #include <random>
 
+#include "gamedata/game_files.h"
 #include "interpreter/world_hooks.h"
+#include "platform/kit_image.h"
 #include "messages/messages.h"
 #include "presentation/picture_ranges.h"
 #include "picture_fixture.h"
@@ -93,6 +95,34 @@ TEST_F(RangeTest, AShowOfNewIdsWritesTheIndexFromItsPlaceOnly) {
     EXPECT_EQ(GamePictureList.ids.size(), rebuilt.ids.size());
     EXPECT_EQ(GamePictureList.indexCount, rebuilt.indexCount);
     EXPECT_EQ(GamePictureList.idIndex, rebuilt.idIndex);
+  }
+}
+
+// A show over a range reads its file once, whether it loads or not; every
+// picture of the range still fails with its own report when it does not.
+TEST_F(RangeTest, AShowOverARangeReadsItsFileOnce) {
+  Bytes("bad.png", "no image at all");
+  int reads = 0;
+  SetImageFileReader([&reads](const std::string& path, std::vector<uint8_t>* bytes) {
+    ++reads;
+    return ReadWholeGameFile(path, *bytes);
+  });
+  struct Case {
+    const char* name;
+    size_t reports;
+  };
+  const Case cases[] = {{"a.png", 0}, {"bad.png", 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GamePictureList.Reset(true);
+    Reports().clear();
+    reads = 0;
+    ShowPictureFreeTransforms(0, 999, c.name, 1, 1, 0, 0, 40, 0, 0, 20, 40, 20, 1, 255, 0, 0, 100, 100, 0, 0, NEUTRAL,
+                              0, false);
+    EXPECT_EQ(reads, 1);
+    ASSERT_EQ(Reports().size(), c.reports);
+    for (const Report& r : Reports()) EXPECT_EQ(r, Reports().front());
+    EXPECT_EQ(GamePictureList.pictures.size(), 1000u);
   }
 }
 
