@@ -392,8 +392,9 @@ size_t ReadEnd(const std::string& text, size_t p, int32_t kind) {
 
 // The replacements of one pass, made together. The pass goes from the last
 // escape to the first and each replacement changes the text from its escape
-// on; made one by one, every replacement moved the whole rest of the text (a
-// 32 MB text file with CR LF line ends took 6.5 minutes to read, now 0.2 s).
+// on; made one by one, every replacement moved the whole rest of the text
+// (8 MiB of CR LF lines took 7.9 s, now 24 ms, and 32 MiB 0.15 s;
+// bench_rich_text, BM_ExpandCrLfText).
 // An escape that reads characters a waiting replacement changes (one nested
 // in another) has them made first.
 class PendingReplacements {
