@@ -124,7 +124,6 @@ void UnsetHooks() {
   SetInterpreterWorldHooks({});
   InstalledVariableStoreLinks = VariableStoreLinks{};
   ResetTextCodeLinks();
-  TextCodeBytesMoved = 0;
   InstalledSaveTextHooks = SaveTextHooks{};
   InstalledPictureMapLinks = PictureMapLinks{};
   SetImageFileReader(nullptr);
@@ -177,6 +176,7 @@ void ResetProgramState() {
   ResetPictureListOverlay();
   ResetVariableViewer();
   ResetDownloadJob();
+  TextCodeBytesMoved = 0;
   SetPictureEffectStep(nullptr);
   GameScreenMask.Reset();
   // The font table names kit fonts and images; the kit reset above dropped them.
