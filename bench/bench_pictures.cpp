@@ -3,14 +3,24 @@
 // it a memcpy of the same frame as the anchor. The range front ends: finding
 // a range's start among 10,000 pictures against a lower bound over the same
 // IDs, and a show of 1,000 new IDs into 10,000 against inserting them one by
-// one.
+// one. Shows one command at a time (20,000 to 100,000 new IDs, one each),
+// and a free-transform show over 400,000 IDs of an image file and of a file
+// that is missing.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "gamedata/error_report.h"
+#include "gamedata/game_paths.h"
+#include "gamedata/startup_values.h"
 #include "platform/kit.h"
+#include "platform/surface.h"
 #include "presentation/picture_effects.h"
 #include "presentation/picture_list.h"
 #include "presentation/picture_ranges.h"
@@ -169,6 +179,64 @@ void BM_InsertOneByOne(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kShown);
 }
 BENCHMARK(BM_InsertOneByOne)->Unit(benchmark::kMicrosecond);
+
+// Scripts that show pictures one command at a time: `n` shows of one new ID
+// each, in ascending order, into an empty list.
+void BM_ShowOneByOne(benchmark::State& st) {
+  const int32_t n = static_cast<int32_t>(st.range(0));
+  const int32_t side = 32, zero = 0, one = 1, full = 255, hundred = 100, neutral = 6579300;
+  for (auto _ : st) {
+    st.PauseTiming();
+    GamePictureList.Reset(false);
+    st.ResumeTiming();
+    for (int32_t id = 0; id < n; ++id)
+      ShowPictureImages(id, id, "<SQUARE>", side, side, zero, zero, one, full, zero, zero, hundred, hundred, zero,
+                        zero, neutral, zero, false, true);
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * n);
+  GamePictureList.Reset(false);
+}
+BENCHMARK(BM_ShowOneByOne)->Arg(20000)->Arg(80000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A game folder with one 64 x 64 image, "Data/wide.png", for the wide show.
+std::string WideShowFolder() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vesk-bench-pictures-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder / "Data");
+  const int image = CreateRenderTarget(64, 64, 1);
+  WriteSurfacePng(*FindImageSurface(image), (folder / "Data" / "wide.png").string(), 1, nullptr);
+  DeleteImage(image);
+  return folder.string();
+}
+
+// A free-transform show over 400,000 new IDs (a wide range a script may
+// name; the show warns and goes on) of "wide.png", or with `missing` of a
+// file that is not there (every picture reports it; the reports are dropped).
+void BM_WideFreeTransformShow(benchmark::State& st) {
+  const std::string folder = WideShowFolder();
+  SetGameFolder(folder);
+  BasePath = folder + "/Data/";
+  ErrorReportHooks hooks;
+  hooks.show = [](int, std::string, std::string, std::string) {};
+  SetErrorReportHooks(hooks);
+  const std::string name = st.range(0) ? "missing.png" : "wide.png";
+  constexpr int32_t kIds = 400000;
+  const int32_t zero = 0, one = 1, full = 255, hundred = 100, neutral = 6579300, far = 64, last = kIds - 1;
+  for (auto _ : st) {
+    st.PauseTiming();
+    GamePictureList.Reset(true);
+    st.ResumeTiming();
+    ShowPictureFreeTransforms(zero, last, name, one, one, zero, zero, far, zero, zero, far, far, far, one, full, zero,
+                              zero, hundred, hundred, zero, zero, neutral, zero, false);
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * kIds);
+  GamePictureList.Reset(true);
+  SetErrorReportHooks({});
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_WideFreeTransformShow)->Arg(0)->Arg(1)->ArgNames({"missing"})->Unit(benchmark::kMillisecond);
 
 // 10,000 pictures as scripts leave them: every one in a long transition, one
 // in four with a delayed move waiting, one in sixteen erasing slowly; with

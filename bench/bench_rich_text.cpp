@@ -2,7 +2,8 @@
 // and a size code each sentence, ruby every 60 characters, an icon every 80
 // and line feeds, measured once and then drawn whole each iteration on a
 // 640 x 480 back screen. The anchor is a plain cached line with an edge drawn
-// in the same run (chars/s of both).
+// in the same run (chars/s of both). Beside them, the text codes of a long
+// text with CR LF line ends, as a script reads a text file.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -17,6 +18,7 @@
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/rich_text.h"
+#include "presentation/text_codes.h"
 #include "presentation/text_tokens.h"
 
 namespace {
@@ -105,5 +107,19 @@ void BM_DrawLongRichText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kChars);
 }
 BENCHMARK(BM_DrawLongRichText);
+
+// The text codes of a text file read by a script: `n` MiB of 60-character
+// lines with CR LF line ends, every carriage return removed by the expansion.
+void BM_ExpandCrLfText(benchmark::State& state) {
+  const std::string line = std::string(58, 'x') + "\r\n";
+  std::string text;
+  while (text.size() < static_cast<size_t>(state.range(0)) << 20) text += line;
+  for (auto _ : state) {
+    const std::string expanded = ExpandTextCodes(text, -1, -1, 0);
+    benchmark::DoNotOptimize(expanded.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ExpandCrLfText)->Arg(8)->Arg(32)->ArgNames({"MiB"})->Unit(benchmark::kMillisecond);
 
 }  // namespace

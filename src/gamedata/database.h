@@ -135,6 +135,10 @@ struct Data_Database {
   int32_t ParseCsvText(std::string_view text, int32_t t, int32_t first, int32_t count, bool store);
   // 0, with a report, when the file is missing.
   int32_t ImportCsvFile(const std::string& path, int32_t t, int32_t first, int32_t count, bool store);
+  // The file's bytes, read whole; false, after the report of a missing file, when it cannot be read.
+  static bool ReadCsvFile(const std::string& path, std::vector<uint8_t>& bytes);
+  // ParseCsvText over bytes read by ReadCsvFile, without a copy of them.
+  int32_t ParseCsvBytes(const std::vector<uint8_t>& bytes, int32_t t, int32_t first, int32_t count, bool store);
 
   // A readable name of the database for messages.
   const char* KindName() const;

@@ -16,6 +16,7 @@
 #include "gamedata/text_helpers.h"
 #include "messages/messages.h"
 #include "platform/atomic_file.h"
+#include "platform/utf8.h"
 #include "gamedata/basic_data.h"
 
 namespace {
@@ -206,7 +207,8 @@ int32_t Data_Database::ParseCsvText(std::string_view text, int32_t t, int32_t fi
     text.remove_prefix(3);
     utf8 = true;
   } else {
-    utf8 = IsValidUtf8(std::string(text).c_str());
+    // Up to the first NUL, as the parse reads.
+    utf8 = utf8::IsWellFormed(text.substr(0, text.find('\0')));
   }
   const size_t header = text.find('\n');
   if (header == std::string_view::npos) return 1;
@@ -214,13 +216,20 @@ int32_t Data_Database::ParseCsvText(std::string_view text, int32_t t, int32_t fi
   return CsvParser(*this, t, first, count, store, utf8).Parse(text);
 }
 
+bool Data_Database::ReadCsvFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  if (ReadWholeGameFile(path, bytes)) return true;
+  ShowErrorOverlay(0, TranslateText("読み込みエラー"),
+                   FormatMessageText(TranslateText("データファイル %s がありません"), {path}), ErrorLocation());
+  return false;
+}
+
+int32_t Data_Database::ParseCsvBytes(const std::vector<uint8_t>& bytes, int32_t t, int32_t first, int32_t count,
+                                     bool store) {
+  return ParseCsvText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), t, first, count,
+                      store);
+}
+
 int32_t Data_Database::ImportCsvFile(const std::string& path, int32_t t, int32_t first, int32_t count, bool store) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeGameFile(path, bytes)) {
-    ShowErrorOverlay(0, TranslateText("読み込みエラー"),
-                     FormatMessageText(TranslateText("データファイル %s がありません"), {path}), ErrorLocation());
-    return 0;
-  }
-  const std::string text(bytes.begin(), bytes.end());
-  return ParseCsvText(text, t, first, count, store);
+  return ReadCsvFile(path, bytes) ? ParseCsvBytes(bytes, t, first, count, store) : 0;
 }

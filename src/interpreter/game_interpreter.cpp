@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
@@ -497,7 +498,20 @@ void Game_Interpreter::StartNextEvent() {
 
 // ---- dispatcher -------------------------------------------------------------------------------
 
+// A command that runs out of memory is reported like any other command error
+// and the script goes on after it: a game never ends without a message.
 bool Game_Interpreter::RunCommands() {
+  for (;;) {
+    try {
+      return DispatchCommands();
+    } catch (const std::bad_alloc&) {
+      ReportAtLocation(TranslateText("メモリが不足したため、このコマンドを実行できませんでした。"));
+      ++line;  // the dispatch resumes after the command that failed
+    }
+  }
+}
+
+bool Game_Interpreter::DispatchCommands() {
   Game_System& sys = GameSystem;
   int& count = sys.frameCommandCount;
   const EventCommandList* list = commandList;

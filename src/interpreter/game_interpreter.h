@@ -194,6 +194,8 @@ class Game_Interpreter {
   void DrawStringInput();
   // The dispatcher: one pass over the commands.
   bool RunCommands();
+  // The pass itself, from the command after `line`.
+  bool DispatchCommands();
   void EndEvent();
   bool SkipToNextCase();
   void JumpToLoopStart();

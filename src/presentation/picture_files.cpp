@@ -27,15 +27,20 @@ const char kMapScreenshotName[] = "<MAP_SCREENSHOT>";
 // The placeholder a failed variable or database read gives: no report for it.
 const char kErrorPlaceholder[] = "<<ERROR>>";
 
+// The files that failed to load in the ranged show that runs, each with the
+// report it gave (null: none), and how many ranged shows run.
+std::map<std::string, const char*> g_failedInRange;
+int g_rangeShows = 0;
+
 void ReportFileError(const char* messageKey, const std::string& path) {
   ShowErrorOverlay(1, TranslateText("【ピクチャ表示】ファイル読み込みエラー"),
                    FormatLongReportLine(TranslateText(messageKey), path.c_str()), ErrorLocation());
 }
 
-void ReportNotFound(const std::string& path) { ReportFileError("%s が見つかりません", path); }
-void ReportUndecodable(const std::string& path) {
-  ReportFileError("%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。", path);
-}
+const char kNotFoundReport[] = "%s が見つかりません";
+const char kUndecodableReport[] = "%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。";
+
+void ReportNotFound(const std::string& path) { ReportFileError(kNotFoundReport, path); }
 
 void ReportTooManyDivisions(int32_t columns, int32_t rows, int32_t w, int32_t h) {
   ShowErrorOverlay(1,
@@ -74,15 +79,28 @@ int32_t DecodeGameImage(const std::string& path, FileHandle file) {
 }
 
 // Opens and decodes with the reports of a failed load; -1 when it failed.
+// In a ranged show a file that failed is not tried again: the later
+// pictures fail with the same report (a show over 400,000 IDs of a missing
+// file took 5.6 s, now 0.3 s; bench_pictures, BM_WideFreeTransformShow).
 int32_t OpenAndDecode(const std::string& name, const std::string& path) {
-  const FileHandle file = OpenGameFile(path, 0);
-  if (file == 0) {
-    if (!name.empty() && name != kErrorPlaceholder) ReportNotFound(path);
-    return -1;
+  if (g_rangeShows > 0) {
+    const auto failed = g_failedInRange.find(path);
+    if (failed != g_failedInRange.end()) {
+      if (failed->second) ReportFileError(failed->second, path);
+      return -1;
+    }
   }
-  const int32_t image = DecodeGameImage(path, file);
-  CloseGameFile(file);
-  if (image == -1) ReportUndecodable(path);
+  const char* report = nullptr;
+  int32_t image = -1;
+  if (const FileHandle file = OpenGameFile(path, 0)) {
+    image = DecodeGameImage(path, file);
+    CloseGameFile(file);
+    if (image == -1) report = kUndecodableReport;
+  } else if (!name.empty() && name != kErrorPlaceholder) {
+    report = kNotFoundReport;
+  }
+  if (report) ReportFileError(report, path);
+  if (image == -1 && g_rangeShows > 0) g_failedInRange.emplace(path, report);
   return image;
 }
 
@@ -147,6 +165,12 @@ std::vector<int32_t> CutPictureImage(int32_t image, int32_t w, int32_t h, int32_
   for (int32_t j = 0; j < rows; ++j)
     for (int32_t i = 0; i < columns; ++i) out.push_back(DeriveSubImage(i * pw, j * ph, pw, ph, image));
   return out;
+}
+
+PictureRangeShowScope::PictureRangeShowScope() { ++g_rangeShows; }
+
+PictureRangeShowScope::~PictureRangeShowScope() {
+  if (--g_rangeShows == 0) g_failedInRange.clear();
 }
 
 const std::vector<PictureFileEntry>& PictureFileEntries() { return g_entries; }

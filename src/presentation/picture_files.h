@@ -32,6 +32,17 @@ constexpr int32_t PICTURE_MARK_RELEASED = 0;
 constexpr int32_t PICTURE_MARK_OFFERED = 1;
 constexpr int32_t PICTURE_MARK_SHOWN = -1;
 
+// While one lives (a show over a range of IDs), a file that fails to load is
+// tried once: the later pictures fail with the same report without opening
+// and decoding it again. Files that load are shared through the cache.
+class PictureRangeShowScope {
+ public:
+  PictureRangeShowScope();
+  ~PictureRangeShowScope();
+  PictureRangeShowScope(const PictureRangeShowScope&) = delete;
+  PictureRangeShowScope& operator=(const PictureRangeShowScope&) = delete;
+};
+
 // The entries in cache order.
 const std::vector<PictureFileEntry>& PictureFileEntries();
 std::vector<PictureFileEntry>& MutablePictureFileEntries();

@@ -33,8 +33,17 @@ class Game_PictureList {
   // Keeps the ID array in step with a picture just inserted at `position`
   // without a rebuild (a copy).
   void NoteInserted(size_t position);
+  // The index as a rebuild makes it, after `count` pictures went in among
+  // those that were at begin..end - 1 (a show of new IDs): the IDs from
+  // `begin` on are written anew, those before stay. The ID array must have
+  // been in step before the insertion.
+  void NoteRangeInserted(size_t begin, size_t end, size_t count);
   // The picture with this ID, or null.
   Game_Picture* Find(int32_t id);
+
+ private:
+  // The sampled entries and their count, from the ID array.
+  void FillIndexEntries();
 };
 
 extern Game_PictureList GamePictureList;

@@ -14,6 +14,7 @@
 #include "interpreter/world_hooks.h"
 #include "messages/messages.h"
 #include "presentation/picture.h"
+#include "presentation/picture_files.h"
 #include "presentation/picture_list.h"
 
 namespace {
@@ -45,11 +46,16 @@ bool ShowRangeAllowed(int32_t first, int32_t last) {
   return last >= first && span + 1 < PICTURE_RANGE_REFUSED_COUNT;
 }
 
+// Where a show's range lies in the list: from `begin`, over the pictures that
+// were at begin..end - 1 before and the `added` ones.
+struct RangeInList {
+  size_t begin = 0, end = 0, added = 0;
+};
+
 // Makes every ID of first..last exist, keeping the list sorted. The missing
 // pictures go in with one move of the tail and a backward merge, so a show
-// of many new IDs does not move the tail once per ID. Returns the position
-// of the first picture of the range.
-size_t InsertMissingPictures(int32_t first, int32_t last) {
+// of many new IDs does not move the tail once per ID.
+RangeInList InsertMissingPictures(int32_t first, int32_t last) {
   std::vector<Game_Picture>& list = GamePictureList.pictures;
   int32_t start = 0;
   GamePictureList.FindFirstIndex(first, start);
@@ -59,7 +65,7 @@ size_t InsertMissingPictures(int32_t first, int32_t last) {
   for (; end < list.size() && list[end].id <= last; ++end)
     if (end == begin || list[end].id != list[end - 1].id) ++present;
   const size_t missing = static_cast<size_t>(int64_t{last} - first + 1 - present);
-  if (missing == 0) return begin;
+  if (missing == 0) return {begin, end, 0};
 
   const size_t oldSize = list.size();
   list.resize(oldSize + missing);
@@ -75,15 +81,19 @@ size_t InsertMissingPictures(int32_t first, int32_t last) {
     list[--write] = Game_Picture();
     list[write].id = static_cast<int32_t>(id);
   }
-  return begin;
+  return {begin, end, missing};
 }
 
 // Runs `show` on the first picture of every ID of the range, creating the
-// missing ones, records the running command on each and rebuilds the index.
+// missing ones, records the running command on each and brings the index up
+// to date.
 template <typename Show>
 void ShowOverRange(int32_t first, int32_t last, Show show) {
   if (!ShowRangeAllowed(first, last)) return;
-  size_t p = InsertMissingPictures(first, last);
+  const PictureRangeShowScope loadsOnce;
+  const bool indexInStep = GamePictureList.ids.size() == GamePictureList.pictures.size();
+  const RangeInList range = InsertMissingPictures(first, last);
+  size_t p = range.begin;
   std::vector<Game_Picture>& list = GamePictureList.pictures;
   const std::array<int32_t, 4> location = RunningCommandLocation();
   for (int64_t id = first; id <= last; ++id) {
@@ -92,7 +102,11 @@ void ShowOverRange(int32_t first, int32_t last, Show show) {
     picture.shownBy = location;
     while (p < list.size() && list[p].id == id) ++p;
   }
-  GamePictureList.RebuildIndex();
+  if (indexInStep) {
+    GamePictureList.NoteRangeInserted(range.begin, range.end, range.added);
+  } else {
+    GamePictureList.RebuildIndex();
+  }
 }
 
 // Runs `op` on every existing picture of the range, in list order.

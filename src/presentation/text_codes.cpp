@@ -18,6 +18,7 @@
 #include "presentation/text_tokens.h"
 
 TextCodeLinks InstalledTextCodeLinks;
+uint64_t TextCodeBytesMoved = 0;
 
 void ResetTextCodeLinks() { InstalledTextCodeLinks = TextCodeLinks(); }
 
@@ -292,9 +293,17 @@ struct ExpandContext {
   int32_t mapId;
 };
 
-// Replaces the value escape at `p`; true when it inserted a database string
-// cell or a record name (another pass is then needed).
-bool ExpandValue(std::string& text, size_t p, int32_t kind, const ExpandContext& c) {
+// What one escape becomes: the characters from its backslash up to `end`
+// give way to `with`; nothing when `replaces` is false.
+struct Replacement {
+  bool replaces = false;
+  size_t end = 0;
+  std::string with;
+};
+
+// The replacement of the value escape at `p`; true when it inserts a database
+// string cell or a record name (another pass is then needed).
+bool ExpandValue(const std::string& text, size_t p, int32_t kind, const ExpandContext& c, Replacement& r) {
   if (kind >= TEXT_SCAN_USER_DB && kind <= TEXT_SCAN_SYSTEM_DB) {
     const size_t close = text.find(']', p);
     if (close == std::string::npos) {
@@ -328,7 +337,7 @@ bool ExpandValue(std::string& text, size_t p, int32_t kind, const ExpandContext&
     } else {
       value = db.GetTypeName(t);
     }
-    text.replace(p, close + 1 - p, value);
+    r = {true, close + 1, std::move(value)};
     return again;
   }
 
@@ -354,26 +363,78 @@ bool ExpandValue(std::string& text, size_t p, int32_t kind, const ExpandContext&
   } else if (kind == TEXT_SCAN_PICTURE) {
     value = PictureTextForTextCodes(e.n);
   }
-  text.replace(p, e.end - p, value);
+  r = {true, e.end, std::move(value)};
   return false;
 }
 
-// Replaces the display escape, backslash or carriage return at `p`.
-void ExpandDisplay(std::string& text, size_t p, int32_t kind) {
-  if (kind == TEXT_SCAN_CARRIAGE_RETURN) {
-    text.erase(p, 1);
-    return;
-  }
+// The replacement of the display escape, backslash or carriage return at `p`.
+Replacement ExpandDisplay(const std::string& text, size_t p, int32_t kind) {
+  if (kind == TEXT_SCAN_CARRIAGE_RETURN) return {true, p + 1, {}};
   size_t length = 0;
-  if (const int code = PlainToken(kind, length)) {
-    text.replace(p, length, MakeTextToken(code));
-    return;
-  }
+  if (const int code = PlainToken(kind, length)) return {true, p + length, MakeTextToken(code)};
   const NumberEscape e = ReadNumberEscape(text, p, kind);
   int value = 0;
   const int code = DisplayToken(kind, e.n, value);
-  if (code == 0) return;
-  text.replace(p, e.end - p, MakeTextToken(code, value));
+  if (code == 0) return {};
+  return {true, e.end, MakeTextToken(code, value)};
+}
+
+// Where the characters that the escape at `p` reads end: its form, its
+// fixed length, or up to its "]" (the whole rest when it has none).
+size_t ReadEnd(const std::string& text, size_t p, int32_t kind) {
+  if (kind == TEXT_SCAN_CARRIAGE_RETURN || kind == TEXT_SCAN_UNKNOWN) return p + 1;
+  size_t end = p + 1 + FormOf(kind).size();
+  size_t length = 0;
+  if (PlainToken(kind, length)) return std::max(end, p + length);
+  const size_t close = text.find(']', p);
+  return close == std::string::npos ? text.size() : std::max(end, close + 1);
+}
+
+// The replacements of one pass, made together. The pass goes from the last
+// escape to the first and each replacement changes the text from its escape
+// on; made one by one, every replacement moved the whole rest of the text
+// (8 MiB of CR LF lines took 7.9 s, now 24 ms, and 32 MiB 0.15 s;
+// bench_rich_text, BM_ExpandCrLfText).
+// An escape that reads characters a waiting replacement changes (one nested
+// in another) has them made first.
+class PendingReplacements {
+ public:
+  explicit PendingReplacements(std::string& text) : text_(text) {}
+  // The text before this position is as every waiting replacement leaves it.
+  size_t Front() const { return waiting_.empty() ? text_.size() : waiting_.back().at; }
+  // Takes a replacement at `at` that ends at or before Front().
+  void Add(size_t at, const Replacement& r) {
+    waiting_.push_back({at, r.end - at, with_.size(), r.with.size()});
+    with_ += r.with;
+  }
+  void MakeAll();
+
+ private:
+  struct Waiting {
+    size_t at, length, withFrom, withSize;
+  };
+  std::string& text_;
+  std::vector<Waiting> waiting_;  // descending positions
+  std::string with_;              // the new characters of all of them
+};
+
+void PendingReplacements::MakeAll() {
+  if (waiting_.empty()) return;
+  size_t size = text_.size();
+  for (const Waiting& w : waiting_) size = size - w.length + w.withSize;
+  std::string out;
+  out.reserve(size);
+  size_t read = 0;
+  for (auto w = waiting_.rbegin(); w != waiting_.rend(); ++w) {
+    out.append(text_, read, w->at - read);
+    out.append(with_, w->withFrom, w->withSize);
+    read = w->at + w->length;
+  }
+  out.append(text_, read, std::string::npos);
+  TextCodeBytesMoved += out.size();
+  text_.swap(out);
+  waiting_.clear();
+  with_.clear();
 }
 
 }  // namespace
@@ -478,16 +539,21 @@ std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t common
   int passes = 1;
   for (int pass = 0; pass < passes; ++pass) {
     const TextScanResult scan = ScanTextCodes(text, valuesOnly);
+    PendingReplacements pending(text);
     for (size_t k = scan.kinds.size(); k-- > 0;) {
       const int32_t kind = scan.kinds[k];
       const size_t p = static_cast<size_t>(scan.positions[k]);
+      if (p >= text.size() || ReadEnd(text, p, kind) > pending.Front()) pending.MakeAll();
       if (!EscapeStillAt(text, p, kind)) continue;
+      Replacement r;
       if (IsValueKind(kind) || kind == TEXT_SCAN_PICTURE) {
-        if (ExpandValue(text, p, kind, context)) passes = 2;
+        if (ExpandValue(text, p, kind, context, r)) passes = 2;
       } else {
-        ExpandDisplay(text, p, kind);
+        r = ExpandDisplay(text, p, kind);
       }
+      if (r.replaces) pending.Add(p, r);
     }
+    pending.MakeAll();
   }
   return text;
 }

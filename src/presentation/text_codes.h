@@ -56,6 +56,11 @@ std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t common
                             bool valuesOnly = false, bool wrap = false, const std::string* prefix = nullptr,
                             const std::string* suffix = nullptr, bool firstLine = false);
 
+// Bytes the expansions have moved inside their texts since program load
+// (game thread only): the tests hold the expansion of a long text to a few
+// times its length.
+extern uint64_t TextCodeBytesMoved;
+
 // The pictures as the expansion reads them, through a link that start-up
 // installs (InstallGameHooks) and tests replace with fake pictures until the
 // picture list exists; unset, the fallback named here.

@@ -176,6 +176,7 @@ void ResetProgramState() {
   ResetPictureListOverlay();
   ResetVariableViewer();
   ResetDownloadJob();
+  TextCodeBytesMoved = 0;
   SetPictureEffectStep(nullptr);
   GameScreenMask.Reset();
   // The font table names kit fonts and images; the kit reset above dropped them.

@@ -6,7 +6,9 @@
 #include <functional>
 #include <random>
 
+#include "gamedata/game_files.h"
 #include "interpreter/world_hooks.h"
+#include "platform/kit_image.h"
 #include "messages/messages.h"
 #include "presentation/picture_ranges.h"
 #include "picture_fixture.h"
@@ -63,6 +65,65 @@ TEST_F(RangeTest, ShowsCreateTheMissingIdsInOrderAndRecordWhoShowedThem) {
   }
   EXPECT_EQ(GamePictureList.indexCount, 3);  // the index was rebuilt
   ExpectLookupsAgree("after the show");
+}
+
+// A show of new IDs brings the index up to date from its own place on: the
+// index entries before it are not written again (showing pictures one by one
+// rewrote the whole index each time), and the index ends as a rebuild makes it.
+TEST_F(RangeTest, AShowOfNewIdsWritesTheIndexFromItsPlaceOnly) {
+  struct Case {
+    const char* what;
+    int32_t first, last;
+  };
+  const Case cases[] = {{"one after the end", 500, 500},
+                        {"one in a gap", 201, 201},
+                        {"a range over old and new IDs", 195, 215},
+                        {"a range after the end", 400, 430}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GamePictureList.Reset(false);
+    for (int32_t id = 0; id < 400; id += 2) Picture(id);
+    GamePictureList.RebuildIndex();
+    constexpr int32_t kMarker = INT32_MIN;  // sorts first, so lookups stay sound
+    GamePictureList.ids[0] = kMarker;
+    ShowRange(c.first, c.last);
+    EXPECT_EQ(GamePictureList.ids[0], kMarker);
+    Game_PictureList rebuilt = GamePictureList;
+    rebuilt.RebuildIndex();
+    EXPECT_TRUE(std::equal(rebuilt.ids.begin() + 1, rebuilt.ids.end(), GamePictureList.ids.begin() + 1,
+                           GamePictureList.ids.end()));
+    EXPECT_EQ(GamePictureList.ids.size(), rebuilt.ids.size());
+    EXPECT_EQ(GamePictureList.indexCount, rebuilt.indexCount);
+    EXPECT_EQ(GamePictureList.idIndex, rebuilt.idIndex);
+  }
+}
+
+// A show over a range reads its file once, whether it loads or not; every
+// picture of the range still fails with its own report when it does not.
+TEST_F(RangeTest, AShowOverARangeReadsItsFileOnce) {
+  Bytes("bad.png", "no image at all");
+  int reads = 0;
+  SetImageFileReader([&reads](const std::string& path, std::vector<uint8_t>* bytes) {
+    ++reads;
+    return ReadWholeGameFile(path, *bytes);
+  });
+  struct Case {
+    const char* name;
+    size_t reports;
+  };
+  const Case cases[] = {{"a.png", 0}, {"bad.png", 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GamePictureList.Reset(true);
+    Reports().clear();
+    reads = 0;
+    ShowPictureFreeTransforms(0, 999, c.name, 1, 1, 0, 0, 40, 0, 0, 20, 40, 20, 1, 255, 0, 0, 100, 100, 0, 0, NEUTRAL,
+                              0, false);
+    EXPECT_EQ(reads, 1);
+    ASSERT_EQ(Reports().size(), c.reports);
+    for (const Report& r : Reports()) EXPECT_EQ(r, Reports().front());
+    EXPECT_EQ(GamePictureList.pictures.size(), 1000u);
+  }
 }
 
 TEST_F(RangeTest, AShowOfManyNewIdsAmongOldOnesKeepsTheOldPicturesAndTheOrder) {

@@ -317,6 +317,34 @@ TEST_F(TextCodesTest, DamagedTokensNeverHideTheEndOrLoop) {
   EXPECT_EQ(Expand(std::string("\x80\\v[1]")), std::string("\x80" "6"));
 }
 
+// A long text full of escapes (a text file with CR LF line ends, most of
+// all) expands with every byte moved a bounded number of times, not once per
+// escape after it.
+TEST_F(TextCodesTest, ALongTextOfManyEscapesMovesEachByteAFewTimes) {
+  struct Case {
+    const char* unit;
+    std::string expanded;
+  };
+  const Case cases[] = {
+      {"line\r\n", "line\n"},
+      {"a\\\\", "a\x01\x02\x01"},
+      {"\\c[5]x", "\x01\x06\x02\x0e\x0e\x13\x01x"},
+      {"<L>\\E", "\x01\x02\x13\x01\x02\x05"},
+  };
+  constexpr int kRepeats = 20000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    std::string text, expected;
+    for (int i = 0; i < kRepeats; ++i) {
+      text += c.unit;
+      expected += c.expanded;
+    }
+    const uint64_t before = TextCodeBytesMoved;
+    EXPECT_EQ(Expand(text), expected);
+    EXPECT_LE(TextCodeBytesMoved - before, 4 * text.size());
+  }
+}
+
 TEST_F(TextCodesTest, OffTheGameThreadNothingIsTouched) {
   GameVariables.arrays[0][1] = 6;
   std::string out;

@@ -515,9 +515,31 @@ void ExportCsv(Data_Database& db, const std::string& name, int32_t type, int32_t
   db.ExportCsvFile(name, type, first, rows);
 }
 
+// The file is read once for both passes (a file of a gigabyte is held once);
+// one that cannot be read is reported by each pass that runs, as before.
+class CsvFileOnce {
+ public:
+  CsvFileOnce(Data_Database& db, const std::string& name) : db_(db), name_(name) {}
+  int32_t Parse(int32_t type, int32_t first, int32_t count, bool store) {
+    if (!read_ || !found_) {
+      read_ = true;
+      found_ = Data_Database::ReadCsvFile(name_, bytes_);
+      if (!found_) return 0;
+    }
+    return db_.ParseCsvBytes(bytes_, type, first, count, store);
+  }
+
+ private:
+  Data_Database& db_;
+  const std::string& name_;
+  std::vector<uint8_t> bytes_;
+  bool read_ = false, found_ = false;
+};
+
 void ImportCsv(Data_Database& db, const std::string& name, int32_t type, int32_t first, int32_t n) {
+  CsvFileOnce file(db, name);
   if (int64_t{first} + n >= db.GetRecordCount(type)) {
-    const int32_t supplied = db.ImportCsvFile(name, type, first, n, false);
+    const int32_t supplied = file.Parse(type, first, n, false);
     // Never past the row limit, and never shorter than the type already is.
     const int64_t end = std::min<int64_t>(int64_t{first} + supplied, DB_ROW_LIMIT);
     if (first < DB_ROW_LIMIT && end > db.GetRecordCount(type)) db.ResizeType(type, static_cast<int32_t>(end));
@@ -525,7 +547,7 @@ void ImportCsv(Data_Database& db, const std::string& name, int32_t type, int32_t
   // Only rows that exist are stored: the file may have grown since it was counted.
   const int64_t room = int64_t{db.GetRecordCount(type)} - first;
   if (room <= 0) return;
-  db.ImportCsvFile(name, type, first, static_cast<int32_t>(std::min<int64_t>(n, room)), true);
+  file.Parse(type, first, static_cast<int32_t>(std::min<int64_t>(n, room)), true);
 }
 
 bool ExecDatabaseCsv(Game_Interpreter& it) {

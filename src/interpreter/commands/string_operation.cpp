@@ -41,6 +41,10 @@ constexpr int32_t kIndirectTargetBit = 1 << 4;
 constexpr int32_t kOperationMask = 0x40F00;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr int kUtf8CodePage = 65001;
+// The longest text an operation stores (256 MiB). No game needs texts near
+// it; a script that doubles a text every frame meets this report long before
+// the copies of one operation outgrow the memory of the machine.
+constexpr size_t kLongestString = size_t{256} << 20;
 
 enum Operation : int32_t {
   kAssign = 0x000, kAppend = 0x100, kFirstLine = 0x200, kCutFirstLine = 0x300, kCutFirstChar = 0x400,
@@ -87,7 +91,16 @@ bool RefusedOutsideFolder(const std::string& path) {
 }
 
 void Store(StringOp& s) {
-  const std::string result = s.current + s.it.ExpandText(s.source);
+  const std::string expanded = s.it.ExpandText(s.source);
+  std::string().swap(s.source);
+  if (s.current.size() + expanded.size() > kLongestString) {
+    ReportCommandError(FormatReportLine(TranslateText("【文字列操作】文字列が長すぎます。1つの文字列は %d バイトまでです。"),
+                                        static_cast<int>(kLongestString)),
+                       ErrorLocation(), "");
+    return;
+  }
+  std::string result = std::move(s.current);
+  result += expanded;
   const int32_t target = s.Target();
   if (IsNumberVariable(target)) {
     s.it.SetNumber(target, TextToNumber(result));
