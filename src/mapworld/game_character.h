@@ -216,6 +216,12 @@ class Game_Character {
   // whether it touches the player (not saved).
   uint8_t touchSteps = 0;
 
+ protected:
+  // One frame of the current route. A map event's own route (`ownRoute`)
+  // always waits for a step to end, and only its plain steps (down .. up-right,
+  // random, toward the player, forward) test whether they touch the player.
+  void RunRoute(bool ownRoute);
+
  private:
   // Face operations: nothing with direction fix, else direction and stop count.
   void Face(int32_t d);
