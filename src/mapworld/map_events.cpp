@@ -34,8 +34,8 @@ void Game_Map::StopForcedRoutes() {
 int32_t Game_Map::TakeStartingEvent(EventCommandList& commands) {
   for (Game_Event& e : events) {
     if (!e.startRequest || e.eraseDuration != -1) continue;
-    // An automatic page asks again every frame and runs where it stands: it
-    // keeps its request and its facing.
+    // An automatic page asks again every frame anyway; it keeps its request
+    // and starts facing as it stands, not toward the player.
     if (e.trigger != kTriggerAutomatic) {
       e.ClearStartRequest();
       e.TurnToPlayerForEvent();
