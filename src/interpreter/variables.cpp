@@ -260,7 +260,9 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Data_Database* variabl
     return;
   }
   if (InRange(id, VARID_SYSTEM_BASE, VARID_SYSTEM_END)) {
-    WriteSystemVariable(id - VARID_SYSTEM_BASE, value);
+    // The keyboard-input result is the program's own answer to its text entry
+    // (1 while it is open holds back every key input): scripts only read it.
+    if (id - VARID_SYSTEM_BASE != SYSVAR_KEYBOARD_INPUT_RESULT) WriteSystemVariable(id - VARID_SYSTEM_BASE, value);
     return;
   }
   if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END)) {

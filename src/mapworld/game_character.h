@@ -212,9 +212,16 @@ class Game_Character {
   std::vector<int32_t> pixelHistoryX, pixelHistoryY;  // player only, newest first
   uint8_t pixelMoved = 0;
   double animationCounter = 0;
-  // Set by a map event while it moves on its own: every step first tests
-  // whether it touches the player (not saved).
+  // Set while a map event's steps first test whether they touch the player:
+  // its random and approach moves and the plain steps of its own route (not
+  // saved).
   uint8_t touchSteps = 0;
+
+ protected:
+  // One frame of the current route. A map event's own route (`ownRoute`)
+  // always waits for a step to end, and only its plain steps (down .. up-right,
+  // random, toward the player, forward) test whether they touch the player.
+  void RunRoute(bool ownRoute);
 
  private:
   // Face operations: nothing with direction fix, else direction and stop count.

@@ -18,7 +18,7 @@
 namespace {
 
 // From this behaviour version on, a page turns the event when the event's
-// own direction differs (before: when the previous page's direction did).
+// own direction differs (before: when the page direction applied last did).
 constexpr int kPageDirectionVersion = 317;
 constexpr int32_t kApproachReach = 20;  // half tiles
 
@@ -110,7 +110,6 @@ void Game_Event::Refresh(int mode) {
 }
 
 void Game_Event::ApplyAppearance(int32_t n) {
-  const int32_t previous = appliedPage;
   appliedPage = n;
   if (n < 0) {
     ClearAppearance();
@@ -132,9 +131,10 @@ void Game_Event::ApplyAppearance(int32_t n) {
     animationSpeed = route.animationSpeed;
   }
   const bool newRule = GameInfo.BehaviourVersion() >= kPageDirectionVersion;
-  const int32_t previousDirection =
-      previous >= 0 && previous < PageCount() ? mapEvent.pages[static_cast<size_t>(previous)].direction : -1;
-  if (newRule ? direction != p.direction : previousDirection != p.direction) {
+  // Older games turn only to a page direction other than the last one
+  // applied (kept in saves): a page that faces as an earlier one did, even
+  // across a spell without a page, leaves a turned event as it stands.
+  if (newRule ? direction != p.direction : pageDirection != p.direction) {
     direction = pageDirection = p.direction;
     savedFacing = 0;
   }
@@ -245,22 +245,15 @@ void Game_Event::UpdateAutonomousMovement() {
   const int64_t f = frequency;
   // A forced route runs in the character update; it is not run twice.
   if (stopCount <= 20 * f * f || routeActive) return;
-  touchSteps = 1;
   switch (moveType) {
     case 1: UpdateCustomRoute(); break;
     case 2: MoveRandom(); break;
     case 3: MoveApproachPlayer(); break;
     default: break;
   }
-  touchSteps = 0;
 }
 
-void Game_Event::UpdateCustomRoute() {
-  const uint8_t was = touchSteps;
-  touchSteps = 1;
-  RunMoveRoute();
-  touchSteps = was;
-}
+void Game_Event::UpdateCustomRoute() { RunRoute(true); }
 
 void Game_Event::MoveRandom() {
   const uint8_t was = touchSteps;

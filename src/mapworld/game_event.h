@@ -47,7 +47,8 @@ class Game_Event : public Game_Character {
   int32_t GetContactRange(int axis) const;
   // The pending string-input box of the parallel runner.
   void DrawRunnerInputBox();
-  // The page's own route, with the touch-checking steps and no run while moving.
+  // The page's own route: its plain steps test for the player's touch, and it
+  // never runs while the event moves.
   void UpdateCustomRoute();
   void MoveRandom();
   void MoveApproachPlayer();

@@ -2,6 +2,7 @@
 // the next event to start.
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
+#include "mapworld/page_triggers.h"
 
 Game_Event* Game_Map::FindEvent(int32_t id) { return EventById(id); }
 
@@ -33,8 +34,12 @@ void Game_Map::StopForcedRoutes() {
 int32_t Game_Map::TakeStartingEvent(EventCommandList& commands) {
   for (Game_Event& e : events) {
     if (!e.startRequest || e.eraseDuration != -1) continue;
-    if (e.trigger != 1) e.ClearStartRequest();
-    e.TurnToPlayerForEvent();
+    // An automatic page asks again every frame anyway; it keeps its request
+    // and starts facing as it stands, not toward the player.
+    if (e.trigger != kTriggerAutomatic) {
+      e.ClearStartRequest();
+      e.TurnToPlayerForEvent();
+    }
     e.CopyPageCommands(-1, commands);
     return e.id;
   }

@@ -134,6 +134,26 @@ void Game_Map::ReloadTileLayers(int32_t id) {
   if (GameScreen.sysVar121 == kModeImageList) GameSystem.VisibleCellsStale = 1;
 }
 
+namespace {
+
+// Is the background sound in force one given by file name (kept in a spare
+// row, or -3 as a save holds it)?
+bool BackgroundSoundByName() {
+  const int32_t row = GameScreen.currentBgs;
+  return row == kByFileName || row >= GameSystem.soundListSizes[SOUND_KIND_BGS];
+}
+
+// Does the map start `number` of the kind? Rows and -1 (stop) always; the
+// answer of a sound given by name that had nothing to play only for the
+// background sound, and only while no sound given by name plays there. Other
+// numbers below -1 keep what plays.
+bool MapAudioPlays(int kind, int32_t number, bool answeredByName) {
+  if (number >= -1) return true;
+  return answeredByName && number == SOUND_PLAY_FILE_HANDLED && kind == SOUND_KIND_BGS && !BackgroundSoundByName();
+}
+
+}  // namespace
+
 void Game_Map::PlayMapAudio() {
   struct Kind {
     int kind;
@@ -143,16 +163,13 @@ void Game_Map::PlayMapAudio() {
   for (const Kind k : {Kind{SOUND_KIND_BGM, kItemMusic, 5}, Kind{SOUND_KIND_BGS, kItemBgs, 6}}) {
     int32_t number = SystemDatabase.GetNumber(kMapType, mapId, k.item);
     const bool byName = number == kByFileName;
-    if (byName) {
-      if (SystemDatabase.GetItemCount(kMapType) <= k.fileItem) continue;
+    // A type too short to hold the file name leaves -3, which keeps what plays.
+    const bool answeredByName = byName && SystemDatabase.GetItemCount(kMapType) > k.fileItem;
+    if (answeredByName)
       number = GameSound.PlayFile(k.kind, kMapAudioFadeFrames, 0, 100, 100, 0,
                                   SystemDatabase.GetString(kMapType, mapId, k.fileItem));
-      // The same music by name goes on with the new values; a stop here
-      // would silence it.
-      if (number == SOUND_PLAY_FILE_HANDLED) continue;
-    }
-    if (number < -1) continue;
-    GameSound.Play(k.kind, number, kMapAudioFadeFrames, 0, -1);
+    if (MapAudioPlays(k.kind, number, answeredByName)) GameSound.Play(k.kind, number, kMapAudioFadeFrames, 0, -1);
+    // Whatever was decided, the kind's volume is set again.
     const int volume = byName ? GameSystem.fileSoundVolume
                               : (k.kind == SOUND_KIND_BGM ? GameSystem.musicVolumeInForce
                                                           : GameSystem.backgroundSoundVolumeInForce);

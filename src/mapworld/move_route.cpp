@@ -31,6 +31,11 @@ RouteGroup GroupOf(uint8_t code) {
   return RouteGroup::Other;
 }
 
+// The commands whose steps on a map event's own route first test whether
+// they touch the player; the other movements (away, backward, toward a
+// character or a tile, jump) step without that test.
+bool StepChecksTouch(uint8_t code) { return code <= 7 || code == 16 || code == 17 || code == 19; }
+
 // A rebased ID that leaves int32 names no variable.
 int32_t RebasedOrZero(int64_t id) { return id >= INT32_MIN && id <= INT32_MAX ? static_cast<int32_t>(id) : 0; }
 
@@ -69,9 +74,10 @@ void Game_Character::StartForcedMoveRoute(const Data_MoveRoute& route) {
   RunMoveRoute();
 }
 
-void Game_Character::RunMoveRoute() {
-  // A map event's own route always waits for the step to end.
-  if ((IsJumping() || IsMoving()) && (GameScreen.sysVar50 == 0 || touchSteps)) return;
+void Game_Character::RunMoveRoute() { RunRoute(false); }
+
+void Game_Character::RunRoute(bool ownRoute) {
+  if ((IsJumping() || IsMoving()) && (GameScreen.sysVar50 == 0 || ownRoute)) return;
   const int64_t count = static_cast<int64_t>(currentRoute.commands.size());
   if (routeIndex < 0 || routeIndex > count) return;
   while (waitCount <= 0) {
@@ -92,7 +98,10 @@ void Game_Character::RunMoveRoute() {
     Data_MoveCommand command = currentRoute.commands[static_cast<size_t>(routeIndex)];
     for (int32_t& a : command.args) a = ResolveRouteArgument(a);
     const RouteGroup group = GroupOf(command.code);
+    const uint8_t touchBefore = touchSteps;
+    touchSteps = ownRoute && StepChecksTouch(command.code) ? 1 : 0;
     RunMoveCommand(command);
+    touchSteps = touchBefore;
     if (group == RouteGroup::Movement) {
       // A blocked step is tried again next frame unless the route skips it.
       if ((currentRoute.routeFlags & 2) || IsMoving() || IsJumping()) ++routeIndex;

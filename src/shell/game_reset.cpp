@@ -100,7 +100,6 @@ void ReplaceGameStateRecords() {
   GameVariables = Game_Variables();
   // The fresh record brings a fresh main interpreter, started as the main one.
   GameScreen = Game_Screen();
-  ResetSystemVariables();
   Game_Player player;
   GamePlayer.MoveFrom(player);
   Game_Map map;
@@ -192,6 +191,9 @@ void ResetProgramState() {
   GameReplay.MoveFrom(replay);
   ReplaceVariableDatabase(false);
   ReplaceGameStateRecords();
+  // Kept outside the records for the whole run (the player's clipboard answer
+  // among them): only program load starts them afresh.
+  ResetSystemVariables();
   GameVariables = Game_Variables(false);
   GameVariables.screen = &GameScreen;
   ReplaceSaveStore();

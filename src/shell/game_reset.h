@@ -15,8 +15,10 @@ void ReplaceSystemRecord();
 // A fresh variable database; `load` reads "BasicData/CDataBase" into it.
 void ReplaceVariableDatabase(bool load);
 // Fresh variables, screen record (with the main interpreter and the system
-// variables), player, map (with its common-event runners) and picture list;
-// the input state reset; the variable store pointed at the new screen record.
+// variables it holds), player, map (with its common-event runners) and
+// picture list; the input state reset; the variable store pointed at the new
+// screen record. The system values kept outside the screen record last the
+// run (ResetSystemVariables, at program load).
 void ReplaceGameStateRecords();
 // A fresh save store.
 void ReplaceSaveStore();

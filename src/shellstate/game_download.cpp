@@ -138,10 +138,13 @@ HttpRequest BuildRequest(const Game_Download& job) {
   return http;
 }
 
-// Receives the body into memory (string mode) or straight into the temporary
-// file, counting the progress the game shows.
+// Receives the body into the temporary file (unless in string mode) and into
+// memory for a string variable, counting the progress the game shows.
 bool Transfer(Game_Download& job, int fd) {
   bool writeFailed = false;
+  // A string variable as the target receives the body whether or not the
+  // file is stored as well.
+  const bool keepsText = job.request.stringMode || job.request.targetMode > 0;
   HttpReceiver receiver;
   receiver.onHead = [&](long status, int64_t length) {
     job.httpStatus = static_cast<int32_t>(status);
@@ -150,12 +153,12 @@ bool Transfer(Game_Download& job, int fd) {
   receiver.onData = [&](const char* bytes, size_t count) {
     const int64_t received = static_cast<int64_t>(job.received) + static_cast<int64_t>(count);
     // The published counts are 32-bit, and a string result lives in memory.
-    if (received > INT32_MAX || (job.request.stringMode && received > kUnknownTotal)) return false;
+    if (received > INT32_MAX || (keepsText && received > kUnknownTotal)) return false;
     if (fd >= 0 && !WriteAllToFile(fd, bytes, count)) {
       writeFailed = true;
       return false;
     }
-    if (job.request.stringMode) job.stringResult.append(bytes, count);
+    if (keepsText) job.stringResult.append(bytes, count);
     job.received = static_cast<int32_t>(received);
     const int32_t elapsed = static_cast<int32_t>((NowMs() - job.startMs) / 1000);
     job.elapsed = elapsed;

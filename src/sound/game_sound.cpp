@@ -61,9 +61,13 @@ int Game_Sound::HandleOf(int kind, int row) const {
 }
 
 int Game_Sound::CountLoadedSounds() const {
+  // Only the rows the sound types hold now: a row beyond them (the type was
+  // shortened since) is no sound the game can name.
   int count = 0;
-  for (const auto& rows : handleByNumber)
-    for (const auto& [row, handle] : rows) count += handle != 0;
+  for (int kind = 0; kind < SOUND_KIND_COUNT; ++kind) {
+    const int rows = SystemDatabase.GetRecordCount(kind + 1);
+    for (const auto& [row, handle] : handleByNumber[kind]) count += row >= 0 && row < rows && handle != 0;
+  }
   return count;
 }
 

@@ -207,17 +207,28 @@ TEST_F(Download, PostSendsTheFormWithItsContentType) {
   }
 }
 
+// A string variable as the target receives the body in both modes; only
+// string mode keeps the file off the disk.
 TEST_F(Download, StringResultGoesToTheVariableWithTextCodesExpanded) {
   LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("value=\\self[0]"); });
-  DownloadRequest r = FileRequest(server.Url("/api/v.txt"));
-  r.stringMode = true;
-  r.targetMode = VARID_STRING_BASE + 4;
-  ASSERT_TRUE(StartDownload(r));
-  RunToEnd();
-  EXPECT_EQ(PublishedDownload.result, 1);
-  EXPECT_EQ(GameVariables.GetString(VARID_STRING_BASE + 4).rfind("value=", 0), 0u);
-  EXPECT_EQ(GameVariables.GetString(VARID_STRING_BASE + 4).find("\\self"), std::string::npos);
-  EXPECT_TRUE(FilesLeft().empty());  // a string result never touches the disk
+  const struct {
+    bool stringMode;
+    std::vector<std::string> files;
+  } cases[] = {{true, {}}, {false, {"v.txt"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stringMode ? "string mode" : "file mode");
+    fs::remove(Game("v.txt"));
+    GameVariables.SetString(VARID_STRING_BASE + 4, "before");
+    DownloadRequest r = FileRequest(server.Url("/api/v.txt"));
+    r.stringMode = c.stringMode;
+    r.targetMode = VARID_STRING_BASE + 4;
+    ASSERT_TRUE(StartDownload(r));
+    RunToEnd();
+    EXPECT_EQ(PublishedDownload.result, 1);
+    EXPECT_EQ(GameVariables.GetString(VARID_STRING_BASE + 4).rfind("value=", 0), 0u);
+    EXPECT_EQ(GameVariables.GetString(VARID_STRING_BASE + 4).find("\\self"), std::string::npos);
+    EXPECT_EQ(FilesLeft(), c.files);
+  }
 }
 
 TEST_F(Download, DirectConnectionIgnoresTheSystemProxy) {

@@ -80,8 +80,9 @@ TEST_F(ScreenCommands, SetTransitionStoresItsSettingsAndLoadsTheMask) {
       {"the wait bit", Cmd(CMD_SET_TRANSITION, {2, 12 | 1 << 16}), 2, 12, 1, 0, 12, 1, "masks/fade.png"},
       {"a plain fade", Cmd(CMD_SET_TRANSITION, {-1, 40}), -1, 40, 0, 1, 40, 0, ""},
       {"the duration from args[3]", Cmd(CMD_SET_TRANSITION, {-5, 40 | 1 << 16, V + 2}), -5, 9, 1, 1, 9, 1, ""},
-      {"-2 reloads and changes no setting", Cmd(CMD_SET_TRANSITION, {-2, 99 | 1 << 16}), 2, 30, 0, 0, 30, 0,
-       "masks/fade.png"},
+      // The settings in force stay; the saved ones take the duration and the
+      // wait flag but keep the mask's row.
+      {"-2 reloads the mask", Cmd(CMD_SET_TRANSITION, {-2, 99 | 1 << 16}), 2, 99, 1, 0, 30, 0, "masks/fade.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

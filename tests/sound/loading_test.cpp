@@ -219,6 +219,19 @@ TEST_F(Loading, ReleaseHandleSparesCurrentAndDuplicates) {
   EXPECT_EQ(Handle(SOUND_KIND_SE, 1), 0);
 }
 
+// A sound type shortened after its rows were loaded: the count (shown in the
+// debug title) leaves out the rows the type no longer holds.
+TEST_F(Loading, TheLoadedCountKeepsToTheRowsOfEachType) {
+  ToneRow(SOUND_KIND_BGM, 3);
+  ToneRow(SOUND_KIND_BGS, 5);
+  ToneRow(SOUND_KIND_SE, 5);
+  for (int kind = 0; kind < SOUND_KIND_COUNT; ++kind) GameSound.LoadSystemSound(kind, kind == SOUND_KIND_BGM ? 3 : 5);
+  EXPECT_EQ(GameSound.CountLoadedSounds(), 3);
+  SystemDatabase.ResizeType(SOUND_KIND_BGS + 1, 5);
+  SystemDatabase.ResizeType(SOUND_KIND_SE + 1, 4);
+  EXPECT_EQ(GameSound.CountLoadedSounds(), 1);
+}
+
 TEST_F(Loading, TypeShorterThanItsSpareRowsTakesNoFile) {
   BuildTone("a.wav");
   SystemDatabase.ResizeType(3, 4);

@@ -118,6 +118,31 @@ TEST_F(SystemStrings, ClipboardAsksOnceAndKeepsARefusal) {
   }
 }
 
+// The player's answer holds for the whole run: a return to the title asks
+// nothing again. The free text slot and the game's clipboard text are kept
+// outside the records a title point replaces, so they last the run as well.
+TEST(SystemStringsOfARun, ClipboardAnswerFreeSlotAndGameTextOutlastTheTitlePoint) {
+  HeadlessGame g(script::Game({}));
+  ASSERT_TRUE(g.Start());
+  TestPlayMode = 0;
+  ASSERT_TRUE(SetKitMessageBoxAnswer("no"));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(g.String(VARID_SYSTEM_STRING_BASE + 57), "<<AccessDenied>>");
+  GameVariables.SetString(VARID_SYSTEM_STRING_BASE + 51, "kept");
+  GameVariables.SetString(VARID_SYSTEM_STRING_BASE + 57, "copied");
+  GameSystem.gameState = 0;  // back to the title, as the return-to-title command does
+  g.RunFrames(3);
+  EXPECT_EQ(g.TitlePoints(), 2);
+  EXPECT_EQ(g.String(VARID_SYSTEM_STRING_BASE + 57), "<<AccessDenied>>");
+  EXPECT_EQ(g.String(VARID_SYSTEM_STRING_BASE + 51), "kept");
+  GameIniSettings.ClipBoard_Use = 0;
+  EXPECT_EQ(g.String(VARID_SYSTEM_STRING_BASE + 57), "copied");
+  const std::string boxes = testing::internal::GetCapturedStderr();
+  size_t asked = 0;
+  for (size_t at = boxes.find("[message box]"); at != std::string::npos; at = boxes.find("[message box]", at + 1)) ++asked;
+  EXPECT_EQ(asked, 1u) << boxes;
+}
+
 TEST_F(SystemStrings, ClipboardWriteIsTheGamesTextWhenTheSwitchIsOff) {
   GameIniSettings.ClipBoard_Use = 0;
   Write(57, "from the game");

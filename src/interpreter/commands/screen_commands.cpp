@@ -48,13 +48,12 @@ bool ExecSetTransition(Game_Interpreter& it) {
   const int32_t bits = it.Arg(2);
   const int32_t frames = it.ArgCount() >= 4 ? it.ResolvedArg(3) : bits & kTransitionFramesMask;
   const int wait = (bits & kTransitionWaitBit) ? 1 : 0;
-  // A reload keeps the stored settings: storing -2 would make a loaded save
-  // lose its mask, whose file name is not saved.
-  if (source != kReloadTransitionMask) {
-    GameScreen.transitionImage = source;
-    GameScreen.transitionValue = frames;
-    GameScreen.transitionFlag = static_cast<uint8_t>(wait);
-  }
+  // A reload keeps the stored mask row: storing -2 would make a loaded save
+  // lose its mask, whose file name is not saved. Duration and wait flag are
+  // stored whatever the source.
+  if (source != kReloadTransitionMask) GameScreen.transitionImage = source;
+  GameScreen.transitionValue = frames;
+  GameScreen.transitionFlag = static_cast<uint8_t>(wait);
   GameSystem.LoadTransitionImage(source, frames, wait);
   return true;
 }

@@ -24,5 +24,7 @@ struct SystemVariableShellHooks {
 };
 extern SystemVariableShellHooks InstalledSystemVariableShellHooks;
 
-// A fresh set of values (with a fresh screen record, at every title point).
+// Forgets the values kept outside the screen record for the whole run (the
+// free text slot, the game's clipboard text, the player's clipboard answer):
+// at program load only, never at a title point.
 void ResetSystemVariables();

@@ -327,7 +327,8 @@ constexpr SysVarRow kRows[] = {
      }, nullptr, false},
     {36, Get<&S::heroShadow>, Put<&S::heroShadow>, true},
     {37, Get<&S::followerSpacing>, Put<&S::followerSpacing>, true},
-    // The program's own text entry reports its result here through the store.
+    // The program's own text entry reports its result here through the store;
+    // the store ignores a script's write (Game_Variables::SetNumber).
     {39, Get<&S::keyboardInputState>, Put<&S::keyboardInputState>, true},
     {40, Get<&S::keyboardInputX>, Put<&S::keyboardInputX>, true},
     {41, Get<&S::keyboardInputY>, Put<&S::keyboardInputY>, true},
