@@ -89,9 +89,50 @@ void DrawNearestRectangle(const KitSurface& src, KitSurface& t, const BlendSetup
 
 bool InInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
+// Where the reads of ReadSourceBox go, so that they are made.
+volatile uint32_t g_sourceBoxSink = 0;
+
+// Reads the source texels of the box [u0, u1] x [v0, v1] ahead of the draw,
+// one word a cache line, row after row: a rotated walk reads texels in an
+// order the processor's own prefetching does not follow, and an image drawn
+// once a frame is not in the caches. Plain loads: prefetch instructions in
+// their place were measured to change nothing.
+void ReadSourceBox(const KitSurface& src, int u0, int v0, int u1, int v1) {
+  constexpr int kLinePixels = 16;
+  uint32_t sink = 0;
+  for (int y = v0; y <= v1; ++y) {
+    const uint32_t* row = src.Row(y);
+    for (int u = u0; u <= u1; u += kLinePixels) sink ^= row[u];
+    sink ^= row[u1];
+  }
+  g_sourceBoxSink = sink;
+}
+
+// ReadSourceBox over the texels the segments read (the four texels of
+// bilinear sampling included), clamped to the image.
+//   200 rotated pictures of bench_pictures, one core, load 19: nearest
+//   19.7 -> 8.6 ms, bilinear 40 -> 17.5 ms; the same 200 draws from one
+//   image, which stays in the caches, took 6.4 ms without it.
+void ReadSegmentsSource(const KitSurface& src, const std::vector<render_simd::MappedSegment>& segments, int64_t dU,
+                        int64_t dV) {
+  if (segments.empty()) return;
+  int64_t u0 = INT64_MAX, v0 = INT64_MAX, u1 = INT64_MIN, v1 = INT64_MIN;
+  for (const render_simd::MappedSegment& g : segments) {
+    const int64_t ue = g.u + (g.n - 1) * dU, ve = g.v + (g.n - 1) * dV;
+    u0 = std::min({u0, int64_t{g.u}, ue});
+    u1 = std::max({u1, int64_t{g.u}, ue});
+    v0 = std::min({v0, int64_t{g.v}, ve});
+    v1 = std::max({v1, int64_t{g.v}, ve});
+  }
+  auto clampTo = [](int64_t v, int n) { return static_cast<int>(std::clamp<int64_t>(v, 0, n - 1)); };
+  ReadSourceBox(src, clampTo(u0 >> 16, src.width), clampTo(v0 >> 16, src.height), clampTo((u1 >> 16) + 1, src.width),
+                clampTo((v1 >> 16) + 1, src.height));
+}
+
 // The draw with sampling fused into the blend (render_simd::BlendMapped), each
-// span one segment (at most kRowChunk pixels, as SampleRow is called); spans
-// whose positions would leave int32 are drawn by SampleRow and BlendRow.
+// span one segment (at most kRowChunk pixels, as SampleRow is called), the
+// source read ahead; spans whose positions would leave int32 are drawn by
+// SampleRow and BlendRow.
 // False, having drawn nothing, when the kernel does not take the draw.
 //   200 rotated pictures of bench_pictures, one core, load 15-19, against
 //   SampleRow and BlendRow over the same spans: nearest 8.9 -> 8.5 ms,
@@ -129,6 +170,7 @@ bool DrawMappedFused(const KitSurface& src, KitSurface& t, const BlendSetup& b, 
       BlendRow(b, t.Row(y) + x, buf.data(), 0, nullptr, k, x, y);
     }
   });
+  ReadSegmentsSource(src, segments, dU, dV);
   render_simd::BlendMapped(a, segments.data(), static_cast<int>(segments.size()));
   return true;
 }
