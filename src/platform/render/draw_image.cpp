@@ -89,9 +89,6 @@ void DrawNearestRectangle(const KitSurface& src, KitSurface& t, const BlendSetup
 
 bool InInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-// Where the reads of ReadSourceBox go, so that they are made.
-volatile uint32_t g_sourceBoxSink = 0;
-
 // Reads the source texels of the box [u0, u1] x [v0, v1] ahead of the draw,
 // one word a cache line, row after row: a rotated walk reads texels in an
 // order the processor's own prefetching does not follow, and an image drawn
@@ -105,7 +102,9 @@ void ReadSourceBox(const KitSurface& src, int u0, int v0, int u1, int v1) {
     for (int u = u0; u <= u1; u += kLinePixels) sink ^= row[u];
     sink ^= row[u1];
   }
-  g_sourceBoxSink = sink;
+  // The loads are made for their effect on the caches: the value is kept
+  // alive (no store, which threads drawing at once would race on).
+  asm volatile("" : : "r"(sink));
 }
 
 // ReadSourceBox over the texels the segments read (the four texels of
