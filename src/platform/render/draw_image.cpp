@@ -131,8 +131,8 @@ void ReadSegmentsSource(const KitSurface& src, const std::vector<render_simd::Ma
 // The draw with sampling fused into the blend (render_simd::BlendMapped), each
 // span one segment (at most kRowChunk pixels, as SampleRow is called), the
 // source read ahead; spans whose positions would leave int32 are drawn by
-// SampleRow and BlendRow.
-// False, having drawn nothing, when the kernel does not take the draw.
+// SampleRow and BlendRow. False, having drawn nothing, when the kernel does
+// not take the draw.
 //   200 rotated pictures of bench_pictures, one core, load 15-19, against
 //   SampleRow and BlendRow over the same spans: nearest 8.9 -> 8.5 ms,
 //   bilinear 21.8 -> 18.1 ms (both with their source read ahead; alone the
