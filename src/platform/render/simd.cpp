@@ -618,12 +618,15 @@ __attribute__((target("avx2"), always_inline)) inline void LoadPairs(const uint3
 // The positions of eight pixels of a segment and the image they are read from.
 struct MappedSampler {
   const uint32_t* pixels;
-  __m256i laneU, laneV, stride, wMax, hMax, xLim, yLim, b255;
+  __m256i laneU, laneV, stepU, stepV, stride, wMax, hMax, xLim, yLim, b255;
   int32_t dU, dV;
+  int W, H;
   AVX2 explicit MappedSampler(const MappedArgs& a)
       : pixels(a.pixels),
         laneU(_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(a.dU))),
         laneV(_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(a.dV))),
+        stepU(_mm256_set1_epi32(a.dU * 8)),
+        stepV(_mm256_set1_epi32(a.dV * 8)),
         stride(_mm256_set1_epi32(a.stride)),
         wMax(_mm256_set1_epi32(a.W - 1)),
         hMax(_mm256_set1_epi32(a.H - 1)),
@@ -631,30 +634,56 @@ struct MappedSampler {
         yLim(_mm256_set1_epi32(a.H - 2)),
         b255(_mm256_set1_epi32(255)),
         dU(a.dU),
-        dV(a.dV) {}
+        dV(a.dV),
+        W(a.W),
+        H(a.H) {}
 
-  // Texel (clamp(x), clamp(y)) of eight pixels.
-  __attribute__((target("avx2"), always_inline)) inline __m256i Texels(__m256i x, __m256i y) const {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i tx = _mm256_min_epi32(_mm256_max_epi32(x, zero), wMax);
-    const __m256i ty = _mm256_min_epi32(_mm256_max_epi32(y, zero), hMax);
-    return FetchTexels(pixels, _mm256_add_epi32(_mm256_mullo_epi32(ty, stride), tx));
+  // The positions of pixels i .. i + 7 of the segment starting at (u, v).
+  // Exact: the caller keeps every position of the segment inside int32.
+  __attribute__((target("avx2"), always_inline)) inline void Positions(int32_t u, int32_t v, int i, __m256i* uv,
+                                                                       __m256i* vv) const {
+    *uv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u + static_cast<int64_t>(i) * dU)), laneU);
+    *vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v + static_cast<int64_t>(i) * dV)), laneV);
   }
 
-  // Source pixels i .. i + 7 of the segment starting at (u, v).
+  // True when every texel the n pixels from (u, v) read lies inside the
+  // image, so that no index needs clamping (positions are linear in the
+  // pixel: both ends inside means all inside).
   template <bool BIL>
-  __attribute__((target("avx2"), always_inline)) inline __m256i operator()(int32_t u, int32_t v, int i) const {
-    // Exact: the caller keeps every position of the segment inside int32.
-    const __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u + static_cast<int64_t>(i) * dU)), laneU);
-    const __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v + static_cast<int64_t>(i) * dV)), laneV);
+  bool Inside(int32_t u, int32_t v, int n) const {
+    const int64_t ue = u + int64_t{n - 1} * dU, ve = v + int64_t{n - 1} * dV;
+    const int64_t xMax = BIL ? W - 2 : W - 1, yMax = BIL ? H - 2 : H - 1;
+    auto in = [](int64_t p, int64_t hi) { return (p >> 16) >= 0 && (p >> 16) <= hi; };
+    return in(u, xMax) && in(ue, xMax) && in(v, yMax) && in(ve, yMax);
+  }
+
+  // Texel (clamp(x), clamp(y)) of eight pixels, or (x, y) when CLAMP is off.
+  template <bool CLAMP>
+  __attribute__((target("avx2"), always_inline)) inline __m256i Texels(__m256i x, __m256i y) const {
+    if constexpr (CLAMP) {
+      const __m256i zero = _mm256_setzero_si256();
+      x = _mm256_min_epi32(_mm256_max_epi32(x, zero), wMax);
+      y = _mm256_min_epi32(_mm256_max_epi32(y, zero), hMax);
+    }
+    return FetchTexels(pixels, _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x));
+  }
+
+  // The source pixels at the positions (uv, vv); without CLAMP every texel
+  // they read lies inside the image.
+  template <bool BIL, bool CLAMP>
+  __attribute__((target("avx2"), always_inline)) inline __m256i operator()(__m256i uv, __m256i vv) const {
     const __m256i ux = _mm256_srai_epi32(uv, 16), vy = _mm256_srai_epi32(vv, 16);
     if constexpr (!BIL) {
-      return Texels(ux, vy);
+      return Texels<CLAMP>(ux, vy);
     } else {
       __m256i t00, t10, t01, t11;
-      const __m256i inX = _mm256_cmpeq_epi32(_mm256_max_epu32(ux, xLim), xLim);
-      const __m256i inY = _mm256_cmpeq_epi32(_mm256_max_epu32(vy, yLim), yLim);
-      if (_mm256_movemask_epi8(_mm256_and_si256(inX, inY)) == -1) {
+      bool inside = !CLAMP;
+      if constexpr (CLAMP) {
+        const __m256i inX = _mm256_cmpeq_epi32(_mm256_max_epu32(ux, xLim), xLim);
+        const __m256i inY = _mm256_cmpeq_epi32(_mm256_max_epu32(vy, yLim), yLim);
+        inside = _mm256_movemask_epi8(_mm256_and_si256(inX, inY)) == -1;
+      }
+      if (inside) {
         const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(vy, stride), ux);
         LoadPairs(pixels, idx, &t00, &t10);
         LoadPairs(pixels + _mm_cvtsi128_si32(_mm256_castsi256_si128(stride)), idx, &t01, &t11);
@@ -662,10 +691,10 @@ struct MappedSampler {
         // At the image's edge: each texel clamped on its own, as SampleRow clamps.
         const __m256i one = _mm256_set1_epi32(1);
         const __m256i ux1 = _mm256_add_epi32(ux, one), vy1 = _mm256_add_epi32(vy, one);
-        t00 = Texels(ux, vy);
-        t10 = Texels(ux1, vy);
-        t01 = Texels(ux, vy1);
-        t11 = Texels(ux1, vy1);
+        t00 = Texels<true>(ux, vy);
+        t10 = Texels<true>(ux1, vy);
+        t01 = Texels<true>(ux, vy1);
+        t11 = Texels<true>(ux1, vy1);
       }
       __m256i fx = _mm256_and_si256(_mm256_srli_epi32(uv, 8), b255);
       __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), b255);
@@ -676,30 +705,52 @@ struct MappedSampler {
   }
 };
 
-// Every segment: blocks of eight from its start, the last block (which may
-// overlap the one before it) computed from the untouched target first and
-// stored last, so the overlap holds the same values; a segment under eight
-// pixels in one block whose lanes beyond it are neither read nor written
-// (their samples are clamped into the image, so reading them is safe).
+// One segment of n >= 8 pixels: blocks of eight from its start, their
+// positions stepped on from block to block; the last block (which may overlap
+// the one before it) computed from the untouched target first and stored
+// last, so the overlap holds the same values.
+template <bool BIL, bool CLAMP, class Block>
+AVX2 inline void MappedRun(const MappedSampler& sample, const MappedSegment& g, const Block& block) {
+  uint32_t* dst = g.dst;
+  const int n = g.n;
+  __m256i uv, vv;
+  sample.Positions(g.u, g.v, n - 8, &uv, &vv);
+  const __m256i lastSrc = sample.template operator()<BIL, CLAMP>(uv, vv);
+  const __m256i last = block(dst + n - 8, lastSrc);
+  sample.Positions(g.u, g.v, 0, &uv, &vv);
+  for (int i = 0; i + 8 < n; i += 8) {
+    PutBlock(block, dst + i, sample.template operator()<BIL, CLAMP>(uv, vv));
+    uv = _mm256_add_epi32(uv, sample.stepU);
+    vv = _mm256_add_epi32(vv, sample.stepV);
+  }
+  if (!block.Keeps(lastSrc)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
+}
+
+// Every segment; those whose texels all lie inside the image skip the
+// clamping, and positions step on from block to block (the rotated frame of
+// bench_pictures, medians of three interleaved runs at load 17: nearest 8.5
+// -> 7.4 ms, bilinear 15.6 -> 15.5 ms; the same draws from one image that
+// stays in the caches: 6.2 -> 5.6 ms and 14.5 -> 11.6 ms).
+// A segment under eight pixels goes in one block whose lanes beyond it are
+// neither read nor written (their samples are clamped into the image, so
+// reading them is safe).
 template <bool BIL, class Block>
 AVX2 void EachMappedSegment(const MappedArgs& a, const MappedSegment* segs, int count, const Block& block) {
   const MappedSampler sample(a);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int k = 0; k < count; ++k) {
     const MappedSegment& g = segs[k];
-    uint32_t* dst = g.dst;
-    const int n = g.n;
-    if (n < 8) {
-      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes);
-      const __m256i s = sample.template operator()<BIL>(g.u, g.v, 0);
-      const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst), mask);
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), mask, block.Mix(d, s));
+    if (g.n >= 8) {
+      if (sample.Inside<BIL>(g.u, g.v, g.n)) MappedRun<BIL, false>(sample, g, block);
+      else MappedRun<BIL, true>(sample, g, block);
       continue;
     }
-    const __m256i lastSrc = sample.template operator()<BIL>(g.u, g.v, n - 8);
-    const __m256i last = block(dst + n - 8, lastSrc);
-    for (int i = 0; i + 8 < n; i += 8) PutBlock(block, dst + i, sample.template operator()<BIL>(g.u, g.v, i));
-    if (!block.Keeps(lastSrc)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(g.n), lanes);
+    __m256i uv, vv;
+    sample.Positions(g.u, g.v, 0, &uv, &vv);
+    const __m256i s = sample.template operator()<BIL, true>(uv, vv);
+    const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(g.dst), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(g.dst), mask, block.Mix(d, s));
   }
 }
 
