@@ -7,6 +7,12 @@
 // pixman composing the same draw list (without brightness, which it has not;
 // its sources are pre-scaled, so its scale-2 run does no stretching), timed
 // the same way.
+// BM_HeavyFrame: that frame and more, as a busy scene of a game draws it: 100
+// pictures over the map (50 at their own size with alpha, 40 zoomed, 10
+// rotated and zoomed, all half transparent), a message window of three lines
+// of rich text, and a colour filter stage (the frame through the work
+// screen). "budget" is its time as a share of a whole frame's 16.6 ms; its
+// "target" is half of that (a share of the budget, not a multiple of the memcpy).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <unistd.h>
@@ -18,12 +24,18 @@
 #include "beside_memcpy.h"
 #include "map_scene.h"
 #include "gamedata/basic_data.h"
+#include "gamedata/database.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_map_view.h"
 #include "mapworld/game_player.h"
 #include "platform/kit.h"
+#include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/message_windows.h"
+#include "presentation/picture_list.h"
+#include "presentation/text_tokens.h"
+#include "presentation/window_cursor.h"
 #include "shell/game_reset.h"
 #include "shell/game_wiring.h"
 #include "shellstate/game_system.h"
@@ -144,6 +156,109 @@ void BM_MapFrame(benchmark::State& st) { MapFrame(st, true); }
 // the brightness forms of the blits cost.
 void BM_MapFrameWithoutTone(benchmark::State& st) { MapFrame(st, false); }
 
+// ---- the heavy frame ---------------------------------------------------------------------------
+
+constexpr int kHeavyPictures = 100;
+constexpr double kFrameBudgetSeconds = 1.0 / 60;
+
+// A picture image of side x side, alpha 128..255, made in memory.
+int PictureImage(int side, uint32_t seed) {
+  const int image = CreateRenderTarget(side, side, 1);
+  KitSurface* s = FindImageSurface(image);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      s->Row(y)[x] = seed | 0x80000000u;
+    }
+  return image;
+}
+
+// Pictures 0..49 at their own size, 50..89 zoomed, 90..99 rotated and zoomed.
+void SetUpPictures() {
+  GamePictureList.Reset(false);
+  for (int i = 0; i < kHeavyPictures; ++i) {
+    Game_Picture p;
+    p.id = i;
+    const int side = 24 + (i * 37) % 160;
+    p.handle = PictureImage(side, static_cast<uint32_t>(i));
+    p.patterns = {p.handle};
+    p.patternWidth = p.previousPatternWidth = p.patternHeight = p.previousPatternHeight = side;
+    p.hidden = false;
+    p.xTarget = p.xStart = (i * 97) % 640;
+    p.yTarget = p.yStart = (i * 53) % 480;
+    p.anchor = p.transitionAnchor = 1;
+    p.opacityTarget = p.opacityStart = 200;
+    const bool zoomed = i >= 50;
+    p.zoomXTarget = p.zoomXStart = zoomed ? 50 + (i * 13) % 150 : 100;
+    p.zoomYTarget = p.zoomYStart = zoomed ? 50 + (i * 29) % 150 : 100;
+    p.angleTarget = p.angleStart = i >= 90 ? (i * 131) % 3600 : 0;
+    p.framesRemaining = -1;
+    p.nearestNeighbour = 1;
+    GamePictureList.pictures.push_back(std::move(p));
+  }
+  GamePictureList.RebuildIndex();
+}
+
+// Three lines of text in three colours, shown whole at once.
+void OpenMessage(Game_MessageWindow& window) {
+  SystemDatabase.types.resize(13);
+  SystemDatabase.types[12].itemCodes = {1000, 1001, 1002};
+  SystemDatabase.types[12].rows.resize(4);
+  for (size_t i = 0; i < 4; ++i) SystemDatabase.types[12].rows[i].numbers = {255, 200, static_cast<int32_t>(i * 60)};
+  SelectDefaultFont();
+  GameScreen.baseFontSize = 16 * WindowPixelScale();
+  GameScreen.messageSpeed = 1000000;
+  GameSystem.messageDisplayWait = 0;
+  GameScreen.messageDisplayWait = 0;
+  GameSystem.pendingMessageText = MakeTextToken(TEXT_CODE_COLOR, 1) + "吾輩は猫である。名前はまだ無い。\n" +
+                                  MakeTextToken(TEXT_CODE_COLOR, 2) + "どこで生れたかとんと見当がつかぬ。\n" +
+                                  MakeTextToken(TEXT_CODE_COLOR, 3) + "何でも薄暗いじめじめした所で泣いていた。";
+  window.Update();  // opens it
+  window.Update();  // reveals the text
+}
+
+// The frame routine's drawing with the work screen, pictures and the message window.
+void DrawHeavyFrame(Game_MapView& view, Game_MessageWindow& window, int frame) {
+  GameMap.frameCounter = frame;
+  view.tileMap.scrollX = GameMap.displayX / 4;
+  view.tileMap.scrollY = GameMap.displayY / 4;
+  SetDrawTarget(KIT_BACK_SCREEN);
+  GameScreen.ApplyEffects(0);
+  ClearDrawScreen();
+  SetSamplingMode(0);
+  GameScreen.ApplyTone(0, 0);
+  view.Draw();
+  GameScreen.ApplyTone(1, 0);
+  GameScreen.ApplyTone(0, 1);
+  SetSamplingMode(GameInfo.Byte(GIB_ImageSmoothing));
+  GameScreen.ApplyEffects(1);
+  DrawPictureLayer(0);
+  SetDrawBrightness(255, 255, 255);
+  window.Draw();
+  SetSamplingMode(0);
+  GameScreen.DrawFlash();
+  GameScreen.ApplyEffects(2);
+}
+
+void BM_HeavyFrame(benchmark::State& st) {
+  SetUpProgram(static_cast<int>(st.range(0)));
+  SetUpPictures();
+  GameScreen.SetEffect(1, 30, 40, 20, 0);  // a colour filter after the map layer
+  {
+    Game_MapView view;
+    view.Construct();
+    Game_MessageWindow window;
+    OpenMessage(window);
+    int frame = 0;
+    const double seconds = BesideMemcpy(st, int64_t{ScreenPixelWidth} * ScreenPixelHeight, kFrameTarget,
+                                        [&] { DrawHeavyFrame(view, window, frame += 7); });
+    st.counters["budget"] = seconds / kFrameBudgetSeconds;
+    st.counters["target"] = 0.5;  // of the budget, not of the memcpy
+  }
+  GamePictureList.Reset(false);
+  ResetProgramState();
+}
+
 // ---- pixman composing the same draw list ---------------------------------------------------------
 
 struct PixmanImage {
@@ -216,3 +331,4 @@ BENCHMARK(BM_MemcpyFrame)->Arg(1)->Arg(2);
 BENCHMARK(BM_MapFrame)->Arg(1)->Arg(2)->UseManualTime();
 BENCHMARK(BM_MapFrameWithoutTone)->Arg(1)->Arg(2)->UseManualTime();
 BENCHMARK(BM_Pixman_MapFrame)->Arg(1)->Arg(2)->UseManualTime();
+BENCHMARK(BM_HeavyFrame)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);

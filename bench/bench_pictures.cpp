@@ -1,21 +1,34 @@
-// One 640x480 frame of 200 pictures, rotated and zoomed (nearest and
-// bilinear), drawn through the picture list as the frame draws them; beside
-// it a memcpy of the same frame as the anchor. The range front ends: finding
-// a range's start among 10,000 pictures against a lower bound over the same
-// IDs, and a show of 1,000 new IDs into 10,000 against inserting them one by
-// one. Shows one command at a time (20,000 to 100,000 new IDs, one each),
-// and a free-transform show over 400,000 IDs of an image file and of a file
-// that is missing.
+// One 640x480 frame of 200 pictures, each zoomed (0.5 to 2 on each axis),
+// half transparent (opacity 200 over source alpha 128..255) and drawn through
+// the picture list as the frame draws them:
+//   BM_PictureFrame            rotated; bilinear:0 samples nearest (the
+//                              pictures ask for it), bilinear:1 bilinear (the
+//                              game's smoothing switch on, as the frame sets it)
+//   BM_PictureFrameUnrotated   the same pictures at angle 0: the fused
+//                              axis-aligned path, so the cost of rotation
+//                              itself shows beside it
+//   BM_PixmanPictureFrame      pixman drawing the same images through the same
+//                              matrices (OVER, the same opacity as a solid mask,
+//                              nearest or bilinear filter)
+//   BM_MemcpyFrame             a memcpy of the frame.
+// The range front ends: finding a range's start among 10,000 pictures against
+// a lower bound over the same IDs, and a show of 1,000 new IDs into 10,000
+// against inserting them one by one. Shows one command at a time (20,000 to
+// 100,000 new IDs, one each), and a free-transform show over 400,000 IDs of an
+// image file and of a file that is missing.
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "gamedata/basic_data.h"
 #include "gamedata/error_report.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
@@ -29,46 +42,72 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480, kPictures = 200;
 
-// An image of `side` pixels with alpha 128..255, made in memory.
+// The pixels of picture i's image: `side` x `side`, alpha 128..255.
+int SideOf(int i) { return 24 + (i * 37) % 232; }
+std::vector<uint32_t> ImagePixels(int side, uint32_t seed) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(side) * side);
+  for (uint32_t& p : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    p = seed | 0x80000000u;
+  }
+  return pixels;
+}
+
 int MakeImage(int side, uint32_t seed) {
   const int image = CreateRenderTarget(side, side, 1);
   KitSurface* s = FindImageSurface(image);
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      s->Row(y)[x] = seed | 0x80000000u;
-    }
+  const std::vector<uint32_t> pixels = ImagePixels(side, seed);
+  for (int y = 0; y < side; ++y) std::copy_n(pixels.data() + static_cast<size_t>(y) * side, side, s->Row(y));
   return image;
 }
 
-void FillList(bool nearest) {
+// Picture i's placement: centre, zoom in percent, angle in tenths of a degree.
+struct Placement {
+  int x, y, zoomX, zoomY, angle;
+};
+Placement PlacementOf(int i, bool rotated) {
+  return {(i * 97) % kWidth, (i * 53) % kHeight, 50 + (i * 13) % 150, 50 + (i * 29) % 150,
+          rotated ? (i * 131) % 3600 : 0};
+}
+
+// The game's smoothing switch, read by pictures that do not ask for nearest
+// sampling, set as the frame sets it.
+void SetSmoothing(bool bilinear) {
+  GameInfo.bytes[GIB_ImageSmoothing] = bilinear ? 1 : 0;
+  SetSamplingMode(GameInfo.Byte(GIB_ImageSmoothing));
+}
+
+void FillList(bool bilinear, bool rotated) {
   GamePictureList.Reset(false);
   for (int i = 0; i < kPictures; ++i) {
     Game_Picture p;
     p.id = i;
-    const int side = 24 + (i * 37) % 232;
+    const int side = SideOf(i);
+    const Placement at = PlacementOf(i, rotated);
     p.handle = MakeImage(side, static_cast<uint32_t>(i));
     p.patterns = {p.handle};
     p.patternWidth = p.previousPatternWidth = p.patternHeight = p.previousPatternHeight = side;
     p.hidden = false;
-    p.xTarget = p.xStart = (i * 97) % kWidth;
-    p.yTarget = p.yStart = (i * 53) % kHeight;
+    p.xTarget = p.xStart = at.x;
+    p.yTarget = p.yStart = at.y;
     p.anchor = p.transitionAnchor = 1;
     p.opacityTarget = p.opacityStart = 200;
-    p.zoomXTarget = p.zoomXStart = 50 + (i * 13) % 150;
-    p.zoomYTarget = p.zoomYStart = 50 + (i * 29) % 150;
-    p.angleTarget = p.angleStart = (i * 131) % 3600;
+    p.zoomXTarget = p.zoomXStart = at.zoomX;
+    p.zoomYTarget = p.zoomYStart = at.zoomY;
+    p.angleTarget = p.angleStart = at.angle;
     p.framesRemaining = -1;
-    p.nearestNeighbour = nearest ? 1 : 0;
+    p.nearestNeighbour = bilinear ? 0 : 1;
     GamePictureList.pictures.push_back(std::move(p));
   }
   GamePictureList.RebuildIndex();
 }
 
-void BM_PictureFrame(benchmark::State& st) {
+void PictureFrame(benchmark::State& st, bool rotated) {
   ResetKitDrawing();
   KitResizeBackScreen(kWidth, kHeight);
-  FillList(st.range(0) == 0);
+  const bool bilinear = st.range(0) != 0;
+  FillList(bilinear, rotated);
+  SetSmoothing(bilinear);
   for (auto _ : st) {
     SetDrawTarget(KIT_BACK_SCREEN);
     ClearDrawScreen();
@@ -77,8 +116,83 @@ void BM_PictureFrame(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * kPictures);
   GamePictureList.Reset(false);
+  SetSmoothing(false);
 }
+
+void BM_PictureFrame(benchmark::State& st) { PictureFrame(st, true); }
 BENCHMARK(BM_PictureFrame)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
+
+void BM_PictureFrameUnrotated(benchmark::State& st) { PictureFrame(st, false); }
+BENCHMARK(BM_PictureFrameUnrotated)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
+
+// One picture for pixman: its image and the map from screen to image pixels
+// (the inverse of turning the image about its centre pixel (side / 2) placed
+// on the picture's centre, zoomed on each axis), and the screen box it covers.
+struct PixmanPicture {
+  std::vector<uint32_t> pixels;
+  pixman_image_t* image = nullptr;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+PixmanPicture MakePixmanPicture(int i, bool bilinear) {
+  PixmanPicture p;
+  const int side = SideOf(i);
+  const Placement at = PlacementOf(i, true);
+  p.pixels = ImagePixels(side, static_cast<uint32_t>(i));
+  p.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, p.pixels.data(), side * 4);
+  const double a = at.angle * 3.14159265358979323846 / 1800, c = std::cos(a), s = std::sin(a);
+  const double sx = at.zoomX / 100.0, sy = at.zoomY / 100.0, pivot = side / 2;
+  // u = pivot + (c dx + s dy) / sx, v = pivot + (-s dx + c dy) / sy, with (dx, dy) from the centre.
+  pixman_f_transform f;
+  pixman_f_transform_init_identity(&f);
+  f.m[0][0] = c / sx;
+  f.m[0][1] = s / sx;
+  f.m[0][2] = pivot - (c * at.x + s * at.y) / sx;
+  f.m[1][0] = -s / sy;
+  f.m[1][1] = c / sy;
+  f.m[1][2] = pivot - (-s * at.x + c * at.y) / sy;
+  pixman_transform t;
+  pixman_transform_from_pixman_f_transform(&t, &f);
+  pixman_image_set_transform(p.image, &t);
+  pixman_image_set_filter(p.image, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+  // The screen box of the turned image's corners.
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+  for (int k = 0; k < 4; ++k) {
+    const double dx = ((k & 1) ? side : 0) - pivot, dy = ((k & 2) ? side : 0) - pivot;
+    const double X = at.x + c * sx * dx - s * sy * dy, Y = at.y + s * sx * dx + c * sy * dy;
+    minX = std::min(minX, X);
+    maxX = std::max(maxX, X);
+    minY = std::min(minY, Y);
+    maxY = std::max(maxY, Y);
+  }
+  p.x0 = std::max(0, static_cast<int>(std::floor(minX)));
+  p.y0 = std::max(0, static_cast<int>(std::floor(minY)));
+  p.x1 = std::min(kWidth, static_cast<int>(std::ceil(maxX)));
+  p.y1 = std::min(kHeight, static_cast<int>(std::ceil(maxY)));
+  return p;
+}
+
+void BM_PixmanPictureFrame(benchmark::State& st) {
+  std::vector<PixmanPicture> pictures;
+  for (int i = 0; i < kPictures; ++i) pictures.push_back(MakePixmanPicture(i, st.range(0) != 0));
+  std::vector<uint32_t> screen(size_t{kWidth} * kHeight);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, screen.data(), kWidth * 4);
+  const pixman_color_t opacity{0, 0, 0, 200 * 257};
+  pixman_image_t* mask = pixman_image_create_solid_fill(&opacity);
+  for (auto _ : st) {
+    std::fill(screen.begin(), screen.end(), 0xFF000000u);
+    for (const PixmanPicture& p : pictures)
+      if (p.x0 < p.x1 && p.y0 < p.y1)
+        pixman_image_composite32(PIXMAN_OP_OVER, p.image, mask, dst, p.x0, p.y0, 0, 0, p.x0, p.y0, p.x1 - p.x0,
+                                 p.y1 - p.y0);
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * kPictures);
+  pixman_image_unref(mask);
+  pixman_image_unref(dst);
+  for (PixmanPicture& p : pictures) pixman_image_unref(p.image);
+}
+BENCHMARK(BM_PixmanPictureFrame)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyFrame(benchmark::State& st) {
   std::vector<uint32_t> a(size_t{kWidth} * kHeight, 1), b(a.size());

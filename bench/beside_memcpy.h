@@ -39,9 +39,10 @@ double FastestRun(int runs, Work&& work) {
   return fastest;
 }
 
-// Runs `pass` beside a memcpy of one frame of `pixels` pixels.
+// Runs `pass` beside a memcpy of one frame of `pixels` pixels; returns the
+// pass's mean time (seconds), as the benchmark reports it.
 template <class Pass>
-void BesideMemcpy(benchmark::State& st, int64_t pixels, double target, Pass pass) {
+double BesideMemcpy(benchmark::State& st, int64_t pixels, double target, Pass pass) {
   constexpr int kRuns = 4;
   const size_t bytes = static_cast<size_t>(pixels) * 4;
   std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
@@ -55,4 +56,5 @@ void BesideMemcpy(benchmark::State& st, int64_t pixels, double target, Pass pass
   st.SetItemsProcessed(st.iterations() * pixels);
   st.counters["x_memcpy"] = copySeconds > 0 ? passSeconds / copySeconds : 0;
   st.counters["target"] = target;
+  return st.iterations() > 0 ? passSeconds / static_cast<double>(st.iterations()) : 0;
 }

@@ -448,6 +448,17 @@ bool BlendSampledRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStri
   return n > 0 && rows > 0 && ImageRowsKernel(b, dst, dstStride, srcRow, 0, n, rows, columns, srcWidth);
 }
 
+bool MappedBlendArgs(const BlendSetup& b, render_simd::MappedArgs* a) {
+  if (b.mask || (b.mode == 0 && b.dstAlpha)) return false;
+  a->op = OpOf(b.mode);
+  a->dstAlpha = b.dstAlpha;
+  a->alphaWeights = b.srcAlpha;
+  a->bright = b.bright;
+  a->invert = b.mode == 10 ? 0x00FFFFFFu : 0u;
+  a->param = static_cast<uint32_t>(b.param);
+  return true;
+}
+
 void BlendSolidCoverageRow(const BlendSetup& b, uint32_t* dst, uint32_t colour, const uint8_t* cov, int n) {
   const uint32_t c = colour | 0xFF000000u;
   if (b.mode == 0 && b.dstAlpha) {

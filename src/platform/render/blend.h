@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/render/draw_state.h"
+#include "platform/render/simd.h"
 
 // What a row draw needs from the draw state, resolved once per draw call.
 struct BlendSetup {
@@ -61,3 +62,9 @@ int64_t CopyPastCachesBytes();
 // onto dst[0..n), as BlendRow(b, dst, nullptr, ..., cov, n, ...) draws it when
 // the screen mask does not limit the draw (b.mask null).
 void BlendSolidCoverageRow(const BlendSetup& b, uint32_t* dst, uint32_t colour, const uint8_t* cov, int n);
+
+// The blend fields of `a` (op, dstAlpha, alphaWeights, bright, invert,
+// param) for a draw under `b`, for render_simd::BlendMapped; false when the
+// draw is one that kernel does not take (the screen mask limits it, or mode
+// 0 copies into a target with alpha).
+bool MappedBlendArgs(const BlendSetup& b, render_simd::MappedArgs* a);

@@ -87,6 +87,93 @@ void DrawNearestRectangle(const KitSurface& src, KitSurface& t, const BlendSetup
   }
 }
 
+bool InInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// Reads the source texels of the box [u0, u1] x [v0, v1] ahead of the draw,
+// one word a cache line, row after row: a rotated walk reads texels in an
+// order the processor's own prefetching does not follow, and an image drawn
+// once a frame is not in the caches. Plain loads: prefetch instructions in
+// their place were measured to change nothing.
+void ReadSourceBox(const KitSurface& src, int u0, int v0, int u1, int v1) {
+  constexpr int kLinePixels = 16;
+  uint32_t sink = 0;
+  for (int y = v0; y <= v1; ++y) {
+    const uint32_t* row = src.Row(y);
+    for (int u = u0; u <= u1; u += kLinePixels) sink ^= row[u];
+    sink ^= row[u1];
+  }
+  // The loads are made for their effect on the caches: the value is kept
+  // alive (no store, which threads drawing at once would race on).
+  asm volatile("" : : "r"(sink));
+}
+
+// ReadSourceBox over the texels the segments read (the four texels of
+// bilinear sampling included), clamped to the image.
+//   200 rotated pictures of bench_pictures, one core, load 19: nearest
+//   19.7 -> 8.6 ms, bilinear 40 -> 17.5 ms; the same 200 draws from one
+//   image, which stays in the caches, took 6.4 ms without it.
+void ReadSegmentsSource(const KitSurface& src, const std::vector<render_simd::MappedSegment>& segments, int64_t dU,
+                        int64_t dV) {
+  if (segments.empty()) return;
+  int64_t u0 = INT64_MAX, v0 = INT64_MAX, u1 = INT64_MIN, v1 = INT64_MIN;
+  for (const render_simd::MappedSegment& g : segments) {
+    const int64_t ue = g.u + (g.n - 1) * dU, ve = g.v + (g.n - 1) * dV;
+    u0 = std::min({u0, int64_t{g.u}, ue});
+    u1 = std::max({u1, int64_t{g.u}, ue});
+    v0 = std::min({v0, int64_t{g.v}, ve});
+    v1 = std::max({v1, int64_t{g.v}, ve});
+  }
+  auto clampTo = [](int64_t v, int n) { return static_cast<int>(std::clamp<int64_t>(v, 0, n - 1)); };
+  ReadSourceBox(src, clampTo(u0 >> 16, src.width), clampTo(v0 >> 16, src.height), clampTo((u1 >> 16) + 1, src.width),
+                clampTo((v1 >> 16) + 1, src.height));
+}
+
+// The draw with sampling fused into the blend (render_simd::BlendMapped), each
+// span one segment (at most kRowChunk pixels, as SampleRow is called), the
+// source read ahead; spans whose positions would leave int32 are drawn by
+// SampleRow and BlendRow. False, having drawn nothing, when the kernel does
+// not take the draw.
+//   200 rotated pictures of bench_pictures, one core, load 15-19, against
+//   SampleRow and BlendRow over the same spans: nearest 8.9 -> 8.5 ms,
+//   bilinear 21.8 -> 18.1 ms (both with their source read ahead; alone the
+//   sampling waits for memory either way).
+bool DrawMappedFused(const KitSurface& src, KitSurface& t, const BlendSetup& b, const double* xs, const double* ys,
+                     int n, const Affine& m, bool bil) {
+  render_simd::MappedArgs a;
+  if (!MappedBlendArgs(b, &a)) return false;
+  a.pixels = src.pixels;
+  a.stride = src.stride;
+  a.W = src.width;
+  a.H = src.height;
+  a.bilinear = bil;
+  const int64_t dU = ToFix(m.a), dV = ToFix(m.d);
+  if (!InInt32(8 * dU) || !InInt32(8 * dV)) return false;
+  a.dU = static_cast<int32_t>(dU);
+  a.dV = static_cast<int32_t>(dV);
+  if (!render_simd::CanBlendMapped(a)) return false;
+  static thread_local std::vector<render_simd::MappedSegment> segments;
+  static thread_local std::vector<uint32_t> buf;
+  segments.clear();
+  const int64_t half = bil ? 32768 : 0;
+  ForEachSpan(xs, ys, n, t.width, t.height, [&](int y, int x0, int x1) {
+    for (int x = x0; x < x1; x += kRowChunk) {
+      const int k = std::min(kRowChunk, x1 - x);
+      const double cx = x + 0.5, cy = y + 0.5;
+      const int64_t u = ToFix(m.a * cx + m.b * cy + m.c) - half, v = ToFix(m.d * cx + m.e * cy + m.f) - half;
+      if (InInt32(u) && InInt32(v) && InInt32(u + (k - 1) * dU) && InInt32(v + (k - 1) * dV)) {
+        segments.push_back({t.Row(y) + x, static_cast<int32_t>(u), static_cast<int32_t>(v), k});
+        continue;
+      }
+      buf.resize(std::max(buf.size(), static_cast<size_t>(k)));
+      SampleRow(src, m, x, y, k, bil, false, buf.data());
+      BlendRow(b, t.Row(y) + x, buf.data(), 0, nullptr, k, x, y);
+    }
+  });
+  ReadSegmentsSource(src, segments, dU, dV);
+  render_simd::BlendMapped(a, segments.data(), static_cast<int>(segments.size()));
+  return true;
+}
+
 // Draws the source through the polygon (xs, ys) with the map m from target to source.
 void DrawMapped(const KitSurface& src, KitSurface& t, const double* xs, const double* ys, int n, const Affine& m,
                 bool trans, bool wrap) {
@@ -116,11 +203,13 @@ void DrawMapped(const KitSurface& src, KitSurface& t, const double* xs, const do
   };
   // Upright rectangles (tiles, sprites, stretches) skip the per-row edge work.
   int r0, r1, c0, c1;
-  if (RectangleSpans(xs, ys, n, t.width, t.height, &r0, &r1, &c0, &c1)) {
-    if (!bil && !wrap && c0 < c1 && c1 - c0 <= kRowChunk) {
-      DrawNearestRectangle(src, t, b, m, r0, r1, c0, c1, buf.data());
-      return;
-    }
+  const bool rectangle = RectangleSpans(xs, ys, n, t.width, t.height, &r0, &r1, &c0, &c1);
+  if (rectangle && !bil && !wrap && c0 < c1 && c1 - c0 <= kRowChunk) {
+    DrawNearestRectangle(src, t, b, m, r0, r1, c0, c1, buf.data());
+    return;
+  }
+  if (!wrap && DrawMappedFused(src, t, b, xs, ys, n, m, bil)) return;
+  if (rectangle) {
     for (int y = r0; y < r1; ++y) span(y, c0, c1);
     return;
   }

@@ -30,40 +30,6 @@ inline int Wrap(int64_t i, int n) {
 }
 }  // namespace
 
-void ForEachSpan(const double* xs, const double* ys, int n, int w, int h,
-                 const std::function<void(int y, int x0, int x1)>& span) {
-  if (n < 3 || w <= 0 || h <= 0) return;
-  double ymin = ys[0], ymax = ys[0];
-  for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return;
-    ymin = std::min(ymin, ys[i]);
-    ymax = std::max(ymax, ys[i]);
-  }
-  // Rows whose centre lies in [ymin, ymax). A polygon far above or below the
-  // target leaves r0 or r1 beyond int: test before converting.
-  const double r0 = std::max(0.0, std::ceil(ymin - 0.5)), r1 = std::min<double>(h, std::ceil(ymax - 0.5));
-  if (!(r0 < r1)) return;
-  for (int y = static_cast<int>(r0); y < static_cast<int>(r1); ++y) {
-    const double yc = y + 0.5;
-    double left = INFINITY, right = -INFINITY;
-    for (int i = 0; i < n; ++i) {
-      // Each edge from its upper end, so neighbours sharing it compute the same x.
-      double ax = xs[i], ay = ys[i], bx = xs[(i + 1) % n], by = ys[(i + 1) % n];
-      if (ay > by || (ay == by && ax > bx)) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
-      }
-      if (!(ay <= yc && yc < by)) continue;
-      const double x = ax + (yc - ay) * (bx - ax) / (by - ay);
-      left = std::min(left, x);
-      right = std::max(right, x);
-    }
-    if (!(left < right)) continue;
-    const double c0 = std::max(0.0, std::ceil(left - 0.5)), c1 = std::min<double>(w, std::ceil(right - 0.5));
-    if (c0 < c1) span(y, static_cast<int>(c0), static_cast<int>(c1));
-  }
-}
-
 bool RectangleSpans(const double* xs, const double* ys, int n, int w, int h, int* row0, int* row1, int* col0,
                     int* col1) {
   if (n != 4) return false;

@@ -576,6 +576,203 @@ AVX2 int SampleBilinearAvx2(const uint32_t* pixels, int stride, int W, int H, in
   return i;
 }
 
+// ---- sampling through an affine map, fused into the blend ------------------
+
+// Eight texels at the indices idx of `base`: eight scalar loads joined by
+// shuffles, in place of a gather, which is slow on some processors (the
+// rotated nearest frame of bench_pictures: 9.9 -> 9.0 ms, interleaved runs).
+__attribute__((target("avx2"), always_inline)) inline __m256i FetchTexels(const uint32_t* base, __m256i idx) {
+  const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+  const uint64_t i01 = static_cast<uint64_t>(_mm_cvtsi128_si64(lo)), i23 = static_cast<uint64_t>(_mm_extract_epi64(lo, 1));
+  const uint64_t i45 = static_cast<uint64_t>(_mm_cvtsi128_si64(hi)), i67 = static_cast<uint64_t>(_mm_extract_epi64(hi, 1));
+  auto at = [base](uint64_t pair, int half) {
+    return _mm_cvtsi32_si128(static_cast<int>(base[static_cast<uint32_t>(pair >> (32 * half))]));
+  };
+  const __m128i a = _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(i01, 0), at(i01, 1)), _mm_unpacklo_epi32(at(i23, 0), at(i23, 1)));
+  const __m128i b = _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(i45, 0), at(i45, 1)), _mm_unpacklo_epi32(at(i67, 0), at(i67, 1)));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+// GatherPairs with loads: the texel pairs (t, t + 1) at eight indices of
+// `base`, eight 64-bit loads joined by shuffles, split into the left and
+// right texels in pixel order (the rotated bilinear frame of bench_pictures:
+// 19.0 -> 15.4 ms, medians of three interleaved runs, load 15).
+__attribute__((target("avx2"), always_inline)) inline void LoadPairs(const uint32_t* base, __m256i idx, __m256i* left,
+                                                                     __m256i* right) {
+  const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+  const uint64_t i01 = static_cast<uint64_t>(_mm_cvtsi128_si64(lo)), i23 = static_cast<uint64_t>(_mm_extract_epi64(lo, 1));
+  const uint64_t i45 = static_cast<uint64_t>(_mm_cvtsi128_si64(hi)), i67 = static_cast<uint64_t>(_mm_extract_epi64(hi, 1));
+  auto pair = [base](uint64_t two) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + static_cast<uint32_t>(two)));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(a), reinterpret_cast<const double*>(base + (two >> 32))));
+  };
+  // Pixels 0, 1, 4, 5 and 2, 3, 6, 7, as GatherPairs gathers them.
+  const __m256i ga = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(i01)), pair(i45), 1);
+  const __m256i gb = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(i23)), pair(i67), 1);
+  const __m256i sa = _mm256_shuffle_epi32(ga, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256i sb = _mm256_shuffle_epi32(gb, _MM_SHUFFLE(3, 1, 2, 0));
+  *left = _mm256_unpacklo_epi64(sa, sb);
+  *right = _mm256_unpackhi_epi64(sa, sb);
+}
+
+// The positions of eight pixels of a segment and the image they are read from.
+struct MappedSampler {
+  const uint32_t* pixels;
+  __m256i laneU, laneV, stepU, stepV, stride, wMax, hMax, xLim, yLim, b255;
+  int32_t dU, dV;
+  int W, H;
+  AVX2 explicit MappedSampler(const MappedArgs& a)
+      : pixels(a.pixels),
+        laneU(_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(a.dU))),
+        laneV(_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(a.dV))),
+        stepU(_mm256_set1_epi32(a.dU * 8)),
+        stepV(_mm256_set1_epi32(a.dV * 8)),
+        stride(_mm256_set1_epi32(a.stride)),
+        wMax(_mm256_set1_epi32(a.W - 1)),
+        hMax(_mm256_set1_epi32(a.H - 1)),
+        xLim(_mm256_set1_epi32(a.W - 2)),
+        yLim(_mm256_set1_epi32(a.H - 2)),
+        b255(_mm256_set1_epi32(255)),
+        dU(a.dU),
+        dV(a.dV),
+        W(a.W),
+        H(a.H) {}
+
+  // The positions of pixels i .. i + 7 of the segment starting at (u, v).
+  // Exact: the caller keeps every position of the segment inside int32.
+  __attribute__((target("avx2"), always_inline)) inline void Positions(int32_t u, int32_t v, int i, __m256i* uv,
+                                                                       __m256i* vv) const {
+    *uv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u + static_cast<int64_t>(i) * dU)), laneU);
+    *vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v + static_cast<int64_t>(i) * dV)), laneV);
+  }
+
+  // True when every texel the n pixels from (u, v) read lies inside the
+  // image, so that no index needs clamping (positions are linear in the
+  // pixel: both ends inside means all inside).
+  template <bool BIL>
+  bool Inside(int32_t u, int32_t v, int n) const {
+    const int64_t ue = u + int64_t{n - 1} * dU, ve = v + int64_t{n - 1} * dV;
+    const int64_t xMax = BIL ? W - 2 : W - 1, yMax = BIL ? H - 2 : H - 1;
+    auto in = [](int64_t p, int64_t hi) { return (p >> 16) >= 0 && (p >> 16) <= hi; };
+    return in(u, xMax) && in(ue, xMax) && in(v, yMax) && in(ve, yMax);
+  }
+
+  // Texel (clamp(x), clamp(y)) of eight pixels, or (x, y) when CLAMP is off.
+  template <bool CLAMP>
+  __attribute__((target("avx2"), always_inline)) inline __m256i Texels(__m256i x, __m256i y) const {
+    if constexpr (CLAMP) {
+      const __m256i zero = _mm256_setzero_si256();
+      x = _mm256_min_epi32(_mm256_max_epi32(x, zero), wMax);
+      y = _mm256_min_epi32(_mm256_max_epi32(y, zero), hMax);
+    }
+    return FetchTexels(pixels, _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x));
+  }
+
+  // The source pixels at the positions (uv, vv); without CLAMP every texel
+  // they read lies inside the image.
+  template <bool BIL, bool CLAMP>
+  __attribute__((target("avx2"), always_inline)) inline __m256i operator()(__m256i uv, __m256i vv) const {
+    const __m256i ux = _mm256_srai_epi32(uv, 16), vy = _mm256_srai_epi32(vv, 16);
+    if constexpr (!BIL) {
+      return Texels<CLAMP>(ux, vy);
+    } else {
+      __m256i t00, t10, t01, t11;
+      bool inside = !CLAMP;
+      if constexpr (CLAMP) {
+        const __m256i inX = _mm256_cmpeq_epi32(_mm256_max_epu32(ux, xLim), xLim);
+        const __m256i inY = _mm256_cmpeq_epi32(_mm256_max_epu32(vy, yLim), yLim);
+        inside = _mm256_movemask_epi8(_mm256_and_si256(inX, inY)) == -1;
+      }
+      if (inside) {
+        const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(vy, stride), ux);
+        LoadPairs(pixels, idx, &t00, &t10);
+        LoadPairs(pixels + _mm_cvtsi128_si32(_mm256_castsi256_si128(stride)), idx, &t01, &t11);
+      } else {
+        // At the image's edge: each texel clamped on its own, as SampleRow clamps.
+        const __m256i one = _mm256_set1_epi32(1);
+        const __m256i ux1 = _mm256_add_epi32(ux, one), vy1 = _mm256_add_epi32(vy, one);
+        t00 = Texels<true>(ux, vy);
+        t10 = Texels<true>(ux1, vy);
+        t01 = Texels<true>(ux, vy1);
+        t11 = Texels<true>(ux1, vy1);
+      }
+      __m256i fx = _mm256_and_si256(_mm256_srli_epi32(uv, 8), b255);
+      __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), b255);
+      fx = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+      fy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+      return MixPixels(MixPixels(t00, t10, fx), MixPixels(t01, t11, fx), fy);
+    }
+  }
+};
+
+// One segment of n >= 8 pixels: blocks of eight from its start, their
+// positions stepped on from block to block; the last block (which may overlap
+// the one before it) computed from the untouched target first and stored
+// last, so the overlap holds the same values.
+template <bool BIL, bool CLAMP, class Block>
+AVX2 inline void MappedRun(const MappedSampler& sample, const MappedSegment& g, const Block& block) {
+  uint32_t* dst = g.dst;
+  const int n = g.n;
+  __m256i uv, vv;
+  sample.Positions(g.u, g.v, n - 8, &uv, &vv);
+  const __m256i lastSrc = sample.template operator()<BIL, CLAMP>(uv, vv);
+  const __m256i last = block(dst + n - 8, lastSrc);
+  sample.Positions(g.u, g.v, 0, &uv, &vv);
+  for (int i = 0; i + 8 < n; i += 8) {
+    PutBlock(block, dst + i, sample.template operator()<BIL, CLAMP>(uv, vv));
+    uv = _mm256_add_epi32(uv, sample.stepU);
+    vv = _mm256_add_epi32(vv, sample.stepV);
+  }
+  if (!block.Keeps(lastSrc)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), last);
+}
+
+// Every segment; those whose texels all lie inside the image skip the
+// clamping, and positions step on from block to block (the rotated frame of
+// bench_pictures, medians of three interleaved runs at load 17: nearest 8.5
+// -> 7.4 ms, bilinear 15.6 -> 15.5 ms; the same draws from one image that
+// stays in the caches: 6.2 -> 5.6 ms and 14.5 -> 11.6 ms).
+// A segment under eight pixels goes in one block whose lanes beyond it are
+// neither read nor written (their samples are clamped into the image, so
+// reading them is safe).
+template <bool BIL, class Block>
+AVX2 void EachMappedSegment(const MappedArgs& a, const MappedSegment* segs, int count, const Block& block) {
+  const MappedSampler sample(a);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int k = 0; k < count; ++k) {
+    const MappedSegment& g = segs[k];
+    if (g.n >= 8) {
+      if (sample.Inside<BIL>(g.u, g.v, g.n)) MappedRun<BIL, false>(sample, g, block);
+      else MappedRun<BIL, true>(sample, g, block);
+      continue;
+    }
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(g.n), lanes);
+    __m256i uv, vv;
+    sample.Positions(g.u, g.v, 0, &uv, &vv);
+    const __m256i s = sample.template operator()<BIL, true>(uv, vv);
+    const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(g.dst), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(g.dst), mask, block.Mix(d, s));
+  }
+}
+
+template <int OP, bool DA, bool BR, bool BIL>
+AVX2 void BlendMappedAvx2(const MappedArgs& a, const MappedSegment* segs, int count) {
+  const bool full = OP == kOpLerp && a.param == 255;
+  if (a.alphaWeights) {
+    if (full) EachMappedSegment<BIL>(a, segs, count, AlphaBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else EachMappedSegment<BIL>(a, segs, count, AlphaBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+  } else {
+    if (full) EachMappedSegment<BIL>(a, segs, count, ConstBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else EachMappedSegment<BIL>(a, segs, count, ConstBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+  }
+}
+
+template <int OP, bool DA>
+AVX2 void BlendMappedPick(const MappedArgs& a, const MappedSegment* segs, int count) {
+  const bool br = a.bright != 0x00FFFFFFu || a.invert != 0;
+  if (a.bilinear) br ? BlendMappedAvx2<OP, DA, true, true>(a, segs, count) : BlendMappedAvx2<OP, DA, false, true>(a, segs, count);
+  else br ? BlendMappedAvx2<OP, DA, true, false>(a, segs, count) : BlendMappedAvx2<OP, DA, false, false>(a, segs, count);
+}
+
 // ---- a solid colour through a coverage mask ----------------------------------
 
 inline uint64_t Load8(const uint8_t* p) {
@@ -959,6 +1156,22 @@ int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, 
   return Enabled() ? SampleBilinearAvx2(pixels, stride, W, H, U, V, dU, dV, n, out) : 0;
 }
 
+bool CanBlendMapped(const MappedArgs& a) {
+  if (!Enabled() || a.W < 1 || a.H < 1 || a.stride < a.W || int64_t{a.H} * a.stride >= INT32_MAX) return false;
+  if (a.bilinear && (a.W < 2 || a.H < 2)) return false;
+  return a.op == kOpLerp || a.op == kOpMul || ((a.op == kOpAdd || a.op == kOpSub) && !a.dstAlpha);
+}
+
+void BlendMapped(const MappedArgs& a, const MappedSegment* segments, int count) {
+  switch (a.op) {
+    case kOpLerp: a.dstAlpha ? BlendMappedPick<kOpLerp, true>(a, segments, count) : BlendMappedPick<kOpLerp, false>(a, segments, count); return;
+    case kOpMul: a.dstAlpha ? BlendMappedPick<kOpMul, true>(a, segments, count) : BlendMappedPick<kOpMul, false>(a, segments, count); return;
+    case kOpAdd: BlendMappedPick<kOpAdd, false>(a, segments, count); return;
+    case kOpSub: BlendMappedPick<kOpSub, false>(a, segments, count); return;
+    default: return;
+  }
+}
+
 int BlurTaps(const uint8_t* const* src, const uint32_t* w, int taps, int n, uint8_t* out) {
   return Enabled() ? BlurTapsAvx2(src, w, taps, n, out) : 0;
 }
@@ -991,6 +1204,8 @@ int Brighten(const uint32_t*, uint32_t, uint32_t, int, uint32_t*) { return 0; }
 int SampleNearestEnlarge(const uint32_t*, int64_t, int64_t, int, int, uint32_t*) { return 0; }
 int SampleBilinear(const uint32_t*, int, int, int, int64_t, int64_t, int64_t, int64_t, int, uint32_t*) { return 0; }
 int SampleNearest(const uint32_t*, int, int, int, int64_t, int64_t, int64_t, int64_t, int, uint32_t*) { return 0; }
+bool CanBlendMapped(const MappedArgs&) { return false; }
+void BlendMapped(const MappedArgs&, const MappedSegment*, int) {}
 int BlurTaps(const uint8_t* const*, const uint32_t*, int, int, uint8_t*) { return 0; }
 bool BlurImage(uint32_t*, std::ptrdiff_t, int, int, const uint32_t*, int) { return false; }
 int HsbPixels(uint32_t*, int, bool, bool, int32_t, int, int) { return 0; }

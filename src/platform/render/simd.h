@@ -152,6 +152,37 @@ int SampleNearest(const uint32_t* pixels, int stride, int W, int H, int64_t U, i
 int SampleBilinear(const uint32_t* pixels, int stride, int W, int H, int64_t U, int64_t V, int64_t dU, int64_t dV,
                    int n, uint32_t* out);
 
+// An image sampled through an affine map on the way into the blend, no
+// buffer of sampled pixels between (rotated and zoomed draws). The blend is
+// BlendImageRows's (op, dstAlpha, alphaWeights, bright, invert, param, with
+// the same kernels and the same cases refused); the source is the W x H
+// image at `pixels` (`stride` pixels per row, H × stride below 2^31). Pixel
+// i of a segment takes, nearest, the texel (clamp((U + i dU) >> 16),
+// clamp((V + i dV) >> 16)); bilinear, the four texels around it with the
+// fractions, clamped and mixed as SampleRow mixes them (U and V already moved
+// back by half a texel). The caller keeps U + i dU and V + i dV inside int32
+// for every pixel of a segment, and 8 dU and 8 dV as well. Segments are
+// drawn in the order given, each on its own target pixels.
+struct MappedSegment {
+  uint32_t* dst = nullptr;
+  int32_t u = 0, v = 0;
+  int n = 0;
+};
+struct MappedArgs {
+  Op op = kOpLerp;
+  bool dstAlpha = false;
+  bool alphaWeights = true;
+  uint32_t bright = 0x00FFFFFFu, invert = 0;
+  uint32_t param = 255;
+  const uint32_t* pixels = nullptr;
+  int stride = 0, W = 0, H = 0;
+  bool bilinear = false;
+  int32_t dU = 0, dV = 0;
+};
+// True when BlendMapped has a kernel for the draw (it then draws every segment).
+bool CanBlendMapped(const MappedArgs& a);
+void BlendMapped(const MappedArgs& a, const MappedSegment* segments, int count);
+
 // One pass of the blur filter over n bytes: out[j] = (32768 + Σ w[i] ×
 // src[i][j]) >> 16 for the taps i < taps (each sum below 2^32, every result
 // below 256). Returns how many leading bytes it wrote (a multiple of 8).
