@@ -31,6 +31,7 @@
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/missing_font_report.h"
 #include "presentation/picture_list.h"
 #include "presentation/picture_map_links.h"
 #include "presentation/screen_mask.h"
@@ -164,6 +165,7 @@ void ResetProgramState() {
   GameErrorContext = Game_ErrorContext{};
   ResetErrorOverlay();
   ResetNotBuiltNotes();
+  ResetMissingFontReport();
   ResetPositionWarning();
   ResetGameRandom();
   ResetFrameCounter();
