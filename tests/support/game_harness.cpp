@@ -114,10 +114,9 @@ int HeadlessGame::RunFrames(int n) {
   int ran = 0;
   try {
     RunFramesUntilEnd(n, ran);
-  } catch (const ProgramEndRequest& end) {
+  } catch (const ProgramEndRequest&) {
     // The run ended from inside a frame, as the end-game command ends it.
     GameSystem.gameState = -1;
-    endCode_ = end.code;
     ++ran;
   }
   return ran;

@@ -48,7 +48,7 @@ json Game(std::vector<json> commonEvents, int behaviourVersion = 10000, json set
 // (back through the title point when the game returns to it). Every global of
 // the game is put back to its program-load state before and after. The
 // run may end itself from inside a frame (the end-game command, a damaged
-// file): RunFrames then stops and EndCode gives the exit code it asked for.
+// file): RunFrames then stops with the game state at -1.
 class HeadlessGame {
  public:
   explicit HeadlessGame(const nlohmann::json& description);
@@ -61,9 +61,6 @@ class HeadlessGame {
   // Runs up to n frames; stops early when the game ends (game state -1).
   // Returns the number of frames run.
   int RunFrames(int n);
-  // The exit code a run that ended itself from inside a frame asked for; -1
-  // while it has not.
-  int EndCode() const { return endCode_; }
   // How often the title point was entered (the first one included).
   int TitlePoints() const { return titlePoints_; }
 
@@ -78,7 +75,6 @@ class HeadlessGame {
   std::optional<ScopedCurrentFolder> here_;
   std::unique_ptr<Game_Scene> scene_;
   int titlePoints_ = 0;
-  int endCode_ = -1;
 
   void RunFramesUntilEnd(int n, int& ran);
 };

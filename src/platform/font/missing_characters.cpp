@@ -14,7 +14,7 @@ struct CharactersWithoutFaceList {
   std::unordered_set<char32_t> seen;
 };
 
-CharactersWithoutFaceList& Missing() {
+CharactersWithoutFaceList& NotedCharactersWithoutFace() {
   static CharactersWithoutFaceList list;
   return list;
 }
@@ -22,11 +22,11 @@ CharactersWithoutFaceList& Missing() {
 }  // namespace
 
 void NoteCharacterWithoutFace(char32_t cp) {
-  CharactersWithoutFaceList& m = Missing();
+  CharactersWithoutFaceList& m = NotedCharactersWithoutFace();
   if (m.seen.insert(cp).second) m.inOrder.push_back(cp);
 }
 
-void ResetCharactersWithoutFace() { Missing() = CharactersWithoutFaceList{}; }
+void ResetCharactersWithoutFace() { NotedCharactersWithoutFace() = CharactersWithoutFaceList{}; }
 
 }  // namespace font
 
@@ -35,4 +35,4 @@ bool AnyFontFaceAvailable() {
   return font::ResolveFontFace("", false, &face);
 }
 
-const std::u32string& CharactersWithoutFace() { return font::Missing().inOrder; }
+const std::u32string& CharactersWithoutFace() { return font::NotedCharactersWithoutFace().inOrder; }
