@@ -10,6 +10,7 @@
 
 #include "gamedata/startup_values.h"
 #include "platform/process_relaunch.h"
+#include "platform/stop_signals.h"
 #include "shell/program_start.h"
 #include "shell/startup.h"
 #include "shell/test_interface.h"
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
   }
   const std::string commandLine = JoinGameArguments(start.gameArguments);
   if (!CurrentFolderHoldsGame(commandLine)) return 2;
-  const int result = RunGame(commandLine);
-  ExitGame(result == 0 ? 0 : 1);
+  InstallStopSignals();
+  // Every record of the game is released by now: the process's own teardown
+  // finds only program-load values.
+  const int code = RunProgram(commandLine);
+  std::fflush(nullptr);
+  return code;
 }

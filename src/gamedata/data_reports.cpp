@@ -28,6 +28,7 @@ void ExitForDamagedData(int code) {
 }
 
 void SetDataExitHandler(DataExitHandler handler) { g_exitHandler = std::move(handler); }
+bool DataExitHandlerSet() { return static_cast<bool>(g_exitHandler); }
 
 std::string FormatMessageText(std::string_view format, std::initializer_list<std::string_view> args) {
   std::vector<std::string_view> list(args);

@@ -16,12 +16,14 @@ using DataMessageBoxHandler = std::function<int(const std::string& text, const s
 // Null restores the platform's message box.
 void SetDataMessageBoxHandler(DataMessageBoxHandler handler);
 
-// Ends the program after a damaged data file. The handler may return (tests);
-// the reader then fails its load.
+// Ends the program after a damaged data file. The program's handler unwinds
+// to its top (it never ends the process from inside a load); a test's handler
+// may return, and the reader then fails its load.
 void ExitForDamagedData(int code);
 using DataExitHandler = std::function<void(int code)>;
-// Null restores the process exit.
+// Null restores the process exit (tools that read data files).
 void SetDataExitHandler(DataExitHandler handler);
+bool DataExitHandlerSet();
 
 // Fills the conversions of a message template in order: "%s" and "%d" each take
 // the next argument as it stands, "%%" gives "%". Missing arguments are empty.

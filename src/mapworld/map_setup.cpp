@@ -10,6 +10,7 @@
 #include "mapworld/game_map.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_system.h"
+#include "shellstate/program_exit.h"
 #include "sound/game_sound.h"
 
 namespace {
@@ -48,15 +49,19 @@ std::vector<std::string> Lines(const std::string& text) {
 
 Game_Event BuildEvent(int32_t mapId, const Data_MapEvent& record) { return Game_Event(mapId, record); }
 
+// A map that cannot be read (its message has been shown) ends the game, and
+// the run ends as failed.
+[[noreturn]] void EndRunForUnreadableMap() {
+  GameSystem.gameState = -1;
+  ExitGame(EXIT_CODE_DAMAGED_DATA);
+}
+
 }  // namespace
 
 void Game_Map::Setup(int32_t id) {
   mapId = id;
   Data_MapFile file;
-  if (!file.Load(SystemDatabase.GetString(kMapType, id, kItemFile))) {
-    GameSystem.gameState = -1;
-    return;
-  }
+  if (!file.Load(SystemDatabase.GetString(kMapType, id, kItemFile))) EndRunForUnreadableMap();
   mapName = file.info.name;
   tilesetNumber = file.info.tilesetNumber;
   width = file.info.width;
@@ -121,10 +126,7 @@ void Game_Map::ReloadTileLayers(int32_t id) {
   GameSystem.reloadTileLayers = 0;
   // A record of its own: the events and their records stay as they are.
   Data_MapFile file;
-  if (!file.Load(SystemDatabase.GetString(kMapType, id, kItemFile))) {
-    GameSystem.gameState = -1;
-    return;
-  }
+  if (!file.Load(SystemDatabase.GetString(kMapType, id, kItemFile))) EndRunForUnreadableMap();
   width = file.info.width;
   height = file.info.height;
   layers = std::move(file.layers);

@@ -15,6 +15,7 @@
 #include "platform/kit_window.h"
 #include "platform/kit_sound.h"
 #include "platform/sound/audio_link.h"
+#include "platform/stop_signals.h"
 #include "platform/surface.h"
 
 namespace kit {
@@ -191,7 +192,8 @@ int PumpWindowMessages() {
   kit::State& s = S();
   if (!kit::Headless() && s.started) kit::SdlPump();
   PumpKitAudio();
-  if (s.frameLimit >= 0 && s.framesSampled >= s.frameLimit && !s.quit) {
+  const bool limitReached = s.frameLimit >= 0 && s.framesSampled >= s.frameLimit;
+  if ((limitReached || StopSignalReceived()) && !s.quit) {
     s.quit = true;
     s.closedByKit = true;
   }

@@ -65,6 +65,14 @@ int IsFontValid(int handle);        // 1 or 0
 // 1 when the handle's glyphs are cached for drawing (every valid handle), else 0.
 int GetFontTextureCacheFlag(int handle);
 
+// ---- characters no face can draw ---------------------------------------------------
+// Whether any face at all (installed or registered from the game folder) can be
+// loaded; without one no font handle can be made.
+bool AnyFontFaceAvailable();
+// The characters drawn or measured so far that no installed or registered face
+// has (they show as the replacement mark), each once, in the order first met.
+const std::u32string& CharactersWithoutFace();
+
 // ---- the default font (used by the *DefaultFont and DrawFormattedText calls) -------
 void SetDefaultFontSize(int size);
 void SetDefaultFontThickness(int thickness);

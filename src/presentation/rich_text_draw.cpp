@@ -12,6 +12,7 @@
 #include "platform/kit_draw.h"
 #include "platform/kit_font.h"
 #include "presentation/int_clamp.h"
+#include "presentation/missing_font_report.h"
 #include "presentation/rich_text_pass.h"
 #include "shellstate/game_ini.h"
 
@@ -108,6 +109,11 @@ bool DrawRichTextGlyph(const RichTextPass& p, const std::string& glyph, int hand
   const Game_RichText& rt = *p.rt;
   const int z = rt.fontSize;
   if (p.angle == 0.0 && GlyphOffScreen(p, z)) return true;
+  if (IsFontValid(handle) == 0 && !AnyFontFaceAvailable()) {
+    // No font is installed at all: that is said once per run, not once per glyph.
+    NoteCharacterWithoutAnyFont(glyph);
+    return false;
+  }
   if (GameIniSettings.SoftModeFlag != 1 && (GetFontTextureCacheFlag(handle) == 0 || IsFontValid(handle) == 0)) {
     ShowErrorOverlay(1,
                      FormatLongReportLine(TranslateText("次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d"),

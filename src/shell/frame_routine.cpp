@@ -11,6 +11,7 @@
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "platform/kit.h"
+#include "presentation/missing_font_report.h"
 #include "presentation/game_screen.h"
 #include "savedata/live_load.h"
 #include "savedata/save_store.h"
@@ -261,4 +262,6 @@ void Game_Scene::UpdateAndDrawFrame() {
   drawnFlag = 0;
   if (!drawFlag || GameSystem.screenFrozen) return;
   DrawLayers();
+  // Characters the drawn texts held and no installed font has: said once per run.
+  ReportCharactersWithoutFont();
 }

@@ -31,6 +31,7 @@
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/missing_font_report.h"
 #include "presentation/picture_list.h"
 #include "presentation/picture_map_links.h"
 #include "presentation/screen_mask.h"
@@ -129,7 +130,6 @@ void UnsetHooks() {
   SetMovieStreamReader(nullptr);
   SetLiveInputSettings(nullptr);
   SetMainInterpreter(nullptr);
-  SetExitRoutine(nullptr);
   SetRelaunchRoutine(nullptr);
   SetRelaunchExec(nullptr);
   SetDataExitHandler(nullptr);
@@ -164,6 +164,7 @@ void ResetProgramState() {
   GameErrorContext = Game_ErrorContext{};
   ResetErrorOverlay();
   ResetNotBuiltNotes();
+  ResetMissingFontReport();
   ResetPositionWarning();
   ResetGameRandom();
   ResetFrameCounter();
@@ -205,12 +206,30 @@ void ResetProgramState() {
 }
 
 void ReleaseGameState() {
+  // The save store's snapshots and a load still to be completed hold maps,
+  // events and screen records of their own: they go before the live records.
+  ReplaceSaveStore();
+  // Runners and interpreters first, then the records that hold scripts and
+  // the bytes of their files.
   GameMap.runners.clear();
   GameMap.events.clear();
+  Game_Map map;
+  GameMap.MoveFrom(map);
+  GamePictureList.Reset(true);
+  ClearGraphicCache();
   // The screen record's capture soft images go while the kit's tables still
   // exist; the process's own teardown comes after them.
   GameScreen = Game_Screen(Game_Screen::ProgramLoad{});
   ResetMainInterpreter();
+  Game_Player player{Game_Character::AtProgramLoad{}};
+  GamePlayer.MoveFrom(player);
+  Game_Sound sound;
+  GameSound.MoveFrom(sound);
+  Game_Replay replay{Game_Replay::AtProgramLoad{}};
+  GameReplay.MoveFrom(replay);
   GameVariables = Game_Variables(false);
+  GameScreenMask.Reset();
   CommonEventList = Data_CommonEventList();
+  ResetDatabases();
+  ResetTileSetData();
 }

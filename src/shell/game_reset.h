@@ -28,7 +28,10 @@ void ReplaceSaveStore();
 // the registries, and every hook unset (InstallGameHooks sets them again).
 void ResetProgramState();
 
-// At exit, before the process's own teardown: the runners and interpreters go
-// first, then the records that hold scripts, so nothing is left for static
-// destruction to order.
+// At exit, before the process's own teardown and while the kit still runs:
+// every game-state record back to its program-load value, in this order: the
+// save store (its snapshots hold maps and screens), the map's runners and
+// events, the pictures and graphics, the screen record (its captures), the
+// player, sound, replay and variables, then the game data. Static destruction
+// then finds nothing whose teardown depends on another global.
 void ReleaseGameState();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gamedata/data_file.h"
+#include "gamedata/data_reports.h"
 #include "gamedata/error_report.h"
 #include "gamedata/game_files.h"
 #include "gamedata/save_data_buffer.h"
@@ -29,7 +30,6 @@
 #include "shell/error_overlay.h"
 #include "shell/game_scene.h"
 #include "shell/graphics_restore.h"
-#include "shell/program_relaunch.h"
 #include "shell/startup.h"
 #include "shellstate/program_exit.h"
 #include "shellstate/game_download.h"
@@ -195,8 +195,10 @@ void InstallGameHooks() {
   InstallSystemVariableShellHooks();
   SetLiveInputSettings(&GameScreen.inputSettings);
   SetMainInterpreter(&GameScreen.interpreter);
-  SetExitRoutine(&RunExitRoutine);
-  SetRelaunchRoutine(&RelaunchGame);
+  // A damaged data file and a restart end the run through the program's one
+  // exit path: they unwind to its top.
+  SetDataExitHandler([](int code) { ExitGame(code); });
+  SetRelaunchRoutine(&ExitAndRelaunchGame);
   SetGraphicsRestoreCallback(&OnGraphicsRestored);
   RegisterAllCommandHandlers();
 }
@@ -217,7 +219,7 @@ std::vector<std::string> UnsetGameHooks() {
   if (!MovieStreamReaderSet()) unset.push_back("movie stream reader");
   if (&LiveInputSettings() != &GameScreen.inputSettings) unset.push_back("live input settings");
   if (&MainInterpreter() != &GameScreen.interpreter) unset.push_back("main interpreter");
-  if (!GetExitRoutine()) unset.push_back("exit routine");
+  if (!DataExitHandlerSet()) unset.push_back("data exit handler");
   if (!GetRelaunchRoutine()) unset.push_back("relaunch routine");
   if (!GraphicsRestoreCallbackSet()) unset.push_back("graphics restore callback");
   for (int32_t code : {CMD_SET_VARIABLE, CMD_CONDITION_NUMBER, CMD_LOOP, CMD_SOUND})

@@ -29,6 +29,7 @@
 #include "shell/game_reset.h"
 #include "shellstate/game_system.h"
 #include "shell/loading_screen.h"
+#include "shell/program_relaunch.h"
 #include "shell/test_interface.h"
 #include "sound/game_sound.h"
 #include "sound/midi_library.h"
@@ -328,9 +329,25 @@ int RunGame(const std::string& commandLine) {
   return ended ? 0 : -1;
 }
 
+int RunProgram(const std::string& commandLine) {
+  ProgramEndRequest end;
+  try {
+    end.code = RunGame(commandLine) == 0 ? 0 : 1;
+  } catch (const ProgramEndRequest& request) {
+    end = request;
+  }
+  // Reports met on the way out are written down, never waited for.
+  GameSystem.gameState = -1;
+  if (end.relaunch) {
+    RelaunchGame();
+    return 1;  // the program could not be started again
+  }
+  return RunExitRoutine(end.code);
+}
+
 int RunExitRoutine(int code) {
-  // The end-game command ends the process from inside a frame: changes made
-  // to save files in that frame are written first.
+  // A run may end from inside a frame: changes made to save files in that
+  // frame are written first.
   FlushPendingSaveFiles();
   CloseDebugWindow();
   StopDownload();

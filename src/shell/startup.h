@@ -16,11 +16,17 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // first 40 tokens, stopping at the first empty one.
 void ParseCommandLine(const std::string& commandLine);
 
+// The whole run and its one exit path, whichever way the run ends (see
+// shellstate/program_exit.h); returns the process's exit code. A restart
+// starts the program again in place of this process.
+int RunProgram(const std::string& commandLine);
 // Start-up, then title point and main loop until the game ends: 0 after the
-// main loop ended, -1 after a start-up failure (already reported).
+// main loop ended, -1 after a start-up failure (already reported). A run that
+// ends from inside a frame or a load leaves by ProgramEndRequest.
 int RunGame(const std::string& commandLine);
-// The exit routine without the end of the process; returns the exit code:
-// `code`, or 1 when the screenshot of the run cannot be written.
+// The exit path without the end of the process: pending saves, the release of
+// everything in a fixed order, the requested headless outputs; returns the
+// exit code: `code`, or 1 when an output of the run cannot be written.
 int RunExitRoutine(int code);
 
 // The main loop: title point, then frames until the game returns to the title

@@ -1,17 +1,5 @@
 #include "shellstate/program_exit.h"
 
-#include <cstdio>
-#include <cstdlib>
+void ExitGame(int code) { throw ProgramEndRequest{code, false}; }
 
-namespace {
-ExitRoutine g_routine = nullptr;
-}  // namespace
-
-void SetExitRoutine(ExitRoutine routine) { g_routine = routine; }
-ExitRoutine GetExitRoutine() { return g_routine; }
-
-void ExitGame(int code) {
-  const int exitCode = g_routine ? g_routine(code) : code;
-  std::fflush(nullptr);
-  std::exit(exitCode);
-}
+void ExitAndRelaunchGame() { throw ProgramEndRequest{0, true}; }

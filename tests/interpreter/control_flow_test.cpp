@@ -2,6 +2,8 @@
 // headless over common events built in memory.
 #include "interpreter_fixture.h"
 
+#include "shellstate/program_exit.h"
+
 namespace interp_test {
 namespace {
 
@@ -406,14 +408,20 @@ TEST_F(ControlFlow, ReturnToTitleMidScript) {
   EXPECT_EQ(Var(1), 0);
 }
 
-TEST_F(ControlFlow, EndGameLeavesTheProcess) {
+TEST_F(ControlFlow, EndGameLeavesTheRunAtOnce) {
+  // It unwinds to the program's top, which runs the exit path: nothing after
+  // it in the frame runs.
   Common(0, {Cmd(CMD_END_GAME), Set(V + 0, 1)});
-  EXPECT_EXIT(
-      {
-        Start(0);
-        Frame();
-      },
-      ::testing::ExitedWithCode(0), "");
+  Start(0);
+  try {
+    Frame();
+    ADD_FAILURE() << "the frame went on";
+  } catch (const ProgramEndRequest& end) {
+    EXPECT_EQ(end.code, 0);
+    EXPECT_FALSE(end.relaunch);
+  }
+  EXPECT_EQ(GameSystem.gameState, -1);
+  EXPECT_EQ(Var(0), 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The restart's end of the running game, in one process: the exit routine's
+// The restart's end of the running game, in one process: the exit path's
 // work is done (settings written, images released, the game folder current)
 // before the program is started again with its own arguments.
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 #include "platform/kit.h"
 #include "platform/process_relaunch.h"
 #include "shell/game_scene.h"
+#include "shell/program_relaunch.h"
+#include "shellstate/program_exit.h"
 #include "support/game_harness.h"
 
 namespace {
@@ -50,7 +52,15 @@ TEST(Relaunch, TheRunEndsLikeAnExitThenStartsAgainInTheGameFolder) {
     g_seen.liveImages = CountLiveImages();
     g_seen.gameIni = ReadFileText(fs::path(folder) / "Game.ini");
   });
-  GetRelaunchRoutine()();
+  // The restart command's routine unwinds to the program's top, whose exit
+  // path then starts the program again.
+  try {
+    GetRelaunchRoutine()();
+    ADD_FAILURE() << "the restart returned into the frame";
+  } catch (const ProgramEndRequest& end) {
+    ASSERT_TRUE(end.relaunch);
+    RelaunchGame();
+  }
   EXPECT_EQ(g_seen.arguments, (std::vector<std::string>{"vesk-game", "Test_Of_Main"}));
   EXPECT_EQ(g_seen.folder, ExeFolder);
   EXPECT_EQ(g_seen.currentFolder, ExeFolder);

@@ -24,6 +24,7 @@
 #include "shell/game_scene.h"
 #include "shellstate/game_system.h"
 #include "shellstate/interpreter_link.h"
+#include "shellstate/program_exit.h"
 #include "shell/game_reset.h"
 #include "shell/game_wiring.h"
 #include "shell/startup.h"
@@ -111,6 +112,17 @@ bool HeadlessGame::Start(const std::string& commandLine) {
 
 int HeadlessGame::RunFrames(int n) {
   int ran = 0;
+  try {
+    RunFramesUntilEnd(n, ran);
+  } catch (const ProgramEndRequest&) {
+    // The run ended from inside a frame, as the end-game command ends it.
+    GameSystem.gameState = -1;
+    ++ran;
+  }
+  return ran;
+}
+
+void HeadlessGame::RunFramesUntilEnd(int n, int& ran) {
   for (; ran < n; ++ran) {
     if (GameSystem.gameState == -1) break;
     if (GameSystem.gameState == 0) {
@@ -131,7 +143,6 @@ int HeadlessGame::RunFrames(int n) {
       scene_->choiceWindow.Close();
     }
   }
-  return ran;
 }
 
 int32_t HeadlessGame::Number(int32_t id) const { return GameVariables.GetNumber(id); }

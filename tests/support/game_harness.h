@@ -47,8 +47,8 @@ json Game(std::vector<json> commonEvents, int behaviourVersion = 10000, json set
 // start-up's reads, the title point, then frames as the frame loop runs them
 // (back through the title point when the game returns to it). Every global of
 // the game is put back to its program-load state before and after. The
-// end-of-game command ends the process, as it does in the game: run games
-// that end themselves with RunGameBinary.
+// run may end itself from inside a frame (the end-game command, a damaged
+// file): RunFrames then stops with the game state at -1.
 class HeadlessGame {
  public:
   explicit HeadlessGame(const nlohmann::json& description);
@@ -75,6 +75,8 @@ class HeadlessGame {
   std::optional<ScopedCurrentFolder> here_;
   std::unique_ptr<Game_Scene> scene_;
   int titlePoints_ = 0;
+
+  void RunFramesUntilEnd(int n, int& ran);
 };
 
 // Builds the description into the folder (with the builder's defaults).

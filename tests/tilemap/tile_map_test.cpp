@@ -2,6 +2,8 @@
 // on the headless back screen and read back pixel by pixel.
 #include "tile_map_fixture.h"
 
+#include "shellstate/program_exit.h"
+
 namespace tilemap_test {
 namespace {
 
@@ -372,22 +374,25 @@ TEST_F(TileMapTest, RefreshTakesThePassFromTheFlags) {
             (std::vector<uint8_t>{2, 1, 2, 0}));
 }
 
-using TileMapDeathTest = TileMapTest;
-
-TEST_F(TileMapDeathTest, NegativeTileIdIsReportedAndEndsTheProgram) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(TileMapTest, NegativeTileIdIsReportedAndEndsTheRun) {
   Screen(32);
   BaseImage();
   Map(3, 3);
   GameMap.SetTile(1, 2, 1, -7);
   tiles.Construct();
+  static std::string shown;
+  shown.clear();
   ErrorReportHooks hooks = GetErrorReportHooks();
-  hooks.show = [](int, std::string l1, std::string l2, std::string l3) {
-    std::fprintf(stderr, "%s|%s|%s\n", l1.c_str(), l2.c_str(), l3.c_str());
-  };
+  hooks.show = [](int, std::string l1, std::string l2, std::string l3) { shown = l1 + "|" + l2 + "|" + l3; };
   SetErrorReportHooks(hooks);
   const std::string expected = FormatReportLine(TranslateText("　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"), -7, 2, 2, 1);
-  EXPECT_EXIT(DrawFrame(), testing::ExitedWithCode(1), testing::HasSubstr(expected));
+  try {
+    DrawFrame();
+    ADD_FAILURE() << "the frame went on";
+  } catch (const ProgramEndRequest& end) {
+    EXPECT_EQ(end.code, 1);
+  }
+  EXPECT_NE(shown.find(expected), std::string::npos) << shown;
 }
 
 }  // namespace

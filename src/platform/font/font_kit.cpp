@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/font/font_kit.h"
+#include "platform/font/missing_characters.h"
 #include "platform/handle_table.h"
 #include "platform/kit_core.h"
 #include "platform/kit_draw.h"
@@ -187,6 +188,7 @@ void ResetFontKit() {
   s.defaultTried = false;
   ResetFaceResolver();
   ResetFontEngine();
+  ResetCharactersWithoutFace();
 }
 
 }  // namespace font

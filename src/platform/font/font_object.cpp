@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/font/missing_characters.h"
+
 namespace font {
 
 // ---- FreeType library and open faces, shared by every font -------------------------
@@ -300,6 +302,7 @@ const Glyph& FontObject::GetGlyph(char32_t cp) {
   if (!IsControl(cp)) {
     unsigned gi = 0;
     FaceSlot* slot = FindSlotWithChar(cp, &gi);
+    if (!slot) NoteCharacterWithoutFace(cp);
     if (!slot && cp != utf8::UTF8_REPLACEMENT_CHAR) slot = FindSlotWithChar(utf8::UTF8_REPLACEMENT_CHAR, &gi);
     if (!slot) {
       slot = slots_[0].get();  // the primary face's missing-glyph box

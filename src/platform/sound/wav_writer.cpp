@@ -83,12 +83,17 @@ void WavFloatWriter::HeaderBytes(unsigned char* h, uint32_t dataBytes) const {
 void WavFloatWriter::WriteHeader(uint32_t dataBytes) {
   unsigned char h[44];
   HeaderBytes(h, dataBytes);
-  if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) failed_ = true;
+  if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) NoteWriteFailure();
+}
+
+void WavFloatWriter::NoteWriteFailure() {
+  if (!failed_) failure_ = errno;
+  failed_ = true;
 }
 
 void WavFloatWriter::Write(const float* samples, size_t count) {
   if (!file_ || count == 0) return;
-  if (std::fwrite(samples, sizeof(float), count, file_) != count) failed_ = true;
+  if (std::fwrite(samples, sizeof(float), count, file_) != count) NoteWriteFailure();
   dataBytes_ += count * sizeof(float);
 }
 
@@ -96,10 +101,11 @@ bool WavFloatWriter::Finish(std::string* error) {
   if (!file_) return true;
   // Past 4 GiB the header keeps the largest size it can say.
   const uint32_t bytes = static_cast<uint32_t>(dataBytes_ < kMaxData ? dataBytes_ : kMaxData);
-  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) failed_ = true;
+  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) NoteWriteFailure();
   else WriteHeader(bytes);
-  if (std::fclose(file_) != 0) failed_ = true;
+  if (std::fclose(file_) != 0) NoteWriteFailure();
   file_ = nullptr;
-  if (failed_ && error) *error = "writing " + path_ + " failed";
+  // A file-size limit (EFBIG) or a full disk is named, so the cause is plain.
+  if (failed_ && error) *error = "writing " + path_ + " failed: " + std::strerror(failure_);
   return !failed_;
 }

@@ -23,10 +23,13 @@ class WavFloatWriter {
   void WriteHeader(uint32_t dataBytes);
   // The data size of a finished file of this format, or -1.
   int64_t FinishedDataBytes(std::FILE* file) const;
+  // Notes the first failed write and the system's reason for it.
+  void NoteWriteFailure();
   std::FILE* file_ = nullptr;
   std::string path_;
   int rate_ = 0;
   int channels_ = 0;
   uint64_t dataBytes_ = 0;
   bool failed_ = false;
+  int failure_ = 0;  // errno of the first failed write
 };

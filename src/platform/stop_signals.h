@@ -1,0 +1,14 @@
+// Signals that stop the program from outside. SIGTERM, SIGINT and SIGHUP ask
+// the run to end as closing the window does (PumpWindowMessages reports the
+// quit), so that a run stopped by `timeout`, Ctrl+C or a closed terminal still
+// writes its pending saves and finishes its outputs. A second one ends the
+// process at once. SIGXFSZ is ignored: a write past the file-size limit then
+// fails with EFBIG and its writer reports it, instead of the process dying in
+// the middle of a save.
+#pragma once
+
+// Installs the handlers; a stop signal the process was started with ignored
+// (nohup, a background job) stays ignored.
+void InstallStopSignals();
+// True once a stop signal arrived.
+bool StopSignalReceived();
