@@ -1,4 +1,5 @@
 #include "gamedata/file_helpers.h"
+#include "gamedata/game_folder_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,17 +79,8 @@ std::string CreateRelativePathFolders(std::string_view baseIn, std::string_view 
   base = NormalizeGamePath(base);
   if (!base.empty() && base.back() != '/') base += '/';
 
-  if (path.size() >= 2) {
-    size_t start = 0;
-    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
-      std::string component = path.substr(start, slash - start);
-      if (component.empty()) continue;
-      std::string folder = ResolveGamePath(base + component);
-      if (::mkdir(folder.c_str(), 0777) == 0) NotifyGameFolderWritten(folder);
-      base = folder + "/";
-    }
-  }
-  size_t last = path.rfind('/');
+  const size_t last = path.rfind('/');
+  if (path.size() >= 2 && last != std::string::npos) CreateGameFolderPath(base + path.substr(0, last));
   return last == std::string::npos ? path : path.substr(last + 1);
 }
 
@@ -159,7 +151,6 @@ void AppendErrorLog(std::string_view line) {
 }
 
 bool WriteTextFile(std::string_view text, std::string_view pathIn) {
-  const std::string path = ResolveGamePath(pathIn);
   std::string data;
   data.reserve(text.size() + text.size() / 16);
   for (char c : text) {
@@ -167,8 +158,7 @@ bool WriteTextFile(std::string_view text, std::string_view pathIn) {
     data.push_back(c);
   }
   // Replace the file whole: a failed write leaves the old file as it was.
-  const bool ok = WriteFileAtomically(path, data.data(), data.size()) == AtomicWriteResult::Written;
-  NotifyGameFolderWritten(path);
+  const bool ok = WriteGameFolderFile(pathIn, data.data(), data.size()) == AtomicWriteResult::Written;
   if (!ok) {
     std::string message = FormatMessageText(
         TranslateText("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), {std::string(pathIn)});

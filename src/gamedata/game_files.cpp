@@ -17,6 +17,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "gamedata/game_folder_access.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/local_time.h"
 #include "platform/kit_core.h"
@@ -238,12 +239,9 @@ bool MatchGameFilePattern(std::string_view pattern, std::string_view name) {
 // ---- plain table ---------------------------------------------------------------------------
 
 GameStream OpenReadOnlyFile(const char* path, int, int, int background) {
+  // Outside the game folder (after links), or anything but a regular file, is missing.
   if (!path) return 0;
-  // A path outside the game folder, or anything but a regular file, is missing.
-  const std::optional<std::string> confined = ConfineToGameFolder(path);
-  if (!confined) return 0;
-  const std::string real = ResolveGamePath(*confined);
-  const int fd = OpenRegularFile(real.c_str(), O_RDONLY);
+  const int fd = OpenGameFolderFile(path, O_RDONLY);
   if (fd < 0) return 0;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -328,29 +326,23 @@ int IsReadOnlyFileIdle(GameStream) { return 1; }
 
 intptr_t FindFirstReadOnly(const char* pattern, FindResult* out) {
   if (!pattern) return -1;
-  std::string normal = NormalizeGamePath(pattern);
+  const std::string normal = NormalizeGamePath(pattern);
   if (normal.empty() || normal.back() == '/') return -1;  // no name to match
-  const std::optional<std::string> confined = ConfineToGameFolder(normal);
-  if (!confined) return -1;
-  normal = *confined;
-  size_t slash = normal.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : normal.substr(0, slash + 1);
-  std::string namePattern = slash == std::string::npos ? normal : normal.substr(slash + 1);
-  if (namePattern.empty()) return -1;
-  std::string realFolder = folder.empty() ? "" : ResolveGamePath(folder);
-  if (!realFolder.empty() && realFolder.back() != '/') realFolder += '/';
+  const size_t slash = normal.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : normal.substr(0, slash + 1);
+  const std::string namePattern = slash == std::string::npos ? normal : normal.substr(slash + 1);
+  std::vector<std::string> names;
+  if (namePattern.empty() || !ListGameFolder(folder, &names)) return -1;
+  // The system the games come from lists a folder's "." and ".." too.
+  names.insert(names.end(), {".", ".."});
+  std::sort(names.begin(), names.end());
 
   auto find = std::make_unique<PlainFind>();
-  DIR* dir = opendir(realFolder.empty() ? "." : realFolder.c_str());
-  if (!dir) return -1;
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir)) names.emplace_back(e->d_name);
-  closedir(dir);
-  std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     if (!MatchGameFilePattern(namePattern, name)) continue;
+    // A link whose target lies outside the game folder is not listed.
     struct stat st;
-    if (::stat((realFolder + name).c_str(), &st) != 0) continue;
+    if (!StatGameFolderEntry(folder + name, &st)) continue;
     FindResult r;
     r.name = name;
     r.isDirectory = S_ISDIR(st.st_mode) ? 1 : 0;
