@@ -331,6 +331,24 @@ int OpenGameFolderFile(std::string_view name, int flags, mode_t mode) {
   return fd.Release();
 }
 
+bool ReadGameFolderFileBytes(std::string_view name, std::vector<uint8_t>* bytes, size_t maxBytes) {
+  bytes->clear();
+  const OwnedFd fd(OpenGameFolderFile(name, O_RDONLY));
+  if (!fd) return false;
+  uint8_t piece[65536];
+  while (bytes->size() < maxBytes) {
+    const ssize_t got = ::read(fd.Get(), piece, std::min(sizeof piece, maxBytes - bytes->size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      bytes->clear();
+      return false;
+    }
+    if (got == 0) break;
+    bytes->insert(bytes->end(), piece, piece + got);
+  }
+  return true;
+}
+
 bool StatGameFolderEntry(std::string_view name, struct stat* st) {
   OwnedFd fd(OpenLocated(name, O_PATH, 0));
   return fd && ::fstat(fd.Get(), st) == 0;
@@ -366,6 +384,44 @@ std::optional<GameFolderEntry> OpenGameFolderEntry(std::string_view name, bool c
     if (!through && errno != ENOENT) return std::nullopt;
   }
   return entry;
+}
+
+bool GameFolderNameLeadsOutside(std::string_view name) {
+  std::optional<NameBelowBase> at = LocateName(name);
+  if (!at) return true;
+  std::string prefix;
+  for (const std::string& part : SplitNameComponents(MatchCase(at->base.Get(), at->rel))) {
+    prefix = JoinRelative(prefix, part);
+    const OwnedFd fd(OpenBeneath(at->base.Get(), prefix, O_PATH));
+    if (!fd) return errno == EXDEV || errno == ELOOP;
+  }
+  return false;
+}
+
+bool GameFolderEntryIsWithin(std::string_view name, std::string_view folder) {
+  struct stat within;
+  if (!StatGameFolderEntry(folder, &within) || !S_ISDIR(within.st_mode)) return false;
+  struct stat root{};
+  {
+    std::lock_guard<std::mutex> lock(g_rootMutex);
+    if (g_rootFd >= 0 && ::fstat(g_rootFd, &root) != 0) return false;
+  }
+  std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name);
+  if (!entry) return false;
+  // Up from the entry's folder by "..", which the system resolves from the
+  // folder itself, to the game folder (or the top of the file system).
+  OwnedFd at = std::move(entry->folder);
+  for (int depth = 0; depth < 4096; ++depth) {
+    struct stat st;
+    if (::fstat(at.Get(), &st) != 0) return false;
+    if (st.st_dev == within.st_dev && st.st_ino == within.st_ino) return true;
+    if (st.st_dev == root.st_dev && st.st_ino == root.st_ino) return false;
+    OwnedFd up(::openat(at.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat upStat;
+    if (!up || ::fstat(up.Get(), &upStat) != 0 || (upStat.st_dev == st.st_dev && upStat.st_ino == st.st_ino)) return false;
+    at = std::move(up);
+  }
+  return false;
 }
 
 bool CreateGameFolderPath(std::string_view name) {

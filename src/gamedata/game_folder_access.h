@@ -65,6 +65,12 @@ void OpenGameFolderRoot(const std::string& folder);
 // missing). The descriptor blocks as usual and is closed on exec.
 int OpenGameFolderFile(std::string_view name, int flags = O_RDONLY, mode_t mode = 0644);
 
+// Reads at most `maxBytes` of such a file from its start into `bytes`
+// (replacing what it held); false, with `bytes` empty, when it cannot be
+// opened or read. For the files read before the stream tables exist (archive
+// key files); everything else reads through the game-file layer's handles.
+bool ReadGameFolderFileBytes(std::string_view name, std::vector<uint8_t>* bytes, size_t maxBytes);
+
 // The status of what the name leads to (links inside followed); false when
 // refused or missing.
 bool StatGameFolderEntry(std::string_view name, struct stat* st);
@@ -82,6 +88,17 @@ struct GameFolderEntry {
   std::string leaf;
 };
 std::optional<GameFolderEntry> OpenGameFolderEntry(std::string_view name, bool createFolders = false);
+
+// True when the name is refused, or would lead outside the game folder once
+// its links are followed (a link to nowhere outside included); false for a
+// name inside, whether or not it exists. For the commands that report such a
+// name with their own message: the operation itself still goes through the
+// calls here, which refuse it again if a link was swapped in meanwhile.
+bool GameFolderNameLeadsOutside(std::string_view name);
+
+// True when the folder that holds the entry a name gives is, after links,
+// the folder `folder` names or lies below it.
+bool GameFolderEntryIsWithin(std::string_view name, std::string_view folder);
 
 // Creates the folder a name gives and every missing folder above it. True
 // when it exists as a folder afterwards.

@@ -119,7 +119,10 @@ struct TempFile {
 };
 
 bool OpenExclusiveTemp(int folderFd, const std::string& leaf, TempFile* temp) {
-  if (!InstalledAtomicWriteFaults.noUnnamedFiles) {
+  // An unnamed file gets its name through its entry in /proc; without /proc
+  // the named kind is used from the start.
+  static const bool s_procFds = ::access("/proc/self/fd", X_OK) == 0;
+  if (s_procFds && !InstalledAtomicWriteFaults.noUnnamedFiles) {
     temp->fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (temp->fd >= 0) {
       temp->unnamed = true;
