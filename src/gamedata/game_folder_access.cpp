@@ -467,3 +467,12 @@ AtomicWriteResult WriteGameFolderFile(std::string_view name, const void* data, s
   if (!entry) return AtomicWriteResult::CannotWrite;
   return WriteFileAtomicallyAt(entry->folder.Get(), entry->leaf, data, size, requiredFree);
 }
+
+AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFill& fill, int64_t requiredFree,
+                                          bool createFolders) {
+  const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name, createFolders);
+  if (!entry) return AtomicWriteResult::CannotWrite;
+  return WriteFileAtomicallyWith(entry->folder.Get(), entry->leaf, fill, requiredFree);
+}
+
+std::string PathOfDescriptor(int fd) { return "/proc/self/fd/" + std::to_string(fd); }

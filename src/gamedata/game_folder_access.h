@@ -120,6 +120,15 @@ std::optional<std::string> MoveGameFolderEntryAside(std::string_view name, const
 AtomicWriteResult WriteGameFolderFile(std::string_view name, const void* data, size_t size, int64_t requiredFree = 0,
                                       bool createFolders = false);
 
+// The same with the bytes written by `fill` (see WriteFileAtomicallyWith).
+AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFill& fill, int64_t requiredFree = 0,
+                                          bool createFolders = false);
+
+// Where the file is written by a routine that only takes a path (image
+// encoders): the writer's own temporary file by its descriptor's entry in
+// /proc.
+std::string PathOfDescriptor(int fd);
+
 // The resolution in use: the kernel's (default) or the walk that stands in
 // for it where the kernel lacks it. Tests run both.
 void UseKernelBeneathResolution(bool on);

@@ -91,10 +91,8 @@ void ForgetScreenshot(const std::string& name) {
 bool WriteShot(const std::string& name, const std::function<bool(const char* path)>& encode) {
   struct stat s;
   if (StatGameFolderEntry(name, &s) && !S_ISREG(s.st_mode)) return false;
-  const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name);
-  if (!entry) return false;
-  const AtomicFill fill = [&encode](int fd) { return encode(("/proc/self/fd/" + std::to_string(fd)).c_str()); };
-  return WriteFileAtomicallyWith(entry->folder.Get(), entry->leaf, fill) == AtomicWriteResult::Written;
+  const AtomicFill fill = [&encode](int fd) { return encode(PathOfDescriptor(fd).c_str()); };
+  return WriteGameFolderFileWith(name, fill) == AtomicWriteResult::Written;
 }
 
 bool SaveJpegShot(const std::string& name, int quality) {
