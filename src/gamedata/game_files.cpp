@@ -25,47 +25,7 @@
 
 namespace {
 
-// ---- case-insensitive lookup --------------------------------------------------------
-
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = LowerAscii(c);
-  return out;
-}
-
-struct FolderListing {
-  std::unordered_map<std::string, std::string> byLowerName;  // lower-case name -> stored name
-};
-
-std::mutex g_pathMutex;
-std::unordered_map<std::string, FolderListing> g_listings;
-
-// The folder part used as a cache key: "" means the current folder.
-FolderListing& ListFolder(const std::string& folder, bool refresh) {
-  auto it = g_listings.find(folder);
-  if (it != g_listings.end() && !refresh) return it->second;
-  FolderListing listing;
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (dir) {
-    std::vector<std::string> names;
-    while (dirent* e = readdir(dir)) {
-      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      names.emplace_back(e->d_name);
-    }
-    closedir(dir);
-    // Names that differ only in case: the first in byte order wins, every time.
-    std::sort(names.begin(), names.end());
-    for (auto& n : names) listing.byLowerName.emplace(LowerAscii(n), n);
-  }
-  return g_listings[folder] = std::move(listing);
-}
-
-bool PathExists(const std::string& p) {
-  struct stat st;
-  return ::stat(p.empty() ? "." : p.c_str(), &st) == 0;
-}
 
 // ---- plain read-only access ------------------------------------------------------------
 
@@ -96,8 +56,8 @@ ReadOnlyAccess* Access(GameStream s) {
 
 int PlainSetCurrentFolder(const char* path) {
   if (path) {
-    std::string p = ResolveGamePath(path);
-    if (::chdir(p.c_str()) == 0) ResetGamePathCache();
+    const OwnedFd folder(OpenGameFolderDirectory(path));
+    if (folder) ::fchdir(folder.Get());
   }
   return 0;
 }
@@ -154,64 +114,6 @@ std::string NormalizeGamePath(std::string_view path) {
   std::string out(path);
   std::replace(out.begin(), out.end(), '\\', '/');
   return out;
-}
-
-std::string ResolveGamePath(std::string_view path) {
-  std::string normal = NormalizeGamePath(path);
-  if (normal.empty() || PathExists(normal)) return normal;
-
-  std::lock_guard<std::mutex> lock(g_pathMutex);
-  std::string base = normal[0] == '/' ? "/" : "";
-  size_t i = 0;
-  while (i <= normal.size()) {
-    size_t slash = normal.find('/', i);
-    if (slash == std::string::npos) slash = normal.size();
-    std::string component = normal.substr(i, slash - i);
-    const bool last = slash >= normal.size();
-    i = slash + 1;
-    if (component.empty() || component == "." || component == "..") {
-      if (!component.empty()) base += component + "/";
-      if (last) break;
-      continue;
-    }
-    std::string exact = base + component;
-    if (!PathExists(exact)) {
-      std::string folder = base.empty() ? "" : base.substr(0, base.size() == 1 ? 1 : base.size() - 1);
-      std::string key = LowerAscii(component);
-      FolderListing* listing = &ListFolder(folder, false);
-      auto hit = listing->byLowerName.find(key);
-      if (hit == listing->byLowerName.end()) {
-        listing = &ListFolder(folder, true);  // the folder may have changed
-        hit = listing->byLowerName.find(key);
-      }
-      if (hit == listing->byLowerName.end()) return normal;
-      exact = base + hit->second;
-    }
-    base = exact;
-    if (last) break;
-    base += "/";
-  }
-  if (normal.back() == '/' && (base.empty() || base.back() != '/')) base += "/";
-  return base;
-}
-
-void NotifyGameFolderWritten(std::string_view path) {
-  std::string p = NormalizeGamePath(path);
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  size_t slash = p.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : (slash == 0 ? "/" : p.substr(0, slash));
-  // Cache keys use the stored letter case of existing folders.
-  if (!folder.empty()) folder = ResolveGamePath(folder);
-  std::string self = ResolveGamePath(p);
-  std::lock_guard<std::mutex> lock(g_pathMutex);
-  g_listings.erase(self);
-  g_listings.erase(folder);
-  g_listings.erase(p);  // the path may itself be a folder whose contents changed
-}
-
-void ResetGamePathCache() {
-  std::lock_guard<std::mutex> lock(g_pathMutex);
-  g_listings.clear();
 }
 
 bool MatchGameFilePattern(std::string_view pattern, std::string_view name) {

@@ -315,6 +315,11 @@ void OpenGameFolderRoot(const std::string& folder) {
 
 void UseKernelBeneathResolution(bool on) { g_kernelBeneath = on; }
 
+void ResetGamePathCache() {
+  std::lock_guard<std::mutex> lock(g_caseListingMutex);
+  g_caseListings.clear();
+}
+
 int OpenGameFolderFile(std::string_view name, int flags, mode_t mode) {
   // O_NONBLOCK: the open of a FIFO returns at once (and is refused below);
   // O_NOCTTY keeps a terminal from becoming ours.
@@ -354,9 +359,11 @@ bool StatGameFolderEntry(std::string_view name, struct stat* st) {
   return fd && ::fstat(fd.Get(), st) == 0;
 }
 
+int OpenGameFolderDirectory(std::string_view name) { return OpenLocated(name, O_RDONLY | O_DIRECTORY, 0); }
+
 bool ListGameFolder(std::string_view name, std::vector<std::string>* names) {
   names->clear();
-  OwnedFd fd(OpenLocated(name, O_RDONLY | O_DIRECTORY, 0));
+  OwnedFd fd(OpenGameFolderDirectory(name));
   if (!fd) return false;
   DIR* dir = ::fdopendir(fd.Release());
   if (!dir) return false;

@@ -71,6 +71,10 @@ int OpenGameFolderFile(std::string_view name, int flags = O_RDONLY, mode_t mode 
 // key files); everything else reads through the game-file layer's handles.
 bool ReadGameFolderFileBytes(std::string_view name, std::vector<uint8_t>* bytes, size_t maxBytes);
 
+// A folder the game names, opened for reading (listing, fchdir); -1 when
+// refused, missing or no folder.
+int OpenGameFolderDirectory(std::string_view name);
+
 // The status of what the name leads to (links inside followed); false when
 // refused or missing.
 bool StatGameFolderEntry(std::string_view name, struct stat* st);
@@ -128,6 +132,9 @@ AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFil
 // encoders): the writer's own temporary file by its descriptor's entry in
 // /proc.
 std::string PathOfDescriptor(int fd);
+
+// Forgets the folder listings kept for the letter-case matching.
+void ResetGamePathCache();
 
 // The resolution in use: the kernel's (default) or the walk that stands in
 // for it where the kernel lacks it. Tests run both.
