@@ -238,6 +238,8 @@ std::optional<NameBelowBase> LocateName(std::string_view name) {
 int OpenLocated(std::string_view name, int flags, mode_t mode) {
   std::optional<NameBelowBase> at = LocateName(name);
   if (!at) return -1;
+  // A file that may be created takes the letter case of one already there.
+  if (flags & O_CREAT) at->rel = MatchCase(at->base.Get(), at->rel);
   int fd = OpenBeneath(at->base.Get(), at->rel, flags, mode);
   if (fd < 0 && errno == ENOENT) {
     const std::string stored = MatchCase(at->base.Get(), at->rel);
