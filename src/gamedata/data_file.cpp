@@ -1,4 +1,5 @@
 #include "gamedata/data_file.h"
+#include "gamedata/game_folder_access.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -88,20 +89,10 @@ class BodyUnscrambler final : public GameFileReadObserver {
   std::optional<StreamedScramble> body_;
 };
 
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // File systems without the flag: a hard link never replaces an existing name.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
-}
-
 // Moves the damaged file aside, shows the message and ends the program. False
 // (when the exit has been replaced).
 bool ReportDamagedDataFile(const std::string& fileName) {
-  const std::string realPath = ResolveGamePath(fileName);
-  MoveDamagedFileAside(realPath);
+  MoveDamagedFileAside(fileName);
   ShowErrorOverlay(1,
                    FormatMessageText(TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\n"
                                                    "ファイル名を変更しました。"),
@@ -139,14 +130,7 @@ DataFileForm FormOfDataFileHeader(DataFileKind kind, const uint8_t* header) {
 }
 
 std::string MoveDamagedFileAside(const std::string& path) {
-  std::string target = path + ".broken";
-  for (int attempt = 0; attempt < kMaxBrokenNameTries; ++attempt, target += 'x') {
-    if (RenameNoReplace(path, target)) {
-      NotifyGameFolderWritten(path);
-      return target;
-    }
-  }
-  return std::string();
+  return MoveGameFolderEntryAside(path, ".broken", kMaxBrokenNameTries).value_or(std::string());
 }
 
 bool ScrambleDataFile(uint8_t* buffer, size_t start, size_t end, int seedCount, const uint8_t* seeds, int mode,

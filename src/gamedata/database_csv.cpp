@@ -12,6 +12,7 @@
 #include "gamedata/database.h"
 #include "gamedata/error_report.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_folder_access.h"
 #include "gamedata/text_codec.h"
 #include "gamedata/text_helpers.h"
 #include "messages/messages.h"
@@ -195,10 +196,7 @@ std::string Data_Database::BuildCsvText(int32_t t, int32_t first, int32_t count)
 
 bool Data_Database::ExportCsvFile(const std::string& path, int32_t t, int32_t first, int32_t count) {
   const std::string text = BuildCsvText(t, first, count);
-  const std::string target = ResolveGamePath(path);
-  const bool ok = WriteFileAtomically(target, text.data(), text.size()) == AtomicWriteResult::Written;
-  NotifyGameFolderWritten(target);
-  return ok;
+  return WriteGameFolderFile(path, text.data(), text.size()) == AtomicWriteResult::Written;
 }
 
 int32_t Data_Database::ParseCsvText(std::string_view text, int32_t t, int32_t first, int32_t count, bool store) {

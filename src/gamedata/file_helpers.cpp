@@ -1,4 +1,5 @@
 #include "gamedata/file_helpers.h"
+#include "gamedata/game_folder_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "platform/kit_core.h"
 #include "gamedata/error_report.h"
 #include "platform/atomic_file.h"
+#include "platform/file_copy.h"
 #include "platform/regular_file.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +39,19 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 bool EndsWithIgnoringCase(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && EqualsIgnoringCase(s.substr(s.size() - tail.size()), tail);
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// A folder, and not a link to one: a link is moved as it is.
+bool IsFolderItself(const std::string& name) {
+  const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name);
+  struct stat st;
+  return entry && ::fstatat(entry->folder.Get(), entry->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -78,88 +93,65 @@ std::string CreateRelativePathFolders(std::string_view baseIn, std::string_view 
   base = NormalizeGamePath(base);
   if (!base.empty() && base.back() != '/') base += '/';
 
-  if (path.size() >= 2) {
-    size_t start = 0;
-    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
-      std::string component = path.substr(start, slash - start);
-      if (component.empty()) continue;
-      std::string folder = ResolveGamePath(base + component);
-      if (::mkdir(folder.c_str(), 0777) == 0) NotifyGameFolderWritten(folder);
-      base = folder + "/";
-    }
-  }
-  size_t last = path.rfind('/');
+  const size_t last = path.rfind('/');
+  if (path.size() >= 2 && last != std::string::npos) CreateGameFolderPath(base + path.substr(0, last));
   return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 bool MoveFolderContents(std::string_view sourceIn, std::string_view targetIn) {
   if (sourceIn.empty() || targetIn.empty()) return false;
-  std::string source = NormalizeGamePath(sourceIn);
-  std::string target = NormalizeGamePath(targetIn);
-  if (source.back() != '/') source += '/';
-  if (target.back() != '/') target += '/';
-  source = ResolveGamePath(source);
-  target = ResolveGamePath(target);
-  std::error_code ec;
-  if (!fs::is_directory(source, ec) || EqualsIgnoringCase(source, target)) return false;
-  if (::mkdir(target.c_str(), 0777) == 0) NotifyGameFolderWritten(target);
+  const std::string source = WithoutTrailingSlashes(NormalizeGamePath(sourceIn));
+  const std::string target = WithoutTrailingSlashes(NormalizeGamePath(targetIn));
+  struct stat from, to;
+  if (!StatGameFolderEntry(source, &from) || !S_ISDIR(from.st_mode) || EqualsIgnoringCase(source, target)) return false;
+  if (!CreateGameFolderPath(target) || !StatGameFolderEntry(target, &to)) return false;
+  if (from.st_dev == to.st_dev && from.st_ino == to.st_ino) return false;
 
-  std::vector<fs::directory_entry> entries;
-  for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
-  if (ec) return false;
-  for (const auto& entry : entries) {
-    const std::string name = entry.path().filename().string();
+  std::vector<std::string> names;
+  if (!ListGameFolder(source, &names)) return false;
+  for (const std::string& name : names) {
     if (name.empty() || name[0] == '.') continue;
-    const std::string from = source + name;
-    const std::string to = ResolveGamePath(target + name);  // replace a namesake of another letter case
-    const bool isFolder = entry.is_directory(ec) && !entry.is_symlink(ec);
-    if (isFolder) {
-      if (!MoveFolderContents(from, to)) return false;
-      if (::rmdir(from.c_str()) != 0) return false;
-    } else {
-      if (::rename(from.c_str(), to.c_str()) != 0) {
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-        if (ec || ::unlink(from.c_str()) != 0) return false;
-      }
+    const std::string entry = source + "/" + name;
+    const std::string destination = target + "/" + name;  // a namesake of another letter case is replaced
+    if (IsFolderItself(entry)) {
+      if (!MoveFolderContents(entry, destination) || !RemoveGameFolderEntry(entry, true)) return false;
+    } else if (!RenameGameFolderEntry(entry, destination, true)) {
+      // Another volume (a data folder that is a link may be on one): copied.
+      const OwnedFd bytes(OpenGameFolderFile(entry));
+      const std::optional<GameFolderEntry> place = bytes ? OpenGameFolderEntry(destination) : std::nullopt;
+      if (!place || CopyFileInto(bytes.Get(), place->folder.Get(), place->leaf) != FileCopyResult::Copied) return false;
+      if (!RemoveGameFolderEntry(entry)) return false;
     }
-    NotifyGameFolderWritten(to);
-    NotifyGameFolderWritten(from);
   }
   return true;
 }
 
 void ApplyNetDownloadData(std::string_view dataFolder) {
-  std::string data = NormalizeGamePath(dataFolder);
-  if (!data.empty() && data.back() != '/') data += '/';
-  std::string pending = ResolveGamePath(data + "_NetDownloadData");
-  std::error_code ec;
-  if (!fs::is_directory(pending, ec)) return;
-  std::string target = data.empty() ? "." : data.substr(0, data.size() - 1);
-  MoveFolderContents(pending, target);
-  if (::rmdir(pending.c_str()) == 0) NotifyGameFolderWritten(pending);
+  std::string data = WithoutTrailingSlashes(NormalizeGamePath(dataFolder));
+  const std::string pending = data.empty() ? "_NetDownloadData" : data + "/_NetDownloadData";
+  struct stat st;
+  if (!StatGameFolderEntry(pending, &st) || !S_ISDIR(st.st_mode)) return;
+  MoveFolderContents(pending, data.empty() ? "." : data);
+  RemoveGameFolderEntry(pending, true);
 }
 
-void DeleteErrorLog() {
-  if (::unlink(kErrorLogName) == 0) NotifyGameFolderWritten(kErrorLogName);
-}
+void DeleteErrorLog() { RemoveGameFolderEntry(kErrorLogName); }
 
 void AppendErrorLog(std::string_view line) {
   std::string data(line);
   data += "\r\n";
   // A FIFO or device of that name cannot be opened: it is replaced by a file.
-  int fd = OpenRegularFile(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT);
+  int fd = OpenGameFolderFile(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) {
-    ::unlink(kErrorLogName);
-    fd = OpenRegularFile(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC);
+    RemoveGameFolderEntry(kErrorLogName);
+    fd = OpenGameFolderFile(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC);
     if (fd < 0) return;
   }
   WriteAllToFile(fd, data.data(), data.size());
   ::close(fd);
-  NotifyGameFolderWritten(kErrorLogName);
 }
 
 bool WriteTextFile(std::string_view text, std::string_view pathIn) {
-  const std::string path = ResolveGamePath(pathIn);
   std::string data;
   data.reserve(text.size() + text.size() / 16);
   for (char c : text) {
@@ -167,8 +159,7 @@ bool WriteTextFile(std::string_view text, std::string_view pathIn) {
     data.push_back(c);
   }
   // Replace the file whole: a failed write leaves the old file as it was.
-  const bool ok = WriteFileAtomically(path, data.data(), data.size()) == AtomicWriteResult::Written;
-  NotifyGameFolderWritten(path);
+  const bool ok = WriteGameFolderFile(pathIn, data.data(), data.size()) == AtomicWriteResult::Written;
   if (!ok) {
     std::string message = FormatMessageText(
         TranslateText("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), {std::string(pathIn)});

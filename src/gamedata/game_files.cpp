@@ -17,6 +17,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "gamedata/game_folder_access.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/local_time.h"
 #include "platform/kit_core.h"
@@ -24,47 +25,7 @@
 
 namespace {
 
-// ---- case-insensitive lookup --------------------------------------------------------
-
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = LowerAscii(c);
-  return out;
-}
-
-struct FolderListing {
-  std::unordered_map<std::string, std::string> byLowerName;  // lower-case name -> stored name
-};
-
-std::mutex g_pathMutex;
-std::unordered_map<std::string, FolderListing> g_listings;
-
-// The folder part used as a cache key: "" means the current folder.
-FolderListing& ListFolder(const std::string& folder, bool refresh) {
-  auto it = g_listings.find(folder);
-  if (it != g_listings.end() && !refresh) return it->second;
-  FolderListing listing;
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (dir) {
-    std::vector<std::string> names;
-    while (dirent* e = readdir(dir)) {
-      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      names.emplace_back(e->d_name);
-    }
-    closedir(dir);
-    // Names that differ only in case: the first in byte order wins, every time.
-    std::sort(names.begin(), names.end());
-    for (auto& n : names) listing.byLowerName.emplace(LowerAscii(n), n);
-  }
-  return g_listings[folder] = std::move(listing);
-}
-
-bool PathExists(const std::string& p) {
-  struct stat st;
-  return ::stat(p.empty() ? "." : p.c_str(), &st) == 0;
-}
 
 // ---- plain read-only access ------------------------------------------------------------
 
@@ -95,8 +56,8 @@ ReadOnlyAccess* Access(GameStream s) {
 
 int PlainSetCurrentFolder(const char* path) {
   if (path) {
-    std::string p = ResolveGamePath(path);
-    if (::chdir(p.c_str()) == 0) ResetGamePathCache();
+    const OwnedFd folder(OpenGameFolderDirectory(path));
+    if (folder) ::fchdir(folder.Get());
   }
   return 0;
 }
@@ -155,64 +116,6 @@ std::string NormalizeGamePath(std::string_view path) {
   return out;
 }
 
-std::string ResolveGamePath(std::string_view path) {
-  std::string normal = NormalizeGamePath(path);
-  if (normal.empty() || PathExists(normal)) return normal;
-
-  std::lock_guard<std::mutex> lock(g_pathMutex);
-  std::string base = normal[0] == '/' ? "/" : "";
-  size_t i = 0;
-  while (i <= normal.size()) {
-    size_t slash = normal.find('/', i);
-    if (slash == std::string::npos) slash = normal.size();
-    std::string component = normal.substr(i, slash - i);
-    const bool last = slash >= normal.size();
-    i = slash + 1;
-    if (component.empty() || component == "." || component == "..") {
-      if (!component.empty()) base += component + "/";
-      if (last) break;
-      continue;
-    }
-    std::string exact = base + component;
-    if (!PathExists(exact)) {
-      std::string folder = base.empty() ? "" : base.substr(0, base.size() == 1 ? 1 : base.size() - 1);
-      std::string key = LowerAscii(component);
-      FolderListing* listing = &ListFolder(folder, false);
-      auto hit = listing->byLowerName.find(key);
-      if (hit == listing->byLowerName.end()) {
-        listing = &ListFolder(folder, true);  // the folder may have changed
-        hit = listing->byLowerName.find(key);
-      }
-      if (hit == listing->byLowerName.end()) return normal;
-      exact = base + hit->second;
-    }
-    base = exact;
-    if (last) break;
-    base += "/";
-  }
-  if (normal.back() == '/' && (base.empty() || base.back() != '/')) base += "/";
-  return base;
-}
-
-void NotifyGameFolderWritten(std::string_view path) {
-  std::string p = NormalizeGamePath(path);
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  size_t slash = p.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : (slash == 0 ? "/" : p.substr(0, slash));
-  // Cache keys use the stored letter case of existing folders.
-  if (!folder.empty()) folder = ResolveGamePath(folder);
-  std::string self = ResolveGamePath(p);
-  std::lock_guard<std::mutex> lock(g_pathMutex);
-  g_listings.erase(self);
-  g_listings.erase(folder);
-  g_listings.erase(p);  // the path may itself be a folder whose contents changed
-}
-
-void ResetGamePathCache() {
-  std::lock_guard<std::mutex> lock(g_pathMutex);
-  g_listings.clear();
-}
-
 bool MatchGameFilePattern(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*") pattern = "*";  // Windows: also names without a dot
   // Iterative wildcard match with backtracking to the last '*'.
@@ -238,12 +141,9 @@ bool MatchGameFilePattern(std::string_view pattern, std::string_view name) {
 // ---- plain table ---------------------------------------------------------------------------
 
 GameStream OpenReadOnlyFile(const char* path, int, int, int background) {
+  // Outside the game folder (after links), or anything but a regular file, is missing.
   if (!path) return 0;
-  // A path outside the game folder, or anything but a regular file, is missing.
-  const std::optional<std::string> confined = ConfineToGameFolder(path);
-  if (!confined) return 0;
-  const std::string real = ResolveGamePath(*confined);
-  const int fd = OpenRegularFile(real.c_str(), O_RDONLY);
+  const int fd = OpenGameFolderFile(path, O_RDONLY);
   if (fd < 0) return 0;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -328,29 +228,23 @@ int IsReadOnlyFileIdle(GameStream) { return 1; }
 
 intptr_t FindFirstReadOnly(const char* pattern, FindResult* out) {
   if (!pattern) return -1;
-  std::string normal = NormalizeGamePath(pattern);
+  const std::string normal = NormalizeGamePath(pattern);
   if (normal.empty() || normal.back() == '/') return -1;  // no name to match
-  const std::optional<std::string> confined = ConfineToGameFolder(normal);
-  if (!confined) return -1;
-  normal = *confined;
-  size_t slash = normal.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : normal.substr(0, slash + 1);
-  std::string namePattern = slash == std::string::npos ? normal : normal.substr(slash + 1);
-  if (namePattern.empty()) return -1;
-  std::string realFolder = folder.empty() ? "" : ResolveGamePath(folder);
-  if (!realFolder.empty() && realFolder.back() != '/') realFolder += '/';
+  const size_t slash = normal.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : normal.substr(0, slash + 1);
+  const std::string namePattern = slash == std::string::npos ? normal : normal.substr(slash + 1);
+  std::vector<std::string> names;
+  if (namePattern.empty() || !ListGameFolder(folder, &names)) return -1;
+  // The system the games come from lists a folder's "." and ".." too.
+  names.insert(names.end(), {".", ".."});
+  std::sort(names.begin(), names.end());
 
   auto find = std::make_unique<PlainFind>();
-  DIR* dir = opendir(realFolder.empty() ? "." : realFolder.c_str());
-  if (!dir) return -1;
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir)) names.emplace_back(e->d_name);
-  closedir(dir);
-  std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     if (!MatchGameFilePattern(namePattern, name)) continue;
+    // A link whose target lies outside the game folder is not listed.
     struct stat st;
-    if (::stat((realFolder + name).c_str(), &st) != 0) continue;
+    if (!StatGameFolderEntry(folder + name, &st)) continue;
     FindResult r;
     r.name = name;
     r.isDirectory = S_ISDIR(st.st_mode) ? 1 : 0;

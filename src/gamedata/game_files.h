@@ -9,9 +9,10 @@
 // and, when the exact path does not exist, by a case-insensitive match of each
 // component against cached folder listings.
 //
-// The built-in tables open and search only inside the game folder: a path
-// that leaves it reads as missing (ConfineToGameFolder, game_paths.h), and so
-// does anything but a regular file (a FIFO or device would block or never end).
+// The built-in tables open and search only inside the game folder, through
+// its confinement (game_folder_access.h): a path that leaves it, by its name
+// or through links, reads as missing, and so does anything but a regular file
+// (a FIFO or device would block or never end).
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "gamedata/game_folder_access.h"
 
 // An open stream of a table; 0 means none.
 using GameStream = intptr_t;
@@ -143,12 +146,5 @@ int CloseReadOnlyFind(intptr_t find);
 // ---- Windows-style paths on this system -----------------------------------------
 // "\" becomes "/".
 std::string NormalizeGamePath(std::string_view path);
-// The path of an existing file or folder that matches ignoring ASCII letter
-// case; the normalised path itself when nothing matches.
-std::string ResolveGamePath(std::string_view path);
-// Call after writing into a folder (creating, renaming or deleting an entry in
-// it): the cached listing of the folder that holds `path` is dropped.
-void NotifyGameFolderWritten(std::string_view path);
-void ResetGamePathCache();
 // True when name matches a Windows pattern ('*', '?'), ignoring ASCII case.
 bool MatchGameFilePattern(std::string_view pattern, std::string_view name);

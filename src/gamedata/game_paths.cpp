@@ -1,4 +1,5 @@
 #include "gamedata/game_paths.h"
+#include "gamedata/game_folder_access.h"
 #include "gamedata/path_separator.h"
 
 #include <unistd.h>
@@ -63,6 +64,7 @@ void SetGameFolder(std::string_view folder) {
     NormalComponents(absolute, true, &parts);
     normal = Join(parts, true);
   }
+  OpenGameFolderRoot(normal);
   std::lock_guard<std::mutex> lock(g_folderMutex);
   g_gameFolder = std::move(normal);
 }

@@ -2,10 +2,19 @@
 // temporary file beside the target, are flushed to the disk, and the temporary
 // file is renamed over the target; then the folder itself is flushed. A crash
 // or a full disk at any point leaves either the old file or the new one whole.
+//
+// The temporary file is created exclusively inside the target's folder: as an
+// unnamed file (O_TMPFILE) that gets a name only just before the rename, or,
+// where the file system has no unnamed files, under an unpredictable name
+// opened O_EXCL|O_NOFOLLOW. A link placed beside the target beforehand is
+// never followed, and a crash leaves nothing that piles up: an unnamed file
+// vanishes with the process, and the named kind's leftovers of one target are
+// swept by its next write.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The steps of a replacement, in order.
@@ -19,15 +28,28 @@ enum class AtomicWriteResult {
 
 // Replaces `path` by `size` bytes of `data`. With `requiredFree` above 0 the
 // write starts only when the volume holding the file has at least that many
-// bytes free for this user.
+// bytes free for this user. For the program's own files; a file a game names
+// is written through the game folder's confinement, which ends in the call
+// below.
 AtomicWriteResult WriteFileAtomically(const std::string& path, const void* data, size_t size,
                                       int64_t requiredFree = 0);
 
+// The same for the entry `leaf` of the open folder `folderFd` (any descriptor
+// of the folder, O_PATH will do). `leaf` is one name, no "/".
+AtomicWriteResult WriteFileAtomicallyAt(int folderFd, const std::string& leaf, const void* data, size_t size,
+                                        int64_t requiredFree = 0);
+
+// The same with the bytes written by `fill` into the temporary file's
+// descriptor (false: the write failed, and the target stays as it was).
+using AtomicFill = std::function<bool(int fd)>;
+AtomicWriteResult WriteFileAtomicallyWith(int folderFd, const std::string& leaf, const AtomicFill& fill,
+                                          int64_t requiredFree = 0);
+
+// True for a name the writer gives its temporary files beside `leaf`.
+bool IsAtomicTempNameOf(const std::string& name, const std::string& leaf);
+
 // Free bytes for this user on the volume that holds `folder`; -1 when unknown.
 int64_t FreeBytesOnVolume(const std::string& folder);
-
-// The temporary name used beside `path`.
-std::string AtomicTempPath(const std::string& path);
 
 // Faults a test can put into the writer. Cleared by ResetAtomicWriteFaults.
 struct AtomicWriteFaults {
@@ -39,6 +61,8 @@ struct AtomicWriteFaults {
   int64_t writeLimit = -1;
   // The process ends at once before this step, as in a crash (-1: never).
   int exitBeforeStep = -1;
+  // The file system has no unnamed files: the named temporary file is used.
+  bool noUnnamedFiles = false;
 };
 extern AtomicWriteFaults InstalledAtomicWriteFaults;
 void ResetAtomicWriteFaults();

@@ -12,35 +12,20 @@
 
 namespace {
 
-// Temporary names tried beside the destination before the copy gives up; a
-// name that exists (another copy, a left-over) is never overwritten.
-constexpr int kTempNameTries = 64;
 constexpr size_t kChunkBytes = 64 * 1024;
 
-bool SameFile(int sourceFd, const std::string& destination) {
+bool SameFileAt(int sourceFd, int folderFd, const std::string& leaf) {
   struct stat s, d;
-  if (::fstat(sourceFd, &s) != 0 || ::stat(destination.c_str(), &d) != 0) return false;
+  if (::fstat(sourceFd, &s) != 0 || ::fstatat(folderFd, leaf.c_str(), &d, 0) != 0) return false;
   return s.st_dev == d.st_dev && s.st_ino == d.st_ino;
 }
 
 // A destination that exists as anything but a regular file (a folder, a
 // FIFO) is not replaced.
-bool DestinationReplaceable(const std::string& destination) {
+bool DestinationReplaceableAt(int folderFd, const std::string& leaf) {
   struct stat d;
-  if (::stat(destination.c_str(), &d) != 0) return errno == ENOENT;
+  if (::fstatat(folderFd, leaf.c_str(), &d, 0) != 0) return errno == ENOENT;
   return S_ISREG(d.st_mode);
-}
-
-// Creates a temporary file beside `destination` that did not exist before.
-int CreateTempBeside(const std::string& destination, std::string* temp) {
-  const std::string stem = destination + ".copy" + std::to_string(::getpid()) + "-";
-  for (int i = 0; i < kTempNameTries; ++i) {
-    *temp = stem + std::to_string(i);
-    const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
 }
 
 // Streams the source into the temporary file. False on a read or write error.
@@ -65,32 +50,23 @@ bool CopyBytes(int from, int to, bool* readFailed) {
 
 }  // namespace
 
+FileCopyResult CopyFileInto(int sourceFd, int folderFd, const std::string& leaf) {
+  if (SameFileAt(sourceFd, folderFd, leaf)) return FileCopyResult::SameFile;
+  if (!DestinationReplaceableAt(folderFd, leaf)) return FileCopyResult::CannotWrite;
+  bool readFailed = false;
+  const AtomicFill copy = [&](int to) { return CopyBytes(sourceFd, to, &readFailed); };
+  if (WriteFileAtomicallyWith(folderFd, leaf, copy) == AtomicWriteResult::Written) return FileCopyResult::Copied;
+  return readFailed ? FileCopyResult::CannotRead : FileCopyResult::CannotWrite;
+}
+
 FileCopyResult CopyFileReplacing(const std::string& source, const std::string& destination) {
   const int from = OpenRegularFile(source.c_str(), O_RDONLY);
   if (from < 0) return FileCopyResult::CannotRead;
-  if (SameFile(from, destination)) {
-    ::close(from);
-    return FileCopyResult::SameFile;
-  }
-  std::string temp;
-  const int to = DestinationReplaceable(destination) && AtomicWriteStepAllowed(AtomicWriteStep::OpenTemp)
-                     ? CreateTempBeside(destination, &temp)
-                     : -1;
-  if (to < 0) {
-    ::close(from);
-    return FileCopyResult::CannotWrite;
-  }
-  bool readFailed = false;
-  bool ok = AtomicWriteStepAllowed(AtomicWriteStep::Write) && CopyBytes(from, to, &readFailed);
+  const size_t slash = destination.rfind('/');
+  const std::string leaf = slash == std::string::npos ? destination : destination.substr(slash + 1);
+  const int folder = ::open(FolderOfPath(destination).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const FileCopyResult result = folder < 0 ? FileCopyResult::CannotWrite : CopyFileInto(from, folder, leaf);
+  if (folder >= 0) ::close(folder);
   ::close(from);
-  ok = ok && AtomicWriteStepAllowed(AtomicWriteStep::SyncFile) && ::fsync(to) == 0;
-  const bool closeAllowed = AtomicWriteStepAllowed(AtomicWriteStep::CloseFile);
-  ok = (::close(to) == 0) && closeAllowed && ok;
-  ok = ok && AtomicWriteStepAllowed(AtomicWriteStep::Rename) && ::rename(temp.c_str(), destination.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return readFailed ? FileCopyResult::CannotRead : FileCopyResult::CannotWrite;
-  }
-  if (AtomicWriteStepAllowed(AtomicWriteStep::SyncFolder)) SyncFolder(FolderOfPath(destination));
-  return FileCopyResult::Copied;
+  return result;
 }

@@ -17,3 +17,7 @@ enum class FileCopyResult {
 // writer (InstalledAtomicWriteFaults) apply to its steps, so tests can fail
 // any of them.
 FileCopyResult CopyFileReplacing(const std::string& source, const std::string& destination);
+
+// The same from an open source into the entry `leaf` of the open folder
+// `folderFd`, through the atomic writer.
+FileCopyResult CopyFileInto(int sourceFd, int folderFd, const std::string& leaf);

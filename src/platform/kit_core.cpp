@@ -1,6 +1,9 @@
 // The kit core shared by both back ends: settings, the pump, clocks, message
 // boxes, presenting, and the automation controls. The SDL specifics live in
 // kit_sdl.cpp; the headless back end is the absence of them plus the virtual clock.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include "platform/kit_core.h"
 #include "platform/kit_state.h"
 #include "platform/kit_window.h"
+#include "platform/regular_file.h"
 #include "platform/kit_sound.h"
 #include "platform/sound/audio_link.h"
 #include "platform/stop_signals.h"
@@ -104,9 +108,14 @@ void AppendKitLog(const char* text) {
   kit::State& s = S();
   if (!s.logOn || !text) return;
   if (!s.logFile) {
-    // A fresh log for each run, like the library's own.
-    s.logFile = std::fopen("Log.txt", "w");
-    if (!s.logFile) return;
+    // A fresh log for each run, like the library's own. It lies in the game
+    // folder, which a game fills: a link or FIFO of that name is not opened.
+    const int fd = OpenRegularFile("Log.txt", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+    s.logFile = fd < 0 ? nullptr : ::fdopen(fd, "w");
+    if (!s.logFile) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
   }
   std::fputs(text, s.logFile);
   std::fflush(s.logFile);

@@ -13,6 +13,7 @@
 #include "gamedata/data_reports.h"
 #include "gamedata/error_report.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_folder_access.h"
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/scramble.h"
 #include "messages/messages.h"
@@ -27,19 +28,6 @@ namespace {
 // fails for another reason (a locked file, a read-only folder) ends the loop.
 constexpr int kRenameAttempts = 32;
 
-bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-#ifdef SYS_renameat2
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /* RENAME_NOREPLACE */) == 0)
-    return true;
-  if (errno != ENOSYS && errno != EINVAL) return false;
-#endif
-  // File systems without the no-replace rename: a hard link fails on an
-  // existing name just the same.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
-}
-
 bool ReadUnscrambledHeader(SaveDataBuffer& b, JudgedSave& out) {
   // A negative title length does not fit, as a length beyond the end does not.
   if (!b.ReadString16(out.title, SaveTextKind::TokenText)) return false;
@@ -51,16 +39,7 @@ bool ReadUnscrambledHeader(SaveDataBuffer& b, JudgedSave& out) {
 }  // namespace
 
 std::optional<std::string> MoveSaveFileAside(const std::string& fileName, const std::string& suffix) {
-  const std::string from = ResolveGamePath(fileName);
-  std::string to = from + suffix;
-  for (int i = 0; i < kRenameAttempts; ++i, to += 'x') {
-    if (RenameWithoutReplacing(from, to)) {
-      NotifyGameFolderWritten(to);
-      return to;
-    }
-    if (errno != EEXIST) break;
-  }
-  return std::nullopt;
+  return MoveGameFolderEntryAside(fileName, suffix, kRenameAttempts);
 }
 
 JudgedSave JudgeSaveImage(const std::vector<uint8_t>& image, Game_SaveSlot& scratch) {

@@ -8,6 +8,7 @@
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_folder_access.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/runtime_random.h"
 #include "gamedata/save_data_buffer.h"
@@ -77,8 +78,7 @@ std::vector<uint8_t> BuildSaveFileImage(Game_SaveSlot& slot, uint32_t timeSeed, 
 std::optional<std::string> SaveFileTarget(const std::string& fileName) {
   const std::optional<std::string> relative = NormaliseRelativePath(fileName);
   if (!relative || relative->empty()) return std::nullopt;
-  CreateRelativePathFolders("", *relative);
-  return ResolveGamePath(*relative);
+  return relative;
 }
 
 bool Game_SaveStore::WriteSlotFile(bool messages, const std::string& path) {
@@ -86,8 +86,7 @@ bool Game_SaveStore::WriteSlotFile(bool messages, const std::string& path) {
   const std::optional<std::string> target = SaveFileTarget(SaveFileNameOfPath(path));
   AtomicWriteResult result = AtomicWriteResult::CannotWrite;
   if (target) {
-    result = WriteFileAtomically(*target, image.data(), image.size(), static_cast<int64_t>(image.size()));
-    NotifyGameFolderWritten(*target);
+    result = WriteGameFolderFile(*target, image.data(), image.size(), static_cast<int64_t>(image.size()), true);
   }
   if (result == AtomicWriteResult::Written) {
     loaded[path] = true;

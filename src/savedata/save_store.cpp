@@ -9,6 +9,7 @@
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_folder_access.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/variable_ids.h"
 #include "messages/messages.h"
@@ -32,13 +33,13 @@ bool RefusedStringId(int32_t id) { return InRange(id, VARID_THIS_COMMON_SELF, 10
 
 bool FileExists(const std::string& fileName) {
   struct stat st;
-  return ::stat(ResolveGamePath(fileName).c_str(), &st) == 0;
+  return StatGameFolderEntry(fileName, &st);
 }
 
 // There, but not a regular file this user can open for reading.
 bool FileUnreadable(const std::string& fileName) {
   if (!FileExists(fileName)) return false;
-  const int fd = OpenRegularFile(ResolveGamePath(fileName).c_str(), O_RDONLY);
+  const int fd = OpenGameFolderFile(fileName, O_RDONLY);
   if (fd < 0) return true;
   ::close(fd);
   return false;
@@ -99,10 +100,7 @@ bool Game_SaveStore::PrepareWriteAccess(const std::string& path) {
     SlotFor(path) = Game_SaveSlot();
     if (FileExists(fileName)) return true;
     const std::optional<std::string> target = SaveFileTarget(fileName);
-    if (target && WriteFileAtomically(*target, "", 0) == AtomicWriteResult::Written) {
-      NotifyGameFolderWritten(*target);
-      return true;
-    }
+    if (target && WriteGameFolderFile(*target, "", 0, 0, true) == AtomicWriteResult::Written) return true;
   }
   ShowErrorOverlay(0, TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
                    path, ErrorLocation());

@@ -1,19 +1,21 @@
 #include "shell/data_probe.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <initializer_list>
 #include <vector>
 
 #include "gamedata/archive/archive_format.h"
 #include "gamedata/archive/archive_keyfile.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_folder_access.h"
 #include "messages/messages.h"
 #include "platform/kit_core.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -25,14 +27,9 @@ uint32_t ReadLe(const uint8_t* p, int bytes) {
   return v;
 }
 
-bool IsRegularFile(const std::string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
-bool IsFolder(const std::string& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
+bool IsFolder(const std::string& name) {
+  struct stat st;
+  return StatGameFolderEntry(name, &st) && S_ISDIR(st.st_mode);
 }
 
 // Fills each "%s" of a catalogue text, in order, with the next name. Names are
@@ -63,38 +60,39 @@ bool IsReadableKind(int kind) { return kind >= ARCHIVE_KIND_FIRST_READABLE && ki
 // The regular files of `folder` whose names match `pattern` (letter case
 // ignored), in byte order of their names.
 std::vector<std::string> ListMatchingFiles(const std::string& folder, const std::string& pattern) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return names;
-  for (const fs::directory_entry& entry : it) {
-    std::error_code typeError;
-    if (!entry.is_regular_file(typeError)) continue;
-    const std::string name = entry.path().filename().string();
-    if (MatchGameFilePattern(pattern, name)) names.push_back(name);
+  std::vector<std::string> all, names;
+  ListGameFolder(folder, &all);  // sorted
+  for (const std::string& name : all) {
+    struct stat st;
+    if (MatchGameFilePattern(pattern, name) && StatGameFolderEntry(folder + name, &st) && S_ISREG(st.st_mode))
+      names.push_back(name);
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 
 }  // namespace
 
 int ProbeArchiveKind(const std::string& path) {
-  const std::string real = ResolveGamePath(path);
   // Folders and other special files cannot be opened as an archive.
-  std::FILE* file = IsRegularFile(real) ? std::fopen(real.c_str(), "rb") : nullptr;
-  if (!file) {
+  const int fd = OpenGameFolderFile(path);
+  if (fd < 0) {
     // The name without its extension, as a folder.
     std::string folder = path;
     const size_t slash = folder.find_last_of("/\\");
     const size_t dot = folder.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) folder.resize(dot);
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-    return IsFolder(ResolveGamePath(folder)) ? ARCHIVE_KIND_FOLDER : ARCHIVE_KIND_NONE;
+    return IsFolder(folder) ? ARCHIVE_KIND_FOLDER : ARCHIVE_KIND_NONE;
   }
   uint8_t header[ARCHIVE_HEADER_SIZE] = {};
-  const size_t got = std::fread(header, 1, sizeof header, file);
-  std::fclose(file);
+  size_t got = 0;
+  while (got < sizeof header) {
+    const ssize_t n = ::read(fd, header + got, sizeof header - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
   if (got < 4 || ReadLe(header, 2) != ARCHIVE_SIGNATURE) return ARCHIVE_KIND_NOT_ARCHIVE;
   if (ReadLe(header + 2, 2) != ARCHIVE_VERSION) return ARCHIVE_KIND_TOO_OLD;
   // A version-8 header cut short holds no flags: it is no usable archive.
@@ -133,11 +131,12 @@ GameDataProbe ProbeGameData(const std::string& exeFolder, const std::string& dat
     const std::string folderKey = LoadArchiveKeyFile(0, exeFolder, dataFolder, extension);
     if (!folderKey.empty()) probe.keyText = folderKey;
 
-    const std::string folder = ResolveGamePath(exeFolder + dataFolder);
+    std::string folder = exeFolder + dataFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
     int common = ARCHIVE_KIND_FOLDER;
     std::string commonName;
     for (const std::string& name : ListMatchingFiles(folder, "*" + *extension)) {
-      const int r = ProbeArchiveKind((fs::path(folder) / name).string());
+      const int r = ProbeArchiveKind(folder + name);
       if (r == ARCHIVE_KIND_NOT_ARCHIVE) continue;  // takes no part in the kind
       if (IsReadableKind(r)) {
         if (IsReadableKind(common) && r != common)

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "gamedata/basic_data.h"
+#include "gamedata/game_folder_access.h"
 #include "gamedata/startup_values.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
@@ -31,7 +32,7 @@ bool Exists(const std::string& path) {
 }
 
 // Saves the whole screen as it is now; false when the file could not be written.
-bool SaveScreen(const std::string& path) {
+bool SaveScreenTo(const std::string& path) {
   const int image = CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight);
   if (image < 0) return false;
   const int previousTarget = GetDrawTarget();
@@ -47,13 +48,15 @@ bool SaveScreen(const std::string& path) {
 // the player's pictures folder. Returns the path written, empty on failure.
 std::string SaveShot(const std::string& fileName) {
   const std::string here = UnusedScreenshotPath(ExeFolder.empty() ? "./" : ExeFolder, fileName);
-  if (SaveScreen(here)) return here;
+  // Inside the game folder: through its confinement, as every game file.
+  const AtomicFill fill = [](int fd) { return SaveScreenTo(PathOfDescriptor(fd)); };
+  if (WriteGameFolderFileWith(here, fill) == AtomicWriteResult::Written) return here;
   const std::string folder = FallbackScreenshotFolder();
   if (folder.empty()) return {};
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   const std::string there = UnusedScreenshotPath(folder + "/", fileName);
-  return SaveScreen(there) ? there : std::string();
+  return SaveScreenTo(there) ? there : std::string();
 }
 
 void DrawNotice(const std::string& shown) {

@@ -1,11 +1,14 @@
 // Start-up and exit, in the order the runtime has always taken them.
 #include "shell/startup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "gamedata/archive/archive_keyfile.h"
 #include "gamedata/archive/archive_paths.h"
@@ -14,6 +17,7 @@
 #include "gamedata/database.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_folder_access.h"
 #include "messages/messages.h"
 #include "presentation/game_screen.h"
 #include "savedata/save_store.h"
@@ -83,12 +87,46 @@ bool FindGameData() {
   return true;
 }
 
+constexpr char kDescriptorFolder[] = "/proc/self/fd/";
+
+bool HasFontExtension(const std::string& name, const char* extension) {
+  if (name.size() < 5) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+  return tail == extension;
+}
+
+// The font files of one folder of the game, ".ttf" before ".ttc", each in
+// name order. They are opened beneath the game folder and registered by
+// their descriptors, which stay open while the fonts are registered.
+void RegisterFontsOf(const std::string& folder) {
+  std::vector<std::string> names;
+  ListGameFolder(folder, &names);
+  for (const char* extension : {".ttf", ".ttc"}) {
+    for (const std::string& name : names) {
+      if (!HasFontExtension(name, extension)) continue;
+      const int fd = OpenGameFolderFile(folder + name);
+      if (fd < 0) continue;
+      const std::string path = PathOfDescriptor(fd);
+      if (AddPrivateFontFile(path.c_str()) > 0) PrivateFontFiles.push_back(path);
+      else ::close(fd);
+    }
+  }
+}
+
 // The font files of the game folder and then of the data folder,
 // for this process only.
 void RegisterGameFonts() {
   PrivateFontFiles.clear();
-  for (const std::string& folder : {ExeFolder, ResolveGamePath(BasePath)})
-    for (std::string& path : AddPrivateFontFolder(folder)) PrivateFontFiles.push_back(std::move(path));
+  for (const std::string& folder : {ExeFolder, BasePath}) RegisterFontsOf(folder);
+}
+
+void UnregisterGameFonts() {
+  for (const std::string& path : PrivateFontFiles) {
+    RemovePrivateFontFile(path.c_str());
+    if (path.rfind(kDescriptorFolder, 0) == 0) ::close(std::atoi(path.c_str() + sizeof kDescriptorFolder - 1));
+  }
+  PrivateFontFiles.clear();
 }
 
 // Archives small enough are read into memory while memory allows.
@@ -146,8 +184,8 @@ bool SettleGameFolder() {
   // reports of this start-up stay in it.
   DeleteErrorLog();
   // Like every game file, the switch file is found whatever the letter case.
-  if (TestPlayMode == 1 && access(ResolveGamePath(ExeFolder + "Game_PosErrorStop.txt").c_str(), F_OK) == 0)
-    TestPlayDebugFlags |= 1;
+  struct stat status;
+  if (TestPlayMode == 1 && StatGameFolderEntry(ExeFolder + "Game_PosErrorStop.txt", &status)) TestPlayDebugFlags |= 1;
   return true;
 }
 
@@ -364,8 +402,7 @@ int RunExitRoutine(int code) {
   if (!ExeFolder.empty() && chdir(ExeFolder.c_str()) != 0) {
     // The folder may have gone; nothing below depends on it.
   }
-  for (const std::string& path : PrivateFontFiles) RemovePrivateFontFile(path.c_str());
-  PrivateFontFiles.clear();
+  UnregisterGameFonts();
   std::string why;
   if (!WriteRequestedScreenshot(&why)) {
     std::fprintf(stderr, "vesk-game: %s\n", why.c_str());

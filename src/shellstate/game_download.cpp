@@ -1,20 +1,24 @@
 #include "shellstate/game_download.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "gamedata/error_report.h"
+#include "gamedata/game_folder_access.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "messages/messages.h"
+#include "platform/atomic_file.h"
 #include "platform/net/http_client.h"
 #include "platform/net/zip_reader.h"
 #include "platform/regular_file.h"
@@ -25,7 +29,6 @@ DownloadValues PublishedDownload;
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr int32_t kUnknownTotal = 100'000'000;
 constexpr int kTemporaryNameTries = 100;
@@ -92,7 +95,7 @@ void SetWait(InterpreterRef waiter, int value) {
 // values at -1, the waiting interpreter released.
 void FinishJob(Game_Download& job, const std::string& line1, const std::string& line2, const std::string& line3) {
   if (!line1.empty() || !line2.empty() || !line3.empty()) ShowErrorOverlay(0, line1, line2, line3);
-  if (!job.request.stringMode && !job.temporaryPath.empty()) ::unlink(job.temporaryPath.c_str());
+  if (!job.request.stringMode && !job.temporaryPath.empty()) RemoveGameFolderEntry(job.temporaryPath);
   job.temporaryPath.clear();
   job.stringResult.clear();
   job.total = job.received = job.result = -1;
@@ -108,7 +111,7 @@ void FinishJob(Game_Download& job, const std::string& line1, const std::string& 
 int CreateTemporaryFile(Game_Download& job, const std::string& base) {
   for (int i = 0; i < kTemporaryNameTries; ++i) {
     const std::string path = i == 0 ? base : base + std::to_string(i);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = OpenGameFolderFile(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd >= 0) {
       job.temporaryPath = path;
       return fd;
@@ -172,18 +175,31 @@ bool Transfer(Game_Download& job, int fd) {
   return outcome.outcome == HttpOutcome::kDone && !writeFailed;
 }
 
+// Renamed into place, or copied where the target lies on another volume
+// (a data folder that is a link may).
 bool MoveIntoPlace(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  fs::create_directories(fs::path(to).parent_path(), ec);
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  return !ec;
+  const std::optional<GameFolderEntry> target = OpenGameFolderEntry(to, true);
+  if (!target) return false;
+  if (RenameGameFolderEntry(from, to, true)) return true;
+  const OwnedFd source(OpenGameFolderFile(from));
+  if (!source) return false;
+  const AtomicFill copy = [&source](int fd) {
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+      const ssize_t n = ::read(source.Get(), buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      if (!WriteAllToFile(fd, buffer.data(), static_cast<size_t>(n))) return false;
+    }
+  };
+  return WriteFileAtomicallyWith(target->folder.Get(), target->leaf, copy) == AtomicWriteResult::Written;
 }
 
 void RunWorker(Game_Download& job) {
   int fd = -1;
   if (!job.request.stringMode) {
-    fd = CreateTemporaryFile(job, GetGameFolder() + "/" + job.fileName + "_tmp");
+    fd = CreateTemporaryFile(job, job.fileName + "_tmp");
     if (fd < 0) {
       job.errorLines[0] = TranslateText("ネット接続エラー：一時ファイルが作成できませんでした");
       job.errorLines[1] = TranslateText("アクセス制限などの設定をご確認ください");
@@ -204,17 +220,17 @@ void RunWorker(Game_Download& job) {
   }
   // A folder named without its trailing separator still receives the file,
   // instead of the copy failing on the folder itself.
-  std::error_code ec;
-  if (fs::is_directory(finalTarget, ec)) finalTarget = CollapseDoubleSlashes(finalTarget + "/" + job.fileName);
+  struct stat status;
+  if (StatGameFolderEntry(finalTarget, &status) && S_ISDIR(status.st_mode)) finalTarget = CollapseDoubleSlashes(finalTarget + "/" + job.fileName);
   if (job.request.targetMode == -5 || job.request.targetMode == -2) {
-    ExtractZipArchive(job.temporaryPath, job.targetPath);
-    ::unlink(job.temporaryPath.c_str());
+    const std::string game = GetGameFolder();
+    ExtractZipArchive(game.empty() ? job.temporaryPath : game + "/" + job.temporaryPath, job.targetPath);
+    RemoveGameFolderEntry(job.temporaryPath);
     job.temporaryPath.clear();
     job.result = 1;
   } else if (job.request.stringMode) {
     job.result = 1;
   } else if (MoveIntoPlace(job.temporaryPath, finalTarget)) {
-    ::unlink(job.temporaryPath.c_str());
     job.temporaryPath.clear();
     job.result = 1;
   } else {
@@ -281,8 +297,7 @@ bool StartDownload(const DownloadRequest& request) {
     RefuseFolder(job);
     return true;
   }
-  std::error_code ec;
-  if (!folder->empty()) fs::create_directories(GetGameFolder() + "/" + *folder, ec);
+  if (!folder->empty()) CreateGameFolderPath(*folder);
   // A folder given with a trailing separator keeps it: the file name is added to it.
   const bool endsWithSeparator = !request.folder.empty() && (request.folder.back() == '/' || request.folder.back() == '\\');
   job.targetPath = CollapseDoubleSlashes(GetGameFolder() + "/" + *folder + (endsWithSeparator || folder->empty() ? "/" : ""));
@@ -348,18 +363,18 @@ void ResetDownloadJob() {
 
 bool ExtractZipArchive(const std::string& zipPath, const std::string& folder) {
   const std::string base = CollapseDoubleSlashes(folder + "/");
-  return UnpackZipArchive(zipPath, [&](std::string_view name, bool isFolder) -> std::optional<std::string> {
+  return UnpackZipArchive(zipPath, [&](std::string_view name, bool isFolder) -> std::optional<ZipEntryPlace> {
     std::string entry(name);
     std::replace(entry.begin(), entry.end(), '\\', '/');
     // The entry must stay below the folder, and the folder inside the game.
     const std::optional<std::string> relative = NormaliseRelativePath(entry);
     if (!relative || relative->empty()) return std::nullopt;
-    const std::optional<std::string> target = ConfineToGameFolder(base + *relative);
-    if (!target) return std::nullopt;
     if (isFolder) {
-      std::error_code ec;
-      fs::create_directories(*target, ec);
+      CreateGameFolderPath(base + *relative);
+      return std::nullopt;
     }
-    return target;
+    std::optional<GameFolderEntry> place = OpenGameFolderEntry(base + *relative, true);
+    if (!place) return std::nullopt;
+    return ZipEntryPlace{place->folder.Release(), place->leaf};
   });
 }

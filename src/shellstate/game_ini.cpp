@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gamedata/game_files.h"
+#include "gamedata/game_folder_access.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "platform/regular_file.h"
@@ -81,8 +82,6 @@ void ReadText(std::string_view text, const char* key, std::string* out) {
   out->assign(value);
 }
 
-// The file as it is named on disk ("game.ini" written by a tool counts too).
-std::string IniPath() { return ResolveGamePath(ExeFolder + kIniName); }
 
 std::string ReadIniFile() {
   std::vector<uint8_t> bytes;
@@ -90,23 +89,11 @@ std::string ReadIniFile() {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Writes the whole file beside the old one and renames it over it, so that a
-// failed write leaves the old settings intact.
-bool ReplaceFile(const std::string& path, const std::string& data) {
-  const std::string temp = path + ".tmp";
-  // The temporary name is ours: whatever lies there (a left-over copy, or a
-  // FIFO that would block the open) goes, and a fresh file takes its place.
-  ::unlink(temp.c_str());
-  const int fd = OpenRegularFile(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0) return false;
-  bool ok = WriteAllToFile(fd, data.data(), data.size()) && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
-    NotifyGameFolderWritten(path);
-    return true;
-  }
-  ::unlink(temp.c_str());
-  return false;
+// Through the atomic writer, so that a failed write leaves the old settings
+// intact; the file as it is named on disk ("game.ini" written by a tool
+// counts too) is replaced.
+bool ReplaceIniFile(const std::string& data) {
+  return WriteGameFolderFile(ExeFolder + kIniName, data.data(), data.size()) == AtomicWriteResult::Written;
 }
 
 }  // namespace
@@ -173,7 +160,7 @@ bool WriteGameIni(int start, int frameSkip) {
     ParseGameIniText(ReadIniFile(), nullptr, &fromFile);
     s.SoftModeFlag = fromFile.SoftModeFlag;
   }
-  if (ReplaceFile(IniPath(), FormatGameIniText(start, frameSkip, s))) return true;
+  if (ReplaceIniFile(FormatGameIniText(start, frameSkip, s))) return true;
   const std::string caption = TranslateText("書き込みエラー");
   ShowKitMessageBox(TranslateText("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
                     caption.c_str(), KIT_MB_OK);

@@ -126,13 +126,13 @@ TEST_F(RegularFiles, WrittenFilesNeverWaitOnAFifo) {
   AppendErrorLog("first report");
   EXPECT_TRUE(fs::is_regular_file(game_.path() / "Game_ErrorLog.txt"));
   EXPECT_EQ(ReadFileText(game_.path() / "Game_ErrorLog.txt"), "first report\r\n");
-  // A FIFO where a text file's temporary copy goes fails the write with its
-  // message; the old file stays.
+  // A FIFO where a text file's temporary copy gets its name is removed, never
+  // opened: the write goes on without waiting.
   game_.Write("note.txt", "old");
-  Fifo("note.txt.tmp" + std::to_string(::getpid()));
-  EXPECT_FALSE(WriteTextFile("new", game_.str() + "/note.txt"));
-  EXPECT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(ReadFileText(game_.path() / "note.txt"), "old");
+  Fifo(".note.txt.tmp");
+  EXPECT_TRUE(WriteTextFile("new", game_.str() + "/note.txt"));
+  EXPECT_EQ(messages_.size(), 0u);
+  EXPECT_EQ(ReadFileText(game_.path() / "note.txt"), "new");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_F(DbCommands, CsvThroughLinksOutOfTheGameFolderIsRefused) {
   EXPECT_EQ(ReadFileText(outside.path() / "secret.csv"), secret);
   // A link that stays inside the game folder is the game's own business.
   fs::create_directories("data");
-  fs::create_directory_symlink(fs::current_path() / "data", "inside");
+  fs::create_directory_symlink("data", "inside");
   Run(CMD_DATABASE_CSV, {0, 0, 0, EXPORT, 3}, {"inside/bag.csv"});
   EXPECT_EQ(LastError(), "");
   EXPECT_TRUE(fs::exists("data/bag.csv"));

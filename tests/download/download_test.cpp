@@ -272,4 +272,44 @@ TEST_F(Download, ZipArchiveUnpacksInsideTheFolderOnly) {
   EXPECT_FALSE(fs::exists(Game("Data/escape.txt")));
 }
 
+// Links in the game folder that lead outside it: a download's target folder,
+// a zip unpacked into such a folder, and a zip entry below one all fail to
+// reach the folder outside, which stays as it was; a pre-placed link where
+// the temporary file goes is not followed.
+TEST_F(Download, LinksOutOfTheGameFolderReachNothingOutside) {
+  TempFolder outside, scratch;
+  outside.Write("secret.txt", "secret");
+  fs::create_directory_symlink(outside.path(), Game("lnkdir"));
+  fs::create_directory_symlink("../" + outside.path().filename().string(), Game("climb"));
+  fs::create_symlink(outside.path() / "victim.txt", Game("b.txt_tmp"));
+  const std::string archive = ZipOf({{"x.txt", "x"}, {"lnkdir/y.txt", "y"}, {"lnkdir/sub/z.txt", "z"}},
+                                    scratch.path() / "a.zip");
+  LoopbackHttpServer server([&](const LoopbackRequest& q) { return Ok(q.path == "/a.zip" ? archive : "body"); });
+  struct Case {
+    const char* what;
+    const char* url;
+    const char* folder;
+    int32_t targetMode;
+  } const cases[] = {
+      {"file into a linked folder", "/b.txt", "lnkdir", 0},
+      {"file into a linked folder's new subfolder", "/b.txt", "lnkdir/sub/", 0},
+      {"file into a folder that climbs out", "/b.txt", "climb/", 0},
+      {"zip into a linked folder", "/a.zip", "lnkdir/", -2},
+      {"zip with entries below a linked folder", "/a.zip", "", -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DownloadRequest r = FileRequest(server.Url(c.url), c.folder);
+    r.targetMode = c.targetMode;
+    ASSERT_TRUE(StartDownload(r));
+    RunToEnd();
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(outside.path())) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"secret.txt"});
+    EXPECT_EQ(ReadFileText(outside.path() / "secret.txt"), "secret");
+  }
+  EXPECT_TRUE(fs::is_symlink(Game("lnkdir")));
+  EXPECT_EQ(ReadFileText(Game("x.txt")), "x");  // the zip's own entries inside still land
+}
+
 }  // namespace

@@ -95,7 +95,6 @@ TEST_F(GameFilesTest, WholeFileReadsReplaceWhatTheBufferHeld) {
 TEST_F(GameFilesTest, WindowsPathsFindFilesInAnyLetterCase) {
   WriteFileBytes(dir / "Data/BasicData/Game.dat", {1, 2, 3});
   const std::string windows = dir.str() + "\\data\\BASICDATA\\game.DAT";
-  EXPECT_EQ(ResolveGamePath(windows), dir / "Data/BasicData/Game.dat");
   EXPECT_EQ(GetGameFileSize(windows), 3);
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(ReadWholeGameFile(windows, bytes));
@@ -105,11 +104,9 @@ TEST_F(GameFilesTest, WindowsPathsFindFilesInAnyLetterCase) {
   // A file created after the folder was listed is found: a miss re-lists.
   WriteFileBytes(dir / "Data/BasicData/Later.dat", {9});
   EXPECT_EQ(GetGameFileSize(dir.str() + "/DATA/basicdata/LATER.DAT"), 1);
-  // After a removal the notice drops the stale listing.
+  // After a removal the stale listing is not used.
   std::filesystem::remove(dir / "Data/BasicData/Later.dat");
-  NotifyGameFolderWritten(dir / "Data/BasicData/Later.dat");
   EXPECT_EQ(GetGameFileSize(dir.str() + "/DATA/basicdata/LATER.DAT"), -1);
-  EXPECT_EQ(ResolveGamePath(dir.str() + "/DATA/basicdata/LATER.DAT"), dir.str() + "/DATA/basicdata/LATER.DAT");
 }
 
 TEST_F(GameFilesTest, FindFirstMatchesPatternsIgnoringCase) {

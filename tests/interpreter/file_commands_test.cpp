@@ -256,7 +256,7 @@ TEST_F(FileCommands, ExtendedCopyNeedsItsSeparator) {
 }
 
 TEST_F(FileCommands, DeletionsSpareTheDataFolder) {
-  fs::create_directory_symlink(Game() / "Data", Game() / "alias");
+  fs::create_directory_symlink("Data", Game() / "alias");
   struct Case {
     const char* name;
     const char* file;

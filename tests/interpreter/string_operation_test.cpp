@@ -193,5 +193,46 @@ TEST_F(StringOperation, FolderList) {
   EXPECT_FALSE(GameErrorContext.lastErrorText.empty());
 }
 
+// Links in the game folder that lead outside it, each way a link can: the
+// file reads, Base64 reads, existence tests, folder lists and writes all
+// behave as for a missing file or folder, nothing outside is read or written,
+// and the commands after them run.
+TEST_F(StringOperation, LinksOutOfTheGameFolderReadAsMissing) {
+  TempFolder outside;
+  outside.Write("secret.txt", "secret");
+  const std::string away = outside.path().filename().string();
+  fs::create_symlink(outside.path() / "secret.txt", "lnk_secret.txt");
+  fs::create_directory_symlink(outside.path(), "lnkdir");
+  fs::create_directory_symlink("../" + away, "climb");
+  fs::create_directory_symlink("..", "up");
+  for (const std::string& folder : std::vector<std::string>{"lnkdir", "climb", "up/" + away}) {
+    SCOPED_TRACE(folder);
+    const std::string file = folder + "/secret.txt";
+    GameErrorContext.lastErrorText.clear();
+    Run({StrOp(S + 0, 0x500, 0, {file}), StrOp(S + 1, 0x500, 0, {"lnk_secret.txt"}), StrOp(S + 2, 0xE00, 0, {file}),
+         StrOp(S + 3, 0x501, S + 9), StrOp(S + 4, 0x700, 0, {folder}), StrOp(S + 5, 0x600, 0, {folder + "/w.txt"}),
+         StrOp(S + 6, 0x600, 0, {folder + "/sub/w.txt"}), StrOp(S + 7, 0, 0, {"after"})},
+        {{4, "kept"}, {5, "data"}, {6, "data"}, {9, "<<GET_FILE_EXIST>>" + file}});
+    EXPECT_EQ(Str(0), "<NoFile>");
+    EXPECT_EQ(Str(1), "<NoFile>");
+    EXPECT_EQ(Str(2), "<NoFile>");
+    EXPECT_EQ(Str(3), "0");
+    EXPECT_EQ(Str(4), "kept");
+    EXPECT_FALSE(GameErrorContext.lastErrorText.empty());
+    EXPECT_EQ(Str(7), "after");
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(outside.path())) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"secret.txt"});
+  }
+  // A link that stays inside is the game's own.
+  here_.folder().Write("real/a.txt", "inside");
+  fs::create_directory_symlink("real", "inlink");
+  Run({StrOp(S + 0, 0x500, 0, {"inlink/a.txt"}), StrOp(S + 1, 0x600, 0, {"inlink/b.txt"}), StrOp(S + 2, 0x700, 0, {"inlink"})},
+      {{1, "written"}});
+  EXPECT_EQ(Str(0), "inside");
+  EXPECT_EQ(FileText("real/b.txt"), "written");
+  EXPECT_EQ(Str(2), "a.txt\nb.txt");
+}
+
 }  // namespace
 }  // namespace interp_test

@@ -129,7 +129,8 @@ TEST(AtomicWriter, ReplacesWholeAndLeavesNoTemporaryFile) {
   ASSERT_EQ(WriteFileAtomically("f.bin", "abc", 3), AtomicWriteResult::Written);
   ASSERT_EQ(WriteFileAtomically("f.bin", "de", 2), AtomicWriteResult::Written);
   EXPECT_EQ(ReadFileText(here.folder().path() / "f.bin"), "de");
-  EXPECT_FALSE(std::filesystem::exists(here.folder().path() / AtomicTempPath("f.bin")));
+  for (const auto& e : std::filesystem::directory_iterator(here.folder().path()))
+    EXPECT_EQ(e.path().filename(), "f.bin");  // no temporary file beside it
   // A folder that is not there fails without creating anything.
   EXPECT_EQ(WriteFileAtomically("none/f.bin", "x", 1), AtomicWriteResult::CannotWrite);
   EXPECT_FALSE(std::filesystem::exists(here.folder().path() / "none"));

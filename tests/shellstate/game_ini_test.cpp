@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "fresh_state.h"
+#include "platform/atomic_file.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -193,10 +194,11 @@ TEST_F(GameIni, FailedWriteKeepsTheOldFileAndSaysSo) {
   ExeFolder = game.str() + "/";
   const std::string old = "[DEFAULT]\r\nFrameSkip=1\r\n";
   game.Write("Game.ini", old);
-  // The temporary file cannot be created where a folder of its name stands.
-  std::filesystem::create_directory(game.path() / "Game.ini.tmp");
+  // The rename over the old file fails.
+  InstalledAtomicWriteFaults.failAtStep = static_cast<int>(AtomicWriteStep::Rename);
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(WriteGameIni(0, 2));
+  ResetAtomicWriteFaults();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Could not write Game.ini."), std::string::npos) << err;
   EXPECT_NE(err.find("Write Error"), std::string::npos) << err;

@@ -147,7 +147,11 @@ TEST_F(StartupData, FontsOfTheGameAndItsDataFolderAreRegisteredUntilExit) {
   fs::copy_file(font, game_.path() / "Data" / "Second.TTF");
   game_.Write("Data/notes.txt", "not a font");
   ASSERT_EQ(Run(), 0) << output_;
-  EXPECT_EQ(PrivateFontFiles, (std::vector<std::string>{Exe() + "Game Font.ttf", Exe() + "Data/Second.TTF"}));
+  // Registered by the descriptors they were opened by beneath the game folder.
+  std::vector<fs::path> opened;
+  for (const std::string& path : PrivateFontFiles) opened.push_back(fs::read_symlink(path));
+  EXPECT_EQ(opened, (std::vector<fs::path>{fs::canonical(Exe() + "Game Font.ttf"),
+                                           fs::canonical(Exe() + "Data/Second.TTF")}));
   const std::vector<std::string> registered = PrivateFontFiles;
   EXPECT_EQ(RunExitRoutine(0), 0);
   EXPECT_TRUE(PrivateFontFiles.empty());

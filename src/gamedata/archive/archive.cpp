@@ -1,4 +1,5 @@
 #include "gamedata/archive/archive.h"
+#include "gamedata/game_folder_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -221,7 +222,7 @@ bool Archive::DecodeHeadBlock(std::vector<uint8_t> raw) {
 // size, or -1 with nothing left open.
 int Archive::OpenWithHeader(const char* path, uint64_t* fileSize) {
   // A FIFO or device named like an archive must not block the open.
-  int fd = OpenRegularFile(path, O_RDONLY);
+  int fd = OpenGameFolderFile(path, O_RDONLY);
   if (fd < 0) return -1;
   struct stat st;
   uint8_t head[ARCHIVE_HEADER_SIZE];

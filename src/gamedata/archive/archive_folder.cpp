@@ -1,4 +1,5 @@
 #include "gamedata/archive/archive_folder.h"
+#include "gamedata/game_folder_access.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -33,23 +34,20 @@ std::string FindFolderEntryNoCase(const std::string& folder, const std::string& 
   if (exact.back() != '/') exact += '/';
   exact += name;
   struct stat st;
-  if (lstat(exact.c_str(), &st) == 0) return name;
+  if (StatGameFolderEntry(exact, &st)) return name;
 
   struct stat dirStat;
-  if (stat(dir.c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) return std::string();
+  if (!StatGameFolderEntry(dir, &dirStat) || !S_ISDIR(dirStat.st_mode)) return std::string();
   std::lock_guard<std::mutex> lock(cacheLock);
   Listing& listing = cache[dir];
   if (listing.changed.tv_sec != dirStat.st_mtim.tv_sec || listing.changed.tv_nsec != dirStat.st_mtim.tv_nsec ||
       listing.byUpperName.empty()) {
     listing.byUpperName.clear();
     listing.changed = dirStat.st_mtim;
-    if (DIR* d = opendir(dir.c_str())) {
-      std::vector<std::string> names;
-      while (struct dirent* e = readdir(d)) names.emplace_back(e->d_name);
-      closedir(d);
-      std::sort(names.begin(), names.end());   // a stable choice between names equal but for case
+    std::vector<std::string> names;
+    // Sorted: a stable choice between names equal but for case.
+    if (ListGameFolder(dir, &names))
       for (const auto& n : names) listing.byUpperName.emplace(UpperAsciiText(n), n);
-    }
   }
   auto it = listing.byUpperName.find(UpperAsciiText(name));
   return it == listing.byUpperName.end() ? std::string() : it->second;

@@ -1,4 +1,5 @@
 #include "gamedata/archive/archive_keyfile.h"
+#include "gamedata/game_folder_access.h"
 
 #include <cstring>
 #include <vector>
@@ -49,7 +50,7 @@ std::string LoadArchiveKeyFileFrom(const std::string& folder, std::string* exten
   // One byte more than a key file holds, so that a longer file is seen. A
   // FIFO or device of that name reads as no key file.
   std::vector<uint8_t> bytes;
-  if (!ReadRegularFile(path, &bytes, ARCHIVE_KEY_FILE_SIZE + 1)) return std::string();
+  if (!ReadGameFolderFileBytes(path, &bytes, ARCHIVE_KEY_FILE_SIZE + 1)) return std::string();
   std::string key;
   int ext = -1;
   if (!DecodeArchiveKeyFile(bytes.data(), bytes.size(), &key, &ext)) return std::string();

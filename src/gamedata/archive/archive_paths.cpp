@@ -1,4 +1,5 @@
 #include "gamedata/archive/archive_paths.h"
+#include "gamedata/game_folder_access.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,7 +142,7 @@ class ArchivePathLayer {
     std::string real;
     if (!ResolvePathNoCase(base, parts, &real)) return -1;
     struct stat st;
-    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (!StatGameFolderEntry(real, &st) || !S_ISREG(st.st_mode)) return -1;
     int free = -1;
     for (int i = 0; i < ARCHIVE_SLOT_LIMIT && free < 0; ++i)
       if (!slots[size_t(i)].archive) free = i;
@@ -393,26 +394,24 @@ std::vector<std::string> PreloadGameArchives(const std::string& exeFolder, const
   std::string folderPart = single.substr(0, single.find_last_of('/') + 1);
   std::string filePart = single.substr(single.find_last_of('/') + 1);
   std::string found = FindFolderEntryNoCase(folderPart.empty() ? "." : folderPart, filePart);
-  if (!found.empty() && stat((folderPart + found).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (!found.empty() && StatGameFolderEntry(folderPart + found, &st) && S_ISREG(st.st_mode)) {
     if (PreloadFits(uint64_t(st.st_size), budget) && PreloadArchive(single.c_str(), 0) == 0) preloaded.push_back(single);
     return preloaded;
   }
   const std::string folder = JoinFolder(exeFolder, dataFolder);
   std::vector<std::string> names;
-  if (DIR* d = opendir(folder.empty() ? "." : folder.c_str())) {
-    while (struct dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      std::string u = UpperAscii(n);
-      if (u.size() > 5 && u.compare(u.size() - 5, 5, ".VESK") == 0) names.push_back(n);
-    }
-    closedir(d);
-  }
+  ListGameFolder(folder, &names);
+  names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) {
+                const std::string u = UpperAscii(n);
+                return u.size() <= 5 || u.compare(u.size() - 5, 5, ".VESK") != 0;
+              }),
+              names.end());
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return UpperAscii(a) < UpperAscii(b);
   });
   for (const auto& n : names) {
     const std::string path = JoinFolder(folder, n);
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!StatGameFolderEntry(path, &st) || !S_ISREG(st.st_mode)) continue;
     const uint64_t size = uint64_t(st.st_size);
     if (PreloadFits(size, budget)) {
       budget -= size;

@@ -11,18 +11,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "gamedata/error_report.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_folder_access.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/commands/command_registry.h"
 #include "interpreter/commands/file_command_paths.h"
 #include "interpreter/commands/tile_image_list_text.h"
 #include "interpreter/game_interpreter.h"
 #include "messages/messages.h"
+#include "platform/atomic_file.h"
 #include "platform/file_copy.h"
 #include "platform/kit_image.h"
 #include "presentation/picture_files.h"
@@ -81,27 +84,31 @@ void ForgetScreenshot(const std::string& name) {
   ForgetPictureFile(StartsWithIgnoringCase(path, DataFolder) ? path : "../" + name);
 }
 
-// A screenshot never writes into a folder, FIFO or device of that name.
-bool WritableAsFile(const std::string& path) {
+// A screenshot goes through the atomic writer into the folder of its name;
+// the encoders write to a path, so they are given the writer's temporary
+// file by its descriptor's entry in /proc. It never writes into a folder,
+// FIFO or device of that name.
+bool WriteShot(const std::string& name, const std::function<bool(const char* path)>& encode) {
   struct stat s;
-  return ::stat(path.c_str(), &s) != 0 || S_ISREG(s.st_mode);
+  if (StatGameFolderEntry(name, &s) && !S_ISREG(s.st_mode)) return false;
+  const AtomicFill fill = [&encode](int fd) { return encode(PathOfDescriptor(fd).c_str()); };
+  return WriteGameFolderFileWith(name, fill) == AtomicWriteResult::Written;
 }
 
-bool SaveJpegShot(const std::string& path, int quality) {
-  if (!WritableAsFile(path)) return false;
-  const bool ok = SaveDrawTargetJpeg(0, 0, ScreenPixelWidth, ScreenPixelHeight, path.c_str(), quality, kChroma2x1) == 0;
-  NotifyGameFolderWritten(path);
-  return ok;
+bool SaveJpegShot(const std::string& name, int quality) {
+  return WriteShot(name, [quality](const char* path) {
+    return SaveDrawTargetJpeg(0, 0, ScreenPixelWidth, ScreenPixelHeight, path, quality, kChroma2x1) == 0;
+  });
 }
 
-bool SavePngShot(const std::string& path) {
-  if (!WritableAsFile(path)) return false;
-  const int image = CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight, 0);
-  bool ok = image > 0 && CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, image) == 0;
-  ok = ok && SaveRenderTargetPng(image, 0, 0, ScreenPixelWidth, ScreenPixelHeight, path.c_str(), kPngLevel) == 0;
-  DeleteImage(image);
-  NotifyGameFolderWritten(path);
-  return ok;
+bool SavePngShot(const std::string& name) {
+  return WriteShot(name, [](const char* path) {
+    const int image = CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight, 0);
+    bool ok = image > 0 && CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, image) == 0;
+    ok = ok && SaveRenderTargetPng(image, 0, 0, ScreenPixelWidth, ScreenPixelHeight, path, kPngLevel) == 0;
+    DeleteImage(image);
+    return ok;
+  });
 }
 
 void TakeScreenshot(Game_Interpreter& it, bool png) {
@@ -115,13 +122,17 @@ void TakeScreenshot(Game_Interpreter& it, bool png) {
   ForgetScreenshot(name);
 }
 
-void CreateFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) NotifyGameFolderWritten(path);
+// One folder, in a folder that exists; one of another letter case counts as there.
+void CreateFolder(const std::string& name) {
+  if (const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name))
+    ::mkdirat(entry->folder.Get(), entry->leaf.c_str(), 0777);
 }
 
 bool CopyReplacing(const std::string& source, const std::string& destination) {
-  const FileCopyResult result = CopyFileReplacing(source, destination);
-  NotifyGameFolderWritten(destination);
+  const OwnedFd from(OpenGameFolderFile(source));
+  const std::optional<GameFolderEntry> to = from ? OpenGameFolderEntry(destination) : std::nullopt;
+  if (!to) return false;
+  const FileCopyResult result = CopyFileInto(from.Get(), to->folder.Get(), to->leaf);
   // A copy onto itself leaves the file as it is, which is what was asked for.
   return result == FileCopyResult::Copied || result == FileCopyResult::SameFile;
 }
@@ -141,12 +152,12 @@ void DeleteFile(Game_Interpreter& it) {
   const std::string name = ExpandedName(it, it.StringArg(0));
   const std::optional<std::string> path = CheckedPath(name);
   if (!path) return;
-  if (IsInsideDataFolder(name, *path)) {
+  if (IsInsideDataFolder(*path)) {
     ReportCommandError(TranslateText("Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。"), name,
            ErrorLocation());
     return;
   }
-  if (::unlink(path->c_str()) == 0) NotifyGameFolderWritten(*path);
+  RemoveGameFolderEntry(*path);
 }
 
 void AddExtraWait(Game_Interpreter& it) {

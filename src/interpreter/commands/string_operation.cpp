@@ -3,10 +3,11 @@
 // lines and characters, search, replace, text files, folder lists, queries
 // about the game, Base64, token stripping), and the result stored into the
 // target variable.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_folder_access.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/text_codec.h"
@@ -35,7 +37,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr int32_t kIndirectTargetBit = 1 << 4;
 constexpr int32_t kOperationMask = 0x40F00;
@@ -278,8 +279,7 @@ void WriteTextFileOfTarget(StringOp& s) {
     if (c == '\n') bytes.push_back('\r');
     bytes.push_back(c);
   }
-  const std::optional<std::string> target = ConfineToGameFolder(path);
-  if (!target || WriteFileAtomically(*target, bytes.data(), bytes.size()) != AtomicWriteResult::Written) {
+  if (WriteGameFolderFile(path, bytes.data(), bytes.size()) != AtomicWriteResult::Written) {
     ReportCommandError(TranslateText("【テキスト出力】 ファイルを出力できませんでした。"),
            TranslateText("フォルダが存在しないか、アクセス制限されている可能性があります"), path);
   }
@@ -294,9 +294,8 @@ void ListFolder(StringOp& s) {
     }
     return;
   }
-  const std::optional<std::string> confined = ConfineToGameFolder(s.source);
-  std::error_code ec;
-  if (!s.source.empty() && (!confined || !fs::exists(*confined, ec))) {
+  struct stat status;
+  if (!s.source.empty() && !StatGameFolderEntry(s.source, &status)) {
     ReportCommandError(TranslateText("【文字列操作】指定されたフォルダが存在しません。"), s.source, ErrorLocation());
     return;
   }
@@ -310,16 +309,16 @@ void ListFolder(StringOp& s) {
   }
   std::string folder = ExeFolder + "/" + s.source;
   std::replace(folder.begin(), folder.end(), '\x01', '\\');
-  const std::optional<std::string> path = ConfineToGameFolder(folder);
-  if (!path || !fs::is_directory(*path, ec)) {
+  std::vector<std::string> names;
+  if (!ListGameFolder(folder, &names)) {
     s.source = "<<ERROR>>";
     Store(s);
     return;
   }
   std::string list;
-  for (const fs::directory_entry& entry : fs::directory_iterator(*path, ec)) {
+  for (const std::string& name : names) {
     if (!list.empty()) list += "\n";
-    list += entry.path().filename().string();
+    list += name;
   }
   s.source = list;
   Store(s);

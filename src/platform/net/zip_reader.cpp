@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -20,29 +20,20 @@ bool IsLinkEntry(const unz_file_info64& info) {
   return (info.version >> 8) == 3 /* made on Unix */ && mode == kUnixLinkBits;
 }
 
-// Copies the open entry into the target through a temporary file.
-bool WriteEntry(unzFile zip, const std::string& target) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-  const std::string temp = target + ".unzip" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return false;
-  std::vector<char> buffer(64 * 1024);
-  bool ok = true;
-  for (;;) {
-    const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-    if (n == 0) break;
-    if (n < 0 || !WriteAllToFile(fd, buffer.data(), static_cast<size_t>(n))) {
-      ok = false;
-      break;
+// Copies the open entry into its place through the atomic writer.
+bool WriteEntry(unzFile zip, const ZipEntryPlace& place) {
+  const AtomicFill copy = [zip](int fd) {
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+      const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+      if (n == 0) break;
+      if (n < 0 || !WriteAllToFile(fd, buffer.data(), static_cast<size_t>(n))) return false;
     }
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  // A damaged entry (its CRC checked at close) never replaces the file.
-  ok = unzCloseCurrentFile(zip) == UNZ_OK && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+    // A damaged entry (its CRC checked at close) never replaces the file.
+    return unzCloseCurrentFile(zip) == UNZ_OK;
+  };
+  const bool ok = WriteFileAtomicallyWith(place.folderFd, place.leaf, copy) == AtomicWriteResult::Written;
+  ::close(place.folderFd);
   return ok;
 }
 
@@ -58,10 +49,14 @@ bool UnpackZipArchive(const std::string& zipPath, const ZipEntryTarget& targetFo
     const std::string_view entry(name);
     if (IsLinkEntry(info)) continue;
     const bool isFolder = !entry.empty() && entry.back() == '/';
-    const std::optional<std::string> target = targetFor(entry, isFolder);
-    if (!target || isFolder) continue;
-    if (unzOpenCurrentFile(zip.get()) != UNZ_OK) break;
-    if (!WriteEntry(zip.get(), *target)) break;
+    const std::optional<ZipEntryPlace> place = targetFor(entry, isFolder);
+    if (!place) continue;
+    if (isFolder || unzOpenCurrentFile(zip.get()) != UNZ_OK) {
+      ::close(place->folderFd);
+      if (isFolder) continue;
+      break;
+    }
+    if (!WriteEntry(zip.get(), *place)) break;
   }
   return true;
 }

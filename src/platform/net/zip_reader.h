@@ -7,13 +7,19 @@
 #include <string>
 #include <string_view>
 
-// For each entry name (as stored, "/" separated), the path to write it to, or
-// nothing to skip it. Folder entries (names ending in "/") are passed too; the
-// caller creates them.
-using ZipEntryTarget = std::function<std::optional<std::string>(std::string_view name, bool isFolder)>;
+// Where one entry goes: an open folder (the walk closes it) and the name in it.
+struct ZipEntryPlace {
+  int folderFd = -1;
+  std::string leaf;
+};
+
+// For each entry name (as stored, "/" separated), the place to write it to,
+// or nothing to skip it. Folder entries (names ending in "/") are passed too;
+// the caller creates them (and gives nothing back for them).
+using ZipEntryTarget = std::function<std::optional<ZipEntryPlace>(std::string_view name, bool isFolder)>;
 
 // False when the archive cannot be opened. An entry that cannot be read or
-// written ends the walk (true: the archive itself was readable). Each file is
-// written to a temporary name beside its target and renamed over it, so a
-// half-written entry never replaces a file. Symbolic-link entries are skipped.
+// written ends the walk (true: the archive itself was readable). Each file
+// goes through the atomic writer into its folder, so a half-written entry
+// never replaces a file. Symbolic-link entries are skipped.
 bool UnpackZipArchive(const std::string& zipPath, const ZipEntryTarget& targetFor);

@@ -1,0 +1,487 @@
+#include "gamedata/game_folder_access.h"
+
+#include <dirent.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "gamedata/game_files.h"
+#include "gamedata/game_paths.h"
+#include "gamedata/startup_values.h"
+
+namespace {
+
+constexpr int kMaxLinksFollowed = 40;  // as the kernel's own limit
+
+std::mutex g_rootMutex;
+int g_rootFd = -1;  // the game folder's real path (O_PATH), -1: none set
+std::atomic<bool> g_kernelBeneath{true};
+
+char LowerAsciiChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerAsciiText(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = LowerAsciiChar(c);
+  return out;
+}
+
+std::deque<std::string> SplitNameComponents(std::string_view path) {
+  std::deque<std::string> parts;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t end = path.find('/', i);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > i) parts.emplace_back(path.substr(i, end - i));
+    i = end + 1;
+  }
+  return parts;
+}
+
+std::string JoinRelative(const std::string& folder, const std::string& leaf) {
+  return folder.empty() ? leaf : folder + "/" + leaf;
+}
+
+// ---- resolution beneath a descriptor ------------------------------------------------------
+
+// The stand-in for the kernel's resolution: each component opened with
+// O_NOFOLLOW from the descriptor of the folder before it; a link is read and
+// its target walked in its place, refused when absolute; ".." never goes
+// above the base.
+int WalkBeneath(int base, const std::string& rel, int flags, mode_t mode) {
+  std::vector<OwnedFd> folders;
+  folders.emplace_back(::fcntl(base, F_DUPFD_CLOEXEC, 0));
+  if (!folders.back()) return -1;
+  std::deque<std::string> parts = SplitNameComponents(rel);
+  if (parts.empty()) parts.emplace_back(".");
+  int linksFollowed = 0;
+  while (!parts.empty()) {
+    const std::string part = std::move(parts.front());
+    parts.pop_front();
+    const bool last = parts.empty();
+    if (part == "." || part == "..") {
+      if (part == ".." && folders.size() == 1) {
+        errno = EXDEV;
+        return -1;
+      }
+      if (part == "..") folders.pop_back();
+      if (last) return ::openat(folders.back().Get(), ".", flags | O_CLOEXEC, mode);
+      continue;
+    }
+    const int dir = folders.back().Get();
+    struct stat st;
+    if (::fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      if (++linksFollowed > kMaxLinksFollowed) {
+        errno = ELOOP;
+        return -1;
+      }
+      char target[4096];
+      const ssize_t n = ::readlinkat(dir, part.c_str(), target, sizeof target - 1);
+      if (n <= 0) return -1;
+      if (target[0] == '/') {
+        errno = EXDEV;
+        return -1;
+      }
+      std::deque<std::string> inner = SplitNameComponents(std::string_view(target, static_cast<size_t>(n)));
+      parts.insert(parts.begin(), inner.begin(), inner.end());
+      if (parts.empty()) parts.emplace_back(".");
+      continue;
+    }
+    if (last) return ::openat(dir, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    OwnedFd next(::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return -1;
+    folders.push_back(std::move(next));
+  }
+  errno = ENOENT;
+  return -1;
+}
+
+int OpenBeneath(int base, const std::string& rel, int flags, mode_t mode = 0) {
+  const std::string path = rel.empty() ? std::string(".") : rel;
+  if (g_kernelBeneath.load()) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, base, path.c_str(), &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+  }
+  return WalkBeneath(base, path, flags, mode);
+}
+
+// ---- letter case ---------------------------------------------------------------------------
+
+struct CachedListing {
+  struct timespec changed{};
+  std::unordered_map<std::string, std::string> byLowerName;  // lower-case name -> stored name
+};
+
+std::mutex g_caseListingMutex;
+std::map<std::pair<dev_t, ino_t>, CachedListing> g_caseListings;
+
+// The stored name in `folder` (relative to `base`) that matches `name`
+// ignoring case; empty when none. Listings are kept per folder and read
+// again when the folder changed since.
+std::string MatchIgnoringCase(int base, const std::string& folder, const std::string& name) {
+  OwnedFd dir(OpenBeneath(base, folder, O_RDONLY | O_DIRECTORY));
+  struct stat st;
+  if (!dir || ::fstat(dir.Get(), &st) != 0) return {};
+  std::lock_guard<std::mutex> lock(g_caseListingMutex);
+  CachedListing& listing = g_caseListings[{st.st_dev, st.st_ino}];
+  if (listing.byLowerName.empty() || listing.changed.tv_sec != st.st_mtim.tv_sec ||
+      listing.changed.tv_nsec != st.st_mtim.tv_nsec) {
+    listing = CachedListing{};
+    listing.changed = st.st_mtim;
+    DIR* d = ::fdopendir(dir.Release());
+    if (!d) return {};
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d))
+      if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") names.emplace_back(e->d_name);
+    ::closedir(d);
+    // Names that differ only in case: the first in byte order wins, every time.
+    std::sort(names.begin(), names.end());
+    for (std::string& n : names) listing.byLowerName.emplace(LowerAsciiText(n), std::move(n));
+  }
+  const auto hit = listing.byLowerName.find(LowerAsciiText(name));
+  return hit == listing.byLowerName.end() ? std::string() : hit->second;
+}
+
+bool ExistsBeneath(int base, const std::string& rel) {
+  OwnedFd fd(OpenBeneath(base, rel, O_PATH));
+  return static_cast<bool>(fd);
+}
+
+// `rel` with each component that does not exist as given replaced by the one
+// its folder holds under another letter case; the rest as given once a
+// component matches nothing.
+std::string MatchCase(int base, const std::string& rel) {
+  if (rel.empty() || ExistsBeneath(base, rel)) return rel;
+  std::string resolved;
+  std::deque<std::string> parts = SplitNameComponents(rel);
+  while (!parts.empty()) {
+    std::string part = std::move(parts.front());
+    parts.pop_front();
+    std::string next = JoinRelative(resolved, part);
+    if (!ExistsBeneath(base, next)) {
+      const std::string stored = MatchIgnoringCase(base, resolved, part);
+      if (stored.empty()) {
+        for (const std::string& rest : parts) next += "/" + rest;
+        return next;
+      }
+      next = JoinRelative(resolved, stored);
+    }
+    resolved = std::move(next);
+  }
+  return resolved;
+}
+
+// ---- names -----------------------------------------------------------------------------------
+
+// Where a name is resolved: a descriptor and the normal form below it.
+struct NameBelowBase {
+  OwnedFd base;
+  std::string rel;  // "" is the base folder itself
+};
+
+bool StartsWithFolder(const std::string& rel, const std::string& folder) {
+  if (folder.empty() || rel.size() < folder.size()) return false;
+  if (LowerAsciiText(rel.substr(0, folder.size())) != LowerAsciiText(folder)) return false;
+  return rel.size() == folder.size() || rel[folder.size()] == '/';
+}
+
+// A data folder that is itself a link is the player's: names inside it
+// resolve beneath where it leads.
+void EnterLinkedDataFolder(NameBelowBase* at) {
+  const std::optional<std::string> data = NormaliseRelativePath(DataFolder);
+  if (!data || !StartsWithFolder(at->rel, *data)) return;
+  const std::string dataOnDisk = MatchCase(at->base.Get(), at->rel.substr(0, data->size()));
+  struct stat st;
+  if (::fstatat(at->base.Get(), dataOnDisk.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return;
+  OwnedFd real(::openat(at->base.Get(), dataOnDisk.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!real) return;
+  at->base = std::move(real);
+  at->rel = at->rel.size() > data->size() ? at->rel.substr(data->size() + 1) : std::string();
+}
+
+std::optional<NameBelowBase> LocateName(std::string_view name) {
+  const std::optional<std::string> confined = ConfineToGameFolder(name);
+  if (!confined) return std::nullopt;
+  NameBelowBase at;
+  const std::string folder = GetGameFolder();
+  if (folder.empty()) {
+    // No game folder (tools, and tests that read files they placed): a
+    // relative name is taken from the current folder, an absolute one from "/".
+    const bool absolute = !confined->empty() && (*confined)[0] == '/';
+    at.base = OwnedFd(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    at.rel = absolute ? confined->substr(1) : *confined;
+  } else {
+    {
+      std::lock_guard<std::mutex> lock(g_rootMutex);
+      if (g_rootFd >= 0) at.base = OwnedFd(::fcntl(g_rootFd, F_DUPFD_CLOEXEC, 0));
+    }
+    const size_t below = folder == "/" ? 1 : folder.size() + 1;
+    at.rel = confined->size() > below ? confined->substr(below) : std::string();
+  }
+  if (!at.base) return std::nullopt;
+  EnterLinkedDataFolder(&at);
+  return at;
+}
+
+int OpenLocated(std::string_view name, int flags, mode_t mode) {
+  std::optional<NameBelowBase> at = LocateName(name);
+  if (!at) return -1;
+  // A file that may be created takes the letter case of one already there.
+  if (flags & O_CREAT) at->rel = MatchCase(at->base.Get(), at->rel);
+  int fd = OpenBeneath(at->base.Get(), at->rel, flags, mode);
+  if (fd < 0 && errno == ENOENT) {
+    const std::string stored = MatchCase(at->base.Get(), at->rel);
+    if (stored != at->rel) fd = OpenBeneath(at->base.Get(), stored, flags, mode);
+  }
+  return fd;
+}
+
+void SplitLeaf(const std::string& rel, std::string* folder, std::string* leaf) {
+  const size_t slash = rel.rfind('/');
+  *folder = slash == std::string::npos ? std::string() : rel.substr(0, slash);
+  *leaf = slash == std::string::npos ? rel : rel.substr(slash + 1);
+}
+
+// Makes every missing folder of `rel` below `base`, each through the
+// descriptor of the one before it.
+bool CreateFoldersBeneath(int base, const std::string& rel) {
+  std::string done;
+  for (const std::string& part : SplitNameComponents(rel)) {
+    const std::string next = JoinRelative(done, part);
+    OwnedFd existing(OpenBeneath(base, next, O_PATH | O_DIRECTORY));
+    if (!existing) {
+      if (errno != ENOENT) return false;
+      OwnedFd parent(OpenBeneath(base, done, O_PATH | O_DIRECTORY));
+      if (!parent || (::mkdirat(parent.Get(), part.c_str(), 0777) != 0 && errno != EEXIST)) return false;
+    }
+    done = next;
+  }
+  return true;
+}
+
+bool RenameAt(int fromFolder, const std::string& fromLeaf, int toFolder, const std::string& toLeaf, bool replace) {
+  if (::renameat2(fromFolder, fromLeaf.c_str(), toFolder, toLeaf.c_str(), replace ? 0 : RENAME_NOREPLACE) == 0)
+    return true;
+  if (replace || (errno != EINVAL && errno != ENOSYS)) return false;
+  // File systems without the no-replace rename: a hard link never replaces
+  // an existing name.
+  if (::linkat(fromFolder, fromLeaf.c_str(), toFolder, toLeaf.c_str(), 0) != 0) return false;
+  ::unlinkat(fromFolder, fromLeaf.c_str(), 0);
+  return true;
+}
+
+}  // namespace
+
+// ---- descriptors --------------------------------------------------------------------------------
+
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+OwnedFd::~OwnedFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int OwnedFd::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+// ---- the confinement ---------------------------------------------------------------------------
+
+void OpenGameFolderRoot(const std::string& folder) {
+  // Following links here is deliberate: the game folder may be a link the
+  // player made. Everything below it is resolved beneath what it leads to.
+  const int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::lock_guard<std::mutex> lock(g_rootMutex);
+  if (g_rootFd >= 0) ::close(g_rootFd);
+  g_rootFd = fd;
+}
+
+void UseKernelBeneathResolution(bool on) { g_kernelBeneath = on; }
+
+void ResetGamePathCache() {
+  std::lock_guard<std::mutex> lock(g_caseListingMutex);
+  g_caseListings.clear();
+}
+
+int OpenGameFolderFile(std::string_view name, int flags, mode_t mode) {
+  // O_NONBLOCK: the open of a FIFO returns at once (and is refused below);
+  // O_NOCTTY keeps a terminal from becoming ours.
+  OwnedFd fd(OpenLocated(name, flags | O_NONBLOCK | O_NOCTTY, mode));
+  struct stat st;
+  if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    errno = ENXIO;
+    return -1;
+  }
+  if (!(flags & O_NONBLOCK)) {
+    const int status = ::fcntl(fd.Get(), F_GETFL);
+    if (status == -1 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) == -1) return -1;
+  }
+  return fd.Release();
+}
+
+bool ReadGameFolderFileBytes(std::string_view name, std::vector<uint8_t>* bytes, size_t maxBytes) {
+  bytes->clear();
+  const OwnedFd fd(OpenGameFolderFile(name, O_RDONLY));
+  if (!fd) return false;
+  uint8_t piece[65536];
+  while (bytes->size() < maxBytes) {
+    const ssize_t got = ::read(fd.Get(), piece, std::min(sizeof piece, maxBytes - bytes->size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      bytes->clear();
+      return false;
+    }
+    if (got == 0) break;
+    bytes->insert(bytes->end(), piece, piece + got);
+  }
+  return true;
+}
+
+bool StatGameFolderEntry(std::string_view name, struct stat* st) {
+  OwnedFd fd(OpenLocated(name, O_PATH, 0));
+  return fd && ::fstat(fd.Get(), st) == 0;
+}
+
+int OpenGameFolderDirectory(std::string_view name) { return OpenLocated(name, O_RDONLY | O_DIRECTORY, 0); }
+
+bool ListGameFolder(std::string_view name, std::vector<std::string>* names) {
+  names->clear();
+  OwnedFd fd(OpenGameFolderDirectory(name));
+  if (!fd) return false;
+  DIR* dir = ::fdopendir(fd.Release());
+  if (!dir) return false;
+  while (dirent* e = ::readdir(dir))
+    if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") names->emplace_back(e->d_name);
+  ::closedir(dir);
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+std::optional<GameFolderEntry> OpenGameFolderEntry(std::string_view name, bool createFolders) {
+  std::optional<NameBelowBase> at = LocateName(name);
+  if (!at || at->rel.empty()) return std::nullopt;
+  const std::string stored = MatchCase(at->base.Get(), at->rel);
+  std::string folder, leaf;
+  SplitLeaf(stored, &folder, &leaf);
+  if (createFolders && !CreateFoldersBeneath(at->base.Get(), folder)) return std::nullopt;
+  GameFolderEntry entry{OwnedFd(OpenBeneath(at->base.Get(), folder, O_PATH | O_DIRECTORY)), leaf};
+  if (!entry.folder) return std::nullopt;
+  // A link in the leaf's place that leads outside is refused as a target as
+  // it is for reading, though the *at calls would only touch the link.
+  struct stat st;
+  if (::fstatat(entry.folder.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    OwnedFd through(OpenBeneath(at->base.Get(), stored, O_PATH));
+    if (!through && errno != ENOENT) return std::nullopt;
+  }
+  return entry;
+}
+
+bool GameFolderNameLeadsOutside(std::string_view name) {
+  std::optional<NameBelowBase> at = LocateName(name);
+  if (!at) return true;
+  std::string prefix;
+  for (const std::string& part : SplitNameComponents(MatchCase(at->base.Get(), at->rel))) {
+    prefix = JoinRelative(prefix, part);
+    const OwnedFd fd(OpenBeneath(at->base.Get(), prefix, O_PATH));
+    if (!fd) return errno == EXDEV || errno == ELOOP;
+  }
+  return false;
+}
+
+bool GameFolderEntryIsWithin(std::string_view name, std::string_view folder) {
+  struct stat within;
+  if (!StatGameFolderEntry(folder, &within) || !S_ISDIR(within.st_mode)) return false;
+  struct stat root{};
+  {
+    std::lock_guard<std::mutex> lock(g_rootMutex);
+    if (g_rootFd >= 0 && ::fstat(g_rootFd, &root) != 0) return false;
+  }
+  std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name);
+  if (!entry) return false;
+  // Up from the entry's folder by "..", which the system resolves from the
+  // folder itself, to the game folder (or the top of the file system).
+  OwnedFd at = std::move(entry->folder);
+  for (int depth = 0; depth < 4096; ++depth) {
+    struct stat st;
+    if (::fstat(at.Get(), &st) != 0) return false;
+    if (st.st_dev == within.st_dev && st.st_ino == within.st_ino) return true;
+    if (st.st_dev == root.st_dev && st.st_ino == root.st_ino) return false;
+    OwnedFd up(::openat(at.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat upStat;
+    if (!up || ::fstat(up.Get(), &upStat) != 0 || (upStat.st_dev == st.st_dev && upStat.st_ino == st.st_ino)) return false;
+    at = std::move(up);
+  }
+  return false;
+}
+
+bool CreateGameFolderPath(std::string_view name) {
+  std::optional<NameBelowBase> at = LocateName(name);
+  if (!at) return false;
+  if (!CreateFoldersBeneath(at->base.Get(), MatchCase(at->base.Get(), at->rel))) return false;
+  struct stat st;
+  return StatGameFolderEntry(name, &st) && S_ISDIR(st.st_mode);
+}
+
+bool RemoveGameFolderEntry(std::string_view name, bool folder) {
+  const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name);
+  return entry && ::unlinkat(entry->folder.Get(), entry->leaf.c_str(), folder ? AT_REMOVEDIR : 0) == 0;
+}
+
+bool RenameGameFolderEntry(std::string_view from, std::string_view to, bool replace) {
+  const std::optional<GameFolderEntry> source = OpenGameFolderEntry(from);
+  const std::optional<GameFolderEntry> target = source ? OpenGameFolderEntry(to) : std::nullopt;
+  if (!target) return false;
+  return RenameAt(source->folder.Get(), source->leaf, target->folder.Get(), target->leaf, replace);
+}
+
+std::optional<std::string> MoveGameFolderEntryAside(std::string_view name, const std::string& suffix, int attempts) {
+  const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name);
+  if (!entry) return std::nullopt;
+  const int folder = entry->folder.Get();
+  std::string aside = entry->leaf + suffix;
+  for (int i = 0; i < attempts; ++i, aside += 'x') {
+    if (!RenameAt(folder, entry->leaf, folder, aside, false)) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    const std::string normal = NormalizeGamePath(name);
+    const size_t slash = normal.rfind('/');
+    return (slash == std::string::npos ? std::string() : normal.substr(0, slash + 1)) + aside;
+  }
+  return std::nullopt;
+}
+
+AtomicWriteResult WriteGameFolderFile(std::string_view name, const void* data, size_t size, int64_t requiredFree,
+                                      bool createFolders) {
+  const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name, createFolders);
+  if (!entry) return AtomicWriteResult::CannotWrite;
+  return WriteFileAtomicallyAt(entry->folder.Get(), entry->leaf, data, size, requiredFree);
+}
+
+AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFill& fill, int64_t requiredFree,
+                                          bool createFolders) {
+  const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name, createFolders);
+  if (!entry) return AtomicWriteResult::CannotWrite;
+  return WriteFileAtomicallyWith(entry->folder.Get(), entry->leaf, fill, requiredFree);
+}
+
+std::string PathOfDescriptor(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
