@@ -64,7 +64,7 @@ class CsvMemory : public DbCommands {
 
 TEST_F(CsvMemory, AFileOfNinetySixMiBImportsWithRoomForOneCopy) {
   if (UnderAddressSanitizer()) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
-  const std::string path = ResolveGamePath("large.csv");
+  const std::string path = "large.csv";  // the test runs in its game folder
   WriteLargeCsv(path, 96 * kCsvMiB);
   EXPECT_EXIT(ImportUnderAMemoryLimit(), ::testing::ExitedWithCode(0), "");
   std::remove(path.c_str());
