@@ -41,8 +41,12 @@ void SetUpOnce() {
 void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrollY) {
   WindowScale = 1 + s[0] % 2;
   ChipSize = s[7] % 2 ? 16 : 32;
-  ScreenPixelWidth = 80 * WindowScale;
-  ScreenPixelHeight = 60 * WindowScale;
+  // A screen of a few cells: drawing is most of a run and grows with the
+  // screen's pixels, while the cells drawn outside it and the scrolls cover
+  // the same code (at 160 x 120 a run took four times as long, for the same
+  // coverage of a campaign's corpus).
+  ScreenPixelWidth = 40 * WindowScale;
+  ScreenPixelHeight = 30 * WindowScale;
   SizeFuzzBackScreen(ScreenPixelWidth, ScreenPixelHeight);
   GameMap = Game_Map();
   GameMap.width = s[1] % 12;
