@@ -9,9 +9,10 @@
 #include "platform/kit.h"
 
 // A tile map as constructed, for this run: three tables of 40,000 cells
-// each. Made anew for every run they took a third of it (each table mapped
-// and filled); assigned from a fresh one into the same storage, they are
-// block copies. Neither is destroyed: the destructor looks at the game's state.
+// each. Made anew for every run they took a fifth of it (each table mapped
+// afresh and filled); assigned from a fresh one into the same storage, they
+// are block copies. Neither is destroyed: the destructor looks at the game's
+// state.
 inline Game_TileMap& FreshFuzzTileMap() {
   static const Game_TileMap* const fresh = new Game_TileMap();
   static Game_TileMap* const reused = new Game_TileMap();
@@ -20,7 +21,7 @@ inline Game_TileMap& FreshFuzzTileMap() {
 }
 
 // The back screen at this size, made anew only when the size changes: what
-// is drawn on it is never read back.
+// an earlier run drew changes only the colours a run blends over.
 inline void SizeFuzzBackScreen(int w, int h) {
   static int madeW = -1, madeH = -1;
   if (w == madeW && h == madeH) return;
