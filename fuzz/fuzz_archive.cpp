@@ -2,9 +2,9 @@
 // Also feeds the same bytes to both decoders on their own.
 //
 // The LZ stage may expand its input two thousand times, so a few KiB declare
-// files of megabytes: files above kLargestFile are listed but not read, and
-// the decoders' output buffer is made once. Each input then takes well under
-// a millisecond, where a fresh 1 MiB buffer and megabyte files cost tens.
+// files of megabytes: files above kLargestFile are listed but not read. The
+// decoders' output buffer is made once: a fresh 1 MiB for each input was half
+// of every run.
 #include <cstddef>
 #include <cstdint>
 #include <string>
