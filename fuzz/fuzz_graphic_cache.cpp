@@ -53,7 +53,8 @@ bool DeclaresLargeImage(const uint8_t* file, size_t size) {
     w = std::llabs(int64_t{FuzzInt(file + 18)});
     h = std::llabs(int64_t{FuzzInt(file + 22)});
   }
-  return w * h > kLargestImagePixels && w <= KIT_MAX_IMAGE_SIDE && h <= KIT_MAX_IMAGE_SIDE &&
+  // The sides first: two 32-bit sides may multiply past 63 bits.
+  return w <= KIT_MAX_IMAGE_SIDE && h <= KIT_MAX_IMAGE_SIDE && w * h > kLargestImagePixels &&
          w * h <= KIT_MAX_IMAGE_PIXELS;
 }
 
