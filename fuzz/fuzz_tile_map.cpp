@@ -59,6 +59,12 @@ void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrol
   GameScreen.sysVar139 = s[6] & 1;
   GameScreen.smoothZoom = s[7] & 1;
   GameMap.zoom = in.Int();
+  // From 1 % to 50 % a looping map repeats its cells over a window of up to
+  // 150 x 150 cells, drawn in a few pixels each: 20-100 ms a run, the
+  // fuzzer's time spent on one loop. Maps that do not loop keep every zoom
+  // (their window is the same, only their own cells are drawn), and so does
+  // a zoom of 0 or less, which draws nothing.
+  if ((GameMap.loopX || GameMap.loopY) && GameMap.zoom > 0 && GameMap.zoom < 50) GameMap.zoom = 50;
   GameMap.zoomX = in.Int();
   GameMap.zoomY = in.Int();
   *scrollX = in.Int();
