@@ -1,5 +1,10 @@
 // Whole archives from the fuzzer: open, walk every folder, read every file.
 // Also feeds the same bytes to both decoders on their own.
+//
+// The LZ stage may expand its input two thousand times, so a few KiB declare
+// files of megabytes: files above kLargestFile are listed but not read. The
+// decoders' output buffer is made once: a fresh 1 MiB for each input was half
+// of every run.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +14,8 @@
 #include "gamedata/archive/archive_codec.h"
 
 namespace {
+
+constexpr int64_t kLargestFile = 64 * 1024;
 
 void ReadTree(Archive& archive, const std::string& folder, int depth) {
   if (depth > 4) return;
@@ -21,7 +28,7 @@ void ReadTree(Archive& archive, const std::string& folder, int depth) {
     const std::string path = folder + r.name;
     if (r.isDirectory) {
       ReadTree(archive, path + "/", depth + 1);
-    } else {
+    } else if (r.size <= kLargestFile) {
       ArchiveFileStream s;
       if (s.Init(&archive, path.c_str(), 0) == 0) {
         uint8_t buffer[4096];
@@ -47,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (size > 0 && size < (1 << 16)) {
-    std::vector<uint8_t> out(1 << 20);
+    static std::vector<uint8_t> out(1 << 20);
     DecodeLz(data, size, out.data(), out.size());
     DecodeHuffman(data, size, out.data(), out.size());
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_files.h"
+#include "fuzz_map_size.h"
 #include "gamedata/data_file.h"
 #include "gamedata/map_file.h"
 #include "gamedata/record_reader.h"
@@ -61,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t body = static_cast<size_t>(DataCursor.position);
   const bool utf8 = DataCursor.utf8 != 0;
   CloseDataFile();
+  if (DeclaresLargeMap(bytes.data(), bytes.size(), body, utf8)) return 0;
 
   RecordReader whole(bytes.data(), bytes.size(), body, utf8);
   Data_MapFile expected;

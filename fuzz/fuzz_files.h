@@ -18,13 +18,20 @@
 #include "gamedata/startup_values.h"
 #include "platform/kit.h"
 
-// A folder of this run below /tmp named after `prefix`, removed when the run ends.
+// A folder of this run named after `prefix`, removed when the run ends: in
+// memory (/dev/shm) where the system has it, else below /tmp. Targets write
+// their input as a file per run; on a busy machine's disk opening a file to
+// truncate it took 0.3 ms (most of a map run), in memory it takes microseconds.
 inline const std::string& FuzzFolder(const char* prefix) {
   // Never destroyed: the exit handler that removes the folder runs after
   // the static destructors would have.
   static const std::string* const folder = [prefix] {
-    std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
-    const char* made = mkdtemp(pattern.data());
+    const char* made = nullptr;
+    std::string pattern;
+    for (const char* base : {"/dev/shm/", "/tmp/"}) {
+      pattern = std::string(base) + prefix + "_XXXXXX";
+      if ((made = mkdtemp(pattern.data()))) break;
+    }
     auto* path = new std::string(made ? made : "/tmp");
     if (made)
       std::atexit([] {

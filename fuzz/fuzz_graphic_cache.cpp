@@ -7,6 +7,8 @@
 // whole the file at the reload.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,9 +16,12 @@
 #include "fuzz_files.h"
 #include "gamedata/game_files.h"
 #include "platform/kit.h"
+#include "platform/kit_image.h"
 #include "presentation/graphic_cache.h"
 
 namespace {
+
+constexpr int64_t kLargestImagePixels = 128 * 128;
 
 // Every cell handle of every entry is live or -1, and lies inside the table.
 void CheckTable() {
@@ -35,6 +40,24 @@ void CheckTable() {
   }
 }
 
+// Whether a PNG or BMP header declares more than 128 x 128 pixels but no more
+// than the kit decodes: such an image is decoded, filled and cut into cells
+// as a small one is, in time in proportion to its pixels (1024 x 1280 took
+// 30 ms a run). Sizes the kit refuses stay in: the refusal is quick.
+bool DeclaresLargeImage(const uint8_t* file, size_t size) {
+  int64_t w = 0, h = 0;
+  if (size >= 24 && std::memcmp(file, "\x89PNG", 4) == 0) {
+    w = (int64_t{file[16]} << 24) | (file[17] << 16) | (file[18] << 8) | file[19];
+    h = (int64_t{file[20]} << 24) | (file[21] << 16) | (file[22] << 8) | file[23];
+  } else if (size >= 26 && file[0] == 'B' && file[1] == 'M') {
+    w = std::llabs(int64_t{FuzzInt(file + 18)});
+    h = std::llabs(int64_t{FuzzInt(file + 22)});
+  }
+  // The sides first: two 32-bit sides may multiply past 63 bits.
+  return w <= KIT_MAX_IMAGE_SIDE && h <= KIT_MAX_IMAGE_SIDE && w * h > kLargestImagePixels &&
+         w * h <= KIT_MAX_IMAGE_PIXELS;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t switches = data[16];
   const uint8_t* file = data + kHeader;
   const size_t fileSize = size - kHeader;
+  if (DeclaresLargeImage(file, fileSize)) return 0;
   const int imagesBefore = CountLiveImages();
 
   WriteFuzzFile(folder + "f.png", file, fileSize / 2);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "fuzz_files.h"
+#include "fuzz_map_size.h"
+#include "gamedata/data_file.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/event_command.h"
 #include "gamedata/map_file.h"
@@ -21,12 +23,27 @@ int32_t ReadId(int32_t id) { return id ^ 0x5A5A; }
 
 volatile int64_t g_sink;
 
+// The names a damaged file is moved aside to.
+void RemoveMovedAside(const std::string& path) {
+  std::string broken = path + ".broken";
+  for (int i = 0; i < 20; ++i, broken += 'x') unlink(broken.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietDataReports();
   BasePath = FuzzFolder("vesk_fuzz_map") + "/";
-  WriteFuzzFile(FuzzFolder("vesk_fuzz_map") + "/m.mps", data, size);
+  // The size is looked at in a file of its own: a damaged one is moved aside.
+  WriteFuzzFile(BasePath + "peek.mps", data, size);
+  bool large = false;
+  if (OpenDataFile(DataFileKind::Map, BasePath + "peek.mps") == DataFileLoad::Ok)
+    large = DeclaresLargeMap(DataCursor.buffer.data(), DataCursor.buffer.size(),
+                             static_cast<size_t>(DataCursor.position), DataCursor.utf8 != 0);
+  CloseDataFile();
+  RemoveMovedAside(BasePath + "peek.mps");
+  if (large) return 0;
+  WriteFuzzFile(BasePath + "m.mps", data, size);
   // The input as a bare command list: the load's check and the command
   // reader must agree on it, and a list the check accepts must build.
   {
@@ -109,8 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const auto& c : p.movement.Route().commands) sum += static_cast<int64_t>(c.text.size() + c.args.size());
     }
   for (const std::string& s : moved.Strings()) sum += static_cast<int64_t>(s.size());
-  std::string broken = FuzzFolder("vesk_fuzz_map") + "/m.mps.broken";
-  for (int i = 0; i < 20; ++i, broken += 'x') unlink(broken.c_str());
+  RemoveMovedAside(BasePath + "m.mps");
   g_sink = sum;
   return 0;
 }

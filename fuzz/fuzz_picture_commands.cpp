@@ -36,7 +36,8 @@ constexpr size_t kRecord = 1 + 8 * 4;
 constexpr int kMaxRecords = 24;
 // Wider ranges are allowed up to the refusal, but would make each input take
 // seconds: a wide range is folded to this width unless it is refused anyway.
-constexpr int64_t kFoldedWidth = 600;
+// (At 600, 24 records of shows made up to 14,400 pictures, 40 ms a run.)
+constexpr int64_t kFoldedWidth = 150;
 
 void IgnoreReport(int, std::string, std::string, std::string) {}
 
@@ -80,6 +81,18 @@ int32_t Fold(int32_t first, int32_t last) {
   return static_cast<int32_t>(first + width % kFoldedWidth);
 }
 
+// Whether the command's range, as its arguments resolve (a variable's value
+// in place of its ID), spans kFoldedWidth IDs or more short of the refusal:
+// a literal first ID with an end read from a variable escapes the fold.
+bool WideResolvedRange(Game_Interpreter& in, const Data_EventCommand& command) {
+  for (size_t end : {3u, 6u, 15u}) {
+    if (end >= command.args.size()) continue;
+    const int64_t width = int64_t{in.GetNumber(command.args[end])} - in.GetNumber(command.args[2]);
+    if (std::llabs(width) >= kFoldedWidth && std::llabs(width) < PICTURE_RANGE_REFUSED_COUNT) return true;
+  }
+  return false;
+}
+
 void RunPictureCommand(const int32_t* v) {
   Data_EventCommand command;
   command.args.assign(26, 0);
@@ -91,6 +104,7 @@ void RunPictureCommand(const int32_t* v) {
     if (end < command.args.size()) command.args[end] = Fold(command.args[2], command.args[end]);
   command.MutableStrings().push_back((v[1] & 1) ? "a.png" : "<SQUARE>");
   Game_Interpreter& in = MainInterpreter();
+  if (WideResolvedRange(in, command)) return;
   in.currentCommand = &command;
   if (CommandHandler handler = GetCommandHandler(CMD_PICTURE)) handler(in);
   in.currentCommand = nullptr;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz_files.h"
+#include "fuzz_tiles.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/commands/tile_image_list_text.h"
 #include "mapworld/game_map.h"
@@ -40,9 +41,13 @@ void SetUpOnce() {
 void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrollY) {
   WindowScale = 1 + s[0] % 2;
   ChipSize = s[7] % 2 ? 16 : 32;
-  ScreenPixelWidth = 160 * WindowScale;
-  ScreenPixelHeight = 120 * WindowScale;
-  KitResizeBackScreen(ScreenPixelWidth, ScreenPixelHeight);
+  // A screen of a few cells: drawing is most of a run and grows with the
+  // screen's pixels, while the cells drawn outside it and the scrolls cover
+  // the same code (at 160 x 120 a run took four times as long, for the same
+  // coverage of a campaign's corpus).
+  ScreenPixelWidth = 40 * WindowScale;
+  ScreenPixelHeight = 30 * WindowScale;
+  SizeFuzzBackScreen(ScreenPixelWidth, ScreenPixelHeight);
   GameMap = Game_Map();
   GameMap.width = s[1] % 12;
   GameMap.height = s[2] % 12;
@@ -50,6 +55,11 @@ void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrol
   GameMap.loopY = (s[3] >> 1) & 1;
   GameMap.frameCounter = s[4] * 9973;
   GameMap.zoom = s[5] == 0 ? 100 : s[5] * 3 - 200;
+  // Below 50 % a looping map repeats its cells over a window of up to
+  // 150 x 150 cells, each drawn in a few pixels or less: 20-100 ms a run, the
+  // fuzzer's time spent on one loop. Maps that do not loop keep every zoom
+  // (their window is the same, only their own cells are drawn).
+  if ((GameMap.loopX || GameMap.loopY) && GameMap.zoom < 50) GameMap.zoom = 50;
   GameSystem.VisibleCellsStale = s[6] & 1;
   GameScreen.sysVar121 = 1;
   GameMap.zoomX = in.Int();
@@ -93,22 +103,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ApplyTexts(in);
 
-  Game_TileMap tiles;
+  Game_TileMap& tiles = FreshFuzzTileMap();
   tiles.Construct();
   for (int frame = 0; frame < 2; ++frame) {
-    tiles.scrollX = scrollX + frame * 40;
+    // The second frame scrolls on by 40 pixels; a scroll near the largest
+    // int wraps (the sum itself must not overflow).
+    tiles.scrollX = static_cast<int32_t>(static_cast<uint32_t>(scrollX) + static_cast<uint32_t>(frame) * 40u);
     tiles.scrollY = scrollY;
     GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
     tiles.DrawLayerPass(0, 0);
     for (int r = -2; r < GameMap.height + 2; ++r) tiles.DrawLayerPass(1, r);
     tiles.DrawLayerPass(2, 0);
   }
-  for (const int32_t next : tiles.imageListNextLayer)
-    if (next < -1 || next > 2) __builtin_trap();
-  for (const int32_t c : tiles.occupiedColumns)
-    if (c < 0 || c > TILEMAP_TABLE_SIDE) __builtin_trap();
+  if (!TableWithin(tiles.imageListNextLayer, -1, 2) || !TableWithin(tiles.occupiedColumns, 0, TILEMAP_TABLE_SIDE))
+    __builtin_trap();
 
   tiles.Destroy();
+  GameSystem.currentTileMap = nullptr;
   ApplyTileImageListText("RESET");
   ClearGraphicCache();
   if (CountLiveImages() != imagesBefore) __builtin_trap();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz_files.h"
+#include "fuzz_tiles.h"
 #include "gamedata/startup_values.h"
 #include "mapworld/game_map.h"
 #include "mapworld/tile_map.h"
@@ -48,7 +49,7 @@ void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrol
   WindowScale = 1 + s[1] % 2;
   ScreenPixelWidth = 160 * WindowScale;
   ScreenPixelHeight = 120 * WindowScale;
-  KitResizeBackScreen(ScreenPixelWidth, ScreenPixelHeight);
+  SizeFuzzBackScreen(ScreenPixelWidth, ScreenPixelHeight);
   GameMap = Game_Map();
   GameMap.width = s[2] % 16;
   GameMap.height = s[3] % 16;
@@ -58,6 +59,12 @@ void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrol
   GameScreen.sysVar139 = s[6] & 1;
   GameScreen.smoothZoom = s[7] & 1;
   GameMap.zoom = in.Int();
+  // From 1 % to 50 % a looping map repeats its cells over a window of up to
+  // 150 x 150 cells, drawn in a few pixels each: 20-100 ms a run, the
+  // fuzzer's time spent on one loop. Maps that do not loop keep every zoom
+  // (their window is the same, only their own cells are drawn), and so does
+  // a zoom of 0 or less, which draws nothing.
+  if ((GameMap.loopX || GameMap.loopY) && GameMap.zoom > 0 && GameMap.zoom < 50) GameMap.zoom = 50;
   GameMap.zoomX = in.Int();
   GameMap.zoomY = in.Int();
   *scrollX = in.Int();
@@ -94,15 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t scrollX = 0, scrollY = 0;
   SetUpMap(data, in, &scrollX, &scrollY);
 
-  Game_TileMap tiles;
+  Game_TileMap& tiles = FreshFuzzTileMap();
   tiles.Construct();
   tiles.scrollX = scrollX;
   tiles.scrollY = scrollY;
   tiles.DrawLayerPass(0, 0);
   for (int r = -2; r < GameMap.height + 2; ++r) tiles.DrawLayerPass(1, r);
   tiles.DrawLayerPass(2, 0);
-  for (const int32_t next : tiles.nextLayer)
-    if (next < -1 || next > 2) __builtin_trap();
+  if (!TableWithin(tiles.nextLayer, -1, 2)) __builtin_trap();
   if (tiles.nextLayer.size() != size_t{TILEMAP_TABLE_SIDE} * TILEMAP_TABLE_SIDE) __builtin_trap();
   for (int selector = -1; selector <= 6; ++selector)
     Game_TileMap::QueryTileInfo(selector, data[0] % 33, data[1] - 128, data[2] - 128, data[3] % 4 - 1, data[4] & 1);
