@@ -10,32 +10,12 @@
 
 #include "db_command_fixture.h"
 #include "gamedata/game_files.h"
+#include "support/address_space.h"
 
 namespace dbcmd_test {
 namespace {
 
 constexpr size_t kCsvMiB = size_t{1} << 20;
-
-bool UnderAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
-
-rlim_t AddressSpaceNow() {
-  std::ifstream statm("/proc/self/statm");
-  rlim_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-}
 
 // A header, one row to store and filler rows after it up to `size` bytes;
 // no byte-order mark, so the import checks the whole text for UTF-8.
@@ -52,7 +32,7 @@ class CsvMemory : public DbCommands {
   // In the child of a death test: the import with 160 MiB of address space
   // beyond what the process holds; exits with 0 when the row came in.
   void ImportUnderAMemoryLimit() {
-    const rlim_t most = AddressSpaceNow() + 160 * kCsvMiB;
+    const rlim_t most = static_cast<rlim_t>(test_support::AddressSpaceInUse()) + 160 * kCsvMiB;
     const rlimit limit{most, most};
     setrlimit(RLIMIT_AS, &limit);
     Run(CMD_DATABASE_CSV, {0, 3, 0, IMPORT, 1}, {"large.csv"});
@@ -63,7 +43,7 @@ class CsvMemory : public DbCommands {
 };
 
 TEST_F(CsvMemory, AFileOfNinetySixMiBImportsWithRoomForOneCopy) {
-  if (UnderAddressSanitizer()) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
+  if (test_support::kUnderAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
   const std::string path = "large.csv";  // the test runs in its game folder
   WriteLargeCsv(path, 96 * kCsvMiB);
   EXPECT_EXIT(ImportUnderAMemoryLimit(), ::testing::ExitedWithCode(0), "");

@@ -27,6 +27,30 @@ ProcessOptions Headless(const TempFolder& game) {
   return o;
 }
 
+// Whether Xvfb starts here; the window tests skip themselves when it does not.
+bool XvfbStarts(std::string* why) {
+  ProcessOptions p;
+  p.timeoutSeconds = 30;
+  const ProcessResult xvfb = RunProcess({"xvfb-run", "-a", "true"}, p);
+  if (xvfb.started && xvfb.exitCode == 0) return true;
+  *why = xvfb.output;
+  return false;
+}
+
+// A run in a real SDL window under Xvfb. In a sanitizer build the libraries
+// SDL loads for X11 (the desktop bus among them) keep buffers until the
+// process ends, which the leak checker would report; the headless runs check
+// our own code for leaks. A real message box would wait for a click.
+ProcessOptions Windowed(const TempFolder& game, const char* audioDriver) {
+  ProcessOptions o = Headless(game);
+  o.environment["VESK_HEADLESS"] = std::nullopt;
+  o.environment["SDL_VIDEODRIVER"] = std::nullopt;
+  o.environment["SDL_AUDIODRIVER"] = audioDriver;
+  o.environment["VESK_MSGBOX"] = "ok";
+  o.environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+  return o;
+}
+
 TEST(GameRun, HeadlessInTheDefaultGameFor120Frames) {
   TempFolder game;
   ProcessOptions o = Headless(game);
@@ -115,24 +139,12 @@ TEST(GameRun, FailedPlatformStartEndsWithAnErrorCode) {
 }
 
 TEST(GameRun, SdlWindowUnderXvfb) {
-  TempFolder probe;
-  ProcessOptions p;
-  p.timeoutSeconds = 30;
-  const ProcessResult xvfb = RunProcess({"xvfb-run", "-a", "true"}, p);
-  if (!xvfb.started || xvfb.exitCode != 0) GTEST_SKIP() << "Xvfb cannot start here: " << xvfb.output;
-
+  std::string why;
+  if (!XvfbStarts(&why)) GTEST_SKIP() << "Xvfb cannot start here: " << why;
   TempFolder game;
-  ProcessOptions o = Headless(game);
-  o.environment["VESK_HEADLESS"] = std::nullopt;
-  o.environment["SDL_VIDEODRIVER"] = std::nullopt;
-  o.environment["SDL_AUDIODRIVER"] = "dummy";
+  ProcessOptions o = Windowed(game, "dummy");
   o.environment["VESK_FRAMES"] = "60";
-  o.environment["VESK_MSGBOX"] = "ok";  // a real box would wait for a click
   o.environment["VESK_SCREENSHOT"] = "shot.png";
-  // In a sanitizer build the libraries SDL loads for X11 (the desktop bus
-  // among them) keep buffers until the process ends, which the leak checker
-  // would report; the headless runs check our own code for leaks.
-  o.environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
   const ProcessResult r =
       RunProcess({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VESK_GAME_EXE}, o);
   ASSERT_FALSE(r.timedOut) << r.output;
@@ -147,20 +159,12 @@ TEST(GameRun, SdlWindowUnderXvfb) {
 // way: the runtime says once that the game runs silent, and it does.
 TEST(GameRun, WithoutASoundDeviceTheGameSaysOnceThatItRunsSilent) {
   if (std::filesystem::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound devices";
-  ProcessOptions p;
-  p.timeoutSeconds = 30;
-  const ProcessResult xvfb = RunProcess({"xvfb-run", "-a", "true"}, p);
-  if (!xvfb.started || xvfb.exitCode != 0) GTEST_SKIP() << "Xvfb cannot start here: " << xvfb.output;
-
+  std::string why;
+  if (!XvfbStarts(&why)) GTEST_SKIP() << "Xvfb cannot start here: " << why;
   TempFolder game;
-  ProcessOptions o = Headless(game);
-  o.environment["VESK_HEADLESS"] = std::nullopt;
-  o.environment["SDL_VIDEODRIVER"] = std::nullopt;
-  o.environment["SDL_AUDIODRIVER"] = "alsa";
+  ProcessOptions o = Windowed(game, "alsa");
   o.environment["VESK_FRAMES"] = "5";
-  o.environment["VESK_MSGBOX"] = "ok";
   o.environment["VESK_SOUNDFONT"] = std::nullopt;
-  o.environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
   const ProcessResult r = RunProcess({"xvfb-run", "-a", VESK_GAME_EXE}, o);
   EXPECT_EQ(r.exitCode, 0) << r.output;
   const std::string said = "vesk-game: no audio device: the game runs silent";

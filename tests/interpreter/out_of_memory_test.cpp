@@ -8,6 +8,7 @@
 #include <new>
 
 #include "interpreter_fixture.h"
+#include "support/address_space.h"
 #include "support/recorded_reports.h"
 
 namespace interp_test {
@@ -21,28 +22,6 @@ std::string g_locationAtThrow;
 bool RunOutOfMemory(Game_Interpreter&) {
   g_locationAtThrow = ErrorLocation();
   throw std::bad_alloc();
-}
-
-bool SanitizedBuild() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
-
-// The address space the process holds now.
-rlim_t AddressSpaceHeld() {
-  std::ifstream statm("/proc/self/statm");
-  rlim_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
 Data_EventCommand AppendToItself(int32_t variable) { return Cmd(CMD_STRING_OPERATION, {variable, 0x101, variable}); }
@@ -60,7 +39,7 @@ class OutOfMemory : public InterpreterTest {
   // it cannot be; exits with 0 when the failures were reported and the
   // script went on to its last command.
   void DoubleUnderAMemoryLimit() {
-    const rlim_t most = AddressSpaceHeld() + 256 * kOneMiB;
+    const rlim_t most = static_cast<rlim_t>(test_support::AddressSpaceInUse()) + 256 * kOneMiB;
     const rlimit limit{most, most};
     setrlimit(RLIMIT_AS, &limit);
     RecordErrorReports();
@@ -92,7 +71,7 @@ TEST_F(OutOfMemory, AHandlerThatRunsOutIsReportedAtItsPlaceAndTheScriptGoesOn) {
 }
 
 TEST_F(OutOfMemory, ATextDoubledEveryCommandIsReportedOnceMemoryRunsOut) {
-  if (SanitizedBuild()) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
+  if (test_support::kUnderAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
   EXPECT_EXIT(DoubleUnderAMemoryLimit(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -11,33 +11,14 @@
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "interpreter_fixture.h"
+#include "support/address_space.h"
 
 namespace interp_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 constexpr int64_t kMiB = int64_t{1} << 20;
-
-// The address space the process holds now.
-int64_t AddressSpaceInUse() {
-  std::ifstream statm("/proc/self/statm");
-  int64_t pages = 0;
-  statm >> pages;
-  return pages * sysconf(_SC_PAGESIZE);
-}
 
 class StringOperationFiles : public InterpreterTest {
  protected:
@@ -50,7 +31,7 @@ class StringOperationFiles : public InterpreterTest {
   // more than in use, reads "huge.bin" with the operation and then a literal;
   // exits with 0 when the read gave "<NoFile>" and the next command ran.
   void ReadUnderAMemoryLimit(int32_t flags) {
-    const rlim_t most = static_cast<rlim_t>(AddressSpaceInUse() + 256 * kMiB);
+    const rlim_t most = static_cast<rlim_t>(test_support::AddressSpaceInUse() + 256 * kMiB);
     const rlimit limit{most, most};
     setrlimit(RLIMIT_AS, &limit);
     Common(0, {Cmd(CMD_STRING_OPERATION, {S + 1, flags, 0}, 0, {"huge.bin"}),
@@ -63,7 +44,7 @@ class StringOperationFiles : public InterpreterTest {
 
 TEST_F(StringOperationFiles, AFileLargerThanTheMemoryLeftReadsAsNoFile) {
   // The sanitizer reserves far more address space than a limit could allow.
-  if (kAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
+  if (test_support::kUnderAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
   // A sparse file of 1 GiB: no disk is used, but reading it needs the memory.
   {
     std::ofstream("huge.bin");
