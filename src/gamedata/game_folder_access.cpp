@@ -222,6 +222,8 @@ void EnterLinkedDataFolder(NameBelowBase* at) {
 // fallback's descriptor when the caller has one already.
 std::optional<NameBelowBase> LocateName(std::string_view name, GameRoot root = GameRoot::Game,
                                         OwnedFd fallback = OwnedFd()) {
+  // A writable game folder (the common case) reads as it always did.
+  if (root == GameRoot::Fallback && !fallback && GameFolderIsWritable()) return std::nullopt;
   const std::optional<std::string> confined = ConfineToGameFolder(name);
   if (!confined) return std::nullopt;
   NameBelowBase at;

@@ -19,7 +19,7 @@ namespace {
 std::mutex g_fallbackMutex;
 std::string g_fallbackPath;  // "" while the game folder is writable
 int g_fallbackFd = -1;        // O_PATH, once the folder exists
-bool g_writable = true;
+std::atomic<bool> g_writable{true};  // set with the decision, read by every lookup
 bool g_announced = false;
 std::string g_gameFolderShown;  // the game folder's real path, for the notice
 std::atomic<bool> g_forceReadOnly{false};
@@ -81,10 +81,7 @@ void DecideGameFolderFallback(int rootFd) {
   if (!g_fallbackPath.empty()) g_fallbackFd = ::open(g_fallbackPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-bool GameFolderIsWritable() {
-  std::lock_guard<std::mutex> lock(g_fallbackMutex);
-  return g_writable;
-}
+bool GameFolderIsWritable() { return g_writable.load(); }
 
 std::string GameFolderFallback() {
   std::lock_guard<std::mutex> lock(g_fallbackMutex);
