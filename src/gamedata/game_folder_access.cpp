@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "gamedata/game_files.h"
+#include "gamedata/game_folder_fallback.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 
@@ -189,7 +190,12 @@ std::string MatchCase(int base, const std::string& rel) {
 struct NameBelowBase {
   OwnedFd base;
   std::string rel;  // "" is the base folder itself
+  bool inFallback = false;
 };
+
+// The two folders a name may live in: the game folder, and the fallback that
+// takes the writes of a game folder that cannot be written.
+enum class GameRoot { Game, Fallback };
 
 bool StartsWithFolder(const std::string& rel, const std::string& folder) {
   if (folder.empty() || rel.size() < folder.size()) return false;
@@ -211,19 +217,29 @@ void EnterLinkedDataFolder(NameBelowBase* at) {
   at->rel = at->rel.size() > data->size() ? at->rel.substr(data->size() + 1) : std::string();
 }
 
-std::optional<NameBelowBase> LocateName(std::string_view name) {
+// The name beneath one of the roots; nothing when refused or when that root
+// is not there (no fallback in use, or not made yet). `fallback` is the
+// fallback's descriptor when the caller has one already.
+std::optional<NameBelowBase> LocateName(std::string_view name, GameRoot root = GameRoot::Game,
+                                        OwnedFd fallback = OwnedFd()) {
+  // A writable game folder (the common case) reads as it always did.
+  if (root == GameRoot::Fallback && !fallback && GameFolderIsWritable()) return std::nullopt;
   const std::optional<std::string> confined = ConfineToGameFolder(name);
   if (!confined) return std::nullopt;
   NameBelowBase at;
+  at.inFallback = root == GameRoot::Fallback;
   const std::string folder = GetGameFolder();
   if (folder.empty()) {
+    if (at.inFallback) return std::nullopt;
     // No game folder (tools, and tests that read files they placed): a
     // relative name is taken from the current folder, an absolute one from "/".
     const bool absolute = !confined->empty() && (*confined)[0] == '/';
     at.base = OwnedFd(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     at.rel = absolute ? confined->substr(1) : *confined;
   } else {
-    {
+    if (at.inFallback) {
+      at.base = fallback ? std::move(fallback) : DuplicateFallbackRoot();
+    } else {
       std::lock_guard<std::mutex> lock(g_rootMutex);
       if (g_rootFd >= 0) at.base = OwnedFd(::fcntl(g_rootFd, F_DUPFD_CLOEXEC, 0));
     }
@@ -231,19 +247,40 @@ std::optional<NameBelowBase> LocateName(std::string_view name) {
     at.rel = confined->size() > below ? confined->substr(below) : std::string();
   }
   if (!at.base) return std::nullopt;
-  EnterLinkedDataFolder(&at);
+  // Only the game folder's data folder may be the player's link; the
+  // fallback holds what this program made, and no link of its own.
+  if (!at.inFallback) EnterLinkedDataFolder(&at);
   return at;
 }
 
-int OpenLocated(std::string_view name, int flags, mode_t mode) {
-  std::optional<NameBelowBase> at = LocateName(name);
-  if (!at) return -1;
-  // A file that may be created takes the letter case of one already there.
-  if (flags & O_CREAT) at->rel = MatchCase(at->base.Get(), at->rel);
-  int fd = OpenBeneath(at->base.Get(), at->rel, flags, mode);
+bool UsesFallback() { return !GetGameFolder().empty() && !GameFolderIsWritable(); }
+
+// Where a name is written or created: the fallback (made now) when the game
+// folder cannot be written.
+std::optional<NameBelowBase> LocateForWriting(std::string_view name) {
+  if (!UsesFallback()) return LocateName(name);
+  OwnedFd fallback = FallbackRootForWriting();
+  if (!fallback) return std::nullopt;
+  return LocateName(name, GameRoot::Fallback, std::move(fallback));
+}
+
+// Where an existing entry is renamed or deleted: only what the game wrote
+// can be, so with a fallback in use only the fallback's entries.
+std::optional<NameBelowBase> LocateForChanging(std::string_view name) {
+  return LocateName(name, UsesFallback() ? GameRoot::Fallback : GameRoot::Game);
+}
+
+bool OpensForWriting(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)); }
+
+// A name opened beneath its root: a file that may be created takes the
+// letter case of one already there, and a missing name is matched ignoring
+// case.
+int OpenIn(NameBelowBase& at, int flags, mode_t mode) {
+  if (flags & O_CREAT) at.rel = MatchCase(at.base.Get(), at.rel);
+  int fd = OpenBeneath(at.base.Get(), at.rel, flags, mode);
   if (fd < 0 && errno == ENOENT) {
-    const std::string stored = MatchCase(at->base.Get(), at->rel);
-    if (stored != at->rel) fd = OpenBeneath(at->base.Get(), stored, flags, mode);
+    const std::string stored = MatchCase(at.base.Get(), at.rel);
+    if (stored != at.rel) fd = OpenBeneath(at.base.Get(), stored, flags, mode);
   }
   return fd;
 }
@@ -268,6 +305,119 @@ bool CreateFoldersBeneath(int base, const std::string& rel) {
     }
     done = next;
   }
+  return true;
+}
+
+// The fallback mirrors the game folder's layout: a write into a folder the
+// game folder has (Save/, Data/) makes that folder in the fallback.
+void MirrorGameFolders(std::string_view name, const NameBelowBase& at) {
+  if (!at.inFallback) return;
+  const std::optional<NameBelowBase> game = LocateName(name);
+  if (!game || game->rel.empty()) return;
+  std::string folder, leaf;
+  SplitLeaf(MatchCase(game->base.Get(), game->rel), &folder, &leaf);
+  const OwnedFd there(OpenBeneath(game->base.Get(), folder, O_PATH | O_DIRECTORY));
+  if (!there) return;
+  std::string ownFolder, ownLeaf;
+  SplitLeaf(at.rel, &ownFolder, &ownLeaf);
+  CreateFoldersBeneath(at.base.Get(), MatchCase(at.base.Get(), ownFolder));
+}
+
+// Reads look in the fallback first, then in the game folder; writes go where
+// LocateForWriting says.
+int OpenLocated(std::string_view name, int flags, mode_t mode) {
+  if (OpensForWriting(flags)) {
+    std::optional<NameBelowBase> at = LocateForWriting(name);
+    if (!at) return -1;
+    if (flags & O_CREAT) MirrorGameFolders(name, *at);
+    return OpenIn(*at, flags, mode);
+  }
+  if (std::optional<NameBelowBase> fallback = LocateName(name, GameRoot::Fallback)) {
+    const int fd = OpenIn(*fallback, flags, mode);
+    if (fd >= 0) return fd;
+  }
+  std::optional<NameBelowBase> at = LocateName(name);
+  return at ? OpenIn(*at, flags, mode) : -1;
+}
+
+// The folder descriptor and on-disk leaf of a located name; its missing
+// folders are made first with `createFolders`.
+std::optional<GameFolderEntry> EntryBeneath(const NameBelowBase& at, bool createFolders) {
+  if (at.rel.empty()) return std::nullopt;
+  const std::string stored = MatchCase(at.base.Get(), at.rel);
+  std::string folder, leaf;
+  SplitLeaf(stored, &folder, &leaf);
+  if (createFolders && !CreateFoldersBeneath(at.base.Get(), folder)) return std::nullopt;
+  GameFolderEntry entry{OwnedFd(OpenBeneath(at.base.Get(), folder, O_PATH | O_DIRECTORY)), leaf};
+  if (!entry.folder) return std::nullopt;
+  // A link in the leaf's place that leads outside is refused as a target as
+  // it is for reading, though the *at calls would only touch the link.
+  struct stat st;
+  if (::fstatat(entry.folder.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    OwnedFd through(OpenBeneath(at.base.Get(), stored, O_PATH));
+    if (!through && errno != ENOENT) return std::nullopt;
+  }
+  return entry;
+}
+
+std::optional<GameFolderEntry> EntryForChanging(std::string_view name) {
+  const std::optional<NameBelowBase> at = LocateForChanging(name);
+  return at ? EntryBeneath(*at, false) : std::nullopt;
+}
+
+bool LeadsOutsideBeneath(const NameBelowBase& at) {
+  std::string prefix;
+  for (const std::string& part : SplitNameComponents(MatchCase(at.base.Get(), at.rel))) {
+    prefix = JoinRelative(prefix, part);
+    const OwnedFd fd(OpenBeneath(at.base.Get(), prefix, O_PATH));
+    if (!fd) return errno == EXDEV || errno == ELOOP;
+  }
+  return false;
+}
+
+// Whether the folder holding `name`'s entry is `folder` or below it, both
+// looked up beneath one root: up from the entry's folder by "..", which the
+// system resolves from the folder itself, to that root (or the top of the
+// file system).
+bool EntryIsWithinBeneath(std::string_view name, std::string_view folder, GameRoot root) {
+  std::optional<NameBelowBase> folderAt = LocateName(folder, root);
+  const std::optional<NameBelowBase> nameAt = LocateName(name, root);
+  if (!folderAt || !nameAt) return false;
+  struct stat within;
+  const OwnedFd withinFd(OpenIn(*folderAt, O_PATH, 0));
+  if (!withinFd || ::fstat(withinFd.Get(), &within) != 0 || !S_ISDIR(within.st_mode)) return false;
+  struct stat top{};
+  if (root == GameRoot::Fallback) {
+    const OwnedFd fallback = DuplicateFallbackRoot();
+    if (!fallback || ::fstat(fallback.Get(), &top) != 0) return false;
+  } else {
+    std::lock_guard<std::mutex> lock(g_rootMutex);
+    if (g_rootFd >= 0 && ::fstat(g_rootFd, &top) != 0) return false;
+  }
+  std::optional<GameFolderEntry> entry = EntryBeneath(*nameAt, false);
+  if (!entry) return false;
+  OwnedFd at = std::move(entry->folder);
+  for (int depth = 0; depth < 4096; ++depth) {
+    struct stat st;
+    if (::fstat(at.Get(), &st) != 0) return false;
+    if (st.st_dev == within.st_dev && st.st_ino == within.st_ino) return true;
+    if (st.st_dev == top.st_dev && st.st_ino == top.st_ino) return false;
+    OwnedFd up(::openat(at.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat upStat;
+    if (!up || ::fstat(up.Get(), &upStat) != 0 || (upStat.st_dev == st.st_dev && upStat.st_ino == st.st_ino)) return false;
+    at = std::move(up);
+  }
+  return false;
+}
+
+bool ListBeneath(NameBelowBase& at, std::vector<std::string>* names) {
+  OwnedFd fd(OpenIn(at, O_RDONLY | O_DIRECTORY, 0));
+  if (!fd) return false;
+  DIR* dir = ::fdopendir(fd.Release());
+  if (!dir) return false;
+  while (dirent* e = ::readdir(dir))
+    if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") names->emplace_back(e->d_name);
+  ::closedir(dir);
   return true;
 }
 
@@ -310,6 +460,7 @@ void OpenGameFolderRoot(const std::string& folder) {
   // Following links here is deliberate: the game folder may be a link the
   // player made. Everything below it is resolved beneath what it leads to.
   const int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  DecideGameFolderFallback(fd);
   std::lock_guard<std::mutex> lock(g_rootMutex);
   if (g_rootFd >= 0) ::close(g_rootFd);
   g_rootFd = fd;
@@ -365,76 +516,42 @@ int OpenGameFolderDirectory(std::string_view name) { return OpenLocated(name, O_
 
 bool ListGameFolder(std::string_view name, std::vector<std::string>* names) {
   names->clear();
-  OwnedFd fd(OpenGameFolderDirectory(name));
-  if (!fd) return false;
-  DIR* dir = ::fdopendir(fd.Release());
-  if (!dir) return false;
-  while (dirent* e = ::readdir(dir))
-    if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") names->emplace_back(e->d_name);
-  ::closedir(dir);
+  std::optional<NameBelowBase> fallback = LocateName(name, GameRoot::Fallback);
+  const bool inFallback = fallback && ListBeneath(*fallback, names);
+  std::optional<NameBelowBase> game = LocateName(name);
+  std::vector<std::string> gameNames;
+  const bool inGame = game && ListBeneath(*game, &gameNames);
+  if (!inFallback && !inGame) return false;
+  // Both folders as one: a name the fallback holds (in any letter case)
+  // hides the game folder's.
+  std::unordered_map<std::string, bool> shadowed;
+  for (const std::string& n : *names) shadowed.emplace(LowerAsciiText(n), true);
+  for (std::string& n : gameNames)
+    if (!shadowed.count(LowerAsciiText(n))) names->push_back(std::move(n));
   std::sort(names->begin(), names->end());
   return true;
 }
 
 std::optional<GameFolderEntry> OpenGameFolderEntry(std::string_view name, bool createFolders) {
-  std::optional<NameBelowBase> at = LocateName(name);
-  if (!at || at->rel.empty()) return std::nullopt;
-  const std::string stored = MatchCase(at->base.Get(), at->rel);
-  std::string folder, leaf;
-  SplitLeaf(stored, &folder, &leaf);
-  if (createFolders && !CreateFoldersBeneath(at->base.Get(), folder)) return std::nullopt;
-  GameFolderEntry entry{OwnedFd(OpenBeneath(at->base.Get(), folder, O_PATH | O_DIRECTORY)), leaf};
-  if (!entry.folder) return std::nullopt;
-  // A link in the leaf's place that leads outside is refused as a target as
-  // it is for reading, though the *at calls would only touch the link.
-  struct stat st;
-  if (::fstatat(entry.folder.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-    OwnedFd through(OpenBeneath(at->base.Get(), stored, O_PATH));
-    if (!through && errno != ENOENT) return std::nullopt;
-  }
-  return entry;
+  const std::optional<NameBelowBase> at = LocateForWriting(name);
+  if (!at) return std::nullopt;
+  if (!createFolders) MirrorGameFolders(name, *at);
+  return EntryBeneath(*at, createFolders);
 }
 
 bool GameFolderNameLeadsOutside(std::string_view name) {
-  std::optional<NameBelowBase> at = LocateName(name);
-  if (!at) return true;
-  std::string prefix;
-  for (const std::string& part : SplitNameComponents(MatchCase(at->base.Get(), at->rel))) {
-    prefix = JoinRelative(prefix, part);
-    const OwnedFd fd(OpenBeneath(at->base.Get(), prefix, O_PATH));
-    if (!fd) return errno == EXDEV || errno == ELOOP;
-  }
-  return false;
+  const std::optional<NameBelowBase> at = LocateName(name);
+  if (!at || LeadsOutsideBeneath(*at)) return true;
+  const std::optional<NameBelowBase> fallback = LocateName(name, GameRoot::Fallback);
+  return fallback && LeadsOutsideBeneath(*fallback);
 }
 
 bool GameFolderEntryIsWithin(std::string_view name, std::string_view folder) {
-  struct stat within;
-  if (!StatGameFolderEntry(folder, &within) || !S_ISDIR(within.st_mode)) return false;
-  struct stat root{};
-  {
-    std::lock_guard<std::mutex> lock(g_rootMutex);
-    if (g_rootFd >= 0 && ::fstat(g_rootFd, &root) != 0) return false;
-  }
-  std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name);
-  if (!entry) return false;
-  // Up from the entry's folder by "..", which the system resolves from the
-  // folder itself, to the game folder (or the top of the file system).
-  OwnedFd at = std::move(entry->folder);
-  for (int depth = 0; depth < 4096; ++depth) {
-    struct stat st;
-    if (::fstat(at.Get(), &st) != 0) return false;
-    if (st.st_dev == within.st_dev && st.st_ino == within.st_ino) return true;
-    if (st.st_dev == root.st_dev && st.st_ino == root.st_ino) return false;
-    OwnedFd up(::openat(at.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat upStat;
-    if (!up || ::fstat(up.Get(), &upStat) != 0 || (upStat.st_dev == st.st_dev && upStat.st_ino == st.st_ino)) return false;
-    at = std::move(up);
-  }
-  return false;
+  return EntryIsWithinBeneath(name, folder, GameRoot::Game) || EntryIsWithinBeneath(name, folder, GameRoot::Fallback);
 }
 
 bool CreateGameFolderPath(std::string_view name) {
-  std::optional<NameBelowBase> at = LocateName(name);
+  std::optional<NameBelowBase> at = LocateForWriting(name);
   if (!at) return false;
   if (!CreateFoldersBeneath(at->base.Get(), MatchCase(at->base.Get(), at->rel))) return false;
   struct stat st;
@@ -442,19 +559,19 @@ bool CreateGameFolderPath(std::string_view name) {
 }
 
 bool RemoveGameFolderEntry(std::string_view name, bool folder) {
-  const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name);
+  const std::optional<GameFolderEntry> entry = EntryForChanging(name);
   return entry && ::unlinkat(entry->folder.Get(), entry->leaf.c_str(), folder ? AT_REMOVEDIR : 0) == 0;
 }
 
 bool RenameGameFolderEntry(std::string_view from, std::string_view to, bool replace) {
-  const std::optional<GameFolderEntry> source = OpenGameFolderEntry(from);
+  const std::optional<GameFolderEntry> source = EntryForChanging(from);
   const std::optional<GameFolderEntry> target = source ? OpenGameFolderEntry(to) : std::nullopt;
   if (!target) return false;
   return RenameAt(source->folder.Get(), source->leaf, target->folder.Get(), target->leaf, replace);
 }
 
 std::optional<std::string> MoveGameFolderEntryAside(std::string_view name, const std::string& suffix, int attempts) {
-  const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name);
+  const std::optional<GameFolderEntry> entry = EntryForChanging(name);
   if (!entry) return std::nullopt;
   const int folder = entry->folder.Get();
   std::string aside = entry->leaf + suffix;

@@ -22,6 +22,15 @@
 // ignoring ASCII case, against its folder's listing, for reads and writes
 // alike: a write replaces the existing file or uses the existing folder of
 // another letter case rather than making a second one.
+//
+// A game folder that cannot be written has a second root, its fallback
+// (game_folder_fallback.h), confined the same way. Writes, creates, renames
+// and deletes act in the fallback only (a folder the game folder has is made
+// there for a write into it); reads, status and folder descriptors look in
+// the fallback first, then in the game folder; a listing joins both, the
+// fallback's name hiding the game folder's of any letter case. A name only
+// the game folder holds can thus be read but not changed or deleted, and a
+// deleted fallback copy lets the game folder's show again.
 #pragma once
 
 #include <fcntl.h>

@@ -82,3 +82,11 @@ std::string PlayerPicturesFolder() {
   }
   return home.empty() ? std::string() : home + "/Pictures";
 }
+
+std::string PlayerDataHome() {
+  const std::string data = EnvOrEmpty("XDG_DATA_HOME");
+  // A relative value is no base folder at all: the default applies.
+  if (!data.empty() && data.front() == '/') return data;
+  const std::string home = EnvOrEmpty("HOME");
+  return home.empty() ? std::string() : home + "/.local/share";
+}

@@ -1,4 +1,5 @@
-// The player's pictures folder as the desktop names it ("user-dirs.dirs").
+// The player's folders as the desktop names them: pictures ("user-dirs.dirs")
+// and the data home.
 #pragma once
 
 #include <string>
@@ -13,3 +14,7 @@ std::string ParsePicturesDir(std::string_view text, const std::string& home);
 // The pictures folder: from $XDG_CONFIG_HOME/user-dirs.dirs (or
 // ~/.config/user-dirs.dirs), else ~/Pictures. Empty when HOME is unset.
 std::string PlayerPicturesFolder();
+
+// The base folder for the player's own data: $XDG_DATA_HOME when it is an
+// absolute path, else ~/.local/share. Empty when neither is known.
+std::string PlayerDataHome();

@@ -9,6 +9,7 @@
 
 #include "gamedata/basic_data.h"
 #include "gamedata/game_folder_access.h"
+#include "gamedata/game_folder_fallback.h"
 #include "gamedata/startup_values.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
@@ -45,12 +46,14 @@ bool SaveScreenTo(const std::string& path) {
 }
 
 // The shot goes into the game folder; a game installed read-only sends it to
-// the player's pictures folder. Returns the path written, empty on failure.
+// the player's pictures folder (where a player looks for pictures, rather
+// than the hidden folder that takes its saves). Returns the path written,
+// empty on failure.
 std::string SaveShot(const std::string& fileName) {
   const std::string here = UnusedScreenshotPath(ExeFolder.empty() ? "./" : ExeFolder, fileName);
   // Inside the game folder: through its confinement, as every game file.
   const AtomicFill fill = [](int fd) { return SaveScreenTo(PathOfDescriptor(fd)); };
-  if (WriteGameFolderFileWith(here, fill) == AtomicWriteResult::Written) return here;
+  if (GameFolderIsWritable() && WriteGameFolderFileWith(here, fill) == AtomicWriteResult::Written) return here;
   const std::string folder = FallbackScreenshotFolder();
   if (folder.empty()) return {};
   std::error_code error;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <set>
 
+#include "gamedata/game_folder_fallback.h"
 #include "interpreter/variables.h"
 #include "savedata/replay_file.h"
 #include "platform/kit.h"
@@ -93,6 +94,9 @@ bool ApplyTestInterface(std::string* error) {
     KeepPresentedFrame(true);
   }
   if (const char* v = Env("VESK_VARDUMP")) g_variableDumpPath = v;
+  // Permissions refuse root nothing: a test run as root that needs a game
+  // folder which cannot be written asks for one here.
+  if (const char* v = Env("VESK_READ_ONLY_GAME_FOLDER")) TreatGameFolderAsReadOnly(std::strcmp(v, "1") == 0);
   if (const char* v = Env("VESK_VARDUMP_FRAMES")) {
     if (!ParseDumpFrames(v, g_dumpFrames))
       return fail(std::string("VESK_VARDUMP_FRAMES: \"") + v + "\" is not a list of frame numbers (1 or more, comma-separated)");

@@ -10,6 +10,8 @@
 
 #include "debug_test_support.h"
 #include "gamedata/basic_data.h"
+#include "gamedata/game_folder_fallback.h"
+#include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "platform/kit.h"
 #include "platform/user_dirs.h"
@@ -141,6 +143,7 @@ TEST_F(ScreenshotKey, ForbiddenByTheSettingsTakesNothing) {
   EXPECT_TRUE(Shots(game_->folder().path()).empty());
 }
 
+// Both a game folder that cannot be written and one that is not there.
 TEST_F(ScreenshotKey, AnUnwritableGameFolderSendsShotsToThePicturesFolder) {
   TempFolder home;
   const fs::path config = home.path() / "config";
@@ -150,13 +153,22 @@ TEST_F(ScreenshotKey, AnUnwritableGameFolderSendsShotsToThePicturesFolder) {
   const std::string savedHome = oldHome ? oldHome : "";
   setenv("HOME", home.path().c_str(), 1);
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
   GameInfo.strings[GISTR_Title] = "My Game";
-  ExeFolder = "/nonexistent-vesk-folder/";
+  // A game folder that cannot be written keeps its shots out of the folder
+  // that takes its saves: players look for pictures among their pictures.
+  TreatGameFolderAsReadOnly(true);
+  SetGameFolder(game_->folder().str());
+  TreatGameFolderAsReadOnly(false);
   Shoot();
+  EXPECT_TRUE(Shots(game_->folder().path()).empty());
+  EXPECT_FALSE(fs::exists(home.path() / "data"));
+  ExeFolder = "/nonexistent-vesk-folder/";
   Shoot();
   EXPECT_EQ(Shots(home.path() / "Shots" / "My Game").size(), 2u);
   EXPECT_EQ(GameSystem.gameState, 1);
   unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
   setenv("HOME", savedHome.c_str(), 1);
 }
 

@@ -1,0 +1,74 @@
+// A game installed where the player cannot write: the built vesk-game saves
+// into the fallback below the data home, says so on standard error, and a
+// second run loads that save back; the game folder is left as it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/game_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using script::Command;
+using script::SetVariable;
+using script::kVariable0;
+
+// Each run: V0 = the count in slot 1's save, plus one, saved back; then the
+// game ends.
+void BuildSavingCounter(const fs::path& game) {
+  constexpr int32_t done = kVariable0 + 99;
+  BuildGameFolder(script::Game({script::AutoStartOnce(
+                      {
+                          SetVariable(done, 1),
+                          Command(221, {kVariable0, 1, kVariable0}),
+                          SetVariable(kVariable0, 1, 0, 1),
+                          Command(222, {kVariable0, 1, kVariable0}),
+                          script::EndGame(),
+                      },
+                      done)}),
+                  game);
+}
+
+std::map<std::string, uintmax_t> FilesBelow(const fs::path& folder) {
+  std::map<std::string, uintmax_t> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    files[e.path().lexically_relative(folder).string()] = e.is_regular_file() ? e.file_size() : 0;
+  return files;
+}
+
+TEST(ReadOnlyGame, SavesGoToTheDataHomeAndLoadBackInTheNextRun) {
+  TempFolder root;
+  const fs::path game = root.path() / "game", dataHome = root.path() / "data-home";
+  BuildSavingCounter(game);
+  const std::map<std::string, uintmax_t> gameBefore = FilesBelow(game);
+  fs::permissions(game, fs::perms(0555));
+  std::map<std::string, std::optional<std::string>> environment = {
+      {"XDG_DATA_HOME", dataHome.string()}, {"VESK_VARDUMP", (root.path() / "vars.txt").string()}};
+  // Root is refused nothing by permissions: the program is told instead.
+  if (::access(game.c_str(), W_OK) == 0) environment["VESK_READ_ONLY_GAME_FOLDER"] = "1";
+
+  for (const char* expected : {"1", "2"}) {
+    SCOPED_TRACE(std::string("run that counts ") + expected);
+    const GameRunResult r = RunGameBinary(game, 0, environment);
+    ASSERT_FALSE(r.process.timedOut) << r.process.output;
+    EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
+    EXPECT_NE(r.process.output.find("cannot be written; saves and settings go to " + dataHome.string() +
+                                    "/vesk-game/game-"),
+              std::string::npos)
+        << r.process.output;
+    std::map<int64_t, std::string> variables;
+    ASSERT_TRUE(ReadVariableDump(root.path() / "vars.txt", variables)) << r.process.output;
+    EXPECT_EQ(variables[kVariable0], expected);
+  }
+  fs::permissions(game, fs::perms(0755));
+  EXPECT_EQ(FilesBelow(game), gameBefore);
+  ASSERT_TRUE(fs::is_directory(dataHome / "vesk-game"));
+  const fs::directory_entry fallback = *fs::directory_iterator(dataHome / "vesk-game");
+  EXPECT_TRUE(fs::is_regular_file(fallback.path() / "Save" / "SaveData01.sav"));
+}
+
+}  // namespace
