@@ -353,9 +353,9 @@ bool ReadMapFileBody(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* b
 
 // The whole file is read, unscrambled and then its body read, all on the
 // calling thread: the largest map (256 x 256 tiles, 2,000 events) loads in
-// about 1.1 ms on one core (bench_map_load), well inside a quarter of a
-// frame. Helper threads unscrambling while the body is read would save about
-// 0.3 ms of it, which no player sees.
+// about 1.2 ms on one core (1.5 ms on a busy machine; bench_map_load), well
+// inside a quarter of a frame (4 ms). Helper threads unscrambling while the
+// body is read saved at most 0.3 ms of it, which no player sees.
 bool Data_MapFile::Load(const std::string& name) {
   const std::string path = BasePath + name;
   const DataFileLoad opened = OpenDataFile(DataFileKind::Map, path);
@@ -375,8 +375,8 @@ bool Data_MapFile::Load(const std::string& name) {
     r.decode = decoder.decode;
     r.decodeContext = decoder.context;
     // The events keep their commands as stored, in a copy of the file's
-    // bytes (0.1 ms for the largest map): the loader's buffer stays with the
-    // loader for the checksum and the next file.
+    // bytes (0.1 to 0.3 ms for the largest map): the loader's buffer stays
+    // with the loader for the checksum and the next file.
     read = ReadMapFileBody(*this, r);
     DataCursor.position = static_cast<int>(r.pos);
   } else {
