@@ -81,11 +81,13 @@ void WholeLoad(benchmark::State& state) {
   BasePath.clear();
 }
 
-// The file into a buffer that is read over each time, as the loader's is.
-void StageReadFile(benchmark::State& state) {
+// The file into a buffer that is read over each time, as the loader's is
+// (`fresh`: into a new buffer each time, to weigh the reuse).
+void StageReadFile(benchmark::State& state, bool fresh) {
   const std::string path = MapPath(false).string();
   std::vector<uint8_t> bytes;
   for (auto _ : state) {
+    if (fresh) std::vector<uint8_t>().swap(bytes);
     if (!ReadWholeGameFile(path, bytes, 0x7FFFFFF0)) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(bytes.data());
   }
@@ -149,7 +151,8 @@ void StageReadBody(benchmark::State& state, bool plain, bool copied) {
 
 BENCHMARK(PlainReadAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StageReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageReadFile, reused, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageReadFile, fresh, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StageUnscramble)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageUnscrambleForm, scalar, false, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageUnscrambleForm, avx2_per_pass, true, false, false)
