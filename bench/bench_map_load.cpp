@@ -20,7 +20,6 @@
 #include "gamedata/map_file.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/scramble.h"
-#include "gamedata/scramble_crew.h"
 #include "gamedata/scramble_sweep.h"
 #include "gamedata/scramble_wide.h"
 #include "gamedata/startup_values.h"
@@ -82,11 +81,13 @@ void WholeLoad(benchmark::State& state) {
   BasePath.clear();
 }
 
-// The file into a buffer that is read over each time, as the loader's is.
-void StageReadFile(benchmark::State& state) {
+// The file into a buffer that is read over each time, as the loader's is
+// (`fresh`: into a new buffer each time, to weigh the reuse).
+void StageReadFile(benchmark::State& state, bool fresh) {
   const std::string path = MapPath(false).string();
   std::vector<uint8_t> bytes;
   for (auto _ : state) {
+    if (fresh) std::vector<uint8_t>().swap(bytes);
     if (!ReadWholeGameFile(path, bytes, 0x7FFFFFF0)) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(bytes.data());
   }
@@ -120,8 +121,7 @@ void StageUnscrambleForm(benchmark::State& state, bool vectors, bool sweep, bool
 }
 
 // The body read from unscrambled bytes, as Load sets its reader up: the map
-// takes the buffer read, as it takes the loader's (`copied`: it copies the
-// bytes instead, as when no buffer is handed over). The map is freed outside
+// takes the buffer read (`copied`: it copies the bytes instead, as Load does). The map is freed outside
 // the timed part and its freeing reported as its own figure.
 void StageReadBody(benchmark::State& state, bool plain, bool copied) {
   std::vector<uint8_t> bytes = FileBytes(plain);
@@ -151,7 +151,8 @@ void StageReadBody(benchmark::State& state, bool plain, bool copied) {
 
 BENCHMARK(PlainReadAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StageReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageReadFile, reused, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageReadFile, fresh, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StageUnscramble)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageUnscrambleForm, scalar, false, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageUnscrambleForm, avx2_per_pass, true, false, false)
@@ -167,12 +168,9 @@ BENCHMARK_CAPTURE(StageReadBody, codepage_copied, false, true)->Unit(benchmark::
 
 // The envelope as the loader goes through it: the file read into the reused
 // buffer and unscrambled, then the checksum verified as after a reader that
-// reached the end; the body itself is not read. With the helper threads the
-// machine offers at the time (none while its cores are busy), with none, and
-// with three whatever the load.
-void StageOpenAndVerify(benchmark::State& state, int helpers) {
+// reached the end; the body itself is not read.
+void StageOpenAndVerify(benchmark::State& state) {
   BasePath.clear();
-  if (helpers >= 0) scramble_crew::SetHelperCount(static_cast<size_t>(helpers));
   const std::string path = MapPath(false).string();
   for (auto _ : state) {
     if (OpenDataFile(DataFileKind::Map, path) != DataFileLoad::Ok) state.SkipWithError("open failed");
@@ -181,25 +179,8 @@ void StageOpenAndVerify(benchmark::State& state, int helpers) {
     benchmark::DoNotOptimize(DataCursor.buffer.data());
     CloseDataFile();
   }
-  scramble_crew::SetAutomaticHelperCount();
 }
 
-BENCHMARK_CAPTURE(StageOpenAndVerify, helpers, -1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageOpenAndVerify, one_thread, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageOpenAndVerify, three_helpers, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The whole load with a fixed number of helper threads, whatever the
-// machine's load: with none the file is read and unscrambled first and the
-// body read after; with helpers the body is read while the rest of the file
-// is still being read and unscrambled.
-void WholeLoadWithHelpers(benchmark::State& state, int helpers) {
-  scramble_crew::SetHelperCount(static_cast<size_t>(helpers));
-  WholeLoad(state);
-  scramble_crew::SetAutomaticHelperCount();
-}
-
-BENCHMARK_CAPTURE(WholeLoadWithHelpers, none, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(WholeLoadWithHelpers, one, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(WholeLoadWithHelpers, three, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StageOpenAndVerify)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

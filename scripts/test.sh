@@ -89,13 +89,13 @@ stage "window tests under ASan + UBSan and Xvfb"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_xvfb_ctest build-asan asan-xvfb
 
-# The download job's worker thread and the scrambler's helper threads under
-# ThreadSanitizer: a small tree that builds only their layers and thread tests.
-stage "build (ThreadSanitizer, download job, scrambler)"
+# The download job's worker thread under ThreadSanitizer: a small tree that
+# builds only its layers and thread tests.
+stage "build (ThreadSanitizer, download job)"
 cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVESK_TSAN=ON -DVESK_BENCH=OFF -DVESK_UNITY_LIBS=ON >/dev/null
-cmake --build build-tsan -j "$jobs" --target test_download_job test_scramble_threads
-stage "download job and scrambler under ThreadSanitizer"
+cmake --build build-tsan -j "$jobs" --target test_download_job
+stage "download job under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan tsan
 
 # Fuzz targets run side by side, as many at a time as there are cores (at

@@ -8,15 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include "gamedata/basic_data.h"
-#include "gamedata/data_file_stream.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/game_files.h"
 #include "gamedata/scramble.h"
-#include "gamedata/scramble_crew.h"
-#include "gamedata/scramble_stream.h"
 #include "gamedata/text_codec.h"
 #include "messages/messages.h"
 #include "gamedata/error_report.h"
@@ -49,45 +45,10 @@ OpenedFile g_opened;
 
 // The buffer of the last data file closed. The next file is read into it, so
 // that loading a game does not allocate and zero a buffer per file only to
-// read over it. Larger buffers are freed.
+// read over it: 0.13 ms in place of 0.19 ms for the largest map's file
+// (bench_map_load). Larger buffers are freed.
 std::vector<uint8_t> g_spareBuffer;
 constexpr size_t kSpareBufferLimit = size_t(64) << 20;
-
-// Unscrambles the body of a data file as its pieces are read, taking its sum
-// on the way, once the header has landed and shows a scrambled form with a
-// seed that is not 0. Files too short for a header are left as they are.
-class BodyUnscrambler final : public GameFileReadObserver {
- public:
-  explicit BodyUnscrambler(DataFileKind kind) : kind_(kind) {}
-  ~BodyUnscrambler() { Failed(); }
-
-  void Landed(uint8_t* data, size_t landed, size_t size) override {
-    const DataFileLayout& layout = LayoutOfDataFile(kind_);
-    const size_t header = static_cast<size_t>(layout.headerSize);
-    if (!headerSeen_ && landed >= header) {
-      headerSeen_ = true;
-      const uint8_t seeds[3] = {data[layout.seedPos[0]], data[layout.seedPos[1]], data[layout.seedPos[2]]};
-      if (FormOfDataFileHeader(kind_, data) != DataFileForm::Plain && !AllSeedsZero(3, seeds))
-        body_.emplace(data, header, size, 3, seeds);
-    }
-    if (body_) body_->Landed(landed);
-  }
-
-  void Failed() override { body_.reset(); }
-
-  // The body's sum after unscrambling; none when it was not scrambled.
-  std::optional<uint8_t> Finish() {
-    if (!body_) return std::nullopt;
-    const uint8_t sum = body_->Finish();
-    body_.reset();
-    return sum;
-  }
-
- private:
-  DataFileKind kind_;
-  bool headerSeen_ = false;
-  std::optional<StreamedScramble> body_;
-};
 
 // Moves the damaged file aside, shows the message and ends the program. False
 // (when the exit has been replaced).
@@ -250,28 +211,34 @@ void TakeDataFileHeader(const DataFileLayout& layout) {
   DataCursor.position = layout.headerSize;
 }
 
+// Unscrambles the body of a whole file read when its header shows a
+// scrambled form with a seed that is not 0, keeping the body's sum for the
+// check; files too short for a header are left as they are.
+void UnscrambleBody(DataFileKind kind, std::vector<uint8_t>& bytes) {
+  const DataFileLayout& layout = LayoutOfDataFile(kind);
+  const size_t header = static_cast<size_t>(layout.headerSize);
+  if (bytes.size() < header) return;
+  uint8_t* data = bytes.data();
+  const uint8_t seeds[3] = {data[layout.seedPos[0]], data[layout.seedPos[1]], data[layout.seedPos[2]]};
+  if (FormOfDataFileHeader(kind, data) == DataFileForm::Plain || AllSeedsZero(3, seeds)) return;
+  g_opened.bodySum = ScrambleBytesSummed(data, header, bytes.size(), 3, seeds);
+  g_opened.bodySummed = true;
+}
+
 }  // namespace
 
 DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
   BeginDataFile(kind, path);
   std::vector<uint8_t> bytes;
   bytes.swap(g_spareBuffer);
-  BodyUnscrambler unscrambler(kind);
-  // With helper threads the body is unscrambled while it is read; without,
-  // after the read, which then takes the bytes in one call.
-  const bool whileReading = scramble_crew::HelperCount() > 0;
   // The cursor's positions are ints: larger files cannot be data files.
-  const GameFileRead read = ReadWholeGameFileObserved(path, bytes, 0x7FFFFFF0, whileReading ? &unscrambler : nullptr);
+  const GameFileRead read = ReadWholeGameFileOutcome(path, bytes, 0x7FFFFFF0);
   if (read != GameFileRead::Ok) {
     // The buffer's memory still serves the next file.
     ReturnDataFileBuffer(std::move(bytes));
     return read == GameFileRead::Missing ? DataFileLoad::Missing : DataFileLoad::Damaged;
   }
-  if (!whileReading) unscrambler.Landed(bytes.data(), bytes.size(), bytes.size());
-  if (const std::optional<uint8_t> sum = unscrambler.Finish()) {
-    g_opened.bodySum = *sum;
-    g_opened.bodySummed = true;
-  }
+  UnscrambleBody(kind, bytes);
   DataCursor.buffer = std::move(bytes);
 
   const DataFileLayout& layout = LayoutOfDataFile(kind);
@@ -288,48 +255,6 @@ DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path) {
     if (DataCursor.overrun) return DataFileLoad::Damaged;
   }
   return DataFileLoad::Ok;
-}
-
-DataFileLoad OpenDataFileStreamed(DataFileKind kind, const std::string& path, DataFileStream& stream) {
-  // Without helpers nothing is streamed: the file is not opened twice.
-  if (scramble_crew::HelperCount() == 0) return OpenDataFile(kind, path);
-  const DataFileLayout& layout = LayoutOfDataFile(kind);
-  const size_t header = static_cast<size_t>(layout.headerSize);
-  const FileHandle handle = OpenGameFile(path);
-  const int64_t size = handle ? SizeOfOpenGameFile(handle) : -1;
-  // What is not streamed (and what cannot be opened) goes the usual way,
-  // which tells a missing file from a damaged one.
-  if (size <= static_cast<int64_t>(header) || size > 0x7FFFFFF0 ||
-      !DataFileStream::WorthStreaming(static_cast<size_t>(size))) {
-    if (handle) CloseGameFile(handle);
-    return OpenDataFile(kind, path);
-  }
-  std::vector<uint8_t> bytes;
-  bytes.swap(g_spareBuffer);
-  bytes.resize(static_cast<size_t>(size));
-  if (ReadGameFile(bytes.data(), static_cast<int64_t>(header), handle) != static_cast<int64_t>(header) ||
-      FormOfDataFileHeader(kind, bytes.data()) == DataFileForm::KeyProtected) {
-    CloseGameFile(handle);
-    ReturnDataFileBuffer(std::move(bytes));
-    return OpenDataFile(kind, path);
-  }
-  BeginDataFile(kind, path);
-  DataCursor.buffer = std::move(bytes);
-  TakeDataFileHeader(layout);
-  uint8_t* data = DataCursor.buffer.data();
-  const bool scrambled = FormOfDataFileHeader(kind, data) != DataFileForm::Plain && !AllSeedsZero(3, g_opened.seeds);
-  stream.Start(handle, data, header, DataCursor.buffer.size(), scrambled ? g_opened.seeds : nullptr, header);
-  return DataFileLoad::Ok;
-}
-
-bool FinishDataFileStream(DataFileStream& stream) {
-  if (!stream.Active()) return true;
-  if (!stream.Finish()) return false;
-  if (const std::optional<uint8_t> sum = stream.BodySum()) {
-    g_opened.bodySum = *sum;
-    g_opened.bodySummed = true;
-  }
-  return true;
 }
 
 bool VerifyDataFile() {

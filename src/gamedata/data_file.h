@@ -82,24 +82,10 @@ extern DataFileCursor DataCursor;
 
 enum class DataFileLoad { Ok, Missing, Damaged };
 
-class DataFileStream;
-
 // Reads the whole file into DataCursor and prepares its body: takes the seeds,
 // the check byte and the UTF-8 flag from the header, unscrambles by form and
 // steps over a protection block. The position is then at the body.
 DataFileLoad OpenDataFile(DataFileKind kind, const std::string& path);
-// The same, for a file large enough to be worth it, but returning as soon as
-// the header is in: the rest is read and unscrambled while the caller's
-// reader reads the body, waiting through `stream` for the bytes it reaches
-// (data_file_stream.h tells which thread reads what); the caller finishes the
-// stream with FinishDataFileStream before anything else uses the buffer.
-// Otherwise (small or key-protected files, no helpers) as OpenDataFile, and
-// `stream` stays inactive.
-DataFileLoad OpenDataFileStreamed(DataFileKind kind, const std::string& path, DataFileStream& stream);
-// Waits for a stream opened by OpenDataFileStreamed and takes the body's sum
-// for VerifyDataFile: false when the file could not be read whole (a
-// damaged file, as OpenDataFile would have said). True for an inactive stream.
-bool FinishDataFileStream(DataFileStream& stream);
 // Verifies the checksum over the body up to the position the reader reached,
 // when the kind has a check byte and a seed is not 0. False after the
 // damaged-file path.

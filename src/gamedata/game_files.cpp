@@ -79,7 +79,6 @@ const StreamTable kPlainTable = {
 // ---- installed table and handles -------------------------------------------------------
 
 std::atomic<const StreamTable*> g_archiveTable{nullptr};
-std::atomic<GameStream (*)(GameStream)> g_archiveLooseStreamOf{nullptr};
 std::atomic<bool> g_archiveSwitch{false};
 std::atomic<const StreamTable*> g_installed{nullptr};  // null: the default
 
@@ -284,10 +283,9 @@ int CloseReadOnlyFind(intptr_t handle) {
 
 const StreamTable& PlainStreamTable() { return kPlainTable; }
 
-void RegisterArchiveStreamTable(const StreamTable* table, GameStream (*looseStreamOf)(GameStream)) {
+void RegisterArchiveStreamTable(const StreamTable* table) {
   const bool wasDefault = IsDefaultStreamTable();
   g_archiveTable = table;
-  g_archiveLooseStreamOf = looseStreamOf;
   if (wasDefault) g_installed = nullptr;
 }
 
@@ -363,20 +361,6 @@ FileHandle OpenGameFile(const std::string& path, int background) {
   return h;
 }
 
-int LooseFileDescriptor(FileHandle handle) {
-  FileRecord rec;
-  if (!LookUp(handle, rec)) return -1;
-  GameStream plain = 0;
-  if (rec.table == &kPlainTable) {
-    plain = rec.stream;
-  } else if (rec.table == g_archiveTable.load()) {
-    // The archive table's loose files are plain streams inside.
-    if (GameStream (*looseOf)(GameStream) = g_archiveLooseStreamOf.load()) plain = looseOf(rec.stream);
-  }
-  const ReadOnlyAccess* access = plain ? Access(plain) : nullptr;
-  return access ? access->fd : -1;
-}
-
 int64_t ReadGameFile(void* buffer, int64_t size, FileHandle handle) {
   FileRecord rec;
   if (!LookUp(handle, rec)) return -1;
@@ -444,39 +428,29 @@ int64_t SizeOfOpenGameFile(FileHandle h) {
 namespace {
 
 // Reads `size` bytes of an open file into `out`, whose memory is reused.
-// Bytes `out` already holds are read over as they are: only the part of the
-// buffer it grows by is zeroed first, a piece at a time and each piece read
-// right after, so that the zeroed piece is still in the cache when the bytes
-// land in it. An observer is told of every piece; without one the bytes held
-// are read in one call.
-bool ReadOpenGameFile(FileHandle h, int64_t size, std::vector<uint8_t>& out, GameFileReadObserver* observer) {
+// Bytes `out` already holds are read over as they are, in one call: only the
+// part of the buffer it grows by is zeroed first, a piece at a time and each
+// piece read right after, so that the zeroed piece is still in the cache
+// when the bytes land in it.
+bool ReadOpenGameFile(FileHandle h, int64_t size, std::vector<uint8_t>& out) {
   constexpr int64_t kPiece = int64_t(256) << 10;
-  // Smaller pieces for an observer: its work on one overlaps the read of
-  // the next, and waits less for the last.
-  constexpr int64_t kObservedPiece = int64_t(64) << 10;
   const int64_t held = std::min(size, static_cast<int64_t>(out.size()));
   out.resize(static_cast<size_t>(held));
   out.reserve(static_cast<size_t>(size));
-  int64_t done = 0;
-  if (!observer && held > 0) {
-    if (ReadGameFile(out.data(), held, h) != held) return false;
-    done = held;
-  }
-  const int64_t pieceSize = observer ? kObservedPiece : kPiece;
+  if (held > 0 && ReadGameFile(out.data(), held, h) != held) return false;
+  int64_t done = held;
   while (done < size) {
-    const int64_t piece = std::min(pieceSize, size - done);
-    if (done + piece > static_cast<int64_t>(out.size())) out.resize(static_cast<size_t>(done + piece));
+    const int64_t piece = std::min(kPiece, size - done);
+    out.resize(static_cast<size_t>(done + piece));
     if (ReadGameFile(out.data() + done, piece, h) != piece) return false;
     done += piece;
-    if (observer) observer->Landed(out.data(), static_cast<size_t>(done), static_cast<size_t>(size));
   }
   return true;
 }
 
 }  // namespace
 
-GameFileRead ReadWholeGameFileObserved(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize,
-                                       GameFileReadObserver* observer) {
+GameFileRead ReadWholeGameFileOutcome(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize) {
   const FileHandle h = OpenGameFile(path);
   if (!h) {
     out.clear();
@@ -484,16 +458,15 @@ GameFileRead ReadWholeGameFileObserved(const std::string& path, std::vector<uint
     return GetGameFileSize(path) < 0 ? GameFileRead::Missing : GameFileRead::Failed;
   }
   const int64_t size = SizeOfOpenGameFile(h);
-  const bool ok = size >= 0 && size <= maxSize && ReadOpenGameFile(h, size, out, observer);
+  const bool ok = size >= 0 && size <= maxSize && ReadOpenGameFile(h, size, out);
   CloseGameFile(h);
   if (ok) return GameFileRead::Ok;
-  if (observer) observer->Failed();
   out.clear();
   return GameFileRead::Failed;
 }
 
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize) {
-  return ReadWholeGameFileObserved(path, out, maxSize, nullptr) == GameFileRead::Ok;
+  return ReadWholeGameFileOutcome(path, out, maxSize) == GameFileRead::Ok;
 }
 
 intptr_t FindFirstThroughStreams(const std::string& pattern, FindResult* out) {

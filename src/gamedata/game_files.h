@@ -58,9 +58,8 @@ constexpr size_t GAME_FOLDER_BUFFER_SIZE = 4096;
 const StreamTable& PlainStreamTable();
 
 // The archive path layer registers its table here; until it does, the plain
-// table stands in for it. `looseStreamOf` gives the plain table's stream
-// behind one of the table's streams that is a loose file (0 otherwise).
-void RegisterArchiveStreamTable(const StreamTable* table, GameStream (*looseStreamOf)(GameStream) = nullptr);
+// table stands in for it.
+void RegisterArchiveStreamTable(const StreamTable* table);
 // Switches the default between the archive table (on) and the plain table
 // (off). When the default was installed, the new default is installed at once.
 void SetArchiveSwitch(bool on);
@@ -93,11 +92,6 @@ void CloseGameFile(FileHandle handle);
 int64_t GetGameFileSize(const std::string& path);
 // The size of an open file, its position put back at the start; -1 when unknown.
 int64_t SizeOfOpenGameFile(FileHandle handle);
-// The system's descriptor of an open loose file, for reads at a position
-// (pread) from any thread while the handle stays open; -1 when the handle's
-// bytes do not come straight from one file (inside an archive, or through a
-// table a caller installed). Reads through it leave the handle's position.
-int LooseFileDescriptor(FileHandle handle);
 int CountOpenGameFiles();
 
 // Reads a whole game file (at most maxSize bytes) into `out`, replacing what
@@ -105,27 +99,10 @@ int CountOpenGameFiles();
 // be opened, is larger than maxSize or cannot be read whole.
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize = 0x7FFFFFF0);
 
-// Told of a whole-file read piece by piece, as the bytes land, so that work
-// on them can start before the read ends.
-class GameFileReadObserver {
- public:
-  // Bytes [0, landed) of the file's `size` are in `data`, which stays in
-  // place until the read ends.
-  virtual void Landed(uint8_t* data, size_t landed, size_t size) = 0;
-  // The read failed: whatever works on the bytes must have stopped when this
-  // returns (the buffer is emptied next).
-  virtual void Failed() = 0;
-
- protected:
-  ~GameFileReadObserver() = default;
-};
-
 enum class GameFileRead { Ok, Missing, Failed };
 // ReadWholeGameFile telling a file that cannot be opened (Missing) from one
-// that is too large or cannot be read whole (Failed), and telling `observer`
-// (when given) of each piece as it lands.
-GameFileRead ReadWholeGameFileObserved(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize,
-                                       GameFileReadObserver* observer);
+// that is too large or cannot be read whole (Failed).
+GameFileRead ReadWholeGameFileOutcome(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize);
 
 intptr_t FindFirstThroughStreams(const std::string& pattern, FindResult* out);
 int FindNextThroughStreams(intptr_t find, FindResult* out);

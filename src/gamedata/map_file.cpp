@@ -7,12 +7,10 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
-#include <tuple>
 #include <utility>
 
 #include "gamedata/basic_data.h"
 #include "gamedata/data_file.h"
-#include "gamedata/data_file_stream.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/startup_values.h"
@@ -353,13 +351,14 @@ bool ReadMapFileBody(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* b
   return r.Skip(1);
 }
 
+// The whole file is read, unscrambled and then its body read, all on the
+// calling thread: the largest map (256 x 256 tiles, 2,000 events) loads in
+// about 1.2 ms on one core (1.5 ms on a busy machine; bench_map_load), well
+// inside a quarter of a frame (4 ms). Helper threads unscrambling while the
+// body is read saved at most 0.3 ms of it, which no player sees.
 bool Data_MapFile::Load(const std::string& name) {
   const std::string path = BasePath + name;
-  // A large file is read as its body is read, and unscrambled on helper
-  // threads meanwhile; the stream is finished on every path before the load
-  // returns.
-  DataFileStream stream;
-  const DataFileLoad opened = OpenDataFileStreamed(DataFileKind::Map, path, stream);
+  const DataFileLoad opened = OpenDataFile(DataFileKind::Map, path);
   if (opened == DataFileLoad::Missing) {
     CloseDataFile();
     ShowMissingMapMessage(name, path);
@@ -369,40 +368,16 @@ bool Data_MapFile::Load(const std::string& name) {
   if (opened == DataFileLoad::Ok) {
     // The locale's decoding is looked up once for the thousands of texts of a map.
     const LocaleTextDecoder decoder = TextDecoderOfLocale(CurrentLocaleName());
-    const bool asciiKept = LocaleKeepsAscii(CurrentLocaleName());
-    auto readBody = [&](ArrivingBytes* arriving) {
-      const size_t whole = DataCursor.buffer.size();
-      RecordReader r(DataCursor.buffer.data(), arriving ? stream.InPlace() : whole, whole,
-                     static_cast<size_t>(DataCursor.position), DataCursor.utf8 != 0, arriving);
-      r.convert = ConvertGameText;
-      r.asciiKept = asciiKept;
-      r.decode = decoder.decode;
-      r.decodeContext = decoder.context;
-      // The events keep their commands as stored in the file's buffer, which
-      // the map takes (and gives back to the loader when it goes).
-      const bool bodyWhole = ReadMapFileBody(*this, r, &DataCursor.buffer);
-      return std::pair{bodyWhole, r};
-    };
-    const size_t bodyStart = static_cast<size_t>(DataCursor.position);
-    auto [bodyRead, r] = readBody(stream.Active() ? &stream : nullptr);
-    read = bodyRead;
-    if (stream.Active()) {
-      const bool fileRead = FinishDataFileStream(stream);
-      if (!fileRead || (!read && r.FailureMayBeEarly())) {
-        // The buffer the map took comes back to the loader first.
-        if (file_) file_->LendBack(DataCursor.buffer);
-        if (!fileRead) {
-          // A file not read whole is damaged, whatever its body read.
-          Reset();
-          read = false;
-        } else {
-          // The body failed where its bytes may not all have been in place:
-          // read again over the whole file, as if it had been read first.
-          DataCursor.position = static_cast<int>(bodyStart);
-          std::tie(read, r) = readBody(nullptr);
-        }
-      }
-    }
+    RecordReader r(DataCursor.buffer.data(), DataCursor.buffer.size(), static_cast<size_t>(DataCursor.position),
+                   DataCursor.utf8 != 0);
+    r.convert = ConvertGameText;
+    r.asciiKept = LocaleKeepsAscii(CurrentLocaleName());
+    r.decode = decoder.decode;
+    r.decodeContext = decoder.context;
+    // The events keep their commands as stored, in a copy of the file's
+    // bytes (0.1 to 0.3 ms for the largest map): the loader's buffer stays
+    // with the loader for the checksum and the next file.
+    read = ReadMapFileBody(*this, r);
     DataCursor.position = static_cast<int>(r.pos);
   } else {
     Reset();
@@ -412,10 +387,7 @@ bool Data_MapFile::Load(const std::string& name) {
     ShowDamagedMapMessage(name);
     return false;
   }
-  // The checksum is taken over the bytes the map took, lent back for it.
-  if (file_) file_->LendBack(DataCursor.buffer);
   const bool verified = VerifyDataFile();
-  if (file_) file_->Adopt(DataCursor.buffer);
   CloseDataFile();
   return verified;
 }

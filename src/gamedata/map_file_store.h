@@ -34,9 +34,6 @@ class MapFileStore {
 
   // Takes the vector whose bytes were lent (moving a vector keeps its bytes where they are).
   void Adopt(std::vector<uint8_t>& buffer);
-  // Lends the taken vector back while its bytes stay where they are (the
-  // store still reads them); Adopt takes it again.
-  void LendBack(std::vector<uint8_t>& to) { to = std::move(owned_); }
   // Holds a copy of the lent bytes from now on; the reader reads the copy.
   void AdoptCopy(RecordReader& r);
 

@@ -6,8 +6,8 @@
 // a read that would pass it fails and the reader stays failed. Counts are checked
 // against the bytes that remain before anything is sized from them.
 //
-// A reader may also read a file whose bytes are still arriving (read on as
-// the reader reaches them, unscrambled on other threads): `size` is then the
+// A reader may also read bytes that are still arriving (a caller's
+// ArrivingBytes; the map loader reads whole files): `size` is then the
 // bytes in place so far. Record readers keep to [0, size) as always, so they
 // never see a byte before it is in place. The reader waits for more where a
 // record starts (PrefetchAhead), where a list's count is checked and where a

@@ -9,7 +9,6 @@
 #endif
 
 #include "gamedata/runtime_random.h"
-#include "gamedata/scramble_stream.h"
 #include "gamedata/scramble_sweep.h"
 #include "gamedata/scramble_wide.h"
 #include "platform/cpu_features.h"
@@ -220,44 +219,33 @@ bool AllSeedsZero(int seedCount, const uint8_t* seeds) {
 
 namespace {
 
-// The bytes from `at` (where every pass has a step: a multiple of 10) that a
-// one-sweep form of the three passes did (AVX-512 before AVX2; 0 where
-// neither is used), with the cursors moved past them. The per-pass kernels
-// do the rest.
-size_t SweepAllPasses(uint8_t* p, size_t at, size_t n, PassCursor (&cursors)[3], uint64_t* sum) {
+// The bytes from the start that a one-sweep form of the three passes did
+// (AVX-512 before AVX2; 0 where neither is used), with the cursors moved past
+// them. The per-pass kernels do the rest.
+size_t SweepAllPasses(uint8_t* p, size_t n, PassCursor (&cursors)[3], uint64_t* sum) {
   if (!ScrambleVectorsEnabled()) return 0;
   uint32_t states[3] = {cursors[0].state, cursors[1].state, cursors[2].state};
-  size_t done = scramble_wide::ScrambleThreePasses(p + at, n - at, states, sum);
-  if (done == 0) done = scramble_sweep::ScrambleThreePasses(p + at, n - at, states, sum);
+  size_t done = scramble_wide::ScrambleThreePasses(p, n, states, sum);
+  if (done == 0) done = scramble_sweep::ScrambleThreePasses(p, n, states, sum);
   for (int pass = 0; pass < 3; ++pass) {
-    cursors[pass].step = (at + done) / cursors[pass].stride;
+    cursors[pass].step = done / cursors[pass].stride;
     cursors[pass].state = states[pass];
   }
   return done;
 }
 
-// Bytes [first, n) of the range at p, as the passes over the whole range do
-// them: each pass starts at its first step at or after `first`, its state
-// jumped there. The passes run block by block; `sum`, when given, takes in
-// each block once all passes are done with it.
-void ScrambleBlocks(uint8_t* p, size_t first, size_t n, int seedCount, const uint8_t* seeds, uint64_t* sum) {
+// Bytes [0, n) of the range at p: the passes run block by block; `sum`, when
+// given, takes in each block once all passes are done with it.
+void ScrambleBlocks(uint8_t* p, size_t n, int seedCount, const uint8_t* seeds, uint64_t* sum) {
   static const size_t kStrides[3] = {1, 2, 5};
   const int passes = seedCount > 3 ? 3 : seedCount;
   PassCursor cursors[3];
   for (int pass = 0; pass < passes; ++pass) {
     RuntimeRandom random(seeds[pass]);
     random.Next();
-    const size_t step = (first + kStrides[pass] - 1) / kStrides[pass];
-    cursors[pass] = {kStrides[pass], step, Jump(step).Apply(random.State())};
+    cursors[pass] = {kStrides[pass], 0, random.State()};
   }
-  size_t at = first;
-  if (passes == 3) {
-    // The sweeps need a byte where all three passes have a step.
-    const size_t aligned = std::min(n, (first + 9) / 10 * 10);
-    for (int pass = 0; pass < passes; ++pass) RunPass(p, cursors[pass], aligned);
-    if (sum) *sum += SumBytes8(p, first, aligned);
-    at = aligned + SweepAllPasses(p, aligned, n, cursors, sum);
-  }
+  const size_t at = passes == 3 ? SweepAllPasses(p, n, cursors, sum) : 0;
   for (size_t block = at; block < n; block += kBlock) {
     const size_t limit = std::min(n, block + kBlock);
     // A pass touches only bytes before `limit`, and every one of them: the
@@ -271,28 +259,14 @@ void ScrambleBlocks(uint8_t* p, size_t first, size_t n, int seedCount, const uin
 
 void ScrambleBytes(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds) {
   if (seedCount < 1 || AllSeedsZero(seedCount, seeds) || end <= start) return;
-  if (ScrambleShared(end - start)) {
-    StreamedScramble(data, start, end, seedCount, seeds).Finish();
-    return;
-  }
-  ScrambleBlocks(data + start, 0, end - start, seedCount, seeds, nullptr);
+  ScrambleBlocks(data + start, end - start, seedCount, seeds, nullptr);
 }
 
 uint8_t ScrambleBytesSummed(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds) {
   if (end <= start) return 0;
   if (seedCount < 1 || AllSeedsZero(seedCount, seeds)) return SumBytes8(data, start, end);
-  if (ScrambleShared(end - start)) return StreamedScramble(data, start, end, seedCount, seeds).Finish();
   uint64_t sum = 0;
-  ScrambleBlocks(data + start, 0, end - start, seedCount, seeds, &sum);
-  return static_cast<uint8_t>(sum);
-}
-
-uint8_t ScrambleSliceSummed(uint8_t* data, size_t start, size_t from, size_t to, int seedCount,
-                            const uint8_t* seeds) {
-  if (to <= from) return 0;
-  if (seedCount < 1 || AllSeedsZero(seedCount, seeds)) return SumBytes8(data, from, to);
-  uint64_t sum = 0;
-  ScrambleBlocks(data + start, from - start, to - start, seedCount, seeds, &sum);
+  ScrambleBlocks(data + start, end - start, seedCount, seeds, &sum);
   return static_cast<uint8_t>(sum);
 }
 

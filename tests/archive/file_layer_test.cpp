@@ -92,40 +92,4 @@ TEST_F(FileLayer, ArchiveFirstThenLooseFiles) {
   EXPECT_EQ(GetGameFileSize("Data/Sound/Se.ogg"), 5);
 }
 
-// Positioned reads from other threads need the loose file's own descriptor:
-// a loose file has one whichever built-in table opened it; a file inside an
-// archive, or one opened through a caller's table, has none.
-TEST_F(FileLayer, LooseFilesGiveTheirDescriptor) {
-  const StreamTable ownTable = PlainStreamTable();
-  struct Case {
-    const char* path;
-    bool archivesOn;
-    bool ownTable;
-    bool hasDescriptor;
-  };
-  const Case cases[] = {
-      {"Data/Sound/Se.ogg", true, false, true},
-      {"Data/Sound/Se.ogg", false, false, true},
-      {"Data/Picture/Title.png", true, false, false},
-      {"Data/Sound/Se.ogg", false, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.path) + (c.archivesOn ? ", archives on" : "") + (c.ownTable ? ", own table" : ""));
-    SetArchiveSwitch(c.archivesOn);
-    SetStreamTable(c.ownTable ? &ownTable : nullptr);
-    const FileHandle h = OpenGameFile(c.path);
-    ASSERT_NE(h, 0);
-    const int fd = LooseFileDescriptor(h);
-    EXPECT_EQ(fd >= 0, c.hasDescriptor);
-    if (fd >= 0) {
-      char bytes[5] = {};
-      EXPECT_EQ(::pread(fd, bytes, 5, 0), 5);
-      EXPECT_EQ(std::string(bytes, 5), "loose");
-    }
-    CloseGameFile(h);
-    SetStreamTable(nullptr);
-  }
-  EXPECT_EQ(LooseFileDescriptor(0), -1);
-}
-
 }  // namespace

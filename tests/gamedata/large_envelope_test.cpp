@@ -1,7 +1,6 @@
-// Data files large enough that their bodies are unscrambled while the rest is
-// still being read, with and without helper threads: every form restores the
-// body and verifies it, a changed byte still fails the check, and a read that
-// fails part way is a damaged file.
+// Data files of many sizes, up to larger than the largest map: every form
+// restores the body and verifies it, a changed byte still fails the check,
+// and a read that fails part way is a damaged file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include "gamedata/data_file.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/game_files.h"
-#include "gamedata/scramble_crew.h"
 #include "gamebuild.h"
 #include "support/temp_folder.h"
 
@@ -35,11 +33,9 @@ size_t ReadWithinBudget(void* buffer, size_t itemSize, size_t itemCount, GameStr
   return ReadReadOnlyFile(buffer, itemSize, itemCount, stream);
 }
 
-// The parameter fixes the number of helper threads.
-class LargeEnvelope : public ::testing::TestWithParam<size_t> {
+class LargeEnvelope : public ::testing::Test {
  protected:
   void SetUp() override {
-    scramble_crew::SetHelperCount(GetParam());
     SetDataExitHandler([this](int code) { exitCodes.push_back(code); });
     ResetGamePathCache();
   }
@@ -47,7 +43,6 @@ class LargeEnvelope : public ::testing::TestWithParam<size_t> {
     CloseDataFile();
     SetStreamTable(nullptr);
     SetDataExitHandler(nullptr);
-    scramble_crew::SetAutomaticHelperCount();
   }
   std::string WriteFile(const std::string& name, DataFileKind kind, DataFileForm form,
                         const std::vector<uint8_t>& body) {
@@ -61,9 +56,9 @@ class LargeEnvelope : public ::testing::TestWithParam<size_t> {
   std::vector<int> exitCodes;
 };
 
-// Sizes about the read's pieces (64 KiB, the header in the first), the
-// threshold for sharing (512 KiB) and a map-sized body, in each form.
-TEST_P(LargeEnvelope, BodiesOfEverySizeAndFormAreRestoredAndVerified) {
+// Small bodies, bodies about the whole-file read's 256 KiB pieces (the
+// header in the first) and a map-sized body, in each form.
+TEST_F(LargeEnvelope, BodiesOfEverySizeAndFormAreRestoredAndVerified) {
   struct Form {
     DataFileKind kind;
     DataFileForm form;
@@ -72,7 +67,12 @@ TEST_P(LargeEnvelope, BodiesOfEverySizeAndFormAreRestoredAndVerified) {
   const Form forms[] = {{DataFileKind::Map, DataFileForm::Scrambled, 20},
                         {DataFileKind::Map, DataFileForm::Plain, 20},
                         {DataFileKind::TileSet, DataFileForm::KeyProtected, 10 + 9}};
-  const size_t sizes[] = {100, (size_t(64) << 10) - 20, (size_t(64) << 10) - 19, size_t(512) << 10,
+  const size_t sizes[] = {100,
+                          (size_t(64) << 10) - 20,
+                          (size_t(64) << 10) - 19,
+                          (size_t(256) << 10) - 20,
+                          (size_t(256) << 10) - 19,
+                          size_t(512) << 10,
                           (size_t(3) << 20) + 5};
   for (const Form& form : forms) {
     for (size_t size : sizes) {
@@ -91,7 +91,7 @@ TEST_P(LargeEnvelope, BodiesOfEverySizeAndFormAreRestoredAndVerified) {
   EXPECT_TRUE(exitCodes.empty());
 }
 
-TEST_P(LargeEnvelope, AChangedByteFailsTheCheck) {
+TEST_F(LargeEnvelope, AChangedByteFailsTheCheck) {
   const std::string name = WriteFile("Map001.mps", DataFileKind::Map, DataFileForm::Scrambled,
                                      RandomBody((size_t(3) << 20) + 5));
   const std::filesystem::path file = here_.folder().path() / name;
@@ -111,7 +111,7 @@ TEST_P(LargeEnvelope, AChangedByteFailsTheCheck) {
 
 // Failing before the header, inside the first piece, after a few pieces and
 // near the end; a file that is not there stays missing.
-TEST_P(LargeEnvelope, AReadFailingPartWayIsADamagedFile) {
+TEST_F(LargeEnvelope, AReadFailingPartWayIsADamagedFile) {
   const std::string name = WriteFile("Map002.mps", DataFileKind::Map, DataFileForm::Scrambled,
                                      RandomBody((size_t(3) << 20) + 5));
   StreamTable failing = PlainStreamTable();
@@ -126,10 +126,5 @@ TEST_P(LargeEnvelope, AReadFailingPartWayIsADamagedFile) {
   SetStreamTable(nullptr);
   EXPECT_TRUE(exitCodes.empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(Counts, LargeEnvelope, ::testing::Values(size_t(0), size_t(3)),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                           return std::to_string(info.param) + "Helpers";
-                         });
 
 }  // namespace

@@ -143,39 +143,6 @@ TEST_P(ScrambleKernel, ZeroSeedsLeaveBytesAndStillSum) {
   EXPECT_EQ(bytes, source);
 }
 
-// A range done as slices, in any order, gives the whole range's bytes, and
-// the slices' sums add up to its sum: cuts where the passes do and do not
-// all have a step (multiples of 10), about the sweeps' groups and the 64 KiB
-// blocks, and slices of a single byte.
-TEST_P(ScrambleKernel, SlicesInAnyOrderMatchTheWholeRange) {
-  std::mt19937 gen(31);
-  const size_t start = 20;
-  const std::vector<uint8_t> source = RandomBytes(gen, start + 3 * 65536 + 777 + 9);
-  const size_t end = source.size() - 9;
-  const uint8_t seeds[3] = {31, 41, 59};
-  const std::vector<std::vector<size_t>> cutSets = {
-      {1},          {9},           {10},          {11},          {319},       {320},  {321},
-      {3, 4, 5},    {640, 641},    {65536 - 13},  {65536 + 10},  {7, 65536 * 2 + 3, 65536 * 2 + 4},
-      {end - start - 1},
-  };
-  for (int seedCount : {1, 2, 3}) {
-    const std::vector<uint8_t> expected = ScrambleReference(source, start, end, seedCount, seeds);
-    for (const std::vector<size_t>& cuts : cutSets) {
-      std::vector<size_t> bounds = {start};
-      for (size_t cut : cuts) bounds.push_back(start + cut);
-      bounds.push_back(end);
-      std::vector<uint8_t> bytes = source;
-      uint8_t sum = 0;
-      // Last slice first: no slice may lean on one done before it.
-      for (size_t i = bounds.size() - 1; i-- > 0;)
-        sum = static_cast<uint8_t>(
-            sum + ScrambleSliceSummed(bytes.data(), start, bounds[i], bounds[i + 1], seedCount, seeds));
-      ASSERT_EQ(bytes, expected) << seedCount << " seeds, first cut " << cuts[0];
-      EXPECT_EQ(sum, ByteSum(expected, start, end)) << seedCount << " seeds, first cut " << cuts[0];
-    }
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(Forms, ScrambleKernel, ::testing::ValuesIn(kForms),
                          [](const ::testing::TestParamInfo<KernelForm>& info) { return info.param.name; });
 

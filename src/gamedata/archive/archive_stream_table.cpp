@@ -186,16 +186,8 @@ const StreamTable kArchiveTable = {
     ArchiveEndOfFile, ArchiveIdle,     ArchiveIsArchive, ArchiveSetFolder, ArchiveGetFolder,
     ArchiveGetFolderBounded, ArchiveFindFirst, ArchiveFindNext, ArchiveFindClose};
 
-// The plain stream behind a loose file the table opened; 0 for one inside an
-// archive.
-GameStream LooseStreamOf(GameStream s) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  const OpenRecord* rec = Find(s);
-  return rec ? rec->loose : 0;
-}
-
 }  // namespace
 
 const StreamTable& ArchiveStreamTable() { return kArchiveTable; }
 
-void RegisterArchivePathLayer() { RegisterArchiveStreamTable(&kArchiveTable, LooseStreamOf); }
+void RegisterArchivePathLayer() { RegisterArchiveStreamTable(&kArchiveTable); }
