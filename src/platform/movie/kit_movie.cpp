@@ -116,7 +116,11 @@ int OpenMovie(std::shared_ptr<const MovieSource> source) {
     return -1;
   }
   auto m = std::make_unique<Movie>();
-  if (std::unique_ptr<SoundDecoder> sound = OpenMovieSound(source, UsToMixFrames(reader->LengthUs()))) {
+  // A silent movie is not opened again to look for its sound: that was one
+  // of its four opens when it plays and seeks back.
+  std::unique_ptr<SoundDecoder> sound;
+  if (reader->HoldsSound()) sound = OpenMovieSound(source, UsToMixFrames(reader->LengthUs()));
+  if (sound) {
     m->voice = kit::AttachMovieVoice(std::move(sound));
     kit::SetMovieVoiceVolume(m->voice, m->volume);
   }

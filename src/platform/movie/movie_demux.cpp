@@ -48,8 +48,13 @@ bool MovieDemux::Start(const MovieSource& source, AVMediaType kind) {
   if (!fmt_) return false;
   fmt_->pb = io_;
   fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (avformat_open_input(&fmt_, nullptr, nullptr, nullptr) < 0) return false;  // frees fmt_ on failure
+  // Opens after the first take the format it found: the bytes are the same.
+  const AVInputFormat* known = source.KnownFormat();
+  if (avformat_open_input(&fmt_, nullptr, known, nullptr) < 0) return false;  // frees fmt_ on failure
+  if (!known) source.RememberFormat(fmt_->iformat);
   if (avformat_find_stream_info(fmt_, nullptr) < 0) return false;
+  const AVCodec* soundCodec = nullptr;
+  holdsSound_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, &soundCodec, 0) >= 0 && soundCodec;
   const AVCodec* codec = nullptr;
   stream_ = av_find_best_stream(fmt_, kind, -1, -1, &codec, 0);
   if (stream_ < 0 || !codec) return false;

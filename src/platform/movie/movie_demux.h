@@ -23,6 +23,10 @@ class MovieDemux {
   // fails; the work per call is bounded whatever the bytes hold.
   bool DecodeNext();
 
+  // Whether the movie holds a decodable sound track as well, whatever kind
+  // this demuxer reads: a silent movie need not be opened again for its sound.
+  bool HoldsSound() const { return holdsSound_; }
+
   AVFrame* Frame() { return frame_; }
   AVCodecContext* Decoder() { return dec_; }
   const AVStream* Stream() const { return fmt_->streams[stream_]; }
@@ -39,4 +43,5 @@ class MovieDemux {
   AVPacket* packet_ = nullptr;
   int stream_ = -1;
   bool flushed_ = false;
+  bool holdsSound_ = false;
 };

@@ -25,6 +25,7 @@ std::unique_ptr<MovieReader> MovieReader::Open(std::shared_ptr<const MovieSource
   std::unique_ptr<MovieReader> r(new MovieReader());
   r->source_ = std::move(source);
   if (!r->Start()) return nullptr;
+  r->holdsSound_ = r->demux_->HoldsSound();
   const AVStream* st = r->demux_->Stream();
   r->width_ = r->demux_->Decoder()->width;
   r->height_ = r->demux_->Decoder()->height;

@@ -23,6 +23,8 @@ class MovieReader {
   int Height() const { return height_; }
   int64_t FrameTimeUs() const { return frameTimeUs_; }
   int64_t FrameCount() const { return frameCount_; }
+  // Whether the movie holds a sound track a decoder can be found for.
+  bool HoldsSound() const { return holdsSound_; }
   // Microseconds the movie lasts: frame time x frame count.
   int64_t LengthUs() const { return frameTimeUs_ * frameCount_; }
   // One step toward holding frame `index`: rewinds to the start when it lies
@@ -54,4 +56,5 @@ class MovieReader {
   int64_t lastIndex_ = -1;      // number of the last picture decoded
   int64_t firstStamp_ = 0;      // time stamp of frame 0
   bool firstStampSet_ = false;
+  bool holdsSound_ = false;
 };

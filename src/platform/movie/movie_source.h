@@ -3,12 +3,15 @@
 // each with its own position, so a source opens as many as are asked for.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/kit_movie.h"
+
+struct AVInputFormat;
 
 class MovieByteStream {
  public:
@@ -25,6 +28,17 @@ class MovieSource {
   virtual ~MovieSource() = default;
   // A new stream at position 0, or null when the bytes cannot be reached.
   virtual std::unique_ptr<MovieByteStream> OpenStream() const = 0;
+
+  // The container format the first open of these bytes found, or null. A
+  // movie opens its bytes again for its sound and for every rewind; probing
+  // them against every container FFmpeg knows each time took a fifth of the
+  // movie fuzz target's time under ASan (under a twentieth once per movie).
+  // Set and read from the decoders' threads alike.
+  const AVInputFormat* KnownFormat() const { return format_.load(std::memory_order_acquire); }
+  void RememberFormat(const AVInputFormat* format) const { format_.store(format, std::memory_order_release); }
+
+ private:
+  mutable std::atomic<const AVInputFormat*> format_{nullptr};
 };
 
 // Bytes in memory, shared by every stream.
