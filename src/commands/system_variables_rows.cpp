@@ -1,18 +1,18 @@
-#include "interpreter/commands/system_variables_rows.h"
+#include "commands/system_variables_rows.h"
 
 #include <algorithm>
 #include <ctime>
 #include <limits>
 #include <type_traits>
 
+#include "commands/command_numbers.h"
+#include "commands/system_variables.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/startup_values.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "mapworld/panorama_fog.h"
 #include "messages/messages.h"
-#include "interpreter/commands/command_numbers.h"
-#include "interpreter/commands/system_variables.h"
 #include "platform/kit_clock.h"
 #include "platform/kit_core.h"
 #include "platform/kit_draw.h"
