@@ -20,6 +20,7 @@
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "interpreter/world_hooks.h"
+#include "mapworld/current_map_layers.h"
 #include "mapworld/game_character.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
@@ -85,6 +86,9 @@ void ReplaceSystemRecord() {
   const int secondWork = GameSystem.secondWorkImage;
   const uint8_t resetPending = GameSystem.resetInProgress;
   GameSystem.CopyFrom(Game_System());
+  // The map's layers go with the system record: the new map's view and tile
+  // map publish theirs again.
+  ResetCurrentMapLayers();
   GameSystem.capturedScreen = captured;
   GameSystem.secondWorkImage = secondWork;
   GameSystem.resetInProgress = resetPending;
@@ -186,6 +190,7 @@ void ResetProgramState() {
   // that the interpreters the records bring hold tokens of the new one.
   ResetInterpreterRegistry();
   GameSystem = Game_System();
+  ResetCurrentMapLayers();
   Game_Sound sound;
   GameSound.MoveFrom(sound);
   Game_Replay replay{Game_Replay::AtProgramLoad{}};
