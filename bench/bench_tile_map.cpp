@@ -14,8 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "commands/tile_image_list_text.h"
 #include "map_scene.h"
-#include "interpreter/commands/tile_image_list_text.h"
 #include "mapworld/game_map.h"
 #include "mapworld/tile_map.h"
 #include "platform/kit.h"

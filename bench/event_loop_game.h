@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "commands/command_registry.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/command_table.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/common_event_compile.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"

@@ -5,14 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "commands/command_registry.h"
+#include "commands/compiled_commands.h"
 #include "gamedata/common_event.h"
-#include "gamedata/database.h"
 #include "gamedata/data_reports.h"
+#include "gamedata/database.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/command_table.h"
-#include "interpreter/commands/command_registry.h"
-#include "interpreter/commands/compiled_commands.h"
 #include "interpreter/common_event_compile.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"

@@ -16,11 +16,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "commands/command_registry.h"
 #include "gamedata/error_report.h"
 #include "gamedata/event_command.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 #include "platform/kit.h"
 #include "platform/kit_image.h"

@@ -16,10 +16,10 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/file_command_paths.h"
 #include "fuzz_files.h"
 #include "gamedata/game_folder_access.h"
 #include "gamedata/game_paths.h"
-#include "interpreter/commands/file_command_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/tile_image_list_text.h"
 #include "fuzz_files.h"
 #include "fuzz_tiles.h"
 #include "gamedata/startup_values.h"
-#include "interpreter/commands/tile_image_list_text.h"
 #include "mapworld/game_map.h"
 #include "mapworld/tile_map.h"
 #include "platform/kit.h"

@@ -17,6 +17,7 @@
 #include "fuzz_files.h"
 #include "fuzz_tiles.h"
 #include "gamedata/startup_values.h"
+#include "mapworld/current_map_layers.h"
 #include "mapworld/game_map.h"
 #include "mapworld/tile_map.h"
 #include "platform/kit.h"
@@ -135,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Game_TileMap::QueryTileInfo(selector, data[0] % 33, data[1] - 128, data[2] - 128, data[3] % 4 - 1, data[4] & 1);
 
   tiles.Destroy();
-  GameSystem.currentTileMap = nullptr;
+  CurrentMapLayers.tileMap = nullptr;
   if (CountLiveImages() - CachedImageCount() != imagesBefore) __builtin_trap();
   return 0;
 }

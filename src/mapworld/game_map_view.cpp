@@ -5,6 +5,7 @@
 
 #include "gamedata/basic_data.h"
 #include "gamedata/startup_values.h"
+#include "mapworld/current_map_layers.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "platform/kit_draw.h"
@@ -81,8 +82,8 @@ void Game_MapView::Reset() {
   fresh.Destroy();
   panorama.Reset();
   fog.Reset();
-  GameSystem.currentPanorama = &panorama;
-  GameSystem.currentFog = &fog;
+  CurrentMapLayers.panorama = &panorama;
+  CurrentMapLayers.fog = &fog;
 }
 
 void Game_MapView::UpdateScroll() {
@@ -96,8 +97,8 @@ void Game_MapView::ReloadEventSprites() {
 
 void Game_MapView::Destroy() {
   UnbindCharacters();
-  if (GameSystem.currentPanorama == &panorama) GameSystem.currentPanorama = nullptr;
-  if (GameSystem.currentFog == &fog) GameSystem.currentFog = nullptr;
+  if (CurrentMapLayers.panorama == &panorama) CurrentMapLayers.panorama = nullptr;
+  if (CurrentMapLayers.fog == &fog) CurrentMapLayers.fog = nullptr;
   spriteOrder.Destroy();
   eventSprites.clear();
   tileMap.Destroy();

@@ -6,12 +6,12 @@
 
 #include "gamedata/error_report.h"
 #include "gamedata/startup_values.h"
+#include "mapworld/current_map_layers.h"
 #include "mapworld/game_map.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
-#include "shellstate/game_system.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void GraphicSize(int32_t graphicId, int* w, int* h) {
 }  // namespace
 
 Game_TileMap::~Game_TileMap() {
-  if (GameSystem.currentTileMap == this) GameSystem.currentTileMap = nullptr;
+  if (CurrentMapLayers.tileMap == this) CurrentMapLayers.tileMap = nullptr;
 }
 
 void Game_TileMap::Construct() {
@@ -129,7 +129,7 @@ int32_t TileMapQuarterCell(int32_t digit, int quarter, int32_t frames, int32_t f
 
 int32_t Game_TileMap::QueryTileInfo(int32_t selector, int32_t flagIndex, int32_t halfX, int32_t halfY,
                                     int32_t layer, int32_t quarterFlag) {
-  const Game_TileMap* map = GameSystem.currentTileMap;
+  const Game_TileMap* map = CurrentMapLayers.tileMap;
   if (!map || flagIndex < 1 || flagIndex > TILEMAP_AUTOTILE_SLOTS) return -1;
   const int32_t frames = map->autotileFrameCounts[static_cast<size_t>(flagIndex - 1)];
   const int32_t frame = map->animationFrame % std::max(1, frames);

@@ -93,7 +93,7 @@ class Game_TileMap {
   // window moved to other map cells or GameSystem.VisibleCellsStale is set.
   void BuildVisibleCellList(int32_t firstColumn, int32_t columns, int32_t firstRow, int32_t rows);
   // Autotile facts of the tile at half-tile (halfX, halfY) of `layer`, read
-  // through the tile map that drew last (GameSystem.currentTileMap); selectors
+  // through the tile map that drew last (CurrentMapLayers.tileMap); selectors
   // 0..5. -1 when no tile map has drawn yet or the arguments are out of range.
   static int32_t QueryTileInfo(int32_t selector, int32_t flagIndex, int32_t halfX, int32_t halfY, int32_t layer,
                                int32_t quarterFlag);

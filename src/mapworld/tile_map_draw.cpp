@@ -7,6 +7,7 @@
 
 #include "gamedata/error_report.h"
 #include "gamedata/startup_values.h"
+#include "mapworld/current_map_layers.h"
 #include "mapworld/game_map.h"
 #include "mapworld/tile_map.h"
 #include "mapworld/tile_map_window.h"
@@ -219,7 +220,7 @@ void Game_TileMap::DrawLayerPass(uint8_t pass, int32_t mapRow) {
   }
   if (baseImageName != GameMap.tileImages[0]) RefreshTileset();
   if (GameMap.zoom <= 0 || ChipSize <= 0) return;
-  GameSystem.currentTileMap = this;
+  CurrentMapLayers.tileMap = this;
   // A map without cells has nothing to draw (and nothing to wrap into).
   if (GameMap.width <= 0 || GameMap.height <= 0) return;
   const int64_t t = ChipSize;

@@ -1,5 +1,9 @@
 #include "shell/game_reset.h"
 
+#include "commands/effect_commands.h"
+#include "commands/file_commands.h"
+#include "commands/set_variable_queries.h"
+#include "commands/system_variables.h"
 #include "gamedata/archive/archive_paths.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
@@ -13,13 +17,10 @@
 #include "gamedata/tileset.h"
 #include "interpreter/common_event_names.h"
 #include "interpreter/common_event_runner.h"
-#include "interpreter/commands/effect_commands.h"
-#include "interpreter/commands/file_commands.h"
-#include "interpreter/commands/set_variable_queries.h"
-#include "interpreter/commands/system_variables.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "interpreter/world_hooks.h"
+#include "mapworld/current_map_layers.h"
 #include "mapworld/game_character.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
@@ -85,6 +86,9 @@ void ReplaceSystemRecord() {
   const int secondWork = GameSystem.secondWorkImage;
   const uint8_t resetPending = GameSystem.resetInProgress;
   GameSystem.CopyFrom(Game_System());
+  // The map's layers go with the system record: the new map's view and tile
+  // map publish theirs again.
+  ResetCurrentMapLayers();
   GameSystem.capturedScreen = captured;
   GameSystem.secondWorkImage = secondWork;
   GameSystem.resetInProgress = resetPending;
@@ -186,6 +190,7 @@ void ResetProgramState() {
   // that the interpreters the records bring hold tokens of the new one.
   ResetInterpreterRegistry();
   GameSystem = Game_System();
+  ResetCurrentMapLayers();
   Game_Sound sound;
   GameSound.MoveFrom(sound);
   Game_Replay replay{Game_Replay::AtProgramLoad{}};

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "commands/command_registry.h"
+#include "commands/file_commands.h"
+#include "commands/system_variables.h"
 #include "gamedata/data_file.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/error_report.h"
@@ -9,9 +12,6 @@
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/command_table.h"
-#include "interpreter/commands/command_registry.h"
-#include "interpreter/commands/file_commands.h"
-#include "interpreter/commands/system_variables.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "interpreter/world_hooks.h"
@@ -31,11 +31,11 @@
 #include "shell/game_scene.h"
 #include "shell/graphics_restore.h"
 #include "shell/startup.h"
-#include "shellstate/program_exit.h"
 #include "shellstate/game_download.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_random.h"
 #include "shellstate/interpreter_link.h"
+#include "shellstate/program_exit.h"
 #include "sound/game_sound.h"
 
 namespace {

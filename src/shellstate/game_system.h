@@ -13,10 +13,6 @@
 
 #include "shellstate/interpreter_link.h"
 
-class Game_TileMap;
-class Game_Panorama;
-class Game_Fog;
-
 // The operating-system version as the font-size clamp reads it.
 struct SystemVersionRecord {
   int majorVersion = 0;
@@ -94,7 +90,6 @@ struct Game_System {
   std::string windowTitleOverride;   // a script's own window title, tokens already filled
   uint8_t VisibleCellsStale = 1;
   InterpreterRef runningInterpreter;
-  Game_TileMap* currentTileMap = nullptr;
   int extraWait = 0;                 // milliseconds the frame loop adds to one frame's wait, then clears
   int TileWindow[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
   int secondMark = 0;                // kept by CountFrame
@@ -103,8 +98,6 @@ struct Game_System {
   int transitionCountdownInForce = -1;
   int transitionDurationInForce = -1;
   int screenClearRequest = 0;
-  Game_Panorama* currentPanorama = nullptr;
-  Game_Fog* currentFog = nullptr;
   int messageDisplayWait = 0;
   // Set with the frame command count at its cap: no script runs again in this
   // frame even if something lowers the count. Cleared with the count by the

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "commands/set_variable.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/command_table.h"
-#include "interpreter/commands/set_variable.h"
 #include "interpreter/common_event_compile.h"
 
 namespace compile_test {

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "interpreter/commands/effect_commands.h"
+#include "commands/effect_commands.h"
 #include "interpreter/debug_text.h"
 #include "interpreter_fixture.h"
 #include "mapworld/game_event.h"

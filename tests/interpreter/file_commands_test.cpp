@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "commands/file_commands.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
-#include "interpreter/commands/file_commands.h"
 #include "interpreter_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/kit_image.h"

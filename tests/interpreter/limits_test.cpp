@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "commands/command_registry.h"
 #include "gamebuild.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter_fixture.h"
 #include "support/temp_folder.h"
 

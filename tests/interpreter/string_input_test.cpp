@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "commands/string_input_open.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/variable_ids.h"
-#include "interpreter/commands/string_input_open.h"
 #include "interpreter_fixture.h"
 #include "platform/kit_text_entry.h"
 

@@ -1,6 +1,6 @@
 // Every #include of the program and the tools follows src/layers.txt: a unit
-// (a folder of src/, src/interpreter/commands, the tools) includes only its own
-// headers and those of the units its line lists. The same file gives the
+// (a folder of src/, the tools) includes only its own headers and those of the
+// units its line lists. The same file gives the
 // libraries their link edges, so a breach here is a breach of the build.
 #include <gtest/gtest.h>
 
@@ -92,12 +92,26 @@ TEST(IncludeRules, EveryIncludeFollowsTheLayerTable) {
   EXPECT_TRUE(report.empty()) << report;
 }
 
+// The folder tree is the layer table: each folder directly under src/ is one
+// unit, and no unit lies inside another, where its place in the stack could
+// not be read from the tree.
+TEST(IncludeRules, EveryFolderOfSrcIsOneUnit) {
+  const LayerTable table = ReadLayers();
+  std::set<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(fs::path(VESK_SOURCE_DIR) / "src"))
+    if (entry.is_directory()) folders.insert(entry.path().filename().string());
+  std::set<std::string> units;
+  for (const auto& [unit, allowed] : table)
+    if (unit != "tools") units.insert(unit);
+  EXPECT_EQ(units, folders) << "src/layers.txt names a unit that is not a folder directly under src/, or misses one";
+}
+
 TEST(IncludeRules, TheRulesRefuseUpwardAndSidewaysIncludes) {
   std::istringstream text(
       "platform\nmessages platform\ngamedata platform messages\nshellstate gamedata platform\n"
       "interpreter shellstate gamedata platform\npresentation interpreter shellstate gamedata platform\n"
-      "interpreter/commands presentation interpreter shellstate gamedata platform\n"
-      "shell interpreter/commands presentation interpreter shellstate gamedata platform\ntools gamedata platform\n");
+      "commands presentation interpreter shellstate gamedata platform\n"
+      "shell commands presentation interpreter shellstate gamedata platform\ntools gamedata platform\n");
   const LayerTable table = ParseLayers(text);
   struct Case {
     const char* file;
@@ -109,11 +123,11 @@ TEST(IncludeRules, TheRulesRefuseUpwardAndSidewaysIncludes) {
       {"src/gamedata/x.cpp", "shell/error_overlay.h", false},
       {"src/gamedata/x.cpp", "interpreter/variables.h", false},
       {"src/interpreter/x.cpp", "presentation/text_codes.h", false},
-      {"src/interpreter/x.cpp", "interpreter/commands/set_variable.h", false},
-      {"src/interpreter/commands/x.cpp", "interpreter/variables.h", true},
-      {"src/interpreter/commands/x.cpp", "presentation/text_codes.h", true},
+      {"src/interpreter/x.cpp", "commands/set_variable.h", false},
+      {"src/commands/x.cpp", "interpreter/variables.h", true},
+      {"src/commands/x.cpp", "presentation/text_codes.h", true},
       {"src/presentation/x.cpp", "interpreter/variables.h", true},
-      {"src/shell/x.cpp", "interpreter/commands/command_registry.h", true},
+      {"src/shell/x.cpp", "commands/command_registry.h", true},
       {"src/main.cpp", "shell/startup.h", true},
       {"tools/gamebuild/lib/x.cpp", "gamedata/scramble.h", true},
       {"tools/gamebuild/lib/x.cpp", "interpreter/variables.h", false},

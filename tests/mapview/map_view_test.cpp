@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mapview_fixture.h"
+#include "mapworld/current_map_layers.h"
 #include "mapworld/game_map_view.h"
 #include "platform/kit_draw.h"
 #include "shell/graphics_restore.h"
@@ -85,8 +86,8 @@ TEST_F(MapViewDrawTest, ResetBindsEverySpriteWithoutDrawing) {
   EXPECT_EQ(view.SpriteOf(&GamePlayer), &view.playerSprite);
   EXPECT_EQ(view.SpriteOf(GamePlayer.Follower(4)), &view.followerSprites[4]);
   EXPECT_EQ(GamePlayer.layeredChipsChanged, 1);
-  EXPECT_EQ(GameSystem.currentPanorama, &view.panorama);
-  EXPECT_EQ(GameSystem.currentFog, &view.fog);
+  EXPECT_EQ(CurrentMapLayers.panorama, &view.panorama);
+  EXPECT_EQ(CurrentMapLayers.fog, &view.fog);
   // Events added since the reset have no sprite; their draw items draw nothing.
   Event(2, 2).SetGraphic("hero.png");
   EXPECT_EQ(view.SpriteOf(&GameMap.events.back()), nullptr);

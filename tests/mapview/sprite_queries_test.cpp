@@ -2,8 +2,8 @@
 // chip grid and pixel offsets, and the autotile facts of a map position.
 #include <vector>
 
+#include "commands/set_variable.h"
 #include "gamedata/event_command.h"
-#include "interpreter/commands/set_variable.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "mapview_fixture.h"

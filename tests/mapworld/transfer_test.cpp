@@ -4,9 +4,9 @@
 
 #include <fstream>
 
+#include "commands/set_variable.h"
 #include "gamedata/database.h"
 #include "gamedata/error_report.h"
-#include "interpreter/commands/set_variable.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "presentation/game_screen.h"

@@ -3,8 +3,8 @@
 // warning for positions outside the map; and the tile-number conversion.
 #include "mapworld/map_fixture.h"
 
+#include "commands/set_variable.h"
 #include "gamedata/startup_values.h"
-#include "interpreter/commands/set_variable.h"
 #include "mapworld/tile_numbers.h"
 #include "shellstate/game_input.h"
 

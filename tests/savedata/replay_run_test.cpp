@@ -3,7 +3,7 @@
 // same variables.
 #include "savedata/save_fixture.h"
 
-#include "interpreter/commands/set_variable.h"
+#include "commands/set_variable.h"
 
 namespace save_test {
 namespace {

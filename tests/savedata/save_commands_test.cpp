@@ -2,7 +2,7 @@
 // inside save files, and a load that replaces the running game at the next frame.
 #include "savedata/save_fixture.h"
 
-#include "interpreter/commands/set_variable.h"
+#include "commands/set_variable.h"
 #include "shellstate/game_system.h"
 
 namespace save_test {

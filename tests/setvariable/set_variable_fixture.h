@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/set_variable.h"
 #include "gamedata/event_command.h"
 #include "interpreter/game_interpreter.h"
-#include "interpreter/commands/set_variable.h"
 #include "interpreter/variables.h"
 #include "shell/error_overlay.h"
 #include "support/game_harness.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/file_commands.h"
 #include "gamedata/startup_values.h"
-#include "interpreter/commands/file_commands.h"
 #include "platform/kit.h"
 #include "platform/process_relaunch.h"
 #include "shell/game_scene.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "commands/set_variable.h"
 #include "db_writer.h"
-#include "interpreter/commands/set_variable.h"
 #include "interpreter/game_interpreter.h"
 #include "platform/kit_sound.h"
 #include "presentation/game_screen.h"

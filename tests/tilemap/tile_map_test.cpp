@@ -2,6 +2,7 @@
 // on the headless back screen and read back pixel by pixel.
 #include "tile_map_fixture.h"
 
+#include "mapworld/current_map_layers.h"
 #include "shellstate/program_exit.h"
 
 namespace tilemap_test {
@@ -413,9 +414,9 @@ TEST_F(TileMapTest, TileQueriesReadTheTileMapThatDrewLast) {
     Game_TileMap gone;
     gone.Construct();
     gone.DrawLayerPass(0, 0);
-    EXPECT_EQ(GameSystem.currentTileMap, &gone);
+    EXPECT_EQ(CurrentMapLayers.tileMap, &gone);
   }
-  EXPECT_EQ(GameSystem.currentTileMap, nullptr);  // a destroyed tile map is no longer asked
+  EXPECT_EQ(CurrentMapLayers.tileMap, nullptr);  // a destroyed tile map is no longer asked
   GameMap.frameCounter = 45;                                     // frame 2 of 3
   DrawFrame();
   struct Case {

@@ -1,8 +1,8 @@
 // A game made by the builder, started headless, drawing its start map from
 // the tile image list: the frame routine loads the list when the map-setting
 // text asks for it, and a map event's set-map-tiles shows at once.
+#include "commands/tile_image_list_text.h"
 #include "gamedata/basic_data.h"
-#include "interpreter/commands/tile_image_list_text.h"
 #include "shell/game_scene.h"
 #include "tilemap/tile_map_fixture.h"
 

@@ -1,8 +1,8 @@
 // The frame routine's tile refresh and the tile-layer reload in the image-list
 // mode, on a game made by the builder: the list is loaded once per refresh,
 // and new layers are drawn even where the view did not move.
+#include "commands/tile_image_list_text.h"
 #include "gamedata/basic_data.h"
-#include "interpreter/commands/tile_image_list_text.h"
 #include "shell/game_scene.h"
 #include "support/recorded_reports.h"
 #include "tilemap/tile_map_fixture.h"

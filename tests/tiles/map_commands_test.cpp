@@ -3,8 +3,8 @@
 // camera lock and moving during events.
 #include "mapworld/map_fixture.h"
 
+#include "commands/command_registry.h"
 #include "gamedata/tileset.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 
 namespace map_test {

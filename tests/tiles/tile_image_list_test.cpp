@@ -3,7 +3,7 @@
 // window scale and zoom, the map's edges and the occupied-column chains.
 #include "tilemap/tile_map_fixture.h"
 
-#include "interpreter/commands/tile_image_list_text.h"
+#include "commands/tile_image_list_text.h"
 
 namespace tilemap_test {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/tile_image_list_text.h"
 #include "gamedata/error_report.h"
-#include "interpreter/commands/tile_image_list_text.h"
 #include "presentation/game_screen.h"
 #include "shell/game_reset.h"
 #include "shellstate/game_system.h"

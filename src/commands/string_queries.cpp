@@ -1,4 +1,4 @@
-#include "interpreter/commands/string_queries.h"
+#include "commands/string_queries.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "interpreter/commands/system_variables_rows.h"
+#include "commands/system_variables_rows.h"
 
 std::string ReadSystemStringRow(const SysVarContext& c, int32_t index);
 void WriteSystemStringRow(const SysVarContext& c, int32_t index, const std::string& text);

@@ -1,4 +1,4 @@
-#include "interpreter/commands/set_variable_queries.h"
+#include "commands/set_variable_queries.h"
 
 #include <algorithm>
 #include <limits>

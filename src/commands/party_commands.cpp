@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_registry.h"
 #include "gamedata/error_report.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 #include "mapworld/game_player.h"
 #include "messages/messages.h"

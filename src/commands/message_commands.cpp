@@ -3,8 +3,8 @@
 // same frame and release the waiter when they close.
 #include <string>
 
+#include "commands/command_registry.h"
 #include "gamedata/text_helpers.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "platform/kit_core.h"

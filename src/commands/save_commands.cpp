@@ -2,9 +2,9 @@
 // (221) or write (222) one variable inside a save file without loading it.
 #include <string>
 
+#include "commands/command_registry.h"
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"

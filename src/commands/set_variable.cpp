@@ -1,4 +1,4 @@
-#include "interpreter/commands/set_variable.h"
+#include "commands/set_variable.h"
 
 #include <unistd.h>
 
@@ -9,17 +9,17 @@
 #include <limits>
 #include <string>
 
+#include "commands/command_numbers.h"
+#include "commands/command_registry.h"
+#include "commands/set_variable_queries.h"
 #include "gamedata/basic_data.h"
-#include "interpreter/commands/command_numbers.h"
-#include "interpreter/commands/command_registry.h"
-#include "interpreter/commands/set_variable_queries.h"
+#include "gamedata/error_report.h"
 #include "interpreter/game_interpreter.h"
+#include "interpreter/variables.h"
 #include "mapworld/game_map.h"
 #include "mapworld/tile_numbers.h"
-#include "interpreter/variables.h"
 #include "messages/messages.h"
 #include "presentation/picture_ranges.h"
-#include "gamedata/error_report.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_random.h"
 #include "shellstate/game_system.h"

@@ -10,15 +10,15 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/command_numbers.h"
+#include "commands/command_registry.h"
+#include "commands/command_report.h"
+#include "commands/compiled_commands.h"
+#include "commands/file_command_paths.h"
 #include "gamedata/database.h"
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/variable_ids.h"
-#include "interpreter/commands/command_numbers.h"
-#include "interpreter/commands/command_registry.h"
-#include "interpreter/commands/command_report.h"
-#include "interpreter/commands/compiled_commands.h"
-#include "interpreter/commands/file_command_paths.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"

@@ -1,7 +1,7 @@
-#include "interpreter/commands/system_variables.h"
+#include "commands/system_variables.h"
 
-#include "interpreter/commands/system_variables_rows.h"
-#include "interpreter/commands/system_variables_strings.h"
+#include "commands/system_variables_rows.h"
+#include "commands/system_variables_strings.h"
 #include "interpreter/variables.h"
 #include "presentation/game_screen.h"
 

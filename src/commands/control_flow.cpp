@@ -5,25 +5,25 @@
 #include <cstdio>
 #include <deque>
 
-#include "interpreter/commands/command_registry.h"
+#include "commands/command_registry.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
+#include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
+#include "gamedata/startup_values.h"
 #include "interpreter/command_table.h"
 #include "interpreter/common_event_compile.h"
 #include "interpreter/common_event_names.h"
 #include "interpreter/game_interpreter.h"
+#include "interpreter/variables.h"
 #include "mapworld/game_event.h"
 #include "mapworld/game_map.h"
-#include "interpreter/variables.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "presentation/text_codes.h"
-#include "gamedata/error_report.h"
 #include "shellstate/game_system.h"
 #include "shellstate/program_exit.h"
-#include "gamedata/startup_values.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "commands/command_numbers.h"
+#include "commands/command_registry.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/tileset.h"
-#include "interpreter/commands/command_numbers.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"

@@ -1,10 +1,10 @@
-#include "interpreter/commands/system_variables_strings.h"
+#include "commands/system_variables_strings.h"
 
 #include <string_view>
 
+#include "commands/system_variables.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/startup_values.h"
-#include "interpreter/commands/system_variables.h"
 #include "mapworld/game_player.h"
 #include "messages/messages.h"
 #include "platform/kit_core.h"

@@ -1,6 +1,6 @@
 // The map-setting text of the extended operation: fills or clears the tile
 // image list of the screen record and asks the tile map to load it again.
-#include "interpreter/commands/tile_image_list_text.h"
+#include "commands/tile_image_list_text.h"
 
 #include <algorithm>
 #include <cstdint>

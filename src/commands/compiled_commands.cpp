@@ -5,14 +5,14 @@
 // is never compiled, but nothing stops its data from holding such codes), so
 // every handler checks that its jump and cell lists are long enough; a short
 // list makes the command do nothing, as a code without handler would.
-#include "interpreter/commands/command_numbers.h"
-#include "interpreter/commands/compiled_commands.h"
+#include "commands/command_numbers.h"
+#include "commands/compiled_commands.h"
 
 #include <cstdint>
 
+#include "commands/command_registry.h"
 #include "gamedata/condition_compare.h"
 #include "interpreter/command_table.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 
 namespace {

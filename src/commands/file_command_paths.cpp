@@ -1,4 +1,4 @@
-#include "interpreter/commands/file_command_paths.h"
+#include "commands/file_command_paths.h"
 
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/command_registry.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/text_codec.h"
 #include "gamedata/variable_ids.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 #include "messages/messages.h"
 #include "platform/kit.h"

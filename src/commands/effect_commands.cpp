@@ -1,14 +1,14 @@
 // The effect command: effects on a range of pictures, on one character or on
 // the whole screen, and the screen mask.
-#include "interpreter/commands/effect_commands.h"
+#include "commands/effect_commands.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
 
+#include "commands/command_registry.h"
 #include "gamedata/error_report.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/debug_text.h"
 #include "interpreter/game_interpreter.h"
 #include "mapworld/game_character.h"

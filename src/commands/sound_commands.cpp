@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/command_registry.h"
 #include "gamedata/error_report.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 #include "mapworld/game_map.h"
 #include "messages/messages.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "commands/command_registry.h"
 #include "gamedata/database.h"
 #include "gamedata/startup_values.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/world_hooks.h"
 #include "mapworld/game_character.h"

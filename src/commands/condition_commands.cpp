@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "interpreter/commands/command_registry.h"
-#include "interpreter/commands/compiled_commands.h"
+#include "commands/command_registry.h"
+#include "commands/compiled_commands.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/condition_compare.h"
+#include "gamedata/error_report.h"
 #include "gamedata/text_codec.h"
 #include "gamedata/text_helpers.h"
 #include "interpreter/command_table.h"
@@ -14,7 +15,6 @@
 #include "interpreter/game_interpreter.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
-#include "gamedata/error_report.h"
 
 namespace {
 

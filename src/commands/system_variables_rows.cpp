@@ -1,18 +1,19 @@
-#include "interpreter/commands/system_variables_rows.h"
+#include "commands/system_variables_rows.h"
 
 #include <algorithm>
 #include <ctime>
 #include <limits>
 #include <type_traits>
 
+#include "commands/command_numbers.h"
+#include "commands/system_variables.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/startup_values.h"
+#include "mapworld/current_map_layers.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "mapworld/panorama_fog.h"
 #include "messages/messages.h"
-#include "interpreter/commands/command_numbers.h"
-#include "interpreter/commands/system_variables.h"
 #include "platform/kit_clock.h"
 #include "platform/kit_core.h"
 #include "platform/kit_draw.h"
@@ -354,7 +355,7 @@ constexpr SysVarRow kRows[] = {
     {60, Get<&S::repeatCancelKey>, Put<&S::repeatCancelKey>, true},
     {61, Get<&S::fogNumber>, [](const Ctx& c, int32_t v) {
        c.screen->fogNumber = v;
-       if (GameSystem.currentFog) GameSystem.currentFog->LoadImage();
+       if (CurrentMapLayers.fog) CurrentMapLayers.fog->LoadImage();
      }, true},
     {62, Get<&S::fogSpeedX>, Put<&S::fogSpeedX>, true},
     {63, Get<&S::fogSpeedY>, Put<&S::fogSpeedY>, true},
@@ -362,7 +363,7 @@ constexpr SysVarRow kRows[] = {
     {65, Get<&S::fogOpacity>, Put<&S::fogOpacity>, true},
     {66, Get<&S::panoramaNumber>, [](const Ctx& c, int32_t v) {
        c.screen->panoramaNumber = v;
-       if (GameSystem.currentPanorama) GameSystem.currentPanorama->LoadImage();
+       if (CurrentMapLayers.panorama) CurrentMapLayers.panorama->LoadImage();
      }, true},
     {67, Get<&S::panoramaSpeedX>, Put<&S::panoramaSpeedX>, true},
     {68, Get<&S::panoramaSpeedY>, Put<&S::panoramaSpeedY>, true},

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "commands/command_registry.h"
 #include "gamedata/startup_values.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"

@@ -1,4 +1,4 @@
-#include "interpreter/commands/command_registry.h"
+#include "commands/command_registry.h"
 
 void RegisterAllCommandHandlers() {
   RegisterControlFlowHandlers();

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "interpreter/commands/command_registry.h"
+#include "commands/command_registry.h"
 #include "interpreter/game_interpreter.h"
 #include "shellstate/game_input.h"
 

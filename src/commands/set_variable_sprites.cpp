@@ -1,7 +1,7 @@
 // The variable-plus queries the map's display answers: a character's chip
 // grid and pixel offsets through its sprite, and the autotile pieces of a
 // map position through the tile map.
-#include "interpreter/commands/set_variable.h"
+#include "commands/set_variable.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "interpreter/commands/string_input_open.h"
+#include "commands/string_input_open.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // (10001: a second set of file operations, another restart, the tile image
 // list). Every path stays inside the game folder; a copy never loses the
 // destination before the new bytes are whole.
-#include "interpreter/commands/command_report.h"
-#include "interpreter/commands/file_commands.h"
+#include "commands/command_report.h"
+#include "commands/file_commands.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,9 +20,9 @@
 #include "gamedata/game_files.h"
 #include "gamedata/game_folder_access.h"
 #include "gamedata/startup_values.h"
-#include "interpreter/commands/command_registry.h"
-#include "interpreter/commands/file_command_paths.h"
-#include "interpreter/commands/tile_image_list_text.h"
+#include "commands/command_registry.h"
+#include "commands/file_command_paths.h"
+#include "commands/tile_image_list_text.h"
 #include "interpreter/game_interpreter.h"
 #include "messages/messages.h"
 #include "platform/atomic_file.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/command_registry.h"
 #include "gamedata/error_report.h"
-#include "interpreter/commands/command_registry.h"
 #include "interpreter/debug_text.h"
 #include "interpreter/game_interpreter.h"
 #include "messages/messages.h"

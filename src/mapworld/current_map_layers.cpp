@@ -1,0 +1,5 @@
+#include "mapworld/current_map_layers.h"
+
+MapLayersInUse CurrentMapLayers;
+
+void ResetCurrentMapLayers() { CurrentMapLayers = MapLayersInUse{}; }
