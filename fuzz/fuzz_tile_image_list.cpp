@@ -17,6 +17,7 @@
 #include "fuzz_files.h"
 #include "fuzz_tiles.h"
 #include "gamedata/startup_values.h"
+#include "mapworld/current_map_layers.h"
 #include "mapworld/game_map.h"
 #include "mapworld/tile_map.h"
 #include "platform/kit.h"
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
 
   tiles.Destroy();
-  GameSystem.currentTileMap = nullptr;
+  CurrentMapLayers.tileMap = nullptr;
   ApplyTileImageListText("RESET");
   ClearGraphicCache();
   if (CountLiveImages() != imagesBefore) __builtin_trap();
