@@ -16,10 +16,11 @@
 // sharing an edge therefore never draw a pixel twice. Non-finite corners draw nothing.
 // A template, so that the call a row is inlined: through a std::function it
 // took 1.2 % of the profile of bench_pictures' rotated frame. The edges are
-// oriented once for all rows, not once per row with an integer division
-// for the index of each edge's end: the picture layer of that frame (nearest) went from 71.7 to 70.1
-// million instructions (callgrind, one frame), the walk outside the blend
-// from 13.1 to 11.5; the time saved was below the noise at load 13-14.
+// oriented once for all rows, not once per row with an integer division for
+// the index of each edge's end: the picture layer of that frame (nearest)
+// went from 71.7 to 70.1 million instructions (callgrind, one frame), the
+// walk outside the blend from 13.1 to 11.5; the time saved was below the
+// noise at load 13-14.
 template <class Span>
 void ForEachSpan(const double* xs, const double* ys, int n, int w, int h, Span&& span) {
   if (n < 3 || w <= 0 || h <= 0) return;
