@@ -38,6 +38,28 @@ TEST(ForEachSpan, FarCornersAreClippedToTheTarget) {
   for (const SpanCase& c : cases) EXPECT_EQ(Spans(c.xs, c.ys, 4, 3), c.want) << c.what;
 }
 
+// Polygons of many corners (past the few the walk keeps at hand) give the
+// spans of the same shape with four: a rectangle whose sides are cut into
+// several collinear edges, listed from the middle of its left side so the
+// edge that closes the outline is part of that side.
+TEST(ForEachSpan, ManyCornersGiveTheSpansOfTheSameShape) {
+  const double x0 = 0.7, y0 = 0.3, x1 = 6.2, y1 = 4.6;
+  const double rx[4] = {x0, x1, x1, x0}, ry[4] = {y0, y0, y1, y1};
+  std::vector<double> xs = {x0}, ys = {2.1};
+  for (double y : {1.2, y0}) xs.push_back(x0), ys.push_back(y);
+  for (double x : {2.0, 3.5, 5.0, x1}) xs.push_back(x), ys.push_back(y0);
+  for (double y : {1.9, 3.3, y1}) xs.push_back(x1), ys.push_back(y);
+  for (double x : {4.1, 2.2, x0}) xs.push_back(x), ys.push_back(y1);
+  xs.push_back(x0), ys.push_back(3.7);
+  ASSERT_GT(xs.size(), 8u);
+  std::vector<std::array<int, 3>> many;
+  ForEachSpan(xs.data(), ys.data(), static_cast<int>(xs.size()), 8, 6,
+              [&](int y, int a, int b) { many.push_back({y, a, b}); });
+  const std::vector<std::array<int, 3>> four = Spans(rx, ry, 8, 6);
+  EXPECT_EQ(many, four);
+  EXPECT_EQ(four.size(), 5u);  // centres 0.5 .. 4.5
+}
+
 // Upright rectangles take a shortcut; it must give exactly ForEachSpan's spans.
 TEST(RectangleSpans, MatchTheGeneralSpans) {
   const double rects[][4] = {{0, 0, 4, 3},        {0.5, 0.5, 2.5, 2.49}, {2.6, 1.4, 0.4, -1},   {-3, -3, 9, 9},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/surface.h"
 
@@ -14,7 +15,12 @@
 // centres in [ymin, ymax), spans take centres in [left, right). Two polygons
 // sharing an edge therefore never draw a pixel twice. Non-finite corners draw nothing.
 // A template, so that the call a row is inlined: through a std::function it
-// took 1.2 % of the profile of bench_pictures' rotated frame.
+// took 1.2 % of the profile of bench_pictures' rotated frame. The edges are
+// oriented once for all rows, not once per row with an integer division for
+// the index of each edge's end: the picture layer of that frame (nearest)
+// went from 71.7 to 70.1 million instructions (callgrind, one frame), the
+// walk outside the blend from 13.1 to 11.5; the time saved was below the
+// noise at load 13-14.
 template <class Span>
 void ForEachSpan(const double* xs, const double* ys, int n, int w, int h, Span&& span) {
   if (n < 3 || w <= 0 || h <= 0) return;
@@ -28,18 +34,34 @@ void ForEachSpan(const double* xs, const double* ys, int n, int w, int h, Span&&
   // target leaves r0 or r1 beyond int: test before converting.
   const double r0 = std::max(0.0, std::ceil(ymin - 0.5)), r1 = std::min<double>(h, std::ceil(ymax - 0.5));
   if (!(r0 < r1)) return;
+  // Each edge from its upper end, so neighbours sharing it compute the same
+  // x; oriented once for all rows, with the differences the rows use.
+  struct Edge {
+    double ax, ay, by, dx, dy;
+  };
+  constexpr int kFewEdges = 8;
+  Edge few[kFewEdges];
+  std::vector<Edge> many;
+  Edge* edges = few;
+  if (n > kFewEdges) {
+    many.resize(static_cast<size_t>(n));
+    edges = many.data();
+  }
+  for (int i = 0; i < n; ++i) {
+    double ax = xs[i], ay = ys[i], bx = xs[i + 1 < n ? i + 1 : 0], by = ys[i + 1 < n ? i + 1 : 0];
+    if (ay > by || (ay == by && ax > bx)) {
+      std::swap(ax, bx);
+      std::swap(ay, by);
+    }
+    edges[i] = {ax, ay, by, bx - ax, by - ay};
+  }
   for (int y = static_cast<int>(r0); y < static_cast<int>(r1); ++y) {
     const double yc = y + 0.5;
     double left = INFINITY, right = -INFINITY;
     for (int i = 0; i < n; ++i) {
-      // Each edge from its upper end, so neighbours sharing it compute the same x.
-      double ax = xs[i], ay = ys[i], bx = xs[(i + 1) % n], by = ys[(i + 1) % n];
-      if (ay > by || (ay == by && ax > bx)) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
-      }
-      if (!(ay <= yc && yc < by)) continue;
-      const double x = ax + (yc - ay) * (bx - ax) / (by - ay);
+      const Edge& e = edges[i];
+      if (!(e.ay <= yc && yc < e.by)) continue;
+      const double x = e.ax + (yc - e.ay) * e.dx / e.dy;
       left = std::min(left, x);
       right = std::max(right, x);
     }

@@ -517,11 +517,29 @@ AVX2 inline __m256i MixLanes(__m256i a, __m256i b, __m256i f) {
   return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), 8);
 }
 
-AVX2 inline __m256i MixPixels(__m256i a, __m256i b, __m256i f) {
-  const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
-  const __m256i rb = MixLanes(_mm256_and_si256(a, rbMask), _mm256_and_si256(b, rbMask), f);
-  const __m256i ag = MixLanes(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), f);
-  return _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+// The 8-bit fractions ((p >> 8) & 255) of eight 16.16 positions, each in
+// both 16-bit lanes of its pixel: byte 1 of each position, one shuffle (the
+// rotated bilinear frame of bench_pictures: the fused kernel from 123.6 to
+// 120.0 million instructions, callgrind, one frame).
+AVX2 inline __m256i Fractions(__m256i p) {
+  const __m256i pick = _mm256_setr_epi8(1, -128, 1, -128, 5, -128, 5, -128, 9, -128, 9, -128, 13, -128, 13, -128,
+                                        1, -128, 1, -128, 5, -128, 5, -128, 9, -128, 9, -128, 13, -128, 13, -128);
+  return _mm256_shuffle_epi8(p, pick);
+}
+
+// The bilinear mix of eight pixels' four texels: each row mixed at fx, then
+// the two rows at fy, every step rounded as SampleRow rounds it; the row
+// mixes stay in their channel lanes for the mix between them, not joined
+// into pixels and split again (the rotated bilinear frame of
+// bench_pictures: the fused kernel from 130.2 to 123.6 million
+// instructions, callgrind, one frame).
+AVX2 inline __m256i MixSquare(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i fx, __m256i fy) {
+  const __m256i m = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i rb0 = MixLanes(_mm256_and_si256(t00, m), _mm256_and_si256(t10, m), fx);
+  const __m256i rb1 = MixLanes(_mm256_and_si256(t01, m), _mm256_and_si256(t11, m), fx);
+  const __m256i ag0 = MixLanes(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), fx);
+  const __m256i ag1 = MixLanes(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), fx);
+  return _mm256_or_si256(MixLanes(rb0, rb1, fy), _mm256_slli_epi16(MixLanes(ag0, ag1, fy), 8));
 }
 
 // Texel pairs (t, t + 1) at eight indices, split into the left and right texels in pixel order.
@@ -553,7 +571,7 @@ AVX2 int SampleBilinearAvx2(const uint32_t* pixels, int stride, int W, int H, in
   const __m256i stepV = _mm256_set1_epi32(static_cast<int32_t>(dV * 8));
   // Inside when 0 <= x <= W − 2 and 0 <= y <= H − 2 (unsigned compare folds both ends).
   const __m256i xLim = _mm256_set1_epi32(W - 2), yLim = _mm256_set1_epi32(H - 2);
-  const __m256i vStride = _mm256_set1_epi32(stride), b255 = _mm256_set1_epi32(255);
+  const __m256i vStride = _mm256_set1_epi32(stride);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i ux = _mm256_srai_epi32(uv, 16), vy = _mm256_srai_epi32(vv, 16);
@@ -564,11 +582,8 @@ AVX2 int SampleBilinearAvx2(const uint32_t* pixels, int stride, int W, int H, in
     __m256i t00, t10, t01, t11;
     GatherPairs(pixels, idx, &t00, &t10);
     GatherPairs(pixels + stride, idx, &t01, &t11);
-    __m256i fx = _mm256_and_si256(_mm256_srli_epi32(uv, 8), b255);
-    __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), b255);
-    fx = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
-    fy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
-    const __m256i o = MixPixels(MixPixels(t00, t10, fx), MixPixels(t01, t11, fx), fy);
+    const __m256i fx = Fractions(uv), fy = Fractions(vv);
+    const __m256i o = MixSquare(t00, t10, t01, t11, fx, fy);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), o);
     uv = _mm256_add_epi32(uv, stepU);
     vv = _mm256_add_epi32(vv, stepV);
@@ -618,7 +633,7 @@ __attribute__((target("avx2"), always_inline)) inline void LoadPairs(const uint3
 // The positions of eight pixels of a segment and the image they are read from.
 struct MappedSampler {
   const uint32_t* pixels;
-  __m256i laneU, laneV, stepU, stepV, stride, wMax, hMax, xLim, yLim, b255;
+  __m256i laneU, laneV, stepU, stepV, stride, wMax, hMax, xLim, yLim;
   int32_t dU, dV;
   int W, H;
   AVX2 explicit MappedSampler(const MappedArgs& a)
@@ -632,7 +647,6 @@ struct MappedSampler {
         hMax(_mm256_set1_epi32(a.H - 1)),
         xLim(_mm256_set1_epi32(a.W - 2)),
         yLim(_mm256_set1_epi32(a.H - 2)),
-        b255(_mm256_set1_epi32(255)),
         dU(a.dU),
         dV(a.dV),
         W(a.W),
@@ -696,11 +710,8 @@ struct MappedSampler {
         t01 = Texels<true>(ux, vy1);
         t11 = Texels<true>(ux1, vy1);
       }
-      __m256i fx = _mm256_and_si256(_mm256_srli_epi32(uv, 8), b255);
-      __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), b255);
-      fx = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
-      fy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
-      return MixPixels(MixPixels(t00, t10, fx), MixPixels(t01, t11, fx), fy);
+      const __m256i fx = Fractions(uv), fy = Fractions(vv);
+      return MixSquare(t00, t10, t01, t11, fx, fy);
     }
   }
 };
