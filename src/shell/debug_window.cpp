@@ -87,14 +87,15 @@ void DrawLog() {
 void Redraw() {
   const int image = CreateRenderTarget(DEBUG_WINDOW_WIDTH, DEBUG_WINDOW_HEIGHT);
   if (image < 0) return;
-  const int previousTarget = GetDrawTarget();
-  SetDrawTarget(image);
-  SetDrawBlend(0, 255);
-  SetDrawBrightness(255, 255, 255);
-  SetErrorFont();
-  DrawLog();
-  if (GameScreen.baseFontSize > 0) SetDefaultFontSize(GameScreen.baseFontSize);
-  SetDrawTarget(previousTarget);
+  {
+    ScopedDrawState kept;
+    SetDrawTarget(image);
+    SetDrawBlend(0, 255);
+    SetDrawBrightness(255, 255, 255);
+    SetErrorFont();
+    DrawLog();
+    if (GameScreen.baseFontSize > 0) SetDefaultFontSize(GameScreen.baseFontSize);
+  }
   if (const KitSurface* picture = FindImageSurface(image)) PresentKitSideWindow(*picture);
   DeleteImage(image);
 }

@@ -25,7 +25,7 @@ void FrozenFrame::DrawDimmed(int alpha) const {
 }
 
 void DimScreen(int alpha) {
+  ScopedDrawState kept;
   SetDrawBlend(1, alpha);
   DrawRectangle(0, 0, ScreenPixelWidth, ScreenPixelHeight, PackColor(0, 0, 0), 1);
-  SetDrawBlend(0, 255);
 }
