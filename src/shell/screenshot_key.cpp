@@ -14,6 +14,7 @@
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "platform/kit_font.h"
+#include "platform/owned_image.h"
 #include "platform/user_dirs.h"
 #include "platform/utf8.h"
 #include "shell/overlay_text.h"
@@ -34,16 +35,14 @@ bool Exists(const std::string& path) {
 
 // Saves the whole screen as it is now; false when the file could not be written.
 bool SaveScreenTo(const std::string& path) {
-  const int image = CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight);
-  if (image < 0) return false;
+  const OwnedImage image(CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight));
+  if (!image) return false;
   {
     ScopedDrawState kept;
     SetDrawTarget(KIT_BACK_SCREEN);
-    CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, image);
+    CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, image.get());
   }
-  const int result = SaveRenderTargetPng(image, 0, 0, ScreenPixelWidth, ScreenPixelHeight, path.c_str(), 6);
-  DeleteImage(image);
-  return result == 0;
+  return SaveRenderTargetPng(image.get(), 0, 0, ScreenPixelWidth, ScreenPixelHeight, path.c_str(), 6) == 0;
 }
 
 // The shot goes into the game folder; a game installed read-only sends it to
