@@ -28,6 +28,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_copy.h"
 #include "platform/kit_image.h"
+#include "platform/owned_image.h"
 #include "presentation/picture_files.h"
 #include "presentation/token_conversions.h"
 #include "savedata/save_store.h"
@@ -103,11 +104,9 @@ bool SaveJpegShot(const std::string& name, int quality) {
 
 bool SavePngShot(const std::string& name) {
   return WriteShot(name, [](const char* path) {
-    const int image = CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight, 0);
-    bool ok = image > 0 && CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, image) == 0;
-    ok = ok && SaveRenderTargetPng(image, 0, 0, ScreenPixelWidth, ScreenPixelHeight, path, kPngLevel) == 0;
-    DeleteImage(image);
-    return ok;
+    const OwnedImage image(CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight, 0));
+    bool ok = image && CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, image.get()) == 0;
+    return ok && SaveRenderTargetPng(image.get(), 0, 0, ScreenPixelWidth, ScreenPixelHeight, path, kPngLevel) == 0;
   });
 }
 

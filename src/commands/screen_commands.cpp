@@ -64,10 +64,9 @@ bool PrepareTransition(Game_Interpreter&) {
   Game_System& sys = GameSystem;
   if (sys.windowShowing || sys.transitionRunning) return false;
   sys.screenFrozen = 1;
-  const int target = GetDrawTarget();
+  ScopedDrawState kept;
   SetDrawTarget(KIT_BACK_SCREEN);
   CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, sys.capturedScreen);
-  SetDrawTarget(target);
   return true;
 }
 

@@ -43,10 +43,11 @@ void StartTransitionOf(int32_t options) {
   Game_System& sys = GameSystem;
   if (mode == kTransitionTwoStage) sys.twoStageTransition = 1;
   if (sys.windowShowing || sys.transitionRunning) return;
-  const int target = GetDrawTarget();
-  SetDrawTarget(KIT_BACK_SCREEN);
-  CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, sys.capturedScreen);
-  SetDrawTarget(target);
+  {
+    ScopedDrawState kept;
+    SetDrawTarget(KIT_BACK_SCREEN);
+    CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, sys.capturedScreen);
+  }
   sys.StartTransition();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/int32_range.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
+#include "platform/owned_image.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/screen_mask.h"
@@ -125,12 +126,11 @@ void DrawSheetPart(int32_t graphicId, Rect src, Rect dst, const Placement& p) {
   }
   const int64_t x1 = dst.x + (left - src.x) * dst.w / src.w, x2 = dst.x + (right - src.x) * dst.w / src.w;
   const int64_t y1 = dst.y + (top - src.y) * dst.h / src.h, y2 = dst.y + (bottom - src.y) * dst.h / src.h;
-  const int part = DeriveSubImage(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                                  static_cast<int>(bottom - top), sheet);
+  const OwnedImage part(DeriveSubImage(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                                       static_cast<int>(bottom - top), sheet));
   const int64_t k = p.scale;
-  DrawImageStretched(SaturateInt32(x1 * k), SaturateInt32(y1 * k), SaturateInt32(x2 * k), SaturateInt32(y2 * k), part,
-                     1);
-  DeleteImage(part);
+  DrawImageStretched(SaturateInt32(x1 * k), SaturateInt32(y1 * k), SaturateInt32(x2 * k), SaturateInt32(y2 * k),
+                     part.get(), 1);
 }
 
 // The part of a cell below (lower) or above the bush line.

@@ -15,6 +15,7 @@
 #include "messages/messages.h"
 #include "platform/int32_range.h"
 #include "platform/kit.h"
+#include "platform/owned_image.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/token_conversions.h"
@@ -226,11 +227,10 @@ void DrawLayerImage(Layer& layer, int trans) {
   };
   for (const Piece& p : pieces) {
     if (p.w <= 0 || p.h <= 0) continue;
-    const int piece = DeriveSubImage(p.sx, p.sy, p.w, p.h, image);
-    if (piece <= 0) continue;
+    const OwnedImage piece(DeriveSubImage(p.sx, p.sy, p.w, p.h, image));
+    if (!piece) continue;
     DrawImageStretched(place(p.dx, zoomX), place(p.dy, zoomY), place(p.dx + p.w, zoomX), place(p.dy + p.h, zoomY),
-                       piece, trans);
-    DeleteImage(piece);
+                       piece.get(), trans);
   }
 }
 

@@ -33,6 +33,8 @@ void SetDrawBlend(int mode, int param);
 void SetDrawBrightness(int r, int g, int b);
 // 0 nearest neighbour; any other value bilinear.
 void SetSamplingMode(int mode);
+void GetDrawBlend(int* mode, int* param);
+void GetDrawBrightness(int* r, int* g, int* b);
 // Back to the state at start (drawing state, images, masks, soft images).
 void ResetKitDrawing();
 
@@ -77,3 +79,19 @@ int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t color, int fill);
 int DrawLineSegment(int x1, int y1, int x2, int y2, uint32_t color, int thickness);
 int DrawEllipse(int x, int y, int rx, int ry, uint32_t color, int fill, int thickness = 1);
 int DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color, int fill);
+
+// Keeps the draw target, blend mode and parameter and brightness of the
+// moment it is made, and puts them back when it goes out of scope, so a draw
+// that changes them for a while cannot leave them changed on any way out.
+class ScopedDrawState {
+ public:
+  ScopedDrawState();
+  ~ScopedDrawState();
+  ScopedDrawState(const ScopedDrawState&) = delete;
+  ScopedDrawState& operator=(const ScopedDrawState&) = delete;
+
+ private:
+  int target_;
+  int blendMode_, blendParam_;
+  int brightR_, brightG_, brightB_;
+};

@@ -11,6 +11,7 @@
 #include "messages/messages.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
+#include "platform/owned_image.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/message_windows.h"
@@ -114,15 +115,15 @@ void Game_ChoiceWindow::LoadGraphics() {
   // A pattern count too large for the image derives no cells: no cursor.
   const int64_t rows = 3LL * cursorPatternCount;
   int w = 0, h = 0;
-  const int32_t image = LoadDividedGraphic(1, 1, nullptr, false, cursorName);
-  if (image == -1) return;
-  GetImageSize(image, &w, &h);
+  {
+    const OwnedImage image(LoadDividedGraphic(1, 1, nullptr, false, cursorName));
+    if (!image) return;
+    GetImageSize(image.get(), &w, &h);
+  }
   if (h / rows == 0) {
-    DeleteImage(image);
     ReportCursorPatternCount();
     return;
   }
-  DeleteImage(image);
   cursorImage = LoadDividedGraphic(3, static_cast<int32_t>(rows), &cursorCells, false, cursorName);
   if (cursorImage == -1) return;
   cursorLoaded = 1;

@@ -9,6 +9,7 @@
 #include "gamedata/startup_values.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
+#include "platform/owned_image.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/message_windows.h"
@@ -157,10 +158,9 @@ void Game_MessageWindow::DrawCursor() {
     DrawImagePart(left, topDrawn, 0, srcY, cursorWidth, h, cursorImage, 1);
     return;
   }
-  const int cell = DeriveSubImage(0, srcY, cursorWidth, h, cursorImage);
-  if (cell == -1) return;
-  DrawImageStretched(left * s, topDrawn, (left + cursorWidth) * s, topDrawn + h * s, cell, 1);
-  DeleteImage(cell);
+  const OwnedImage cell(DeriveSubImage(0, srcY, cursorWidth, h, cursorImage));
+  if (!cell) return;
+  DrawImageStretched(left * s, topDrawn, (left + cursorWidth) * s, topDrawn + h * s, cell.get(), 1);
 }
 
 void Game_MessageWindow::Draw() {

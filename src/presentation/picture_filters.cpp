@@ -121,12 +121,13 @@ void Game_Picture::MakeFilterCopy() {
   const int32_t copy = CreateRenderTarget(imageWidth, imageHeight, SoftwareRendering() ? 0 : 1);
   // No copy (no image, or one too large): the picture stays as it is.
   if (copy == -1) return;
-  const int remembered = GetDrawTarget();
-  SetDrawTarget(copy);
-  SetDrawBlend(0, 255);
-  SetDrawBrightness(255, 255, 255);
-  DrawImage(0, 0, handle, 1);
-  SetDrawTarget(remembered);
+  {
+    ScopedDrawState kept;
+    SetDrawTarget(copy);
+    SetDrawBlend(0, 255);
+    SetDrawBrightness(255, 255, 255);
+    DrawImage(0, 0, handle, 1);
+  }
   handleBeforeFilter = handle;
   patternsBeforeFilter = std::move(patterns);
   handle = copy;

@@ -11,6 +11,7 @@
 #include "platform/kit_draw.h"
 #include "platform/kit_font.h"
 #include "platform/kit_image.h"
+#include "platform/owned_image.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
@@ -74,7 +75,7 @@ class LayoutPass {
   bool ReadCharacter(std::string& out, int& bytes);
   void Icon(int code, int number);
   bool Image(int code);
-  void Picture(int code, RichTextPicture picture, int subImage);
+  void Picture(int code, RichTextPicture picture);
   void AfterMove();
   int Advance(int width, int bytes) const;
 };
@@ -361,7 +362,7 @@ void LayoutPass::Icon(int code, int number) {
   picture.image = fonts.IconHandle(number);
   picture.width = static_cast<int64_t>(fonts.IconWidth(number)) * p_.iconSize / 100;
   picture.height = static_cast<int64_t>(fonts.IconHeight(number)) * p_.iconSize / 100;
-  Picture(code, picture, -1);
+  Picture(code, picture);
 }
 
 bool LayoutPass::Image(int code) {
@@ -407,7 +408,7 @@ bool LayoutPass::Image(int code) {
   GetImageSize(image, &w, &h);
   RichTextPicture picture;
   picture.image = image;
-  int subImage = -1;
+  OwnedImage subImage;
   int64_t usedW = w, usedH = h;
   if (kind == kCut) {
     usedW = std::min<int64_t>(w, static_cast<int64_t>(x2) - x1);
@@ -415,24 +416,24 @@ bool LayoutPass::Image(int code) {
     // A cut outside the image or of no size shows nothing but keeps its room.
     const bool inside = x1 >= 0 && y1 >= 0 && x1 < w && y1 < h && usedW > 0 && usedH > 0 && x1 + usedW <= w &&
                         y1 + usedH <= h;
-    subImage = inside ? DeriveSubImage(x1, y1, static_cast<int>(usedW), static_cast<int>(usedH), image) : -1;
-    picture.image = subImage;
+    if (inside) subImage.reset(DeriveSubImage(x1, y1, static_cast<int>(usedW), static_cast<int>(usedH), image));
+    picture.image = subImage.get();
   } else if (kind == kAnime) {
     const int cellW = std::max(w / columns, 1), cellH = std::max(h / rows, 1);
     const int cols = std::max(1, w / cellW), rowCount = std::max(1, h / cellH);
     const int64_t cells = static_cast<int64_t>(cols) * rowCount;
     const int cell = static_cast<int>((GameScreen.elapsedFrames / frames) % cells);
-    subImage = DeriveSubImage(cell % cols * cellW, cell / cols * cellH, cellW, cellH, image);
-    picture.image = subImage;
+    subImage.reset(DeriveSubImage(cell % cols * cellW, cell / cols * cellH, cellW, cellH, image));
+    picture.image = subImage.get();
     usedW = cellW, usedH = cellH;
   }
   picture.width = usedW * p_.iconSize / 100;
   picture.height = usedH * p_.iconSize / 100;
-  Picture(code, picture, subImage);
+  Picture(code, picture);
   return true;
 }
 
-void LayoutPass::Picture(int code, RichTextPicture picture, int subImage) {
+void LayoutPass::Picture(int code, RichTextPicture picture) {
   const bool sharp = code == TEXT_CODE_ICON_SHARP || code == TEXT_CODE_IMAGE_SHARP;
   if (p_.drawing && sharp) SetSamplingMode(0);
   p_.lineHeight = SaturateInt32(std::max<int64_t>(p_.lineHeight, picture.height));
@@ -443,7 +444,6 @@ void LayoutPass::Picture(int code, RichTextPicture picture, int subImage) {
   ++p_.laidOutCount;
   if (!p_.drawing) rt_.RecordLineMetrics(p_.lineHeight);
   if (p_.drawing && sharp) SetSamplingMode(rt_.ownerDrawsNearest ? 0 : GameInfo.Byte(GIB_ImageSmoothing));
-  if (subImage > 0) DeleteImage(subImage);
 }
 
 }  // namespace

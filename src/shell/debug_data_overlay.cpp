@@ -32,9 +32,9 @@ const uint32_t kRed = PackColor(255, 120, 120);
 void DrawLine(int x, int y, uint32_t colour, const std::string& text) { DrawFormattedText(x, y, colour, "%s", text.c_str()); }
 
 void DarkenFrom(int top, int alpha) {
+  ScopedDrawState kept;
   SetDrawBlend(1, alpha);
   DrawRectangle(0, top, ScreenPixelWidth, ScreenPixelHeight, PackColor(0, 0, 0), 1);
-  SetDrawBlend(0, 255);
 }
 
 int DrawParallelRunners(int y) {

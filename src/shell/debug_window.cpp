@@ -19,6 +19,7 @@
 #include "platform/kit_window.h"
 #include "platform/kit_font.h"
 #include "platform/kit_side_window.h"
+#include "platform/owned_image.h"
 #include "platform/utf8.h"
 #include "presentation/game_screen.h"
 #include "presentation/token_conversions.h"
@@ -85,18 +86,18 @@ void DrawLog() {
 }
 
 void Redraw() {
-  const int image = CreateRenderTarget(DEBUG_WINDOW_WIDTH, DEBUG_WINDOW_HEIGHT);
-  if (image < 0) return;
-  const int previousTarget = GetDrawTarget();
-  SetDrawTarget(image);
-  SetDrawBlend(0, 255);
-  SetDrawBrightness(255, 255, 255);
-  SetErrorFont();
-  DrawLog();
-  if (GameScreen.baseFontSize > 0) SetDefaultFontSize(GameScreen.baseFontSize);
-  SetDrawTarget(previousTarget);
-  if (const KitSurface* picture = FindImageSurface(image)) PresentKitSideWindow(*picture);
-  DeleteImage(image);
+  const OwnedImage image(CreateRenderTarget(DEBUG_WINDOW_WIDTH, DEBUG_WINDOW_HEIGHT));
+  if (!image) return;
+  {
+    ScopedDrawState kept;
+    SetDrawTarget(image.get());
+    SetDrawBlend(0, 255);
+    SetDrawBrightness(255, 255, 255);
+    SetErrorFont();
+    DrawLog();
+    if (GameScreen.baseFontSize > 0) SetDefaultFontSize(GameScreen.baseFontSize);
+  }
+  if (const KitSurface* picture = FindImageSurface(image.get())) PresentKitSideWindow(*picture);
 }
 
 bool InsideButton(int x, int y) {

@@ -89,7 +89,7 @@ void DrawSplitLine(const std::string& line, int y, int secondY, uint32_t white) 
 }
 
 void DrawOverlay(const std::string& l1, const std::string& l2, const std::string& l3) {
-  const int previousTarget = GetDrawTarget();
+  ScopedDrawState kept;
   SetDrawTarget(KIT_BACK_SCREEN);
   SetErrorFont();
   SetDrawBlend(1, 240);
@@ -102,7 +102,6 @@ void DrawOverlay(const std::string& l1, const std::string& l2, const std::string
   DrawSplitLine(l2, 234, 244, white);
   DrawOverlayText(10, 260, l3, white);
   PresentFrame();
-  SetDrawTarget(previousTarget);
 }
 
 bool AutoAcknowledge() { return g_autoAcknowledge == -1 ? KitIsHeadless() : g_autoAcknowledge == 1; }

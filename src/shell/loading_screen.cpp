@@ -7,6 +7,7 @@
 #include "gamedata/text_helpers.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
+#include "platform/owned_image.h"
 #include "shell/overlay_colours.h"
 #include "shell/startup.h"
 
@@ -88,11 +89,8 @@ void DrawFrame(int step) {
     const int w = std::min(step * l.gaugeWidth / 100, l.gaugeWidth);
     const int x = GameInfo.Short(GIS_GaugeX), y = GameInfo.Short(GIS_GaugeY);
     if (w > 0 && l.gaugeHeight > 0) {
-      const int part = DeriveSubImage(0, 0, w, l.gaugeHeight, l.gauge);
-      if (part > 0) {
-        DrawImageStretched(x * s, y * s, (x + w) * s, (y + l.gaugeHeight) * s, part, 1);
-        DeleteImage(part);
-      }
+      const OwnedImage part(DeriveSubImage(0, 0, w, l.gaugeHeight, l.gauge));
+      if (part) DrawImageStretched(x * s, y * s, (x + w) * s, (y + l.gaugeHeight) * s, part.get(), 1);
     }
   }
 

@@ -7,25 +7,24 @@
 #include "shell/error_overlay.h"
 
 FrozenFrame::FrozenFrame() {
-  image_ = CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight);
-  CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, image_);
+  image_.reset(CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight));
+  CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, image_.get());
   SetDrawBrightness(255, 255, 255);
   SetErrorFont();
 }
 
 FrozenFrame::~FrozenFrame() {
-  DeleteImage(image_);
   if (GameScreen.baseFontSize > 0) SetDefaultFontSize(GameScreen.baseFontSize);
 }
 
 void FrozenFrame::DrawDimmed(int alpha) const {
   SetDrawBlend(0, 255);
-  DrawImage(0, 0, image_, 0);
+  DrawImage(0, 0, image_.get(), 0);
   DimScreen(alpha);
 }
 
 void DimScreen(int alpha) {
+  ScopedDrawState kept;
   SetDrawBlend(1, alpha);
   DrawRectangle(0, 0, ScreenPixelWidth, ScreenPixelHeight, PackColor(0, 0, 0), 1);
-  SetDrawBlend(0, 255);
 }

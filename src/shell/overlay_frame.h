@@ -2,11 +2,13 @@
 // kept in a work image and drawn again under every page, and their font.
 #pragma once
 
+#include "platform/owned_image.h"
+
 class FrozenFrame {
  public:
   // Copies the current draw target; sets brightness 255 and the error font.
   FrozenFrame();
-  // Deletes the work image and puts the game's default font size back.
+  // Puts the game's default font size back (the work image goes with the frame).
   ~FrozenFrame();
   FrozenFrame(const FrozenFrame&) = delete;
   FrozenFrame& operator=(const FrozenFrame&) = delete;
@@ -15,7 +17,7 @@ class FrozenFrame {
   void DrawDimmed(int alpha) const;
 
  private:
-  int image_ = -1;
+  OwnedImage image_;
 };
 
 // A black box of `alpha` over the whole screen.

@@ -171,11 +171,11 @@ void DrawScrollBar(int end, int listed, int n) {
   } else {
     return;
   }
+  ScopedDrawState kept;
   SetDrawBlend(1, 190);
   DrawRectangle(x1, 5, x1 + 16, bottom, PackColor(225, 225, 255), 0);
   DrawRectangle(x1, static_cast<int>(5 + span * (end - listed) / m), x1 + 16, static_cast<int>(5 + span * end / m),
                 PackColor(125, 125, 255), 1);
-  SetDrawBlend(0, 255);
 }
 
 void DrawPage(const ListRun& run, const FrozenFrame& frame) {

@@ -14,6 +14,7 @@
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "platform/kit_font.h"
+#include "platform/owned_image.h"
 #include "platform/user_dirs.h"
 #include "platform/utf8.h"
 #include "shell/overlay_text.h"
@@ -34,15 +35,14 @@ bool Exists(const std::string& path) {
 
 // Saves the whole screen as it is now; false when the file could not be written.
 bool SaveScreenTo(const std::string& path) {
-  const int image = CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight);
-  if (image < 0) return false;
-  const int previousTarget = GetDrawTarget();
-  SetDrawTarget(KIT_BACK_SCREEN);
-  CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, image);
-  SetDrawTarget(previousTarget);
-  const int result = SaveRenderTargetPng(image, 0, 0, ScreenPixelWidth, ScreenPixelHeight, path.c_str(), 6);
-  DeleteImage(image);
-  return result == 0;
+  const OwnedImage image(CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight));
+  if (!image) return false;
+  {
+    ScopedDrawState kept;
+    SetDrawTarget(KIT_BACK_SCREEN);
+    CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, image.get());
+  }
+  return SaveRenderTargetPng(image.get(), 0, 0, ScreenPixelWidth, ScreenPixelHeight, path.c_str(), 6) == 0;
 }
 
 // The shot goes into the game folder; a game installed read-only sends it to
@@ -70,9 +70,11 @@ void DrawNotice(const std::string& shown) {
   const int s = std::max(1, WindowScale);
   const int h = ScreenPixelHeight / s, w = ScreenPixelWidth / s;
   SetDrawTarget(KIT_BACK_SCREEN);
-  SetDrawBlend(1, 180);
-  DrawRectangle(0, static_cast<int>(h * 0.4 * s), w * s, static_cast<int>(h * 0.6 * s), PackColor(0, 90, 0), 1);
-  SetDrawBlend(0, 255);
+  {
+    ScopedDrawState kept;
+    SetDrawBlend(1, 180);
+    DrawRectangle(0, static_cast<int>(h * 0.4 * s), w * s, static_cast<int>(h * 0.6 * s), PackColor(0, 90, 0), 1);
+  }
   int d = 0;
   if (ChipSize == 16 && s == 1) d = -10;
   if (ChipSize == 16 && s == 2) d = -20;

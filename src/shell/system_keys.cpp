@@ -127,28 +127,29 @@ void SwitchFullScreen() {
 
 // Test play, F11 alone: the edited data files are read again.
 void ReloadTestPlayData() {
-  const int previousTarget = GetDrawTarget();
-  SetDrawTarget(KIT_BACK_SCREEN);
-  SetDrawBlend(1, 180);
-  DrawRectangle(0, 0, ScreenPixelWidth, ScreenPixelHeight, PackColor(0, 0, 0), 1);
-  SetDrawBlend(0, 255);
-  SetDefaultFontSize(10);
-  const uint32_t colour = PackColor(200, 200, 255);
-  const struct {
-    int y;
-    const char* text;
-  } lines[] = {
-      {150, "【注意】テストプレイ時はShiftを押しながらF11で全画面化になります（【非テストプレイ時】ならF11だけで全画面化です！）"},
-      {168, "・マップファイル"},
-      {186, "・タイルセット設定"},
-      {204, "・ユーザデータベース・システムデータベース"},
-      {222, "・コモンイベント"},
-      {249, "以上のファイルを最新版に更新しています。"},
-      {294, "※可変データベースは更新されませんのでご注意下さい。"},
-  };
-  for (const auto& line : lines) DrawTextDefaultFont(50, line.y, TranslateText(line.text), colour);
-  PresentFrame();
-  SetDrawTarget(previousTarget);
+  {
+    ScopedDrawState kept;
+    SetDrawTarget(KIT_BACK_SCREEN);
+    SetDrawBlend(1, 180);
+    DrawRectangle(0, 0, ScreenPixelWidth, ScreenPixelHeight, PackColor(0, 0, 0), 1);
+    SetDrawBlend(0, 255);
+    SetDefaultFontSize(10);
+    const uint32_t colour = PackColor(200, 200, 255);
+    const struct {
+      int y;
+      const char* text;
+    } lines[] = {
+        {150, "【注意】テストプレイ時はShiftを押しながらF11で全画面化になります（【非テストプレイ時】ならF11だけで全画面化です！）"},
+        {168, "・マップファイル"},
+        {186, "・タイルセット設定"},
+        {204, "・ユーザデータベース・システムデータベース"},
+        {222, "・コモンイベント"},
+        {249, "以上のファイルを最新版に更新しています。"},
+        {294, "※可変データベースは更新されませんのでご注意下さい。"},
+    };
+    for (const auto& line : lines) DrawTextDefaultFont(50, line.y, TranslateText(line.text), colour);
+    PresentFrame();
+  }
   ReloadCommonEvents();
   GameSystem.resetInProgress = 1;
   GameSystem.screenClearRequest = 1;

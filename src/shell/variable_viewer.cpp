@@ -161,11 +161,11 @@ class ViewerPass {
   }
 
   void ShowPage() {
+    ScopedDrawState kept;
     SetDrawBlend(1, 190);
     DrawPageScrollBar(pageStart_, rowsDrawn_, total_);
     SetDrawBlend(1, 255);
     PresentFrame();
-    SetDrawBlend(0, 255);
   }
 
   const FrozenFrame& frame_;

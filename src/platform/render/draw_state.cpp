@@ -29,6 +29,30 @@ void SetDrawBrightness(int r, int g, int b) {
 
 void SetSamplingMode(int mode) { DrawState().samplingMode = mode; }
 
+void GetDrawBlend(int* mode, int* param) {
+  *mode = DrawState().blendMode;
+  *param = DrawState().blendParam;
+}
+
+void GetDrawBrightness(int* r, int* g, int* b) {
+  *r = DrawState().brightR;
+  *g = DrawState().brightG;
+  *b = DrawState().brightB;
+}
+
+ScopedDrawState::ScopedDrawState() : target_(GetDrawTarget()) {
+  GetDrawBlend(&blendMode_, &blendParam_);
+  GetDrawBrightness(&brightR_, &brightG_, &brightB_);
+}
+
+// A target deleted inside the scope is refused by SetDrawTarget; the target
+// then stays where the scope left it, as a hand-written restore would.
+ScopedDrawState::~ScopedDrawState() {
+  SetDrawTarget(target_);
+  SetDrawBlend(blendMode_, blendParam_);
+  SetDrawBrightness(brightR_, brightG_, brightB_);
+}
+
 void ResetKitDrawing() {
   DrawState() = KitDrawState{};
   MaskLayer() = KitMaskLayer{};
