@@ -120,10 +120,10 @@ void StageUnscrambleForm(benchmark::State& state, bool vectors, bool sweep, bool
   scramble_wide::SetEnabled(wideBefore);
 }
 
-// The body read from unscrambled bytes, as Load sets its reader up: the map
-// takes the buffer read (`copied`: it copies the bytes instead, as Load does). The map is freed outside
-// the timed part and its freeing reported as its own figure.
-void StageReadBody(benchmark::State& state, bool plain, bool copied) {
+// The body read from unscrambled bytes, as Load sets its reader up (the map
+// copies the bytes). The map is freed outside the timed part and its freeing
+// reported as its own figure.
+void StageReadBody(benchmark::State& state, bool plain) {
   std::vector<uint8_t> bytes = FileBytes(plain);
   if (!plain) ScrambleBytes(bytes.data(), kHeader, bytes.size(), 3, SeedsOf(bytes).data());
   const LocaleTextDecoder decoder = TextDecoderOfLocale(CurrentLocaleName());
@@ -139,7 +139,7 @@ void StageReadBody(benchmark::State& state, bool plain, bool copied) {
     r.asciiKept = LocaleKeepsAscii(CurrentLocaleName());
     r.decode = decoder.decode;
     r.decodeContext = decoder.context;
-    if (!ReadMapFileBody(*map, r, copied ? nullptr : &buffer)) state.SkipWithError("body not read");
+    if (!ReadMapFileBody(*map, r)) state.SkipWithError("body not read");
     state.PauseTiming();
     const auto start = std::chrono::steady_clock::now();
     delete map;
@@ -162,9 +162,8 @@ BENCHMARK_CAPTURE(StageUnscrambleForm, avx2_sweep, true, true, false)->Unit(benc
 BENCHMARK_CAPTURE(StageUnscrambleForm, avx512_sweep, true, false, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(StageReadBody, codepage, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageReadBody, utf8, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageReadBody, codepage_copied, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageReadBody, codepage, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageReadBody, utf8, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The envelope as the loader goes through it: the file read into the reused
 // buffer and unscrambled, then the checksum verified as after a reader that

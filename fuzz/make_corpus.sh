@@ -192,9 +192,6 @@ build_game maps
 for name in plain_e scrambled_f codepage; do
   cp "$work/maps/$name.mps" "$corpus/fuzz_map/$name.mps"
 done
-# The same maps read while their bytes arrive.
-mkdir -p "$corpus/fuzz_arriving_map"
-cp "$corpus/fuzz_map/"*.mps "$corpus/fuzz_arriving_map/"
 
 # ---- character sprites: 16 int32 of fields, then a chip sheet -------------------
 mkdir -p "$corpus/fuzz_character_sprite"
