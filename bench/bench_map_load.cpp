@@ -20,8 +20,6 @@
 #include "gamedata/map_file.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/scramble.h"
-#include "gamedata/scramble_sweep.h"
-#include "gamedata/scramble_wide.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/text_codec.h"
 #include "platform/cpu_features.h"
@@ -100,24 +98,17 @@ void StageUnscramble(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ScrambleBytesSummed(bytes.data(), kHeader, bytes.size(), 3, seeds.data()));
 }
 
-// Unscrambling in each of its forms, to weigh one kernel against another:
-// one byte at a time, AVX2 pass by pass, and the AVX2 and AVX-512 sweeps of
-// all three passes (the widest the processor has is the default).
-void StageUnscrambleForm(benchmark::State& state, bool vectors, bool sweep, bool wide) {
-  if ((vectors && !CpuHasAvx2()) || (wide && !CpuHasAvx512Vbmi())) {
+// Unscrambling one byte at a time and with the AVX2 kernels pass by pass
+// (the default where the processor has AVX2), to weigh one against the other.
+void StageUnscrambleForm(benchmark::State& state, bool vectors) {
+  if (vectors && !CpuHasAvx2()) {
     state.SkipWithError("not offered by this processor");
     return;
   }
   const bool vectorsBefore = ScrambleVectorsEnabled();
-  const bool sweepBefore = scramble_sweep::Enabled();
-  const bool wideBefore = scramble_wide::Enabled();
   SetScrambleVectorsEnabled(vectors);
-  scramble_sweep::SetEnabled(sweep);
-  scramble_wide::SetEnabled(wide);
   StageUnscramble(state);
   SetScrambleVectorsEnabled(vectorsBefore);
-  scramble_sweep::SetEnabled(sweepBefore);
-  scramble_wide::SetEnabled(wideBefore);
 }
 
 // The body read from unscrambled bytes, as Load sets its reader up (the map
@@ -154,14 +145,8 @@ BENCHMARK(WholeLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageReadFile, reused, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageReadFile, fresh, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StageUnscramble)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageUnscrambleForm, scalar, false, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageUnscrambleForm, avx2_per_pass, true, false, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(StageUnscrambleForm, avx2_sweep, true, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageUnscrambleForm, avx512_sweep, true, false, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(StageUnscrambleForm, scalar, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageUnscrambleForm, avx2_per_pass, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageReadBody, codepage, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageReadBody, utf8, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
