@@ -20,8 +20,6 @@
 #include "gamedata/map_file.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/scramble.h"
-#include "gamedata/scramble_sweep.h"
-#include "gamedata/scramble_wide.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/text_codec.h"
 #include "platform/cpu_features.h"
@@ -100,30 +98,23 @@ void StageUnscramble(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ScrambleBytesSummed(bytes.data(), kHeader, bytes.size(), 3, seeds.data()));
 }
 
-// Unscrambling in each of its forms, to weigh one kernel against another:
-// one byte at a time, AVX2 pass by pass, and the AVX2 and AVX-512 sweeps of
-// all three passes (the widest the processor has is the default).
-void StageUnscrambleForm(benchmark::State& state, bool vectors, bool sweep, bool wide) {
-  if ((vectors && !CpuHasAvx2()) || (wide && !CpuHasAvx512Vbmi())) {
+// Unscrambling one byte at a time and with the AVX2 kernels pass by pass
+// (the default where the processor has AVX2), to weigh one against the other.
+void StageUnscrambleForm(benchmark::State& state, bool vectors) {
+  if (vectors && !CpuHasAvx2()) {
     state.SkipWithError("not offered by this processor");
     return;
   }
   const bool vectorsBefore = ScrambleVectorsEnabled();
-  const bool sweepBefore = scramble_sweep::Enabled();
-  const bool wideBefore = scramble_wide::Enabled();
   SetScrambleVectorsEnabled(vectors);
-  scramble_sweep::SetEnabled(sweep);
-  scramble_wide::SetEnabled(wide);
   StageUnscramble(state);
   SetScrambleVectorsEnabled(vectorsBefore);
-  scramble_sweep::SetEnabled(sweepBefore);
-  scramble_wide::SetEnabled(wideBefore);
 }
 
-// The body read from unscrambled bytes, as Load sets its reader up: the map
-// takes the buffer read (`copied`: it copies the bytes instead, as Load does). The map is freed outside
-// the timed part and its freeing reported as its own figure.
-void StageReadBody(benchmark::State& state, bool plain, bool copied) {
+// The body read from unscrambled bytes, as Load sets its reader up (the map
+// copies the bytes). The map is freed outside the timed part and its freeing
+// reported as its own figure.
+void StageReadBody(benchmark::State& state, bool plain) {
   std::vector<uint8_t> bytes = FileBytes(plain);
   if (!plain) ScrambleBytes(bytes.data(), kHeader, bytes.size(), 3, SeedsOf(bytes).data());
   const LocaleTextDecoder decoder = TextDecoderOfLocale(CurrentLocaleName());
@@ -139,7 +130,7 @@ void StageReadBody(benchmark::State& state, bool plain, bool copied) {
     r.asciiKept = LocaleKeepsAscii(CurrentLocaleName());
     r.decode = decoder.decode;
     r.decodeContext = decoder.context;
-    if (!ReadMapFileBody(*map, r, copied ? nullptr : &buffer)) state.SkipWithError("body not read");
+    if (!ReadMapFileBody(*map, r)) state.SkipWithError("body not read");
     state.PauseTiming();
     const auto start = std::chrono::steady_clock::now();
     delete map;
@@ -154,17 +145,10 @@ BENCHMARK(WholeLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageReadFile, reused, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(StageReadFile, fresh, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StageUnscramble)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageUnscrambleForm, scalar, false, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageUnscrambleForm, avx2_per_pass, true, false, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(StageUnscrambleForm, avx2_sweep, true, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageUnscrambleForm, avx512_sweep, true, false, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(StageReadBody, codepage, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageReadBody, utf8, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(StageReadBody, codepage_copied, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageUnscrambleForm, scalar, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageUnscrambleForm, avx2_per_pass, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageReadBody, codepage, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(StageReadBody, utf8, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The envelope as the loader goes through it: the file read into the reused
 // buffer and unscrambled, then the checksum verified as after a reader that

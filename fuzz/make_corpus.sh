@@ -192,9 +192,6 @@ build_game maps
 for name in plain_e scrambled_f codepage; do
   cp "$work/maps/$name.mps" "$corpus/fuzz_map/$name.mps"
 done
-# The same maps read while their bytes arrive.
-mkdir -p "$corpus/fuzz_arriving_map"
-cp "$corpus/fuzz_map/"*.mps "$corpus/fuzz_arriving_map/"
 
 # ---- character sprites: 16 int32 of fields, then a chip sheet -------------------
 mkdir -p "$corpus/fuzz_character_sprite"
@@ -311,17 +308,18 @@ for v in 96 110 111 137 140; do
   { printf '\001'; cat "$work/saves/v$v.sav"; } >"$corpus/fuzz_save/built_whole_v$v.sav"
   { printf '\000'; tail -c +25 "$work/saves/v$v.sav"; } >"$corpus/fuzz_save/built_sections_v$v.bin"
 done
-# Movie reader: one small movie in each container, without and with a tone.
+# Movie reader: one small movie in each container, without and with a tone
+# (the Theora ones 32 x 24: a 16 x 16 one does not open).
 cat >"$work/movies.json" <<'JSON'
 {"defaults": false, "files": [
   {"path": "m.avi", "format": "movie", "container": "avi", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
   {"path": "m.mp4", "format": "movie", "container": "mp4", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
   {"path": "m.mpg", "format": "movie", "container": "mpg", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
-  {"path": "m.ogv", "format": "movie", "container": "ogv", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
+  {"path": "m.ogv", "format": "movie", "container": "ogv", "width": 32, "height": 24, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]]},
   {"path": "t.avi", "format": "movie", "container": "avi", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]], "tone": {"hz": 440, "rate": 22050}},
   {"path": "t.mp4", "format": "movie", "container": "mp4", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]], "tone": {"hz": 440, "rate": 22050}},
   {"path": "t.mpg", "format": "movie", "container": "mpg", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]], "tone": {"hz": 440, "rate": 32000}},
-  {"path": "t.ogv", "format": "movie", "container": "ogv", "width": 16, "height": 16, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]], "tone": {"hz": 440, "rate": 22050}}
+  {"path": "t.ogv", "format": "movie", "container": "ogv", "width": 32, "height": 24, "fps": 25, "frames": [[255, 0, 0], [0, 255, 0]], "tone": {"hz": 440, "rate": 22050}}
 ]}
 JSON
 build_game movies

@@ -133,16 +133,15 @@ void SortEvents(std::vector<Data_MapEvent>& events) {
   if (!std::is_sorted(events.begin(), events.end(), byId)) std::stable_sort(events.begin(), events.end(), byId);
 }
 
-// The events keep their stored bytes in a store of the map: the caller's
-// buffer, taken, or a copy of the reader's bytes.
-bool ReadEvents(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* buffer) {
+// The events keep their stored bytes in a store of the map: a copy of the
+// reader's bytes.
+bool ReadEvents(Data_MapFile& map, RecordReader& r) {
   const int32_t count = map.info.eventCount;
   if (!r.CheckCount(count, kMinEventBytes)) return false;
   map.events.reserve(static_cast<size_t>(count));
   MapFileStoreRef& file = map.StoredFile();
   file = MapFileStoreRef(new MapFileStore(r));
-  if (buffer) file->Adopt(*buffer);
-  else file->AdoptCopy(r);
+  file->AdoptCopy(r);
   bool whole = true;
   for (int32_t i = 0; i < count && whole; ++i) {
     r.PrefetchAhead();
@@ -328,10 +327,8 @@ int32_t Data_MapFile::FindEventIndex(int32_t id) const {
   return static_cast<int32_t>(at - events.begin());
 }
 
-bool ReadMapFileBody(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* buffer) {
+bool ReadMapFileBody(Data_MapFile& map, RecordReader& r) {
   map.Reset();
-  // Where bytes are still arriving, the reader waits for them at the start of
-  // each record (and of the tile block below).
   r.PrefetchAhead();
   if (!ReadKnownVersion(r)) return false;
   Data_MapInfo info;
@@ -340,14 +337,8 @@ bool ReadMapFileBody(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* b
   if (info.width < 1 || info.height < 1 || static_cast<int64_t>(info.width) * info.height > MAP_TILE_LIMIT)
     return r.Fail();
   map.info = std::move(info);
-  // The tile block is copied out whole: its bytes are waited for first when
-  // they are still arriving.
-  r.AwaitAhead(4 + static_cast<size_t>(map.info.width) * static_cast<size_t>(map.info.height) * 4 * MAP_LAYER_COUNT);
   if (!ReadTileBlock(map, r)) return false;
-  // Without a buffer to take, the events copy the reader's bytes: all of them.
-  if (!buffer) r.AwaitAhead(SIZE_MAX);
-  if (!ReadEvents(map, r, buffer)) return false;
-  r.AwaitAhead(1);
+  if (!ReadEvents(map, r)) return false;
   return r.Skip(1);
 }
 

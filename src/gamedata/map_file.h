@@ -166,7 +166,5 @@ struct Data_MapFile {
 
 // The body of a map file after its 20-byte header, already unscrambled; the
 // result is whether it was read whole. Shows no message. The events keep
-// their commands as stored: in `buffer` when given, the vector whose bytes r
-// reads, which the map then takes; else in a copy of r's bytes, which r reads
-// from then on.
-bool ReadMapFileBody(Data_MapFile& map, RecordReader& r, std::vector<uint8_t>* buffer = nullptr);
+// their commands as stored, in a copy of r's bytes, which r reads from then on.
+bool ReadMapFileBody(Data_MapFile& map, RecordReader& r);

@@ -15,12 +15,6 @@ MapFileStore::~MapFileStore() {
   if (!owned_.empty()) ReturnDataFileBuffer(std::move(owned_));
 }
 
-void MapFileStore::Adopt(std::vector<uint8_t>& buffer) {
-  owned_ = std::move(buffer);
-  data_ = owned_.data();
-  size_ = owned_.size();
-}
-
 void MapFileStore::AdoptCopy(RecordReader& r) {
   owned_.assign(data_, data_ + size_);
   data_ = owned_.data();

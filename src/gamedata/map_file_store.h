@@ -25,15 +25,13 @@
 
 class MapFileStore {
  public:
-  // The bytes a reader reads (lent by the caller until Adopt or AdoptCopy) and
-  // how it decodes texts.
+  // The bytes a reader reads (lent by the caller until AdoptCopy) and how it
+  // decodes texts.
   explicit MapFileStore(const RecordReader& r);
   MapFileStore(const MapFileStore&) = delete;
   MapFileStore& operator=(const MapFileStore&) = delete;
   ~MapFileStore();
 
-  // Takes the vector whose bytes were lent (moving a vector keeps its bytes where they are).
-  void Adopt(std::vector<uint8_t>& buffer);
   // Holds a copy of the lent bytes from now on; the reader reads the copy.
   void AdoptCopy(RecordReader& r);
 

@@ -5,16 +5,6 @@
 // through this view of its bytes instead: each read is checked against the end,
 // a read that would pass it fails and the reader stays failed. Counts are checked
 // against the bytes that remain before anything is sized from them.
-//
-// A reader may also read bytes that are still arriving (a caller's
-// ArrivingBytes; the map loader reads whole files): `size` is then the
-// bytes in place so far. Record readers keep to [0, size) as always, so they
-// never see a byte before it is in place. The reader waits for more where a
-// record starts (PrefetchAhead), where a list's count is checked and where a
-// caller asks (AwaitAhead); any other read past the bytes in place fails as
-// at the end of the data, and FailureMayBeEarly then tells the caller to read
-// again once every byte is in place. The reads themselves cost what they
-// cost without bytes arriving.
 #pragma once
 
 #include <algorithm>
@@ -29,17 +19,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-// Bytes that are still arriving while a reader reads them.
-class ArrivingBytes {
- public:
-  // Waits until the first `want` bytes are in place, or until no more will
-  // come; the count in place then.
-  virtual size_t WaitFor(size_t want) = 0;
-
- protected:
-  ~ArrivingBytes() = default;
-};
 
 struct RecordReader {
   const uint8_t* data = nullptr;
@@ -64,37 +43,11 @@ struct RecordReader {
   RecordReader() = default;
   RecordReader(const uint8_t* d, size_t n, size_t start = 0, bool isUtf8 = true)
       : data(d), size(n), pos(start <= n ? start : n), utf8(isUtf8), failed(start > n) {}
-  // Over `whole` bytes of which the first `inPlace` are there now; `more`
-  // (when not null) brings the rest. `start` lies in the bytes in place.
-  RecordReader(const uint8_t* d, size_t inPlace, size_t whole, size_t start, bool isUtf8, ArrivingBytes* more)
-      : RecordReader(d, std::min(inPlace, whole), start, isUtf8) {
-    if (more && size < whole && !failed) {
-      arriving_ = more;
-      whole_ = whole;
-    }
-  }
-
-  // Waits, while bytes are arriving, until n bytes after the position are in
-  // place or every byte is.
-  void AwaitAhead(size_t n) {
-    if (arriving_ && !failed && n > Remaining()) [[unlikely]]
-      Extend(pos + std::min(n, whole_ - pos));
-  }
-  // Whether the reader failed on bytes not all in place: a check against
-  // `size` may have failed only for want of bytes still arriving. Read
-  // again once all are.
-  bool FailureMayBeEarly() const { return failed && arriving_; }
-
   // Brings the bytes ahead of the position into the cache. The readers go
   // through a file's bytes once, in order, a record at a time; the processor's
   // own prefetcher stops at every 4 KiB page and leaves them waiting on
-  // memory. Readers call this once per record. While bytes are arriving it
-  // first waits for that distance to be in place: the readers that look at
-  // the bytes themselves then rarely meet the end of those in place inside a
-  // record (which would make the whole body be read again).
+  // memory. Readers call this once per record.
   void PrefetchAhead() {
-    if (pos + kPrefetchDistance > size) [[unlikely]]
-      AwaitAhead(kPrefetchDistance);
     if (prefetched_ < pos) prefetched_ = pos;
     const size_t until = std::min(pos + kPrefetchDistance, size);
     for (; prefetched_ < until; prefetched_ += 64) __builtin_prefetch(data + prefetched_);
@@ -143,10 +96,8 @@ struct RecordReader {
   }
   // n little-endian int32 values into out.
   bool I32s(int32_t* out, size_t n) {
-    if (failed || n > Remaining() / 4) [[unlikely]] {
-      if (!failed && n > SIZE_MAX / 4) return FailForGood();
-      if (!Arrive(n * 4)) return false;
-    }
+    if (failed || n > Remaining() / 4) [[unlikely]]
+      return Fail();
     const uint8_t* p = data + pos;
     if constexpr (std::endian::native == std::endian::little) {
       CopyBytes(out, p, n * 4);
@@ -165,14 +116,14 @@ struct RecordReader {
   }
   // A count of items each at least `minBytes` long: false when negative or when
   // that many items cannot lie in the bytes that remain.
-  // Kept inline in the record readers' loops (their slow path is a call).
+  // Kept inline in the record readers' loops.
   [[gnu::always_inline]] bool Count(int32_t& n, size_t minBytes) {
     if (!I32(n)) return false;
     return CheckCount(n, minBytes);
   }
   [[gnu::always_inline]] bool CheckCount(int32_t n, size_t minBytes) {
     if (failed || n < 0 || (minBytes > 0 && static_cast<size_t>(n) > Remaining() / minBytes)) [[unlikely]]
-      return ArriveForCount(n, minBytes);
+      return Fail();
     return true;
   }
   // An int32 length that counts the terminating NUL, then the bytes; the text
@@ -369,39 +320,6 @@ struct RecordReader {
 
  private:
   size_t prefetched_ = 0;  // bytes before this offset have been asked for
-  // While bytes are arriving: where they come from, and how many there are
-  // in all (`size` holds those in place).
-  ArrivingBytes* arriving_ = nullptr;
-  size_t whole_ = 0;
-
-  // The slow path of a check that n bytes after the position are there:
-  // waits for them while they may still arrive; fails for good when they
-  // never can.
-  [[gnu::noinline, gnu::cold]] bool Arrive(size_t n) {
-    if (failed || !arriving_) return Fail();
-    if (pos > whole_ || n > whole_ - pos) return FailForGood();
-    Extend(pos + n);
-    return n <= Remaining() || Fail();
-  }
-  // Waits until the first `upTo` bytes are in place (upTo <= whole_), or
-  // until no more will come.
-  [[gnu::noinline, gnu::cold]] void Extend(size_t upTo) {
-    size = std::min(whole_, arriving_->WaitFor(upTo));
-    if (size == whole_) arriving_ = nullptr;
-  }
-  [[gnu::noinline, gnu::cold]] bool ArriveForCount(int32_t n, size_t minBytes) {
-    if (failed) return false;
-    if (n < 0) return FailForGood();
-    if (!arriving_) return Fail();
-    if (static_cast<size_t>(n) > (whole_ - pos) / minBytes) return FailForGood();
-    return Arrive(static_cast<size_t>(n) * minBytes);
-  }
-  // A failure decided against every byte there will be.
-  bool FailForGood() {
-    arriving_ = nullptr;
-    return Fail();
-  }
-
   // Whether the stored text p[0, len) is converted through `decode`: as
   // KeepsAsStored decides for `convert`.
   bool DecodesDirectly(const char* p, size_t len) const {

@@ -9,8 +9,6 @@
 #endif
 
 #include "gamedata/runtime_random.h"
-#include "gamedata/scramble_sweep.h"
-#include "gamedata/scramble_wide.h"
 #include "platform/cpu_features.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -219,21 +217,6 @@ bool AllSeedsZero(int seedCount, const uint8_t* seeds) {
 
 namespace {
 
-// The bytes from the start that a one-sweep form of the three passes did
-// (AVX-512 before AVX2; 0 where neither is used), with the cursors moved past
-// them. The per-pass kernels do the rest.
-size_t SweepAllPasses(uint8_t* p, size_t n, PassCursor (&cursors)[3], uint64_t* sum) {
-  if (!ScrambleVectorsEnabled()) return 0;
-  uint32_t states[3] = {cursors[0].state, cursors[1].state, cursors[2].state};
-  size_t done = scramble_wide::ScrambleThreePasses(p, n, states, sum);
-  if (done == 0) done = scramble_sweep::ScrambleThreePasses(p, n, states, sum);
-  for (int pass = 0; pass < 3; ++pass) {
-    cursors[pass].step = done / cursors[pass].stride;
-    cursors[pass].state = states[pass];
-  }
-  return done;
-}
-
 // Bytes [0, n) of the range at p: the passes run block by block; `sum`, when
 // given, takes in each block once all passes are done with it.
 void ScrambleBlocks(uint8_t* p, size_t n, int seedCount, const uint8_t* seeds, uint64_t* sum) {
@@ -245,8 +228,7 @@ void ScrambleBlocks(uint8_t* p, size_t n, int seedCount, const uint8_t* seeds, u
     random.Next();
     cursors[pass] = {kStrides[pass], 0, random.State()};
   }
-  const size_t at = passes == 3 ? SweepAllPasses(p, n, cursors, sum) : 0;
-  for (size_t block = at; block < n; block += kBlock) {
+  for (size_t block = 0; block < n; block += kBlock) {
     const size_t limit = std::min(n, block + kBlock);
     // A pass touches only bytes before `limit`, and every one of them: the
     // block is final once the last pass is done with it.

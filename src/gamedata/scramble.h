@@ -21,14 +21,13 @@ uint8_t SumBytes8(const uint8_t* data, size_t start, size_t end);
 // scrambles nor checks.
 bool AllSeedsZero(int seedCount, const uint8_t* seeds);
 
-// Whether the scrambler uses the processor's vector unit: AVX2 kernels pass
-// by pass, and before them the one-sweep forms of the three passes
-// (scramble_wide.h on AVX-512, scramble_sweep.h on AVX2), each of which has
-// its own switch as well. Every way gives the same bytes; tests compare them.
-// What they buy, unscrambling the largest map (256 x 256 tiles, 2,000
-// events) on one core (bench_map_load): 7.7 ms one byte at a time, 1.1 ms
-// with the AVX2 kernels, 0.39 ms with the AVX2 sweep, 0.24 ms with the
-// AVX-512 sweep. One byte at a time alone would take that map's load past
-// a quarter of a frame (4 ms).
+// Whether the scrambler uses the processor's AVX2 kernels, pass by pass
+// (else one byte at a time); both give the same bytes, and tests compare
+// them. The largest map (256 x 256 tiles, 2,000 events) on one core
+// (bench_map_load, medians of 5 on a busy machine): unscrambled in 0.8 ms
+// with the AVX2 kernels, 3.7 to 7.4 ms one byte at a time; its whole load
+// takes 1.7 ms with them (2.5 ms at worst) and 7.3 ms without, past a
+// quarter of a frame (4 ms). Sweeping all three passes at once (0.2 to
+// 0.3 ms) saved 0.6 ms more of the load, which no player sees.
 bool ScrambleVectorsEnabled();
 void SetScrambleVectorsEnabled(bool on);

@@ -1,7 +1,7 @@
-// Every form of the scrambler (one byte at a time, the AVX2 kernels pass by
-// pass, the AVX2 and AVX-512 sweeps of all three passes) against the sequence applied
-// one byte at a time: the bytes in range, the bytes around it, and the
-// checksum taken on the way. Forms the processor lacks are skipped.
+// Both forms of the scrambler (one byte at a time, the AVX2 kernels pass by
+// pass) against the sequence applied one byte at a time: the bytes in range,
+// the bytes around it, and the checksum taken on the way. A form the
+// processor lacks is skipped.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -11,8 +11,6 @@
 
 #include "gamedata/runtime_random.h"
 #include "gamedata/scramble.h"
-#include "gamedata/scramble_sweep.h"
-#include "gamedata/scramble_wide.h"
 #include "platform/cpu_features.h"
 #include "support/scramble_reference.h"
 
@@ -21,8 +19,6 @@ namespace {
 struct KernelForm {
   const char* name;
   bool vectors;
-  bool sweep;  // the AVX2 sweep
-  bool wide;   // the AVX-512 sweep
   bool (*available)();
 };
 
@@ -31,10 +27,8 @@ void PrintTo(const KernelForm& form, std::ostream* out) { *out << form.name; }
 bool Always() { return true; }
 
 const KernelForm kForms[] = {
-    {"Scalar", false, false, false, Always},
-    {"Avx2PerPass", true, false, false, CpuHasAvx2},
-    {"Avx2Sweep", true, true, false, CpuHasAvx2},
-    {"Avx512Sweep", true, false, true, CpuHasAvx512Vbmi},
+    {"Scalar", false, Always},
+    {"Avx2PerPass", true, CpuHasAvx2},
 };
 
 // Puts the scrambler in one form for a test and back as it was afterwards.
@@ -43,22 +37,12 @@ class ScrambleKernel : public ::testing::TestWithParam<KernelForm> {
   void SetUp() override {
     if (!GetParam().available()) GTEST_SKIP() << GetParam().name << " is not offered by this processor";
     SetScrambleVectorsEnabled(GetParam().vectors);
-    scramble_sweep::SetEnabled(GetParam().sweep);
-    scramble_wide::SetEnabled(GetParam().wide);
     ASSERT_EQ(ScrambleVectorsEnabled(), GetParam().vectors);
-    ASSERT_EQ(scramble_sweep::Enabled(), GetParam().sweep);
-    ASSERT_EQ(scramble_wide::Enabled(), GetParam().wide);
   }
-  void TearDown() override {
-    SetScrambleVectorsEnabled(vectorsBefore_);
-    scramble_sweep::SetEnabled(sweepBefore_);
-    scramble_wide::SetEnabled(wideBefore_);
-  }
+  void TearDown() override { SetScrambleVectorsEnabled(vectorsBefore_); }
 
  private:
   bool vectorsBefore_ = ScrambleVectorsEnabled();
-  bool sweepBefore_ = scramble_sweep::Enabled();
-  bool wideBefore_ = scramble_wide::Enabled();
 };
 
 std::vector<uint8_t> RandomBytes(std::mt19937& gen, size_t n) {
@@ -81,8 +65,9 @@ void ExpectAsReference(const std::vector<uint8_t>& source, size_t start, size_t 
   ASSERT_EQ(sum, ByteSum(expected, start, end)) << where;
 }
 
-// Every length up to a little over two of the AVX-512 sweep's 320-byte groups, from
-// odd and even starts, with bytes left after the end, for one to four seeds.
+// Every length up to 700 (past several of the kernels' 64- and 160-byte
+// blocks), from odd and even starts, with bytes left after the end, for one
+// to four seeds.
 TEST_P(ScrambleKernel, ShortRangesMatchTheSequence) {
   std::mt19937 gen(2024);
   for (size_t length = 0; length <= 700; ++length) {
@@ -99,7 +84,7 @@ TEST_P(ScrambleKernel, ShortRangesMatchTheSequence) {
   }
 }
 
-// Long ranges: ends about the 64 KiB blocks and the 320-byte groups, starts
+// Long ranges: ends about the 64 KiB blocks and the kernels' blocks, starts
 // that are not aligned, and seeds that are 0 or 255 in some passes.
 TEST_P(ScrambleKernel, LongRangesMatchTheSequenceAcrossBlocks) {
   std::mt19937 gen(77);
@@ -119,7 +104,7 @@ TEST_P(ScrambleKernel, LongRangesMatchTheSequenceAcrossBlocks) {
   }
 }
 
-// Random seeds over a range of random length: the sweep's lane layout and
+// Random seeds over a range of random length: the kernels' lane layout and
 // jumps hold for any starting state, not only for the seeds above.
 TEST_P(ScrambleKernel, RandomSeedsAndLengthsMatchTheSequence) {
   std::mt19937 gen(5);
