@@ -333,7 +333,7 @@ void BM_WideFreeTransformShow(benchmark::State& st) {
   BasePath = folder + "/Data/";
   ErrorReportHooks hooks;
   hooks.show = [](int, std::string, std::string, std::string) {};
-  SetErrorReportHooks(hooks);
+  InstalledErrorReportHooks = hooks;
   const std::string name = st.range(0) ? "missing.png" : "wide.png";
   constexpr int32_t kIds = 400000;
   const int32_t zero = 0, one = 1, full = 255, hundred = 100, neutral = 6579300, far = 64, last = kIds - 1;
@@ -347,7 +347,7 @@ void BM_WideFreeTransformShow(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * kIds);
   GamePictureList.Reset(true);
-  SetErrorReportHooks({});
+  InstalledErrorReportHooks = {};
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_WideFreeTransformShow)->Arg(0)->Arg(1)->ArgNames({"missing"})->Unit(benchmark::kMillisecond);

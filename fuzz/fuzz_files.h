@@ -66,7 +66,7 @@ inline void QuietErrorReports() {
     ErrorReportHooks hooks;
     hooks.show = [](int, std::string, std::string, std::string) {};
     hooks.formatLocation = [](std::string& out) { out.clear(); };
-    SetErrorReportHooks(hooks);
+    InstalledErrorReportHooks = hooks;
     return true;
   }();
   (void)done;
@@ -84,7 +84,7 @@ inline const std::string& StartFuzzGame(const char* prefix) {
   BasePath = game + "/Data/";
   ErrorReportHooks hooks;
   hooks.show = [](int, std::string, std::string, std::string) {};
-  SetErrorReportHooks(hooks);
+  InstalledErrorReportHooks = hooks;
   return BasePath;
 }
 

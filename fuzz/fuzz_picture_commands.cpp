@@ -55,9 +55,9 @@ void SetUpOnce() {
     SelectKitBackend(KitBackend::Headless);
     InitKit();
     InstallGameHooks();
-    ErrorReportHooks hooks = GetErrorReportHooks();
+    ErrorReportHooks hooks = InstalledErrorReportHooks;
     hooks.show = IgnoreReport;
-    SetErrorReportHooks(hooks);
+    InstalledErrorReportHooks = hooks;
     SetGameFolder(game.string());
     BasePath = game.string() + "/Data/";
     KitSurface s = MakeSurface(4, 4, true, 0xFFFFFFFFu);

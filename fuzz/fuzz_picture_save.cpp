@@ -50,7 +50,7 @@ void ReadList(SaveDataBuffer& b, bool live, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   static const bool quiet = [] {
-    SetErrorReportHooks({[](int, std::string, std::string, std::string) {}, [](std::string& out) { out.clear(); }});
+    InstalledErrorReportHooks = {[](int, std::string, std::string, std::string) {}, [](std::string& out) { out.clear(); }};
     return true;
   }();
   (void)quiet;

@@ -28,7 +28,7 @@ void Prepare() {
   GameVariables.commonSelfStrings.assign(4, std::vector<std::string>(COMMON_SELF_STRINGS, "\\s[0]"));
   ScreenPixelWidth = 1 << 20;
   TestPlayMode = 1;
-  InstalledTextCodeLinks.pictureText = [](int32_t id) { return id == 1 ? std::string("\\pic[1]\\s[1]") : std::string(); };
+  InstalledTextCodeHooks.pictureText = [](int32_t id) { return id == 1 ? std::string("\\pic[1]\\s[1]") : std::string(); };
   for (Data_Database* db : {&UserDatabase, &VariableDatabase, &SystemDatabase}) {
     db->types.assign(1, Data_DatabaseType{});
     db->types[0].itemCodes = {1000, 2000};

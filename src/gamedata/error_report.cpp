@@ -8,10 +8,9 @@
 #include "messages/messages.h"
 
 Game_ErrorContext GameErrorContext;
+ErrorReportHooks InstalledErrorReportHooks;
 
 namespace {
-
-ErrorReportHooks g_hooks;
 
 template <size_t Capacity>
 std::string FormatInto(const char* format, va_list args) {
@@ -23,18 +22,16 @@ std::string FormatInto(const char* format, va_list args) {
 
 }  // namespace
 
-void SetErrorReportHooks(const ErrorReportHooks& hooks) { g_hooks = hooks; }
-const ErrorReportHooks& GetErrorReportHooks() { return g_hooks; }
 
 void ShowErrorOverlay(int flushSaves, std::string l1, std::string l2, std::string l3) {
-  if (g_hooks.show) return g_hooks.show(flushSaves, std::move(l1), std::move(l2), std::move(l3));
+  if (InstalledErrorReportHooks.show) return InstalledErrorReportHooks.show(flushSaves, std::move(l1), std::move(l2), std::move(l3));
   // No program to show it yet: it goes to standard error as every report of
   // an unattended run does.
   std::fprintf(stderr, "error: %s\n%s\n%s\n--------------------\n", l1.c_str(), l2.c_str(), l3.c_str());
 }
 
 void FormatErrorLocation(std::string& out) {
-  if (g_hooks.formatLocation) return g_hooks.formatLocation(out);
+  if (InstalledErrorReportHooks.formatLocation) return InstalledErrorReportHooks.formatLocation(out);
   out = TranslateText("処理地点:【");
   if (GameErrorContext.mapEventId != -1) out += FormatReportLine(TranslateText("マップEv %d "), GameErrorContext.mapEventId);
   if (GameErrorContext.commonEventId != -1)

@@ -48,5 +48,4 @@ struct ErrorReportHooks {
   void (*show)(int flushSaves, std::string line1, std::string line2, std::string line3) = nullptr;
   void (*formatLocation)(std::string& out) = nullptr;
 };
-void SetErrorReportHooks(const ErrorReportHooks& hooks);
-const ErrorReportHooks& GetErrorReportHooks();
+extern ErrorReportHooks InstalledErrorReportHooks;

@@ -31,7 +31,7 @@ constexpr int kEscapeKey = 1, kEnterKey = 28;
 // The map world and the windows through the hooks start-up installs; until
 // then there is no map, no character and nothing to wait for.
 namespace World {
-const InterpreterWorldHooks& H() { return GetInterpreterWorldHooks(); }
+const InterpreterWorldHooks& H() { return InstalledInterpreterWorldHooks; }
 int32_t CurrentMapId() { return H().currentMapId ? H().currentMapId() : -1; }
 bool EventExists(int32_t id) { return H().eventExists && H().eventExists(id); }
 Game_Character* FindEvent(int32_t id) { return H().findEvent ? H().findEvent(id) : nullptr; }
@@ -812,7 +812,7 @@ void InstallInterpreterHooks() {
   };
   h.caller = [](const Game_Interpreter& it) -> Game_Interpreter* { return it.parent; };
   h.lastCalled = [](const Game_Interpreter& it) -> Game_Interpreter* { return it.Child(); };
-  SetInterpreterHooks(h);
+  InstalledInterpreterHooks = h;
 }
 
 void ResetInterpreterState() {

@@ -10,7 +10,7 @@
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/error_report.h"
 
-VariableStoreLinks InstalledVariableStoreLinks;
+VariableStoreHooks InstalledVariableStoreHooks;
 Game_Variables GameVariables(false);
 
 namespace {
@@ -145,21 +145,21 @@ void Game_Variables::Reset() {
 int32_t Game_Variables::TakeMap() {
   int32_t map = mapOverride;
   mapOverride = -1;
-  if (map < 0) map = InstalledVariableStoreLinks.currentMapId ? InstalledVariableStoreLinks.currentMapId() : 0;
+  if (map < 0) map = InstalledVariableStoreHooks.currentMapId ? InstalledVariableStoreHooks.currentMapId() : 0;
   return map;
 }
 
 int32_t Game_Variables::ReadSystemVariable(int32_t index) {
-  return InstalledVariableStoreLinks.readSystemVariable ? InstalledVariableStoreLinks.readSystemVariable(*this, index) : 0;
+  return InstalledVariableStoreHooks.readSystemVariable ? InstalledVariableStoreHooks.readSystemVariable(*this, index) : 0;
 }
 void Game_Variables::WriteSystemVariable(int32_t index, int32_t value) {
-  if (InstalledVariableStoreLinks.writeSystemVariable) InstalledVariableStoreLinks.writeSystemVariable(*this, index, value);
+  if (InstalledVariableStoreHooks.writeSystemVariable) InstalledVariableStoreHooks.writeSystemVariable(*this, index, value);
 }
 std::string Game_Variables::ReadSystemString(int32_t index) {
-  return InstalledVariableStoreLinks.readSystemString ? InstalledVariableStoreLinks.readSystemString(*this, index) : std::string();
+  return InstalledVariableStoreHooks.readSystemString ? InstalledVariableStoreHooks.readSystemString(*this, index) : std::string();
 }
 void Game_Variables::WriteSystemString(int32_t index, const std::string& text) {
-  if (InstalledVariableStoreLinks.writeSystemString) InstalledVariableStoreLinks.writeSystemString(*this, index, text);
+  if (InstalledVariableStoreHooks.writeSystemString) InstalledVariableStoreHooks.writeSystemString(*this, index, text);
 }
 
 int32_t Game_Variables::GetNumber(int32_t id, Data_Database* variableDatabase) {
@@ -194,7 +194,7 @@ int32_t Game_Variables::GetNumber(int32_t id, Data_Database* variableDatabase) {
   }
   if (InRange(id, VARID_RANDOM_BASE, VARID_RANDOM_END)) {
     const uint32_t n = static_cast<uint32_t>(id - VARID_RANDOM_BASE);
-    const uint32_t value = InstalledVariableStoreLinks.random ? InstalledVariableStoreLinks.random(0, 0) : 0;
+    const uint32_t value = InstalledVariableStoreHooks.random ? InstalledVariableStoreHooks.random(0, 0) : 0;
     return static_cast<int32_t>(value % (n + 1));
   }
   if (InRange(id, VARID_SYSTEM_BASE, VARID_SYSTEM_END)) return ReadSystemVariable(id - VARID_SYSTEM_BASE);
@@ -202,8 +202,8 @@ int32_t Game_Variables::GetNumber(int32_t id, Data_Database* variableDatabase) {
     const CharacterRef who = CharacterOf(id);
     const int32_t field = id % 10;
     int32_t value = 0;
-    const bool exists = InstalledVariableStoreLinks.readCharacterField &&
-                        InstalledVariableStoreLinks.readCharacterField(who.group, who.who, field == 9 ? 0 : field, value);
+    const bool exists = InstalledVariableStoreHooks.readCharacterField &&
+                        InstalledVariableStoreHooks.readCharacterField(who.group, who.who, field == 9 ? 0 : field, value);
     if (!exists) return who.group == 1 ? -1 : 0;
     return field == 9 ? 0 : value;
   }
@@ -268,8 +268,8 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Data_Database* variabl
   if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END)) {
     const CharacterRef who = CharacterOf(id);
     const int32_t field = id % 10;
-    if (field <= 8 && InstalledVariableStoreLinks.writeCharacterField)
-      InstalledVariableStoreLinks.writeCharacterField(who.group, who.who, field, value);
+    if (field <= 8 && InstalledVariableStoreHooks.writeCharacterField)
+      InstalledVariableStoreHooks.writeCharacterField(who.group, who.who, field, value);
     return;
   }
   if (IsDatabaseId(id)) {
@@ -313,7 +313,7 @@ std::string Game_Variables::GetString(int32_t id, Data_Database* variableDatabas
   if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END) && id % 10 == 9) {
     const CharacterRef who = CharacterOf(id);
     std::string name;
-    if (InstalledVariableStoreLinks.readCharacterGraphic && InstalledVariableStoreLinks.readCharacterGraphic(who.group, who.who, name))
+    if (InstalledVariableStoreHooks.readCharacterGraphic && InstalledVariableStoreHooks.readCharacterGraphic(who.group, who.who, name))
       return name;
     return kErrorText;
   }
@@ -360,9 +360,9 @@ void Game_Variables::SetString(int32_t id, const std::string& text, Data_Databas
     return;
   }
   if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END)) {
-    if (id % 10 == 9 && InstalledVariableStoreLinks.writeCharacterGraphic) {
+    if (id % 10 == 9 && InstalledVariableStoreHooks.writeCharacterGraphic) {
       const CharacterRef who = CharacterOf(id);
-      InstalledVariableStoreLinks.writeCharacterGraphic(who.group, who.who, text);
+      InstalledVariableStoreHooks.writeCharacterGraphic(who.group, who.who, text);
     }
     return;
   }
@@ -411,7 +411,7 @@ int32_t* Game_Variables::GetCellPointer(int32_t id, int32_t commonEvent) {
 }
 
 void Game_Variables::WriteSave(SaveDataBuffer& b) {
-  const uint32_t seed = InstalledVariableStoreLinks.random ? InstalledVariableStoreLinks.random(1, 0) : 0;
+  const uint32_t seed = InstalledVariableStoreHooks.random ? InstalledVariableStoreHooks.random(1, 0) : 0;
   b.WriteInt32(static_cast<int32_t>(seed));
 
   b.WriteInt32(static_cast<int32_t>(mapSelf.size()));
@@ -471,7 +471,7 @@ int64_t MinStringBytes(const SaveDataBuffer& b) { return b.loadedVersion < 111 ?
 bool Game_Variables::ReadSave(SaveDataBuffer& b, bool live) {
   int32_t seed;
   if (!b.ReadInt32(seed)) return false;
-  if (live && InstalledVariableStoreLinks.random) InstalledVariableStoreLinks.random(2, static_cast<uint32_t>(seed));
+  if (live && InstalledVariableStoreHooks.random) InstalledVariableStoreHooks.random(2, static_cast<uint32_t>(seed));
 
   int32_t mapCount;
   if (!b.ReadInt32(mapCount)) return false;

@@ -17,7 +17,7 @@ class Game_Variables;
 
 // What the store asks of subsystems that own the values it routes to. Each
 // owner installs its functions; an unset entry answers the neutral value.
-struct VariableStoreLinks {
+struct VariableStoreHooks {
   // System variables and system strings, read and written on the store's
   // screen record.
   int32_t (*readSystemVariable)(Game_Variables& store, int32_t index) = nullptr;
@@ -40,7 +40,7 @@ struct VariableStoreLinks {
   // The game's random source (mode 0 draw, 2 set the seed, other: query).
   uint32_t (*random)(int32_t mode, uint32_t value) = nullptr;
 };
-extern VariableStoreLinks InstalledVariableStoreLinks;
+extern VariableStoreHooks InstalledVariableStoreHooks;
 
 class Game_Variables {
  public:

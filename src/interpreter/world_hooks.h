@@ -45,5 +45,4 @@ struct InterpreterWorldHooks {
   void (*closeWindows)() = nullptr;
 };
 
-void SetInterpreterWorldHooks(const InterpreterWorldHooks& hooks);
-const InterpreterWorldHooks& GetInterpreterWorldHooks();
+extern InterpreterWorldHooks InstalledInterpreterWorldHooks;

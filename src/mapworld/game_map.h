@@ -155,8 +155,6 @@ class Game_Map {
   void WriteSave(SaveDataBuffer& b) const;
   bool ReadSave(SaveDataBuffer& b, bool setUp);
 
-  // Replaces the live record by a fresh one.
-  void MoveFrom(Game_Map& fresh) { *this = fresh; }
 
  private:
   void ApplyPanorama();

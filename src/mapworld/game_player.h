@@ -55,9 +55,6 @@ class Game_Player : public Game_Character {
   void WriteSave(SaveDataBuffer& b) const;
   bool ReadSave(SaveDataBuffer& b);
 
-  // Replaces the live record by a fresh one.
-  void MoveFrom(Game_Player& fresh) { *this = fresh; }
-
  private:
   void BuildFollowers(bool atProgramLoad);
   bool InputAllowed();

@@ -167,7 +167,6 @@ class Game_Screen : public Game_ScreenFields {
   // The defaults that depend on the screen mode; again at start-up once it is set.
   void Initialize();
   float GetSpeedFactor() const { return speedFactor; }
-  void CopyFrom(const Game_Screen& other) { *this = other; }
 
   // ---- tone and flash (screen_tone.cpp) ----
   void StartToneChange(int r, int g, int b, int frames);

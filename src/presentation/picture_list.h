@@ -24,8 +24,6 @@ class Game_PictureList {
 
   // Empties the list; with the flag it also releases every file graphic of the pictures.
   void Reset(bool releaseFileGraphics);
-  // Replaces the live list by a fresh one.
-  void MoveFrom(Game_PictureList& fresh) { *this = fresh; }
   // The position of the first picture whose ID is not below `id` (the list
   // size when there is none), found from the index.
   int32_t FindFirstIndex(const int32_t& id, int32_t& position) const;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct PictureMapLinks {
+struct PictureMapHooks {
   // The map scroll in quarter pixels.
   void (*scroll)(int32_t* x, int32_t* y) = nullptr;
   // The map size in tiles.
@@ -14,7 +14,7 @@ struct PictureMapLinks {
   // Whether the map loops across and down.
   void (*loops)(bool* across, bool* down) = nullptr;
 };
-extern PictureMapLinks InstalledPictureMapLinks;
+extern PictureMapHooks InstalledPictureMapHooks;
 
 // The scroll in whole pixels (the quarter pixels divided by 4, truncated).
 void PictureMapScrollPixels(int32_t* x, int32_t* y);

@@ -26,7 +26,7 @@ constexpr int32_t kEffectMaskOff = 1002;
 
 // Where the running command is: map, map event, common event, line.
 std::array<int32_t, 4> RunningCommandLocation() {
-  const InterpreterWorldHooks& hooks = GetInterpreterWorldHooks();
+  const InterpreterWorldHooks& hooks = InstalledInterpreterWorldHooks;
   const int32_t map = hooks.currentMapId ? hooks.currentMapId() : -1;
   return {map, GameErrorContext.mapEventId, GameErrorContext.commonEventId, GameErrorContext.line};
 }

@@ -11,12 +11,12 @@
 #include "presentation/picture_files.h"
 #include "presentation/picture_map_links.h"
 
-PictureMapLinks InstalledPictureMapLinks;
+PictureMapHooks InstalledPictureMapHooks;
 
 void PictureMapScrollQuarters(int32_t* x, int32_t* y) {
   *x = 0;
   *y = 0;
-  if (InstalledPictureMapLinks.scroll) InstalledPictureMapLinks.scroll(x, y);
+  if (InstalledPictureMapHooks.scroll) InstalledPictureMapHooks.scroll(x, y);
 }
 
 void PictureMapScrollPixels(int32_t* x, int32_t* y) {
@@ -28,13 +28,13 @@ void PictureMapScrollPixels(int32_t* x, int32_t* y) {
 void PictureMapSize(int32_t* width, int32_t* height) {
   *width = 0;
   *height = 0;
-  if (InstalledPictureMapLinks.sizeInTiles) InstalledPictureMapLinks.sizeInTiles(width, height);
+  if (InstalledPictureMapHooks.sizeInTiles) InstalledPictureMapHooks.sizeInTiles(width, height);
 }
 
 void PictureMapLoops(bool* across, bool* down) {
   *across = false;
   *down = false;
-  if (InstalledPictureMapLinks.loops) InstalledPictureMapLinks.loops(across, down);
+  if (InstalledPictureMapHooks.loops) InstalledPictureMapHooks.loops(across, down);
 }
 
 int32_t PictureTrunc(double v) {

@@ -17,10 +17,9 @@
 #include "platform/utf8.h"
 #include "presentation/text_tokens.h"
 
-TextCodeLinks InstalledTextCodeLinks;
+TextCodeHooks InstalledTextCodeHooks;
 uint64_t TextCodeBytesMoved = 0;
 
-void ResetTextCodeLinks() { InstalledTextCodeLinks = TextCodeLinks(); }
 
 namespace {
 
@@ -280,10 +279,10 @@ bool EscapeStillAt(const std::string& text, size_t p, int32_t kind) {
 // Value escapes.
 
 // Picture texts come from the picture list (start-up points
-// InstalledTextCodeLinks.pictureText at GetPictureText); unset, \pic[n] gives the
+// InstalledTextCodeHooks.pictureText at GetPictureText); unset, \pic[n] gives the
 // empty text.
 std::string PictureTextForTextCodes(int32_t id) {
-  if (InstalledTextCodeLinks.pictureText) return InstalledTextCodeLinks.pictureText(id);
+  if (InstalledTextCodeHooks.pictureText) return InstalledTextCodeHooks.pictureText(id);
   return std::string();
 }
 

@@ -61,16 +61,13 @@ std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t common
 // times its length.
 extern uint64_t TextCodeBytesMoved;
 
-// The pictures as the expansion reads them, through a link that start-up
+// The pictures as the expansion reads them, through a hook that start-up
 // installs (InstallGameHooks) and tests replace with fake pictures until the
 // picture list exists; unset, the fallback named here.
-struct TextCodeLinks {
+struct TextCodeHooks {
   // The text of picture `id` for \pic[n]: a string picture's source text, any
   // other picture's file name, "<<NotFound>>" for an ID without a picture.
   // Start-up points it at GetPictureText; unset: the empty text.
   std::string (*pictureText)(int32_t id) = nullptr;
 };
-extern TextCodeLinks InstalledTextCodeLinks;
-
-// Back to a fresh state (tests): unset links.
-void ResetTextCodeLinks();
+extern TextCodeHooks InstalledTextCodeHooks;

@@ -42,7 +42,7 @@ void StopMusicAndResetGraphics() {
 
 void ReplaceLiveRecords() {
   Game_Map map;
-  GameMap.MoveFrom(map);
+  GameMap = map;
   SelectDefaultFont();
   GameFontTable.ClearHandles();
   LoadIconGraphics();
@@ -50,7 +50,7 @@ void ReplaceLiveRecords() {
   GameVariables = Game_Variables();
   GameVariables.screen = &GameScreen;
   Game_Player player;
-  GamePlayer.MoveFrom(player);
+  GamePlayer = player;
   GamePictureList.Reset(true);
   VariableDatabase = Data_Database();
   VariableDatabase.kind = DB_KIND_VARIABLE;

@@ -55,7 +55,6 @@ enum class SaveLoadMode {
 class Game_SaveStore {
  public:
   void Clear();
-  void CopyFrom(const Game_SaveStore& other) { *this = other; }
 
   // The snapshot under the full path, created fresh when absent.
   Game_SaveSlot& SlotFor(const std::string& path);

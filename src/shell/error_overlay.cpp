@@ -188,7 +188,7 @@ void RunErrorOverlay(int flushSaves, std::string l1, std::string l2, std::string
 
 void FormatRunningLocation(std::string& out) {
   out = TranslateText("処理地点:【");
-  const InterpreterHooks& hooks = GetInterpreterHooks();
+  const InterpreterHooks& hooks = InstalledInterpreterHooks;
   const Game_Interpreter* running = ResolveInterpreter(GameSystem.runningInterpreter);
   InterpreterPlace place;
   if (running && hooks.place) {
@@ -219,7 +219,7 @@ void FormatRunningLocation(std::string& out) {
 
 void FormatCallChain(std::string& out, const Game_Interpreter* interpreter, bool upward) {
   out.clear();
-  const InterpreterHooks& hooks = GetInterpreterHooks();
+  const InterpreterHooks& hooks = InstalledInterpreterHooks;
   if (!interpreter || !hooks.place) return;
   auto item = [&](const Game_Interpreter& it) {
     const InterpreterPlace p = hooks.place(it);

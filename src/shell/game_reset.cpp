@@ -41,6 +41,7 @@
 #include "savedata/save_store.h"
 #include "shell/error_overlay.h"
 #include "shell/game_scene.h"
+#include "shell/game_wiring.h"
 #include "shell/loading_screen.h"
 #include "shell/window_title.h"
 #include "shell/debug_window.h"
@@ -64,7 +65,7 @@ void ReplaceSoundManager() {
   for (int i = 0; i < 3; ++i) GameSound.Update();
   DeleteAllSounds(0);
   Game_Sound fresh;
-  GameSound.MoveFrom(fresh);
+  GameSound = fresh;
   GameSound.ResizeSoundLists();
   GameSound.Update();
 }
@@ -78,14 +79,14 @@ void ReplaceReplay() {
     return;
   }
   Game_Replay fresh;
-  GameReplay.MoveFrom(fresh);
+  GameReplay = fresh;
 }
 
 void ReplaceSystemRecord() {
   const int captured = GameSystem.capturedScreen;
   const int secondWork = GameSystem.secondWorkImage;
   const uint8_t resetPending = GameSystem.resetInProgress;
-  GameSystem.CopyFrom(Game_System());
+  GameSystem = Game_System();
   // The map's layers go with the system record: the new map's view and tile
   // map publish theirs again.
   ResetCurrentMapLayers();
@@ -106,43 +107,19 @@ void ReplaceGameStateRecords() {
   // The fresh record brings a fresh main interpreter, started as the main one.
   GameScreen = Game_Screen();
   Game_Player player;
-  GamePlayer.MoveFrom(player);
+  GamePlayer = player;
   Game_Map map;
-  GameMap.MoveFrom(map);  // the common-event runners go with it
+  GameMap = map;  // the common-event runners go with it
   Game_PictureList pictures;
-  GamePictureList.MoveFrom(pictures);
+  GamePictureList = pictures;
   ResetInputState();
   GameVariables.screen = &GameScreen;
 }
 
 void ReplaceSaveStore() {
   DropPendingLiveLoad();
-  GameSaveStore.CopyFrom(Game_SaveStore());
+  GameSaveStore = Game_SaveStore();
 }
-
-namespace {
-
-void UnsetHooks() {
-  SetErrorReportHooks({});
-  SetInterpreterHooks({});
-  SetInterpreterWorldHooks({});
-  InstalledVariableStoreLinks = VariableStoreLinks{};
-  ResetTextCodeLinks();
-  InstalledSaveTextHooks = SaveTextHooks{};
-  InstalledPictureMapLinks = PictureMapLinks{};
-  SetImageFileReader(nullptr);
-  SetMovieStreamReader(nullptr);
-  SetLiveInputSettings(nullptr);
-  SetMainInterpreter(nullptr);
-  SetRelaunchRoutine(nullptr);
-  SetRelaunchExec(nullptr);
-  SetDataExitHandler(nullptr);
-  SetDataMessageBoxHandler(nullptr);
-  InstalledSoundHooks = SoundHooks{};
-  InstalledSystemVariableShellHooks = SystemVariableShellHooks{};
-}
-
-}  // namespace
 
 void ResetProgramState() {
   ResetAnimationThresholds();
@@ -192,9 +169,9 @@ void ResetProgramState() {
   GameSystem = Game_System();
   ResetCurrentMapLayers();
   Game_Sound sound;
-  GameSound.MoveFrom(sound);
+  GameSound = sound;
   Game_Replay replay{Game_Replay::AtProgramLoad{}};
-  GameReplay.MoveFrom(replay);
+  GameReplay = replay;
   ReplaceVariableDatabase(false);
   ReplaceGameStateRecords();
   // Kept outside the records for the whole run (the player's clipboard answer
@@ -205,7 +182,10 @@ void ResetProgramState() {
   ReplaceSaveStore();
 
   ResetInterpreterState();
-  UnsetHooks();
+  ClearGameHooks();
+  // Set by start-up and tests, not by the wiring.
+  SetRelaunchExec(nullptr);
+  SetDataMessageBoxHandler(nullptr);
   // The core's own main interpreter, in force until the wiring is installed again.
   ResetMainInterpreter();
 }
@@ -219,7 +199,7 @@ void ReleaseGameState() {
   GameMap.runners.clear();
   GameMap.events.clear();
   Game_Map map;
-  GameMap.MoveFrom(map);
+  GameMap = map;
   GamePictureList.Reset(true);
   ClearGraphicCache();
   // The screen record's capture soft images go while the kit's tables still
@@ -227,11 +207,11 @@ void ReleaseGameState() {
   GameScreen = Game_Screen(Game_Screen::ProgramLoad{});
   ResetMainInterpreter();
   Game_Player player{Game_Character::AtProgramLoad{}};
-  GamePlayer.MoveFrom(player);
+  GamePlayer = player;
   Game_Sound sound;
-  GameSound.MoveFrom(sound);
+  GameSound = sound;
   Game_Replay replay{Game_Replay::AtProgramLoad{}};
-  GameReplay.MoveFrom(replay);
+  GameReplay = replay;
   GameVariables = Game_Variables(false);
   GameScreenMask.Reset();
   CommonEventList = Data_CommonEventList();

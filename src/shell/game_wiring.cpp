@@ -40,7 +40,7 @@
 
 namespace {
 
-void InstallErrorReport() { SetErrorReportHooks({&RunErrorOverlay, &FormatRunningLocation}); }
+void InstallErrorReportHooks() { InstalledErrorReportHooks = {&RunErrorOverlay, &FormatRunningLocation}; }
 
 // Characters the variable store names: group 0 a map event, group 1 the
 // player (0) or a follower.
@@ -49,8 +49,8 @@ Game_Character* CharacterOf(int32_t group, int32_t id) {
   return GamePlayer.PartyMember(id);
 }
 
-void InstallVariableStoreLinks() {
-  VariableStoreLinks& l = InstalledVariableStoreLinks;
+void InstallVariableStoreHooks() {
+  VariableStoreHooks& l = InstalledVariableStoreHooks;
   l.readSystemVariable = &ReadSystemVariable;
   l.writeSystemVariable = &WriteSystemVariable;
   l.readSystemString = &ReadSystemString;
@@ -74,7 +74,7 @@ void InstallVariableStoreLinks() {
   l.random = [](int32_t mode, uint32_t value) { return GameRandom(mode, value); };
 }
 
-void InstallInterpreterWorld() {
+void InstallInterpreterWorldHooks() {
   InterpreterWorldHooks h;
   h.currentMapId = [] { return GameMap.mapId; };
   h.eventExists = [](int32_t id) { return GameMap.FindEvent(id) != nullptr; };
@@ -99,11 +99,12 @@ void InstallInterpreterWorld() {
     if (ActiveMessageWindow) ActiveMessageWindow->Close();
     if (ActiveChoiceWindow) ActiveChoiceWindow->Close();
   };
-  SetInterpreterWorldHooks(h);
+  InstalledInterpreterWorldHooks = h;
 }
 
-void InstallTextCodeLinks() {
-  InstalledTextCodeLinks.pictureText = [](int32_t id) { return GetPictureText(id); };
+void InstallTextCodeHooks() { InstalledTextCodeHooks.pictureText = [](int32_t id) { return GetPictureText(id); }; }
+
+void InstallSaveTextHooks() {
   InstalledSaveTextHooks.upgradeOldTextTokens = [](const std::string& text) { return UpgradeOldTextTokens(text); };
 }
 
@@ -118,8 +119,9 @@ void InstallDownloadHooks() {
     body = ExpandTextCodes(std::move(body), request.mapEventId, request.commonEventId, request.mapId);
     GameVariables.SetString(request.targetMode, body);
   };
-  SetDownloadHooks(h);
+  InstalledDownloadHooks = h;
 }
+
 // The sound manager keeps the music in force in the screen record.
 void InstallSoundHooks() {
   InstalledSoundHooks.screenFields = [] {
@@ -132,9 +134,12 @@ void InstallSoundHooks() {
 
 // The platform's image loaders read game files like everything else: from
 // the archives first, then from loose files.
-void InstallImageReader() {
+void InstallImageFileReader() {
   SetImageFileReader([](const std::string& path, std::vector<uint8_t>* bytes) { return ReadWholeGameFile(path, *bytes); });
-  // Movies stream their file a chunk at a time, from their own threads too.
+}
+
+// Movies stream their file a chunk at a time, from their own threads too.
+void InstallMovieStreamReader() {
   static constexpr KitStreamReader kGameFileStreams = {
       [](const char* path) -> intptr_t { return OpenGameFile(path); },
       [](intptr_t file, void* buffer, int64_t size) { return ReadGameFile(buffer, size, static_cast<FileHandle>(file)); },
@@ -145,8 +150,8 @@ void InstallImageReader() {
 }
 
 // Pictures follow the map's scroll and wrap on looping maps.
-void InstallPictureMapLinks() {
-  PictureMapLinks& l = InstalledPictureMapLinks;
+void InstallPictureMapHooks() {
+  PictureMapHooks& l = InstalledPictureMapHooks;
   l.scroll = [](int32_t* x, int32_t* y) {
     *x = GameMap.displayX;
     *y = GameMap.displayY;
@@ -180,49 +185,78 @@ void CollectUnset(const Hooks& hooks, const char* name, std::vector<std::string>
     if (!entries[i]) out.push_back(std::string(name) + " entry " + std::to_string(i));
 }
 
+// One way up: how it is installed, which of it is unset, how it is unset.
+struct HookEntry {
+  const char* name;
+  void (*install)();
+  void (*collectUnset)(const char* name, std::vector<std::string>& out);
+  void (*unset)();
+};
+
+// A hook struct, installed into its `Installed...Hooks` global.
+template <auto& Installed>
+constexpr HookEntry HookStruct(const char* name, void (*install)()) {
+  return {name, install, [](const char* n, std::vector<std::string>& out) { CollectUnset(Installed, n, out); },
+          [] { Installed = {}; }};
+}
+
+// A single hook, set or not.
+template <bool (*IsSet)()>
+void CollectIfUnset(const char* name, std::vector<std::string>& out) {
+  if (!IsSet()) out.push_back(name);
+}
+
+bool LiveInputSettingsInstalled() { return &LiveInputSettings() == &GameScreen.inputSettings; }
+bool MainInterpreterInstalled() { return &MainInterpreter() == &GameScreen.interpreter; }
+bool RelaunchRoutineSet() { return GetRelaunchRoutine() != nullptr; }
+bool CommandHandlersRegistered() {
+  for (int32_t code : {CMD_SET_VARIABLE, CMD_CONDITION_NUMBER, CMD_LOOP, CMD_SOUND})
+    if (GetCommandHandler(code) == &ExecNotBuiltYet) return false;
+  return true;
+}
+
+// Every way up, in the order start-up installs them. Adding one is one line here.
+const HookEntry kGameHooks[] = {
+    HookStruct<InstalledErrorReportHooks>("ErrorReportHooks", &InstallErrorReportHooks),
+    HookStruct<InstalledInterpreterHooks>("InterpreterHooks", &InstallInterpreterHooks),
+    HookStruct<InstalledInterpreterWorldHooks>("InterpreterWorldHooks", &InstallInterpreterWorldHooks),
+    HookStruct<InstalledVariableStoreHooks>("VariableStoreHooks", &InstallVariableStoreHooks),
+    HookStruct<InstalledTextCodeHooks>("TextCodeHooks", &InstallTextCodeHooks),
+    HookStruct<InstalledSaveTextHooks>("SaveTextHooks", &InstallSaveTextHooks),
+    {"image file reader", &InstallImageFileReader, &CollectIfUnset<&ImageFileReaderSet>, [] { SetImageFileReader(nullptr); }},
+    {"movie stream reader", &InstallMovieStreamReader, &CollectIfUnset<&MovieStreamReaderSet>,
+     [] { SetMovieStreamReader(nullptr); }},
+    HookStruct<InstalledDownloadHooks>("DownloadHooks", &InstallDownloadHooks),
+    HookStruct<InstalledPictureMapHooks>("PictureMapHooks", &InstallPictureMapHooks),
+    HookStruct<InstalledSoundHooks>("SoundHooks", &InstallSoundHooks),
+    HookStruct<InstalledSystemVariableShellHooks>("SystemVariableShellHooks", &InstallSystemVariableShellHooks),
+    {"live input settings", [] { SetLiveInputSettings(&GameScreen.inputSettings); },
+     &CollectIfUnset<&LiveInputSettingsInstalled>, [] { SetLiveInputSettings(nullptr); }},
+    {"main interpreter", [] { SetMainInterpreter(&GameScreen.interpreter); }, &CollectIfUnset<&MainInterpreterInstalled>,
+     [] { SetMainInterpreter(nullptr); }},
+    // A damaged data file and a restart end the run through the program's one
+    // exit path: they unwind to its top.
+    {"data exit handler", [] { SetDataExitHandler([](int code) { ExitGame(code); }); },
+     &CollectIfUnset<&DataExitHandlerSet>, [] { SetDataExitHandler(nullptr); }},
+    {"relaunch routine", [] { SetRelaunchRoutine(&ExitAndRelaunchGame); }, &CollectIfUnset<&RelaunchRoutineSet>,
+     [] { SetRelaunchRoutine(nullptr); }},
+    {"graphics restore callback", [] { SetGraphicsRestoreCallback(&OnGraphicsRestored); },
+     &CollectIfUnset<&GraphicsRestoreCallbackSet>, [] { SetGraphicsRestoreCallback(nullptr); }},
+    {"command handlers", &RegisterAllCommandHandlers, &CollectIfUnset<&CommandHandlersRegistered>, &ResetCommandHandlers},
+};
+
 }  // namespace
 
 void InstallGameHooks() {
-  InstallErrorReport();
-  InstallInterpreterHooks();
-  InstallInterpreterWorld();
-  InstallVariableStoreLinks();
-  InstallTextCodeLinks();
-  InstallImageReader();
-  InstallDownloadHooks();
-  InstallPictureMapLinks();
-  InstallSoundHooks();
-  InstallSystemVariableShellHooks();
-  SetLiveInputSettings(&GameScreen.inputSettings);
-  SetMainInterpreter(&GameScreen.interpreter);
-  // A damaged data file and a restart end the run through the program's one
-  // exit path: they unwind to its top.
-  SetDataExitHandler([](int code) { ExitGame(code); });
-  SetRelaunchRoutine(&ExitAndRelaunchGame);
-  SetGraphicsRestoreCallback(&OnGraphicsRestored);
-  RegisterAllCommandHandlers();
+  for (const HookEntry& entry : kGameHooks) entry.install();
 }
 
 std::vector<std::string> UnsetGameHooks() {
   std::vector<std::string> unset;
-  CollectUnset(GetErrorReportHooks(), "ErrorReportHooks", unset);
-  CollectUnset(GetInterpreterHooks(), "InterpreterHooks", unset);
-  CollectUnset(GetInterpreterWorldHooks(), "InterpreterWorldHooks", unset);
-  CollectUnset(InstalledVariableStoreLinks, "VariableStoreLinks", unset);
-  CollectUnset(InstalledTextCodeLinks, "TextCodeLinks", unset);
-  CollectUnset(InstalledSaveTextHooks, "SaveTextHooks", unset);
-  CollectUnset(GetDownloadHooks(), "DownloadHooks", unset);
-  CollectUnset(InstalledPictureMapLinks, "PictureMapLinks", unset);
-  CollectUnset(InstalledSoundHooks, "SoundHooks", unset);
-  CollectUnset(InstalledSystemVariableShellHooks, "SystemVariableShellHooks", unset);
-  if (!ImageFileReaderSet()) unset.push_back("image file reader");
-  if (!MovieStreamReaderSet()) unset.push_back("movie stream reader");
-  if (&LiveInputSettings() != &GameScreen.inputSettings) unset.push_back("live input settings");
-  if (&MainInterpreter() != &GameScreen.interpreter) unset.push_back("main interpreter");
-  if (!DataExitHandlerSet()) unset.push_back("data exit handler");
-  if (!GetRelaunchRoutine()) unset.push_back("relaunch routine");
-  if (!GraphicsRestoreCallbackSet()) unset.push_back("graphics restore callback");
-  for (int32_t code : {CMD_SET_VARIABLE, CMD_CONDITION_NUMBER, CMD_LOOP, CMD_SOUND})
-    if (GetCommandHandler(code) == &ExecNotBuiltYet) unset.push_back("handler of command " + std::to_string(code));
+  for (const HookEntry& entry : kGameHooks) entry.collectUnset(entry.name, unset);
   return unset;
+}
+
+void ClearGameHooks() {
+  for (const HookEntry& entry : kGameHooks) entry.unset();
 }

@@ -11,3 +11,6 @@ void InstallGameHooks();
 // The hooks and links that are not set (each named "struct.entry" or by its
 // role); empty once InstallGameHooks has run.
 std::vector<std::string> UnsetGameHooks();
+
+// Every hook InstallGameHooks sets, unset again (program load).
+void ClearGameHooks();

@@ -34,8 +34,6 @@ constexpr int32_t kUnknownTotal = 100'000'000;
 constexpr int kTemporaryNameTries = 100;
 constexpr char kUserAgent[] = "VESK RPG EDITOR";
 
-DownloadHooks g_hooks;
-
 // The job. The main thread fills the request before the worker starts and
 // reads the worker's results only after `ended` says it is done.
 struct Game_Download {
@@ -88,7 +86,7 @@ std::string FileNameOfUrl(const std::string& url) {
 }
 
 void SetWait(InterpreterRef waiter, int value) {
-  if (g_hooks.setWait != nullptr && !waiter.empty()) g_hooks.setWait(waiter, value);
+  if (InstalledDownloadHooks.setWait != nullptr && !waiter.empty()) InstalledDownloadHooks.setWait(waiter, value);
 }
 
 // Ends the job: the report when there is one, the temporary file removed, the
@@ -277,8 +275,7 @@ void JoinWorker(Game_Download& job) {
 
 }  // namespace
 
-void SetDownloadHooks(const DownloadHooks& hooks) { g_hooks = hooks; }
-const DownloadHooks& GetDownloadHooks() { return g_hooks; }
+DownloadHooks InstalledDownloadHooks;
 
 bool StartDownload(const DownloadRequest& request) {
   Game_Download& job = *g_job;
@@ -332,8 +329,8 @@ void PollDownload() {
     FinishJob(job, job.errorLines[0], job.errorLines[1], job.errorLines[2]);
     return;
   }
-  if (job.request.targetMode > 0 && g_hooks.deliverText != nullptr) {
-    g_hooks.deliverText(job.request, std::move(job.stringResult));
+  if (job.request.targetMode > 0 && InstalledDownloadHooks.deliverText != nullptr) {
+    InstalledDownloadHooks.deliverText(job.request, std::move(job.stringResult));
   }
   job.stringResult.clear();
   job.busy = false;
@@ -358,7 +355,7 @@ void ResetDownloadJob() {
   JoinWorker(*g_job);
   g_job = std::make_unique<Game_Download>();
   PublishedDownload = DownloadValues{};
-  g_hooks = DownloadHooks{};
+  InstalledDownloadHooks = DownloadHooks{};
 }
 
 bool ExtractZipArchive(const std::string& zipPath, const std::string& folder) {

@@ -46,8 +46,7 @@ struct DownloadHooks {
   // codes expanded in the caller's context, written to the string variable.
   void (*deliverText)(const DownloadRequest& request, std::string body) = nullptr;
 };
-void SetDownloadHooks(const DownloadHooks& hooks);
-const DownloadHooks& GetDownloadHooks();
+extern DownloadHooks InstalledDownloadHooks;
 
 // False when a job runs already or the address names no file (after its
 // report); true otherwise, also when the folder was refused (the job then

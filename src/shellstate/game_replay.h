@@ -43,8 +43,6 @@ class Game_Replay {
   // A presence byte of 1 is followed by a record; any other keeps this one.
   bool ReadSave(SaveDataBuffer& b);
 
-  // Replaces the live record by a fresh one (which starts recording).
-  void MoveFrom(Game_Replay& fresh) { *this = fresh; }
 
   // ---- fields, in record order ----
   int32_t current = 0;     // the packed inputs of the run being recorded

@@ -73,7 +73,7 @@ void Game_System::SetMessageWaiter(int kind, InterpreterRef interpreter) {
 void Game_System::ReleaseMessageWaiter() {
   if (messageWaiterKind != 1) return;
   Game_Interpreter* waiter = ResolveInterpreter(messageWaiter);
-  const InterpreterHooks& hooks = GetInterpreterHooks();
+  const InterpreterHooks& hooks = InstalledInterpreterHooks;
   if (waiter && hooks.clearMessageWait) hooks.clearMessageWait(*waiter);
 }
 
@@ -84,7 +84,7 @@ void Game_System::SetChoiceWaiter(int depth, InterpreterRef interpreter) {
 
 void Game_System::DeliverChoiceResult(int value) {
   Game_Interpreter* waiter = ResolveInterpreter(choiceWaiter);
-  const InterpreterHooks& hooks = GetInterpreterHooks();
+  const InterpreterHooks& hooks = InstalledInterpreterHooks;
   if (!waiter || !hooks.deliverChoice) return;
   if (choiceWaiterDepth < 0 || choiceWaiterDepth >= kBranchSlots) return;
   hooks.deliverChoice(*waiter, choiceWaiterDepth, value);

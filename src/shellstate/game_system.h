@@ -106,8 +106,6 @@ struct Game_System {
 
   // The fields a title point and a reset put back.
   void ResetFields();
-  // Memberwise copy; the title point assigns a fresh record with it.
-  void CopyFrom(const Game_System& other) { *this = other; }
 
   void SetMessageWaiter(int kind, InterpreterRef interpreter);
   // Clears the message wait of the recorded interpreter (kind 1), when it still exists.

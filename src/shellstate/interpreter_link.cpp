@@ -26,8 +26,6 @@ Registry& R() {
   return *r;
 }
 
-InterpreterHooks g_interpreterHooks;
-
 }  // namespace
 
 InterpreterRef RegisterInterpreter(Game_Interpreter* interpreter) {
@@ -69,5 +67,4 @@ Game_Interpreter* ResolveInterpreter(InterpreterRef ref) {
 
 void ResetInterpreterRegistry() { R() = Registry{}; }
 
-void SetInterpreterHooks(const InterpreterHooks& hooks) { g_interpreterHooks = hooks; }
-const InterpreterHooks& GetInterpreterHooks() { return g_interpreterHooks; }
+InterpreterHooks InstalledInterpreterHooks;

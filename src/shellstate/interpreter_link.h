@@ -53,5 +53,4 @@ struct InterpreterHooks {
   Game_Interpreter* (*lastCalled)(const Game_Interpreter& interpreter) = nullptr;
 };
 
-void SetInterpreterHooks(const InterpreterHooks& hooks);
-const InterpreterHooks& GetInterpreterHooks();
+extern InterpreterHooks InstalledInterpreterHooks;

@@ -74,9 +74,6 @@ class Game_Sound {
 
   // ---- life ----
   void Destroy();
-  void CopyFrom(const Game_Sound& other) { *this = other; }
-  // Replaces the live sound manager by a fresh one.
-  void MoveFrom(Game_Sound& fresh) { CopyFrom(fresh); }
   void ResizeSoundLists();
   void Reset();
 

@@ -48,7 +48,7 @@ class DownloadJob : public ::testing::Test {
     ResetDownloadJob();
     g_log = HookLog{};
     g_log.mainThread = std::this_thread::get_id();
-    SetDownloadHooks(DownloadHooks{RecordWait, RecordText});
+    InstalledDownloadHooks = DownloadHooks{RecordWait, RecordText};
     SetGameFolder(game_.str());
     TestPlayMode = 0;
     GameSystem.gameState = 1;

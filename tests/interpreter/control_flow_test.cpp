@@ -391,7 +391,7 @@ TEST_F(ControlFlow, ReturnToTitleMidScript) {
   std::vector<std::pair<int32_t, int32_t>> writes;
   static std::vector<std::pair<int32_t, int32_t>>* sink;
   sink = &writes;
-  InstalledVariableStoreLinks.writeSystemVariable = [](Game_Variables&, int32_t index, int32_t value) {
+  InstalledVariableStoreHooks.writeSystemVariable = [](Game_Variables&, int32_t index, int32_t value) {
     sink->push_back({index, value});
   };
   Common(0, {Set(V + 0, 1), Cmd(CMD_RETURN_TO_TITLE), Set(V + 0, 2)});

@@ -78,15 +78,15 @@ class PictureTest : public ::testing::Test {
     SetGameFolder(game_.str());
     BasePath = game_.str() + "/Data/";
     Map() = FakeMap{};
-    InstalledPictureMapLinks.scroll = [](int32_t* x, int32_t* y) {
+    InstalledPictureMapHooks.scroll = [](int32_t* x, int32_t* y) {
       *x = Map().scrollX;
       *y = Map().scrollY;
     };
-    InstalledPictureMapLinks.sizeInTiles = [](int32_t* w, int32_t* h) {
+    InstalledPictureMapHooks.sizeInTiles = [](int32_t* w, int32_t* h) {
       *w = Map().width;
       *h = Map().height;
     };
-    InstalledPictureMapLinks.loops = [](bool* x, bool* y) {
+    InstalledPictureMapHooks.loops = [](bool* x, bool* y) {
       *x = Map().loopX;
       *y = Map().loopY;
     };

@@ -24,9 +24,9 @@ class RangeTest : public PictureTest {
     GameErrorContext.mapEventId = 7;
     GameErrorContext.commonEventId = -1;
     GameErrorContext.line = 12;
-    InterpreterWorldHooks hooks = GetInterpreterWorldHooks();
+    InterpreterWorldHooks hooks = InstalledInterpreterWorldHooks;
     hooks.currentMapId = [] { return int32_t{3}; };
-    SetInterpreterWorldHooks(hooks);
+    InstalledInterpreterWorldHooks = hooks;
   }
   static void ShowRange(int32_t first, int32_t last, const std::string& name = "a.png", int32_t x = 0) {
     ShowPictureImages(first, last, name, 1, 1, x, 0, 1, 255, 0, 0, 100, 100, 0, 0, NEUTRAL, 0, false, false);

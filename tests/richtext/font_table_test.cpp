@@ -45,9 +45,9 @@ class FontTableTest : public ::testing::Test {
                             return g_fake->failing.count(face) ? -1 : g_fake->nextHandle++;
                           },
                           []() { return ++g_fake->clears, 0; }});
-    ErrorReportHooks hooks = GetErrorReportHooks();
+    ErrorReportHooks hooks = InstalledErrorReportHooks;
     hooks.show = [](int, std::string l1, std::string l2, std::string) { g_fake->reports.push_back(l1 + "|" + l2); };
-    SetErrorReportHooks(hooks);
+    InstalledErrorReportHooks = hooks;
   }
   void TearDown() override {
     ResetProgramState();

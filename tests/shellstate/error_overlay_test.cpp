@@ -267,7 +267,7 @@ TEST_F(ErrorOverlay, LocationFromTheContext) {
 }
 
 TEST_F(ErrorOverlay, LocationAndCallChainOfTheRunningInterpreter) {
-  SetInterpreterHooks(FakeInterpreterHooks());
+  InstalledInterpreterHooks = FakeInterpreterHooks();
   FakeInterpreter outer, middle, inner;
   outer.place = {2, -1, 10, true};
   middle.place = {-1, 5, 3, true};

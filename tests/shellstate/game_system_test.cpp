@@ -74,13 +74,13 @@ TEST_F(GameSystemTest, ConstructedAndResetValues) {
 
   Game_System copy;
   s.choiceTexts[9] = "last choice";
-  copy.CopyFrom(s);
+  copy = s;
   EXPECT_EQ(copy.choiceTexts[9], "last choice");
   EXPECT_EQ(copy.transferPending, 1);
 }
 
 TEST_F(GameSystemTest, WaitersAreReachedThroughTokensThatOutliveThem) {
-  SetInterpreterHooks(FakeInterpreterHooks());
+  InstalledInterpreterHooks = FakeInterpreterHooks();
   Game_System& s = GameSystem;
   {
     FakeInterpreter waiter;

@@ -10,10 +10,10 @@ std::vector<RecordedReport>& RecordedReports() {
 }
 
 void RecordErrorReports() {
-  ErrorReportHooks hooks = GetErrorReportHooks();
+  ErrorReportHooks hooks = InstalledErrorReportHooks;
   hooks.show = [](int flush, std::string l1, std::string l2, std::string l3) {
     RecordedReports().push_back({flush, std::move(l1), std::move(l2), std::move(l3)});
   };
-  SetErrorReportHooks(hooks);
+  InstalledErrorReportHooks = hooks;
   RecordedReports().clear();
 }

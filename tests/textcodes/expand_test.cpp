@@ -211,7 +211,7 @@ TEST_F(TextCodesTest, NestedEscapesAreExpandedInnerFirst) {
   EXPECT_EQ(Expand("\\s[\\v[1]]"), "one");
   EXPECT_EQ(Expand("\\c[\\v[3]]"), "\x01\x06\x02\x0e\x0e\x15\x01");
   EXPECT_EQ(Expand("\\udb[0:\\v[1]:1]"), "utext1");
-  InstalledTextCodeLinks.pictureText = [](int32_t id) { return "pic" + std::to_string(id); };
+  InstalledTextCodeHooks.pictureText = [](int32_t id) { return "pic" + std::to_string(id); };
   EXPECT_EQ(Expand("\\pic[\\v[3]]"), "pic7");
 }
 
@@ -234,7 +234,7 @@ TEST_F(TextCodesTest, InsertedEscapesWaitForTheSecondPass) {
 TEST_F(TextCodesTest, PictureTextsComeFromThePictureList) {
   // Not built yet: the empty text.
   EXPECT_EQ(Expand("a\\pic[7]b"), "ab");
-  InstalledTextCodeLinks.pictureText = [](int32_t id) { return id == 7 ? std::string("shown") : std::string("<<NotFound>>"); };
+  InstalledTextCodeHooks.pictureText = [](int32_t id) { return id == 7 ? std::string("shown") : std::string("<<NotFound>>"); };
   EXPECT_EQ(Expand("a\\pic[7]b\\pic[8]"), "ashownb<<NotFound>>");
   // Values only leaves \pic[ as text.
   EXPECT_EQ(Expand("\\pic[7]", true), "\\pic[7]");

@@ -89,19 +89,19 @@ class TextCodesTest : public testing::Test {
   void SetUp() override {
     FreshProgram();
     MessageLanguage = 0;
-    ResetTextCodeLinks();
+    InstalledTextCodeHooks = TextCodeHooks{};
     ScreenPixelWidth = 640;
     TestPlayMode = 0;
     gFakeSystem = FakeSystem{};
-    InstalledVariableStoreLinks = VariableStoreLinks{};
-    InstalledVariableStoreLinks.readSystemVariable = [](Game_Variables&, int32_t i) {
+    InstalledVariableStoreHooks = VariableStoreHooks{};
+    InstalledVariableStoreHooks.readSystemVariable = [](Game_Variables&, int32_t i) {
       auto it = gFakeSystem.numbers.find(i);
       return it == gFakeSystem.numbers.end() ? 0 : it->second;
     };
-    InstalledVariableStoreLinks.writeSystemVariable = [](Game_Variables&, int32_t i, int32_t v) {
+    InstalledVariableStoreHooks.writeSystemVariable = [](Game_Variables&, int32_t i, int32_t v) {
       gFakeSystem.writes.emplace_back(i, v);
     };
-    InstalledVariableStoreLinks.readSystemString = [](Game_Variables&, int32_t i) {
+    InstalledVariableStoreHooks.readSystemString = [](Game_Variables&, int32_t i) {
       auto it = gFakeSystem.strings.find(i);
       return it == gFakeSystem.strings.end() ? std::string() : it->second;
     };

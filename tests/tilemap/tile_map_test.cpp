@@ -383,9 +383,9 @@ TEST_F(TileMapTest, NegativeTileIdIsReportedAndEndsTheRun) {
   tiles.Construct();
   static std::string shown;
   shown.clear();
-  ErrorReportHooks hooks = GetErrorReportHooks();
+  ErrorReportHooks hooks = InstalledErrorReportHooks;
   hooks.show = [](int, std::string l1, std::string l2, std::string l3) { shown = l1 + "|" + l2 + "|" + l3; };
-  SetErrorReportHooks(hooks);
+  InstalledErrorReportHooks = hooks;
   const std::string expected = FormatReportLine(TranslateText("　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"), -7, 2, 2, 1);
   try {
     DrawFrame();

@@ -55,9 +55,9 @@ class VariablesTest : public ::testing::Test {
   void SetUp() override {
     FreshProgram();
     CommonEventList.Resize(3);
-    InstalledVariableStoreLinks = VariableStoreLinks();
-    InstalledVariableStoreLinks.currentMapId = [] { return g_currentMap; };
-    InstalledVariableStoreLinks.random = FakeRandom;
+    InstalledVariableStoreHooks = VariableStoreHooks();
+    InstalledVariableStoreHooks.currentMapId = [] { return g_currentMap; };
+    InstalledVariableStoreHooks.random = FakeRandom;
     g_currentMap = 1;
     // System types 14..23 size the variable arrays: 5 normal variables, 3 in reserve array 9.
     SystemDatabase.kind = DB_KIND_SYSTEM;
