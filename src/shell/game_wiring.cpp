@@ -223,6 +223,6 @@ std::vector<std::string> UnsetGameHooks() {
   if (!GetRelaunchRoutine()) unset.push_back("relaunch routine");
   if (!GraphicsRestoreCallbackSet()) unset.push_back("graphics restore callback");
   for (int32_t code : {CMD_SET_VARIABLE, CMD_CONDITION_NUMBER, CMD_LOOP, CMD_SOUND})
-    if (GetCommandHandler(code) == &ExecNotBuiltYet) unset.push_back("handler of command " + std::to_string(code));
+    if (GetCommandHandler(code) == &ExecUnregisteredCommand) unset.push_back("handler of command " + std::to_string(code));
   return unset;
 }
