@@ -34,21 +34,21 @@ BENCHMARK(BM_CommonEventLoop)->ArgName("form")->DenseRange(0, 2)->Unit(benchmark
 
 // 2,000 common events of 1,000 commands: set-variable, a condition with its
 // case and end, a counted loop, a comment run.
-gamebuild::CommonEventFileSpec LargeFile() {
-  gamebuild::CommonEventFileSpec spec;
+gamebuild::CommonEventFileDescription LargeFile() {
+  gamebuild::CommonEventFileDescription spec;
   spec.envelope.utf8 = true;
   auto cmd = [](std::vector<int32_t> args, int indent) {
-    gamebuild::CommandSpec c;
+    gamebuild::CommandDescription c;
     c.args = std::move(args);
     c.indent = static_cast<uint8_t>(indent);
     return c;
   };
   for (int e = 0; e < 2000; ++e) {
-    gamebuild::CommonEventSpec ce;
+    gamebuild::CommonEventDescription ce;
     ce.name = "Common" + std::to_string(e);
     for (int block = 0; block < 100; ++block) {
       const int32_t v = V + block % 50;
-      for (const gamebuild::CommandSpec& c : {cmd({CMD_SET_VARIABLE, v, block, 0, kAdd}, 0),
+      for (const gamebuild::CommandDescription& c : {cmd({CMD_SET_VARIABLE, v, block, 0, kAdd}, 0),
                                         cmd({CMD_CONDITION_NUMBER, 1, v, 5, 0x10}, 0), cmd({CMD_CASE, 1}, 0),
                                         cmd({CMD_SET_VARIABLE, v, 1, 0, kAdd}, 1), cmd({CMD_BRANCH_END}, 0),
                                         cmd({CMD_LOOP_COUNT, 3}, 0), cmd({CMD_SET_VARIABLE, v, v, 0, kAdd}, 1),

@@ -34,23 +34,23 @@ void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-gamebuild::DatabaseSpec LargeDatabase(bool plain) {
-  gamebuild::DatabaseSpec spec;
+gamebuild::DatabaseDescription LargeDatabase(bool plain) {
+  gamebuild::DatabaseDescription spec;
   spec.envelope.form = plain ? DataFileForm::Plain : DataFileForm::Scrambled;
   spec.envelope.utf8 = plain;
   if (!plain) spec.envelope.seeds[0] = 17, spec.envelope.seeds[1] = 42, spec.envelope.seeds[2] = 99;
   for (int t = 0; t < 100; ++t) {
-    gamebuild::DbTypeSpec type;
+    gamebuild::DbTypeDescription type;
     type.name = "Type" + std::to_string(t);
     for (int i = 0; i < 20; ++i) {
-      gamebuild::DbItemSpec item;
+      gamebuild::DbItemDescription item;
       item.name = "Item" + std::to_string(i);
       item.kind = i % 4 == 0 ? 2 : 1;
       item.defaultValue = i;
       type.items.push_back(item);
     }
     for (int r = 0; r < 1000; ++r) {
-      gamebuild::DbRowSpec row = gamebuild::DefaultRow(type, "Row" + std::to_string(r));
+      gamebuild::DbRowDescription row = gamebuild::DefaultRow(type, "Row" + std::to_string(r));
       for (size_t k = 0; k < row.numbers.size(); ++k) row.numbers[k] = r * 31 + static_cast<int32_t>(k);
       for (size_t k = 0; k < row.strings.size(); ++k) row.strings[k] = "Text " + std::to_string(r) + "/" + std::to_string(k);
       type.rows.push_back(std::move(row));
@@ -60,21 +60,21 @@ gamebuild::DatabaseSpec LargeDatabase(bool plain) {
   return spec;
 }
 
-gamebuild::CommonEventFileSpec LargeCommonEvents(bool plain) {
-  gamebuild::CommonEventFileSpec spec;
+gamebuild::CommonEventFileDescription LargeCommonEvents(bool plain) {
+  gamebuild::CommonEventFileDescription spec;
   spec.envelope.form = plain ? DataFileForm::Plain : DataFileForm::Scrambled;
   spec.envelope.utf8 = plain;
   if (!plain) spec.envelope.seeds[0] = 5, spec.envelope.seeds[1] = 6, spec.envelope.seeds[2] = 7;
   for (int e = 0; e < 2000; ++e) {
-    gamebuild::CommonEventSpec ce;
+    gamebuild::CommonEventDescription ce;
     ce.name = "Common" + std::to_string(e);
     for (int c = 0; c < 199; ++c) {
-      gamebuild::CommandSpec cmd;
+      gamebuild::CommandDescription cmd;
       cmd.args = {121, 2000000 + c, c, 0, 0x100};
       cmd.indent = static_cast<uint8_t>(c % 4);
       if (c % 5 == 0) cmd.strings = {"Message " + std::to_string(c)};
       if (c % 50 == 0) {
-        gamebuild::MoveRouteSpec route;
+        gamebuild::MoveRouteDescription route;
         route.commands.resize(4);
         cmd.route = route;
       }

@@ -24,8 +24,8 @@ inline void ReadAndCopyFile(const std::filesystem::path& f, std::vector<char>& c
   benchmark::DoNotOptimize(copy.data());
 }
 
-inline gamebuild::MapSpec LargeMap(bool plain) {
-  gamebuild::MapSpec spec;
+inline gamebuild::MapDescription LargeMap(bool plain) {
+  gamebuild::MapDescription spec;
   spec.envelope.form = plain ? DataFileForm::Plain : DataFileForm::Scrambled;
   spec.envelope.utf8 = plain;
   if (!plain) spec.envelope.seeds[0] = 31, spec.envelope.seeds[1] = 41, spec.envelope.seeds[2] = 59;
@@ -38,21 +38,21 @@ inline gamebuild::MapSpec LargeMap(bool plain) {
     for (size_t i = 0; i < layer.size(); ++i) layer[i] = l == 0 ? static_cast<int32_t>(i % 97) : l == 1 ? 100000 : 200000 + static_cast<int32_t>(i % 5);
   }
   for (int e = 0; e < 2000; ++e) {
-    gamebuild::MapEventSpec event;
+    gamebuild::MapEventDescription event;
     event.id = e;
     event.name = "村人" + std::to_string(e);
     event.x = e % 256;
     event.y = e / 256;
     event.pages.resize(3);
     for (int p = 0; p < 3; ++p) {
-      gamebuild::MapPageSpec& page = event.pages[p];
+      gamebuild::MapPageDescription& page = event.pages[p];
       page.graphicFile = "CharaChip/歩行" + std::to_string(p) + ".png";
       page.trigger = static_cast<uint8_t>(p);
       page.conditions = {{0x21, 1100000 + p, p}, {0x01, 2000000 + e, 0}};
       page.route.moveType = static_cast<uint8_t>(p);
       page.route.commands.resize(p == 2 ? 4 : 0);
       for (int c = 0; c < 8; ++c) {
-        gamebuild::CommandSpec cmd;
+        gamebuild::CommandDescription cmd;
         cmd.args = {c % 3 == 0 ? 101 : 121, 2000000 + c, c, 0};
         cmd.indent = static_cast<uint8_t>(c % 2);
         if (c % 3 == 0) cmd.strings = {"こんにちは、" + std::to_string(e) + "番目の村人です。"};

@@ -342,27 +342,28 @@ int32_t MegabytesFree() {
 
 int32_t MouseButton(uint8_t held, uint8_t pressed) { return pressed ? 2 : (held ? 1 : 0); }
 
-// The game-state query; false when its subject is not built yet.
-bool GameStateQuery(Game_Interpreter& in, int32_t kind, int32_t& v) {
+// The game-state query (group 3 of the variable-plus command): the map
+// answers the kinds it owns; a kind no one answers reads 0.
+void GameStateQuery(Game_Interpreter& in, int32_t kind, int32_t& v) {
   const Game_Input& input = GameInput;
   switch (kind) {
     case 0:
       v = GameSystem.transferPending ? GameSystem.transferTarget[0] : GameMap.mapId;
-      return true;
-    case 1: v = GameSound.ListedRow(SOUND_KIND_BGM); return true;
-    case 2: v = GameSound.ListedRow(SOUND_KIND_BGS); return true;
-    case 3: v = GameSound.BgmPositionMs(); return true;
-    case 4: v = GameSound.BgsPositionMs(); return true;
-    case 5: v = GameSound.BgmLengthMs(); return true;
-    case 6: v = GameSound.BgsLengthMs(); return true;
-    case 7: v = MouseButton(input.mouseLeft, input.mouseLeftPressed); return true;
-    case 8: v = MouseButton(input.mouseRight, input.mouseRightPressed); return true;
-    case 9: v = MouseButton(input.mouseMiddle, input.mouseMiddlePressed); return true;
-    case 10: v = input.mouseWheel; return true;
-    case 11: v = input.mouseMoveX; return true;
-    case 12: v = input.mouseMoveY; return true;
-    case 14: v = in.mapEventId; return true;
-    case 17: v = in.commonEventId; return true;
+      return;
+    case 1: v = GameSound.ListedRow(SOUND_KIND_BGM); return;
+    case 2: v = GameSound.ListedRow(SOUND_KIND_BGS); return;
+    case 3: v = GameSound.BgmPositionMs(); return;
+    case 4: v = GameSound.BgsPositionMs(); return;
+    case 5: v = GameSound.BgmLengthMs(); return;
+    case 6: v = GameSound.BgsLengthMs(); return;
+    case 7: v = MouseButton(input.mouseLeft, input.mouseLeftPressed); return;
+    case 8: v = MouseButton(input.mouseRight, input.mouseRightPressed); return;
+    case 9: v = MouseButton(input.mouseMiddle, input.mouseMiddlePressed); return;
+    case 10: v = input.mouseWheel; return;
+    case 11: v = input.mouseMoveX; return;
+    case 12: v = input.mouseMoveY; return;
+    case 14: v = in.mapEventId; return;
+    case 17: v = in.commonEventId; return;
     case 18:
     case 19: {
       const Game_Interpreter* deepest = &MainInterpreter();
@@ -374,26 +375,21 @@ bool GameStateQuery(Game_Interpreter& in, int32_t kind, int32_t& v) {
       } else {
         v = deepest->commonEventId >= 0 ? 500000 + deepest->commonEventId : deepest->mapEventId;
       }
-      return true;
+      return;
     }
-    case 20: v = input.mouseX; return true;
-    case 21: v = input.mouseY; return true;
-    case 22: v = MegabytesOfProcess(); return true;
-    case 23: v = MegabytesFree(); return true;
+    case 20: v = input.mouseX; return;
+    case 21: v = input.mouseY; return;
+    case 22: v = MegabytesOfProcess(); return;
+    case 23: v = MegabytesFree(); return;
     case 24: {
       static constexpr int32_t kCodes[7] = {1, 1, 6, 5, 4, 2, 3};
       const int index = GameInfo.Byte(GIB_Language);
       v = index >= 0 && index < 7 ? kCodes[index] : 0;
-      return true;
+      return;
     }
     default:
-      if (QueryMapState(kind, v)) return true;
-      if (kind > 26 || kind < 0) {
-        v = 0;
-        return true;
-      }
-      // Sound positions and lengths (1..6) come with the sound manager.
-      return false;
+      if (!QueryMapState(kind, v)) v = 0;
+      return;
   }
 }
 
@@ -445,11 +441,9 @@ bool ExecSetVariablePlus(Game_Interpreter& in) {
   }
   const int group = (options >> SETVARPLUS_GROUP_SHIFT) & 15;
   int32_t v = 0;
-  bool built = false;
   if (group == 1) {
     // Fields 18..22 are the sprite's; the others the character's own.
     if (!SpriteCharacterField(in.FindCharacter(in.Arg(3)), in.Arg(4), v)) v = QueryCharacterField(in, in.Arg(3), in.Arg(4));
-    built = true;
   } else if (group == 2) {
     const int32_t x = in.ResolvedArg(3), y = in.ResolvedArg(4);
     const bool halfTiles = (options & SETVARPLUS_HALF_TILES) != 0;
@@ -461,18 +455,10 @@ bool ExecSetVariablePlus(Game_Interpreter& in) {
     } else {
       v = QueryMapPosition(kind, x, y, halfTiles);
     }
-    built = true;
   }
-  if (group == 3) built = GameStateQuery(in, in.Arg(3), v);
-  if (group == 4) {
-    v = GetPictureProperty(in.ResolvedArg(3), in.Arg(4));
-    built = true;
-  }
+  if (group == 3) GameStateQuery(in, in.Arg(3), v);
+  if (group == 4) v = GetPictureProperty(in.ResolvedArg(3), in.Arg(4));
   if (group < 1 || group > 4) return true;  // stores nothing
-  if (!built) {
-    // The sound manager's queries answer once they exist.
-    return ExecNotBuiltYet(in);
-  }
   GameMap.refreshRequest = 1;
   const int op = (options >> SETVAR_ASSIGN_SHIFT) & 15;
   int32_t result;

@@ -53,7 +53,7 @@ std::string JoinRelative(const std::string& folder, const std::string& leaf) {
 
 // ---- resolution beneath a descriptor ------------------------------------------------------
 
-// The stand-in for the kernel's resolution: each component opened with
+// The kernel's resolution done in user space: each component opened with
 // O_NOFOLLOW from the descriptor of the folder before it; a link is read and
 // its target walked in its place, refused when absolute; ".." never goes
 // above the base.

@@ -136,7 +136,7 @@ void BuildFresh(Tables& t) {
   std::fill(std::begin(t.table->compiledGroup), std::end(t.table->compiledGroup), int8_t{-1});
   for (const CodeRow& r : kRows) {
     for (int32_t code = r.first; code <= r.last; ++code) {
-      const CommandEntry e{r.kind, &ExecNotBuiltYet};
+      const CommandEntry e{r.kind, &ExecUnregisteredCommand};
       CommandEntry* slot = IsDirect(code) ? &t.table->direct[code] : CompiledSlot(*t.table, code, true);
       // Every compiled code of the rows fits the groups; a test checks it.
       if (slot) *slot = e;
@@ -159,7 +159,7 @@ CommandEntry* MutableEntry(int32_t code) {
   return CompiledSlot(*t.table, code, false);
 }
 
-std::set<int32_t>& ReportedNotBuilt() {
+std::set<int32_t>& ReportedUnregistered() {
   static std::set<int32_t> s;
   return s;
 }
@@ -178,26 +178,26 @@ bool RegisterCommandHandler(int32_t code, CommandHandler handler) {
   if (!FindRow(code)) return false;
   CommandEntry* e = MutableEntry(code);
   if (!e) return false;
-  e->handler = handler ? handler : &ExecNotBuiltYet;
+  e->handler = handler ? handler : &ExecUnregisteredCommand;
   return true;
 }
 
 CommandHandler GetCommandHandler(int32_t code) { return LookupCommand(code).handler; }
 
-bool ExecNotBuiltYet(Game_Interpreter& interpreter) {
+bool ExecUnregisteredCommand(Game_Interpreter& interpreter) {
   const int32_t code = interpreter.Code();
-  if (ReportedNotBuilt().insert(code).second) {
-    std::fprintf(stderr, "note: event command %d is not built yet; the script goes on without it\n", code);
+  if (ReportedUnregistered().insert(code).second) {
+    std::fprintf(stderr, "note: event command %d has no handler registered; the script goes on without it\n", code);
     std::fflush(stderr);
   }
   return true;
 }
 
-std::vector<int32_t> CommandCodesNotBuilt() {
+std::vector<int32_t> CommandCodesWithoutHandler() {
   std::vector<int32_t> out;
   for (const CodeRow& r : kRows) {
     bool any = false;
-    for (int32_t code = r.first; code <= r.last && !any; ++code) any = GetCommandHandler(code) == &ExecNotBuiltYet;
+    for (int32_t code = r.first; code <= r.last && !any; ++code) any = GetCommandHandler(code) == &ExecUnregisteredCommand;
     if (any) out.push_back(r.first);
   }
   std::sort(out.begin(), out.end());
@@ -208,5 +208,5 @@ void ResetCommandHandlers() {
   Tables& t = T();
   BuildFresh(t);
   CurrentCommandTable = t.table.get();
-  ReportedNotBuilt().clear();
+  ReportedUnregistered().clear();
 }

@@ -10,8 +10,8 @@
 // of command codes fixes how the dispatcher treats each handler (inline or
 // frame); subsystems register the handler functions they implement with
 // RegisterCommandHandler. A code of the table whose handler is not
-// registered goes through ExecNotBuiltYet, which names the code once per run
-// on standard error and lets the script go on.
+// registered goes through ExecUnregisteredCommand, which names the code once
+// per run on standard error and lets the script go on.
 #pragma once
 
 #include <array>
@@ -63,17 +63,17 @@ enum class CommandKind : uint8_t {
 CommandKind GetCommandKind(int32_t code);
 // Installs the handler of a code the command table names; false (nothing
 // changed) for a code outside the table. A null handler puts the code back
-// on the not-built path.
+// on the path of a code without a handler.
 bool RegisterCommandHandler(int32_t code, CommandHandler handler);
 // The handler in force for a code (null for codes without handler).
 CommandHandler GetCommandHandler(int32_t code);
-// The one path for table codes whose handler is not built yet: names the
+// The one path for table codes whose handler is not registered: names the
 // code on standard error (once per code and run) and returns true.
-bool ExecNotBuiltYet(Game_Interpreter& interpreter);
-// Every code of the table (first code of each range) whose handler is the
-// not-built path, ascending.
-std::vector<int32_t> CommandCodesNotBuilt();
-// A fresh table: every code on the not-built path until the handlers are
+bool ExecUnregisteredCommand(Game_Interpreter& interpreter);
+// Every code of the table (first code of each range) without a registered
+// handler, ascending.
+std::vector<int32_t> CommandCodesWithoutHandler();
+// A fresh table: every code without a handler until the handlers are
 // registered again (RegisterAllCommandHandlers, with the handlers).
 void ResetCommandHandlers();
 

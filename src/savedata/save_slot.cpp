@@ -1,5 +1,4 @@
 // One saved game: the seven records and their sections in file order.
-#include "gamedata/not_built.h"
 #include "gamedata/save_data_buffer.h"
 #include "savedata/picture_section.h"
 #include "savedata/save_store.h"

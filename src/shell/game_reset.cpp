@@ -11,7 +11,6 @@
 #include "gamedata/database.h"
 #include "gamedata/error_report.h"
 #include "gamedata/game_files.h"
-#include "gamedata/not_built.h"
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/tileset.h"
@@ -144,7 +143,6 @@ void ResetProgramState() {
   ClearCommonEventNameMaps();
   GameErrorContext = Game_ErrorContext{};
   ResetErrorOverlay();
-  ResetNotBuiltNotes();
   ResetMissingFontReport();
   ResetPositionWarning();
   ResetGameRandom();

@@ -211,7 +211,7 @@ bool MainInterpreterInstalled() { return &MainInterpreter() == &GameScreen.inter
 bool RelaunchRoutineSet() { return GetRelaunchRoutine() != nullptr; }
 bool CommandHandlersRegistered() {
   for (int32_t code : {CMD_SET_VARIABLE, CMD_CONDITION_NUMBER, CMD_LOOP, CMD_SOUND})
-    if (GetCommandHandler(code) == &ExecNotBuiltYet) return false;
+    if (GetCommandHandler(code) == &ExecUnregisteredCommand) return false;
   return true;
 }
 

@@ -604,7 +604,7 @@ TEST_F(CommonEventFileTest, DamagedVersionAndMissingFiles) {
 }
 
 TEST_F(CommonEventFileTest, CommonFilesExtendTheList) {
-  std::vector<gamebuild::CommonEventSpec> events(4);
+  std::vector<gamebuild::CommonEventDescription> events(4);
   for (int i = 0; i < 4; ++i) events[i].name = "c" + std::to_string(i);
   const std::string path = Write("four.common", gamebuild::BuildCommonFile(events, true));
   Data_CommonEventList list;

@@ -179,16 +179,16 @@ class StableStorageFileTest : public ::testing::Test {
   const std::filesystem::path dir = temp_.path();
 };
 
-gamebuild::CommonEventFileSpec Events(const std::string& tag, int count) {
-  gamebuild::CommonEventFileSpec spec;
+gamebuild::CommonEventFileDescription Events(const std::string& tag, int count) {
+  gamebuild::CommonEventFileDescription spec;
   for (int e = 0; e < count; ++e) {
-    gamebuild::CommonEventSpec ce;
+    gamebuild::CommonEventDescription ce;
     ce.name = tag + std::to_string(e);
     for (int c = 0; c < 3; ++c) {
-      gamebuild::CommandSpec cmd;
+      gamebuild::CommandDescription cmd;
       cmd.args = {101, e, c, 3, 4, 5, 6, 7};  // more than are kept inline
       cmd.strings = {tag + " " + kLong};
-      gamebuild::MoveRouteSpec route;
+      gamebuild::MoveRouteDescription route;
       route.commands.resize(2);
       cmd.route = route;
       ce.commands.push_back(cmd);
@@ -235,17 +235,17 @@ TEST_F(StableStorageFileTest, ReloadingCommonEventsKeepsRecordsAndFreesOldComman
 }
 
 TEST_F(StableStorageFileTest, DatabaseRowsKeepTheirCellsThroughEditsAndReloads) {
-  gamebuild::DatabaseSpec spec;
-  gamebuild::DbTypeSpec type;
+  gamebuild::DatabaseDescription spec;
+  gamebuild::DbTypeDescription type;
   type.name = "T";
   for (int i = 0; i < 3; ++i) {
-    gamebuild::DbItemSpec item;
+    gamebuild::DbItemDescription item;
     item.name = "I" + std::to_string(i);
     item.kind = i == 0 ? 2 : 1;
     type.items.push_back(item);
   }
   for (int r = 0; r < 20; ++r) {
-    gamebuild::DbRowSpec row = gamebuild::DefaultRow(type, "R" + std::to_string(r));
+    gamebuild::DbRowDescription row = gamebuild::DefaultRow(type, "R" + std::to_string(r));
     row.numbers[0] = r;
     row.strings[0] = kLong + std::to_string(r);
     type.rows.push_back(row);
@@ -285,18 +285,18 @@ TEST_F(StableStorageFileTest, DatabaseRowsKeepTheirCellsThroughEditsAndReloads) 
 
 TEST_F(StableStorageFileTest, LoadingOverAReplacedDatabaseReadsAsAPlainLoad) {
   auto build = [](int types, const std::string& tag) {
-    gamebuild::DatabaseSpec spec;
+    gamebuild::DatabaseDescription spec;
     for (int t = 0; t < types; ++t) {
-      gamebuild::DbTypeSpec type;
+      gamebuild::DbTypeDescription type;
       type.name = tag + std::to_string(t);
       for (int i = 0; i < 4; ++i) {
-        gamebuild::DbItemSpec item;
+        gamebuild::DbItemDescription item;
         item.name = "I" + std::to_string(i);
         item.kind = i % 2 == 0 ? 2 : 1;
         type.items.push_back(item);
       }
       for (int r = 0; r < 30; ++r) {
-        gamebuild::DbRowSpec row = gamebuild::DefaultRow(type, tag + "R" + std::to_string(r));
+        gamebuild::DbRowDescription row = gamebuild::DefaultRow(type, tag + "R" + std::to_string(r));
         row.numbers[0] = r * 10 + t;
         row.strings[0] = (r % 2 ? kLong : tag) + std::to_string(r);
         type.rows.push_back(row);

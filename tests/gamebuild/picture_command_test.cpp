@@ -53,7 +53,7 @@ TEST(PictureCommandForm, NamedFieldsEncodeToTheirPlaces) {
       {"clear delays", {{"picture", "clear_delays"}, {"id", 3}, {"end", 8}}, {3 | (1 << 24), 3, 8}, {}},
   };
   for (const EncodeCase& c : cases) {
-    const CommandSpec spec = ParseCommand(c.named);
+    const CommandDescription spec = ParseCommand(c.named);
     std::vector<int32_t> expected{150};
     expected.insert(expected.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(spec.args, expected) << c.name;

@@ -46,7 +46,7 @@ class LargeEnvelope : public ::testing::Test {
   }
   std::string WriteFile(const std::string& name, DataFileKind kind, DataFileForm form,
                         const std::vector<uint8_t>& body) {
-    gamebuild::EnvelopeSpec spec;
+    gamebuild::EnvelopeDescription spec;
     spec.form = form;
     if (form != DataFileForm::Plain) spec.seeds[0] = 31, spec.seeds[1] = 41, spec.seeds[2] = 59;
     WriteFileBytes(here_.folder().path() / name, gamebuild::WrapEnvelope(kind, body, spec));

@@ -1,4 +1,4 @@
-// The per-frame step cap, the stop-all-scripts rule, the not-built path,
+// The per-frame step cap, the stop-all-scripts rule, the path of a code without a handler,
 // variable rebasing with its reports, debug texts, and bad input of every kind.
 #include <algorithm>
 #include <filesystem>
@@ -75,10 +75,10 @@ TEST_F(Limits, AGameStateOfMinusOneStopsScripts) {
   EXPECT_EQ(Var(1), 0);
 }
 
-TEST_F(Limits, EveryTableCodeHasAHandlerAndOneWithoutGoesThroughTheNotBuiltPath) {
+TEST_F(Limits, EveryTableCodeHasAHandlerAndOneWithoutIsNamedAndPassed) {
   ResetCommandHandlers();
   RegisterAllCommandHandlers();
-  EXPECT_EQ(CommandCodesNotBuilt(), std::vector<int32_t>{});
+  EXPECT_EQ(CommandCodesWithoutHandler(), std::vector<int32_t>{});
   // Registering a handler replaces the one there; codes outside the table are refused.
   EXPECT_TRUE(RegisterCommandHandler(CMD_CHANGE_PARTY, &FakeSetVariable));
   EXPECT_FALSE(RegisterCommandHandler(CMD_COMMENT, &FakeSetVariable));
@@ -89,14 +89,14 @@ TEST_F(Limits, EveryTableCodeHasAHandlerAndOneWithoutGoesThroughTheNotBuiltPath)
   // A table code without a handler is named once per run, and the script goes on past it.
   ResetCommandHandlers();
   RegisterSetVariableHandlers();
-  const std::vector<int32_t> missing = CommandCodesNotBuilt();
+  const std::vector<int32_t> missing = CommandCodesWithoutHandler();
   EXPECT_EQ(std::count(missing.begin(), missing.end(), CMD_PICTURE), 1);
   EXPECT_EQ(std::count(missing.begin(), missing.end(), CMD_SET_VARIABLE), 0);
   Common(0, {Cmd(CMD_PICTURE), Cmd(CMD_PICTURE), Cmd(CMD_FILE_OPERATION), Set(V + 0, 1)});
   Start(0);
   const std::string err = FramesReporting(2);
-  EXPECT_EQ(Count(err, "event command 150 is not built yet"), 1u) << err;
-  EXPECT_EQ(Count(err, "event command 1000 is not built yet"), 1u) << err;
+  EXPECT_EQ(Count(err, "event command 150 has no handler registered"), 1u) << err;
+  EXPECT_EQ(Count(err, "event command 1000 has no handler registered"), 1u) << err;
   EXPECT_EQ(Var(0), 1);
 }
 

@@ -260,7 +260,7 @@ TEST_F(MapFileTest, BuilderRoundTripsOverVersionsFormsAndTileBlocks) {
 // number of blocks, behind a name that leaves them unaligned: every tile of
 // every layer comes back where it was written.
 TEST_F(MapFileTest, LargeLayersComeBackTileForTile) {
-  gamebuild::MapSpec spec;
+  gamebuild::MapDescription spec;
   spec.name = "abc";
   spec.width = 45;
   spec.height = 50;

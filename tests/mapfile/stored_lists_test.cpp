@@ -28,27 +28,27 @@
 
 namespace {
 
-using gamebuild::CommandSpec;
+using gamebuild::CommandDescription;
 using nlohmann::json;
 
 // One command of every shape the readers tell apart: plain (the short way and
 // beyond the inline arguments), without arguments, a message, several
 // strings, an empty string, and routes with and without move commands.
-std::vector<CommandSpec> EveryShape() {
-  std::vector<CommandSpec> list;
+std::vector<CommandDescription> EveryShape() {
+  std::vector<CommandDescription> list;
   list.push_back({{121, 2000000, 1, 0}, 1, {}, {}});
   list.push_back({{122, 1, 2, 3, 4, 5, 6, 7, 8}, 0, {}, {}});
   list.push_back({{}, 2, {}, {}});
   list.push_back({{101, 0}, 0, {"いらっしゃい"}, {}});
   list.push_back({{102, 2}, 1, {"はい", "no", ""}, {}});
-  gamebuild::MoveRouteSpec route;
+  gamebuild::MoveRouteDescription route;
   route.commands = {{1, {}, ""}, {44, {3, -1}, "walk.wav"}, {0, {}, {}}};
   list.push_back({{209, 0}, 0, {}, route});
-  list.push_back({{210, 0}, 0, {"x"}, gamebuild::MoveRouteSpec()});
+  list.push_back({{210, 0}, 0, {"x"}, gamebuild::MoveRouteDescription()});
   return list;
 }
 
-std::vector<uint8_t> ListBytes(const std::vector<CommandSpec>& list, bool utf8) {
+std::vector<uint8_t> ListBytes(const std::vector<CommandDescription>& list, bool utf8) {
   gamebuild::ByteWriter w;
   w.utf8 = utf8;
   gamebuild::WriteCommandList(w, list, true);
@@ -89,7 +89,7 @@ TEST(StoredCommandLists, TheCheckAcceptsExactlyWhatTheReaderReads) {
     size_t size;
   };
   std::vector<Case> cases;
-  std::vector<CommandSpec> shapes = EveryShape();
+  std::vector<CommandDescription> shapes = EveryShape();
   for (size_t turn = 0; turn < shapes.size(); ++turn) {
     std::rotate(shapes.begin(), shapes.begin() + 1, shapes.end());
     const std::vector<uint8_t> good = ListBytes(shapes, true);

@@ -27,7 +27,7 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<uint8_t> RouteBytes(const gamebuild::MoveRouteSpec& route) {
+std::vector<uint8_t> RouteBytes(const gamebuild::MoveRouteDescription& route) {
   gamebuild::ByteWriter w;
   gamebuild::WriteMoveRoute(w, route);
   w.U8(0x55);  // what follows a route in a file
@@ -84,7 +84,7 @@ void ExpectSameRoute(const Data_MoveRoute& a, const Data_MoveRoute& b) {
 // route is whole, on the reader's state and, when whole, on where it ends and
 // what it holds.
 TEST(StoredMoveRoutes, TheCheckAcceptsExactlyWhatTheReaderReads) {
-  gamebuild::MoveRouteSpec spec;
+  gamebuild::MoveRouteDescription spec;
   spec.moveType = 3;
   spec.options = 0x41;
   spec.commands = {{1, {}, ""}, {44, {3, -1}, "walk.wav"}, {0, {7}, {}}, {12, {}, "t"}};
@@ -107,7 +107,7 @@ TEST(StoredMoveRoutes, TheCheckAcceptsExactlyWhatTheReaderReads) {
   }
   // Over the command limit with room for every command: refused by both
   // without failing the reader.
-  gamebuild::MoveRouteSpec longest;
+  gamebuild::MoveRouteDescription longest;
   longest.commands.assign(MOVE_ROUTE_COMMAND_LIMIT + 1, {1, {}, {}});
   const std::vector<uint8_t> tooLong = RouteBytes(longest);
   cases.push_back({tooLong, tooLong.size()});

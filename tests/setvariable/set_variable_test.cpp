@@ -243,9 +243,9 @@ TEST_F(SetVariable, VariablePlusQueriesWhoseSubjectsExist) {
   Put(V10, 3);
   Run(124, {V10, (4 << 12), 1, 0});
   EXPECT_EQ(Get(V10), -1);
-  const std::vector<int32_t> notBuilt = CommandCodesNotBuilt();
-  EXPECT_EQ(std::count(notBuilt.begin(), notBuilt.end(), 121), 0);
-  EXPECT_EQ(std::count(notBuilt.begin(), notBuilt.end(), 124), 0);
+  const std::vector<int32_t> withoutHandler = CommandCodesWithoutHandler();
+  EXPECT_EQ(std::count(withoutHandler.begin(), withoutHandler.end(), 121), 0);
+  EXPECT_EQ(std::count(withoutHandler.begin(), withoutHandler.end(), 124), 0);
 }
 
 TEST_F(SetVariable, CompiledFormsWrapAndGuardDivision) {

@@ -232,7 +232,7 @@ TEST_F(TextCodesTest, InsertedEscapesWaitForTheSecondPass) {
 }
 
 TEST_F(TextCodesTest, PictureTextsComeFromThePictureList) {
-  // Not built yet: the empty text.
+  // Without the picture list's link: the empty text.
   EXPECT_EQ(Expand("a\\pic[7]b"), "ab");
   InstalledTextCodeHooks.pictureText = [](int32_t id) { return id == 7 ? std::string("shown") : std::string("<<NotFound>>"); };
   EXPECT_EQ(Expand("a\\pic[7]b\\pic[8]"), "ashownb<<NotFound>>");

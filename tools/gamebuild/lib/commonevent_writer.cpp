@@ -14,9 +14,9 @@ using nlohmann::json;
 namespace gamebuild {
 namespace {
 
-MoveRouteSpec ParseRoute(const json& r) {
+MoveRouteDescription ParseRoute(const json& r) {
   CheckKeys(r, {"move_type", "animation_speed", "move_speed", "frequency", "options", "flags", "commands"}, "route");
-  MoveRouteSpec route;
+  MoveRouteDescription route;
   route.moveType = static_cast<uint8_t>(CheckedInt(r.value("move_type", json(0)), 0, 255, "route.move_type"));
   route.animationSpeed =
       static_cast<uint8_t>(CheckedInt(r.value("animation_speed", json(3)), 0, 255, "route.animation_speed"));
@@ -26,7 +26,7 @@ MoveRouteSpec ParseRoute(const json& r) {
   route.flags = static_cast<uint8_t>(CheckedInt(r.value("flags", json(2)), 0, 255, "route.flags"));
   for (const auto& c : r.value("commands", json::array())) {
     if (!c.is_array() || c.empty() || c.size() > 3) throw BuildError("route command: expected [code, [args], \"text\"]");
-    MoveCommandSpec mc;
+    MoveCommandDescription mc;
     mc.code = static_cast<uint8_t>(CheckedInt(c[0], 0, 255, "route command code"));
     if (c.size() > 1)
       for (const auto& a : c[1])
@@ -57,10 +57,10 @@ json EventToJson(const Data_CommonEvent& e) {
 
 }  // namespace
 
-CommandSpec ParseCommand(const json& c) {
+CommandDescription ParseCommand(const json& c) {
   if (IsNamedPictureCommand(c)) return ParsePictureCommand(c);
   if (!c.is_array() || c.empty() || c.size() > 3) throw BuildError("command: expected [code, [args], {options}]");
-  CommandSpec cmd;
+  CommandDescription cmd;
   cmd.args = {static_cast<int32_t>(CheckedInt(c[0], INT32_MIN, INT32_MAX, "command code"))};
   if (c.size() > 1) {
     if (!c[1].is_array()) throw BuildError("command: the arguments are a list");
@@ -94,12 +94,12 @@ json CommandToJson(int32_t code, const std::vector<int32_t>& args, int indent, c
   return c;
 }
 
-CommonEventSpec ParseCommonEvent(const json& e) {
+CommonEventDescription ParseCommonEvent(const json& e) {
   CheckKeys(e,
             {"name", "trigger", "condition_variable", "condition_value", "commands", "terminate", "byte_list",
              "byte_list_text", "sections", "return_cell"},
             "common event");
-  CommonEventSpec ce;
+  CommonEventDescription ce;
   ce.name = e.contains("name") ? CheckedText(e["name"], "common event name") : std::string();
   ce.trigger = static_cast<uint8_t>(CheckedInt(e.value("trigger", json(0x20)), 0, 255, "trigger"));
   ce.conditionVariable = static_cast<int32_t>(
@@ -120,9 +120,9 @@ CommonEventSpec ParseCommonEvent(const json& e) {
   return ce;
 }
 
-CommonEventFileSpec ParseCommonEventFile(const json& d) {
+CommonEventFileDescription ParseCommonEventFile(const json& d) {
   CheckKeys(d, {"path", "format", "version", "trailing", "envelope", "events"}, "common_event");
-  CommonEventFileSpec spec;
+  CommonEventFileDescription spec;
   spec.version = static_cast<uint8_t>(CheckedInt(d.value("version", json(0x90)), 0, 255, "version"));
   spec.trailing = static_cast<uint8_t>(CheckedInt(d.value("trailing", json(0x90)), 0, 255, "trailing"));
   spec.envelope = ParseEnvelope(d.value("envelope", json()), DataFileKind::CommonEvent);
@@ -130,7 +130,7 @@ CommonEventFileSpec ParseCommonEventFile(const json& d) {
   return spec;
 }
 
-void WriteMoveRoute(ByteWriter& w, const MoveRouteSpec& r) {
+void WriteMoveRoute(ByteWriter& w, const MoveRouteDescription& r) {
   for (uint8_t b : {r.animationSpeed, r.moveSpeed, r.frequency, r.moveType, r.options, r.flags}) w.U8(b);
   w.I32(static_cast<int64_t>(r.commands.size()));
   for (const auto& mc : r.commands) {
@@ -144,9 +144,9 @@ void WriteMoveRoute(ByteWriter& w, const MoveRouteSpec& r) {
   }
 }
 
-void WriteCommandList(ByteWriter& w, const std::vector<CommandSpec>& commands, bool terminate) {
+void WriteCommandList(ByteWriter& w, const std::vector<CommandDescription>& commands, bool terminate) {
   w.I32(static_cast<int64_t>(commands.size() + (terminate ? 1 : 0)));
-  auto one = [&w](const CommandSpec& c) {
+  auto one = [&w](const CommandDescription& c) {
     w.U8(static_cast<uint8_t>(c.args.size()));
     for (int32_t a : c.args) w.I32(a);
     w.U8(c.indent);
@@ -162,10 +162,10 @@ void WriteCommandList(ByteWriter& w, const std::vector<CommandSpec>& commands, b
   for (const auto& c : commands) one(c);
   // The editor closes every list with a command of code 0, which the readers
   // turn into the end-of-list marker.
-  if (terminate) one(CommandSpec());
+  if (terminate) one(CommandDescription());
 }
 
-void WriteCommonEventRecord(ByteWriter& w, const CommonEventSpec& e, int32_t id) {
+void WriteCommonEventRecord(ByteWriter& w, const CommonEventDescription& e, int32_t id) {
   w.U8(0x8E);  // start byte: any value but 0
   w.I32(id);
   w.U8(e.trigger);
@@ -217,7 +217,7 @@ void WriteCommonEventRecord(ByteWriter& w, const CommonEventSpec& e, int32_t id)
   w.U8(0x92);
 }
 
-std::vector<uint8_t> BuildCommonEventDat(const CommonEventFileSpec& spec) {
+std::vector<uint8_t> BuildCommonEventDat(const CommonEventFileDescription& spec) {
   ByteWriter w;
   w.utf8 = spec.envelope.utf8;
   w.U8(spec.version);
@@ -227,7 +227,7 @@ std::vector<uint8_t> BuildCommonEventDat(const CommonEventFileSpec& spec) {
   return WrapEnvelope(DataFileKind::CommonEvent, w.bytes, spec.envelope);
 }
 
-std::vector<uint8_t> BuildCommonFile(const std::vector<CommonEventSpec>& events, bool utf8, int codePage) {
+std::vector<uint8_t> BuildCommonFile(const std::vector<CommonEventDescription>& events, bool utf8, int codePage) {
   ByteWriter w;
   w.utf8 = utf8;
   w.codePage = codePage;

@@ -48,20 +48,20 @@ uint8_t VersionByte(const json& v, const std::string& what) {
   return static_cast<uint8_t>(CheckedInt(v, 0, 255, what));
 }
 
-int32_t NumberCount(const DbTypeSpec& t) {
+int32_t NumberCount(const DbTypeDescription& t) {
   int32_t n = 0;
   for (const auto& i : t.items) n += i.kind == 1;
   return n;
 }
-int32_t StringCount(const DbTypeSpec& t) {
+int32_t StringCount(const DbTypeDescription& t) {
   int32_t n = 0;
   for (const auto& i : t.items) n += i.kind == 2;
   return n;
 }
 
-DbTypeSpec ParseType(const json& d, const std::string& where) {
+DbTypeDescription ParseType(const json& d, const std::string& where) {
   CheckKeys(d, {"name", "memo", "naming_mode", "layout", "marker", "items", "rows", "row_count", "settings"}, where);
-  DbTypeSpec t;
+  DbTypeDescription t;
   t.name = d.contains("name") ? CheckedText(d["name"], where + ".name") : std::string();
   t.memo = d.contains("memo") ? CheckedText(d["memo"], where + ".memo") : std::string();
   t.namingMode =
@@ -87,7 +87,7 @@ DbTypeSpec ParseType(const json& d, const std::string& where) {
     const std::string w = where + ".items[" + std::to_string(i) + "]";
     const json& it = items[i];
     CheckKeys(it, {"name", "kind", "default", "text", "options", "option_values"}, w);
-    DbItemSpec item;
+    DbItemDescription item;
     item.name = it.contains("name") ? CheckedText(it["name"], w + ".name") : std::string();
     const std::string kind = it.value("kind", std::string("number"));
     if (kind == "number") item.kind = 1;
@@ -107,7 +107,7 @@ DbTypeSpec ParseType(const json& d, const std::string& where) {
     const std::string w = where + ".rows[" + std::to_string(r) + "]";
     const json& row = rows[r];
     CheckKeys(row, {"name", "values"}, w);
-    DbRowSpec spec = DefaultRow(t, row.contains("name") ? CheckedText(row["name"], w + ".name") : std::string());
+    DbRowDescription spec = DefaultRow(t, row.contains("name") ? CheckedText(row["name"], w + ".name") : std::string());
     const json values = row.value("values", json::array());
     if (values.size() > t.items.size()) throw BuildError(w + ".values: more values than items");
     int32_t n = 0, s = 0;
@@ -133,8 +133,8 @@ DbTypeSpec ParseType(const json& d, const std::string& where) {
 
 }  // namespace
 
-DbRowSpec DefaultRow(const DbTypeSpec& type, const std::string& name) {
-  DbRowSpec row;
+DbRowDescription DefaultRow(const DbTypeDescription& type, const std::string& name) {
+  DbRowDescription row;
   row.name = name;
   for (const auto& item : type.items) {
     if (item.kind == 1) row.numbers.push_back(item.defaultValue);
@@ -143,9 +143,9 @@ DbRowSpec DefaultRow(const DbTypeSpec& type, const std::string& name) {
   return row;
 }
 
-DatabaseSpec ParseDatabase(const json& d) {
+DatabaseDescription ParseDatabase(const json& d) {
   CheckKeys(d, {"path", "format", "version", "trailing", "envelope", "types"}, "database");
-  DatabaseSpec spec;
+  DatabaseDescription spec;
   if (d.contains("version")) spec.version = VersionByte(d["version"], "database.version");
   if (d.contains("trailing")) spec.trailing = VersionByte(d["trailing"], "database.trailing");
   spec.envelope = ParseEnvelope(d.value("envelope", json()), DataFileKind::Database);
@@ -154,13 +154,13 @@ DatabaseSpec ParseDatabase(const json& d) {
   return spec;
 }
 
-int8_t DatabaseKeyByte(const DatabaseSpec& spec) {
+int8_t DatabaseKeyByte(const DatabaseDescription& spec) {
   if (spec.envelope.form != DataFileForm::KeyProtected || spec.envelope.protectionData.empty()) return 0;
   return static_cast<int8_t>(spec.envelope.protectionData[0]);
 }
 
-DatabaseFiles BuildDatabaseFiles(const DatabaseSpec& input) {
-  DatabaseSpec spec = input;
+DatabaseFiles BuildDatabaseFiles(const DatabaseDescription& input) {
+  DatabaseDescription spec = input;
   // A key-protected database needs a key byte: the first byte of its key block.
   if (spec.envelope.form == DataFileForm::KeyProtected && spec.envelope.protectionData.empty())
     spec.envelope.protectionData = {0x2A};
@@ -171,7 +171,7 @@ DatabaseFiles BuildDatabaseFiles(const DatabaseSpec& input) {
   dat.codePage = codePage;
   dat.U8(spec.version);
   dat.I32(static_cast<int64_t>(spec.types.size()));
-  for (const DbTypeSpec& t : spec.types) {
+  for (const DbTypeDescription& t : spec.types) {
     const int32_t n = static_cast<int32_t>(t.items.size());
     switch (t.layout) {
       case DbTypeLayout::Count:
@@ -191,7 +191,7 @@ DatabaseFiles BuildDatabaseFiles(const DatabaseSpec& input) {
     for (const auto& item : t.items) dat.I32(item.kind == 1 ? 1000 + numberSlot++ : 2000 + stringSlot++);
     dat.I32(static_cast<int64_t>(t.rows.size()));
     const size_t numbers = static_cast<size_t>(NumberCount(t)), strings = static_cast<size_t>(StringCount(t));
-    for (const DbRowSpec& row : t.rows) {
+    for (const DbRowDescription& row : t.rows) {
       if (row.numbers.size() != numbers || row.strings.size() != strings)
         throw BuildError("type \"" + t.name + "\": a row does not match the items");
       for (int32_t v : row.numbers) dat.I32(v);
@@ -204,7 +204,7 @@ DatabaseFiles BuildDatabaseFiles(const DatabaseSpec& input) {
   project.utf8 = spec.envelope.utf8;
   project.codePage = codePage;
   project.I32(static_cast<int64_t>(spec.types.size()));
-  for (const DbTypeSpec& t : spec.types) {
+  for (const DbTypeDescription& t : spec.types) {
     project.String(t.name);
     project.I32(static_cast<int64_t>(t.items.size()));
     for (const auto& item : t.items) project.String(item.name);
@@ -301,7 +301,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> BuildDataFilesEntry(co
     out.emplace_back(path, BuildCommonEventDat(ParseCommonEventFile(file)));
   } else if (format == "common_file") {
     CheckKeys(file, {"path", "format", "utf8", "code_page", "events"}, "common_file");
-    std::vector<CommonEventSpec> events;
+    std::vector<CommonEventDescription> events;
     for (const auto& e : file.value("events", json::array())) events.push_back(ParseCommonEvent(e));
     out.emplace_back(
         path, BuildCommonFile(events, file.value("utf8", true),

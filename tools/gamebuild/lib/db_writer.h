@@ -34,7 +34,7 @@ struct ByteWriter {
 
 // ---- databases ----
 
-struct DbItemSpec {
+struct DbItemDescription {
   std::string name;
   int kind = 1;  // 1 number, 2 string
   int32_t defaultValue = 0;
@@ -43,7 +43,7 @@ struct DbItemSpec {
   std::vector<int32_t> optionValues;
 };
 
-struct DbRowSpec {
+struct DbRowDescription {
   std::string name;
   std::vector<int32_t> numbers;      // by number slot
   std::vector<std::string> strings;  // by string slot
@@ -51,22 +51,22 @@ struct DbRowSpec {
 
 enum class DbTypeLayout { Count, Marker, MarkerMode };
 
-struct DbTypeSpec {
+struct DbTypeDescription {
   std::string name;
   std::string memo;
   int32_t namingMode = 0;
   DbTypeLayout layout = DbTypeLayout::MarkerMode;
   int32_t marker = -2;  // with MarkerMode: -2 or less
-  std::vector<DbItemSpec> items;
-  std::vector<DbRowSpec> rows;
+  std::vector<DbItemDescription> items;
+  std::vector<DbRowDescription> rows;
   std::vector<uint8_t> settings = std::vector<uint8_t>(100, 0);
 };
 
-struct DatabaseSpec {
+struct DatabaseDescription {
   uint8_t version = 0xC2;  // 0xC0 writes definitions without their extended part
   uint8_t trailing = 0;    // 0: the version byte
-  EnvelopeSpec envelope;   // of the ".dat"; key-protected also scrambles the ".project"
-  std::vector<DbTypeSpec> types;
+  EnvelopeDescription envelope;   // of the ".dat"; key-protected also scrambles the ".project"
+  std::vector<DbTypeDescription> types;
 };
 
 struct DatabaseFiles {
@@ -75,12 +75,12 @@ struct DatabaseFiles {
 };
 
 // A row with every item at its default (numbers) or empty (strings).
-DbRowSpec DefaultRow(const DbTypeSpec& type, const std::string& name = std::string());
+DbRowDescription DefaultRow(const DbTypeDescription& type, const std::string& name = std::string());
 
-DatabaseSpec ParseDatabase(const nlohmann::json& description);
-DatabaseFiles BuildDatabaseFiles(const DatabaseSpec& spec);
+DatabaseDescription ParseDatabase(const nlohmann::json& description);
+DatabaseFiles BuildDatabaseFiles(const DatabaseDescription& spec);
 // The key byte a key-protected database uses (first byte of the key block).
-int8_t DatabaseKeyByte(const DatabaseSpec& spec);
+int8_t DatabaseKeyByte(const DatabaseDescription& spec);
 
 // Everything the runtime reads from a database pair, as JSON; `basePath`
 // without extension.
@@ -88,30 +88,30 @@ nlohmann::json DumpDatabase(const std::string& basePath);
 
 // ---- commands and common events ----
 
-struct MoveCommandSpec {
+struct MoveCommandDescription {
   uint8_t code = 0;
   std::vector<int32_t> args;
   std::string text;
 };
 
-struct MoveRouteSpec {
+struct MoveRouteDescription {
   uint8_t moveType = 0, animationSpeed = 3, moveSpeed = 3, frequency = 3, options = 3, flags = 2;
-  std::vector<MoveCommandSpec> commands;
+  std::vector<MoveCommandDescription> commands;
 };
 
-struct CommandSpec {
+struct CommandDescription {
   std::vector<int32_t> args{0};  // args[0] is the code
   uint8_t indent = 0;
   std::vector<std::string> strings;
-  std::optional<MoveRouteSpec> route;
+  std::optional<MoveRouteDescription> route;
 };
 
-struct CommonEventSpec {
+struct CommonEventDescription {
   std::string name;
   uint8_t trigger = 0x20;
   int32_t conditionVariable = 2000000;
   int32_t conditionValue = 0;
-  std::vector<CommandSpec> commands;  // the end-of-list command is appended
+  std::vector<CommandDescription> commands;  // the end-of-list command is appended
   bool terminate = true;              // false: store the list as given
   std::vector<uint8_t> byteList{0};
   std::string byteListText;
@@ -119,27 +119,27 @@ struct CommonEventSpec {
   int32_t returnCell = -1;
 };
 
-struct CommonEventFileSpec {
+struct CommonEventFileDescription {
   uint8_t version = 0x90;
   uint8_t trailing = 0x90;
-  EnvelopeSpec envelope;
-  std::vector<CommonEventSpec> events;
+  EnvelopeDescription envelope;
+  std::vector<CommonEventDescription> events;
 };
 
 // Commands as readable JSON: [code, [args], {"indent": n, "strings": [...], "route": {...}}].
-CommandSpec ParseCommand(const nlohmann::json& command);
+CommandDescription ParseCommand(const nlohmann::json& command);
 nlohmann::json CommandToJson(int32_t code, const std::vector<int32_t>& argsAfterCode, int indent,
                              const std::vector<std::string>& strings, const nlohmann::json& route);
-CommonEventSpec ParseCommonEvent(const nlohmann::json& event);
-CommonEventFileSpec ParseCommonEventFile(const nlohmann::json& description);
+CommonEventDescription ParseCommonEvent(const nlohmann::json& event);
+CommonEventFileDescription ParseCommonEventFile(const nlohmann::json& description);
 
 // A command list, a common-event record, "CommonEvent.dat" and ".common" files.
 // A move route: its six setting bytes, the command count and the commands.
-void WriteMoveRoute(ByteWriter& w, const MoveRouteSpec& route);
-void WriteCommandList(ByteWriter& w, const std::vector<CommandSpec>& commands, bool terminate);
-void WriteCommonEventRecord(ByteWriter& w, const CommonEventSpec& event, int32_t id);
-std::vector<uint8_t> BuildCommonEventDat(const CommonEventFileSpec& spec);
-std::vector<uint8_t> BuildCommonFile(const std::vector<CommonEventSpec>& events, bool utf8, int codePage = 932);
+void WriteMoveRoute(ByteWriter& w, const MoveRouteDescription& route);
+void WriteCommandList(ByteWriter& w, const std::vector<CommandDescription>& commands, bool terminate);
+void WriteCommonEventRecord(ByteWriter& w, const CommonEventDescription& event, int32_t id);
+std::vector<uint8_t> BuildCommonEventDat(const CommonEventFileDescription& spec);
+std::vector<uint8_t> BuildCommonFile(const std::vector<CommonEventDescription>& events, bool utf8, int codePage = 932);
 
 nlohmann::json DumpCommonEventDat(const std::string& path);
 nlohmann::json DumpCommonFile(const std::string& path);

@@ -178,8 +178,8 @@ DataFileKind ParseKind(const std::string& name) {
   throw BuildError("unknown data file kind \"" + name + "\"");
 }
 
-EnvelopeSpec ParseEnvelope(const json& e, DataFileKind kind) {
-  EnvelopeSpec spec;
+EnvelopeDescription ParseEnvelope(const json& e, DataFileKind kind) {
+  EnvelopeDescription spec;
   if (e.is_null()) return spec;
   CheckKeys(e, {"form", "seeds", "utf8", "protection_lead", "protection_data"}, "envelope");
   if (e.contains("form")) {
@@ -209,7 +209,7 @@ EnvelopeSpec ParseEnvelope(const json& e, DataFileKind kind) {
   return spec;
 }
 
-std::vector<uint8_t> WrapEnvelope(DataFileKind kind, const std::vector<uint8_t>& body, const EnvelopeSpec& spec) {
+std::vector<uint8_t> WrapEnvelope(DataFileKind kind, const std::vector<uint8_t>& body, const EnvelopeDescription& spec) {
   const DataFileLayout& layout = LayoutOfDataFile(kind);
   std::vector<uint8_t> file(layout.headerSize, 0);
   for (int i = 0; i < 3; ++i) file[layout.seedPos[i]] = spec.seeds[i];
@@ -323,7 +323,7 @@ std::vector<uint8_t> BuildGameDat(const json& d) {
   CheckKeys(d, {"path", "format", "envelope", "settings", "setting_byte_count", "setting16_count", "string_count",
                 "scattered_text", "closing_byte"},
             "game_dat");
-  const EnvelopeSpec spec = ParseEnvelope(d.value("envelope", json()), DataFileKind::GameInfo);
+  const EnvelopeDescription spec = ParseEnvelope(d.value("envelope", json()), DataFileKind::GameInfo);
 
   const int byteCount = static_cast<int>(IntIn(d.value("setting_byte_count", json(35)), 0, 100000, "setting_byte_count"));
   const int shortCount = static_cast<int>(IntIn(d.value("setting16_count", json(22)), 0, 100000, "setting16_count"));

@@ -29,7 +29,7 @@ std::vector<uint8_t> HexBytes(const std::string& hex, const std::string& what);
 void CheckKeys(const nlohmann::json& object, std::initializer_list<const char*> allowed, const std::string& where);
 
 // How a data file is wrapped.
-struct EnvelopeSpec {
+struct EnvelopeDescription {
   DataFileForm form = DataFileForm::Scrambled;
   uint8_t seeds[3] = {0, 0, 0};
   bool utf8 = true;
@@ -38,10 +38,10 @@ struct EnvelopeSpec {
 };
 
 // Reads the "envelope" object of a file description (missing = defaults).
-EnvelopeSpec ParseEnvelope(const nlohmann::json& envelope, DataFileKind kind);
+EnvelopeDescription ParseEnvelope(const nlohmann::json& envelope, DataFileKind kind);
 
 // Header + body in the given form, with the checksum where the kind has one.
-std::vector<uint8_t> WrapEnvelope(DataFileKind kind, const std::vector<uint8_t>& body, const EnvelopeSpec& spec);
+std::vector<uint8_t> WrapEnvelope(DataFileKind kind, const std::vector<uint8_t>& body, const EnvelopeDescription& spec);
 
 // One named value of "Game.dat".
 struct GameDatField {

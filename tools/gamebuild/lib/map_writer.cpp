@@ -45,14 +45,14 @@ uint8_t VersionOf(const json& v) {
 }
 
 // The command list's route form (DATABASES.md), through the command parser.
-MoveRouteSpec ParseRouteForm(const json& r, const std::string& where) {
+MoveRouteDescription ParseRouteForm(const json& r, const std::string& where) {
   if (!r.is_object()) throw BuildError(where + ": expected a route object");
   return *ParseCommand(json::array({0, json::array(), {{"route", r}}})).route;
 }
 
-MapConditionSpec ParseCondition(const json& c, const std::string& where) {
+MapConditionDescription ParseCondition(const json& c, const std::string& where) {
   CheckKeys(c, {"left", "right", "comparison", "flags"}, where);
-  MapConditionSpec spec;
+  MapConditionDescription spec;
   if (c.contains("flags") && c.contains("comparison")) throw BuildError(where + ": give flags or comparison, not both");
   spec.flags = c.contains("flags") ? Byte(c["flags"], where + ".flags")
                                    : static_cast<uint8_t>(CheckedInt(c.value("comparison", json(2)), 0, 15,
@@ -62,12 +62,12 @@ MapConditionSpec ParseCondition(const json& c, const std::string& where) {
   return spec;
 }
 
-MapPageSpec ParsePage(const json& p, const std::string& where) {
+MapPageDescription ParsePage(const json& p, const std::string& where) {
   CheckKeys(p,
             {"graphic", "graphic_file", "direction", "pattern", "opacity", "blend", "trigger", "conditions", "route",
              "commands", "terminate", "settings", "command_count", "settings_count"},
             where);
-  MapPageSpec page;
+  MapPageDescription page;
   page.graphic = Int32(p.value("graphic", json(-1)), where + ".graphic");
   if (p.contains("graphic_file")) page.graphicFile = CheckedText(p["graphic_file"], where + ".graphic_file");
   page.direction = Byte(p.value("direction", json(2)), where + ".direction");
@@ -88,9 +88,9 @@ MapPageSpec ParsePage(const json& p, const std::string& where) {
   return page;
 }
 
-MapEventSpec ParseEvent(const json& e, const std::string& where) {
+MapEventDescription ParseEvent(const json& e, const std::string& where) {
   CheckKeys(e, {"id", "name", "x", "y", "pages", "unused_bytes", "page_count", "unused_count"}, where);
-  MapEventSpec event;
+  MapEventDescription event;
   event.id = Int32(e.value("id", json(0)), where + ".id");
   if (e.contains("name")) event.name = CheckedText(e["name"], where + ".name");
   event.x = Int32(e.value("x", json(0)), where + ".x");
@@ -124,13 +124,13 @@ std::vector<int32_t> ParseLayer(const json& l, int32_t width, int32_t height, co
   return layer;
 }
 
-void WritePage(ByteWriter& w, const MapPageSpec& p) {
+void WritePage(ByteWriter& w, const MapPageDescription& p) {
   w.U8(0);
   w.I32(p.graphic);
   w.String(p.graphicFile);
   for (uint8_t b : {p.direction, p.pattern, p.opacity, p.blend}) w.U8(b);
   w.U8(p.trigger);
-  MapConditionSpec conditions[4];
+  MapConditionDescription conditions[4];
   std::copy(p.conditions.begin(), p.conditions.end(), conditions);
   for (const auto& c : conditions) w.U8(c.flags);
   for (const auto& c : conditions) w.I32(c.left);
@@ -148,7 +148,7 @@ void WritePage(ByteWriter& w, const MapPageSpec& p) {
   w.U8(0);
 }
 
-void WriteEvent(ByteWriter& w, const MapEventSpec& e) {
+void WriteEvent(ByteWriter& w, const MapEventDescription& e) {
   w.U8(0x6F);  // record start, not read
   w.I32(0);
   w.I32(e.id);
@@ -229,12 +229,12 @@ json EnvelopeJson(const std::vector<uint8_t>& raw) {
 
 }  // namespace
 
-MapSpec ParseMap(const json& d) {
+MapDescription ParseMap(const json& d) {
   CheckKeys(d,
             {"path", "format", "version", "envelope", "name", "tileset", "width", "height", "layers", "events",
              "event_count"},
             "map");
-  MapSpec spec;
+  MapDescription spec;
   spec.version = VersionOf(d.value("version", json("f")));
   spec.envelope = ParseEnvelope(d.value("envelope", json()), DataFileKind::Map);
   if (d.contains("name")) spec.name = CheckedText(d["name"], "map.name");
@@ -258,7 +258,7 @@ MapSpec ParseMap(const json& d) {
   return spec;
 }
 
-std::vector<uint8_t> BuildMapFile(const MapSpec& spec) {
+std::vector<uint8_t> BuildMapFile(const MapDescription& spec) {
   ByteWriter w;
   w.utf8 = spec.envelope.utf8;
   w.I32(0);

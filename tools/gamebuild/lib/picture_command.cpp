@@ -122,7 +122,7 @@ void EncodeShowOrMove(const json& o, int32_t op, std::vector<int32_t>& a, int32_
 
 bool IsNamedPictureCommand(const json& command) { return command.is_object() && command.contains("picture"); }
 
-CommandSpec ParsePictureCommand(const json& o) {
+CommandDescription ParsePictureCommand(const json& o) {
   CheckKeys(o,
             {"picture", "indent", "id", "end", "kind", "file", "text", "string_variable", "blend", "anchor",
              "relative", "zoom_mode", "scroll", "free_transform", "tiled_frame", "duration", "columns", "rows",
@@ -130,7 +130,7 @@ CommandSpec ParsePictureCommand(const json& o) {
             "picture command");
   const int32_t op = NamedField(o, "picture", kOperations, 0);
   if (op > kClearDelays) throw BuildError("picture command: the operation is show, move, erase or clear_delays");
-  CommandSpec cmd;
+  CommandDescription cmd;
   std::vector<int32_t> a;
   int32_t bits = op | NamedField(o, "blend", kBlends, 0) << 8 | NamedField(o, "anchor", kAnchors, 0) << 12;
   if (Flag(o, "relative")) bits |= 1 << 16;
@@ -223,7 +223,7 @@ json PictureCommandToJson(const std::vector<int32_t>& argsAfterCode, int indent,
   if (op == kShow && !strings.empty()) o[((bits >> 4) & 15) == 2 ? "text" : "file"] = strings[0];
   // Only a form that encodes back to the very same command is dumped by name.
   try {
-    const CommandSpec again = ParsePictureCommand(o);
+    const CommandDescription again = ParsePictureCommand(o);
     if (again.args != a || again.strings != strings || again.indent != indent) return json();
   } catch (const BuildError&) {
     return json();

@@ -14,7 +14,7 @@ constexpr int32_t GAMEBUILD_PICTURE_CODE = 150;
 // True for a command written in the named form ({"picture": "show", ...}).
 bool IsNamedPictureCommand(const nlohmann::json& command);
 // The raw command of a named form; BuildError on unknown keys or values.
-CommandSpec ParsePictureCommand(const nlohmann::json& command);
+CommandDescription ParsePictureCommand(const nlohmann::json& command);
 // The named form of a raw picture command when encoding it gives exactly the
 // same command back; null otherwise (the caller keeps the raw form).
 nlohmann::json PictureCommandToJson(const std::vector<int32_t>& argsAfterCode, int indent,

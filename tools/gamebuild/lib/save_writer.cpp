@@ -80,7 +80,7 @@ std::vector<uint8_t> BuildSaveFile(const json& file) {
             {"path", "format", "envelope", "title", "version", "body_mark", "end_mark", "sections_hex", "sections", "trailing_hex",
              "body_hex", "checksum"},
             "save file");
-  const EnvelopeSpec spec = ParseEnvelope(file.value("envelope", json()), DataFileKind::Save);
+  const EnvelopeDescription spec = ParseEnvelope(file.value("envelope", json()), DataFileKind::Save);
   const DataFileLayout& layout = LayoutOfDataFile(DataFileKind::Save);
   size_t checked = 0;
   const std::vector<uint8_t> body = Body(file, checked);

@@ -50,9 +50,9 @@ std::vector<int32_t> ParseEntries(const json& v, const json& count, int64_t lo, 
   return out;
 }
 
-TileSetSpec ParseTileSet(const json& t, int level) {
+TileSetDescription ParseTileSet(const json& t, int level) {
   CheckKeys(t, {"name", "files", "tags", "tag_count", "flags", "flag_count", "separator"}, "tileset");
-  TileSetSpec spec;
+  TileSetDescription spec;
   if (t.contains("name")) spec.name = CheckedText(t["name"], "tileset name");
   if (t.contains("files")) {
     if (!t["files"].is_array()) throw BuildError("tileset files: expected a list of file names");
@@ -79,9 +79,9 @@ json TileSetToJson(const Data_TileSet& t) {
 
 }  // namespace
 
-TileSetFileSpec ParseTileSetFile(const json& d) {
+TileSetFileDescription ParseTileSetFile(const json& d) {
   CheckKeys(d, {"path", "format", "level", "version_byte", "closing_byte", "envelope", "tilesets"}, "tileset");
-  TileSetFileSpec spec;
+  TileSetFileDescription spec;
   spec.level = static_cast<int>(CheckedInt(d.value("level", json(TILESET_NEWEST_LEVEL)), 1, TILESET_NEWEST_LEVEL, "level"));
   spec.versionByte = static_cast<uint8_t>(CheckedInt(
       d.value("version_byte", json(TILESET_VERSION_LEVEL_1 + spec.level - 1)), 0, 255, "version_byte"));
@@ -94,12 +94,12 @@ TileSetFileSpec ParseTileSetFile(const json& d) {
   return spec;
 }
 
-std::vector<uint8_t> BuildTileSetFile(const TileSetFileSpec& spec) {
+std::vector<uint8_t> BuildTileSetFile(const TileSetFileDescription& spec) {
   ByteWriter w;
   w.utf8 = spec.envelope.utf8;
   w.U8(spec.versionByte);
   w.I32(static_cast<int64_t>(spec.tileSets.size()));
-  for (const TileSetSpec& t : spec.tileSets) {
+  for (const TileSetDescription& t : spec.tileSets) {
     w.String(t.name);
     for (int i = 0; i < StoredFileNames(spec.level); ++i)
       w.String(static_cast<size_t>(i) < t.fileNames.size() ? t.fileNames[static_cast<size_t>(i)] : std::string());

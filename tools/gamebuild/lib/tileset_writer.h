@@ -13,7 +13,7 @@
 
 namespace gamebuild {
 
-struct TileSetSpec {
+struct TileSetDescription {
   std::string name;
   std::vector<std::string> fileNames;  // up to the level's stored count; the rest are written empty
   std::vector<int32_t> tags;           // 0..255 each
@@ -21,17 +21,17 @@ struct TileSetSpec {
   uint8_t separator = 0xFF;
 };
 
-struct TileSetFileSpec {
+struct TileSetFileDescription {
   int level = 4;
   uint8_t versionByte = 0xD2;  // follows the level unless given
   uint8_t closingByte = 0xCF;
-  EnvelopeSpec envelope;
-  std::vector<TileSetSpec> tileSets;
+  EnvelopeDescription envelope;
+  std::vector<TileSetDescription> tileSets;
 };
 
 // A "files" entry of format "tileset".
-TileSetFileSpec ParseTileSetFile(const nlohmann::json& description);
-std::vector<uint8_t> BuildTileSetFile(const TileSetFileSpec& spec);
+TileSetFileDescription ParseTileSetFile(const nlohmann::json& description);
+std::vector<uint8_t> BuildTileSetFile(const TileSetFileDescription& spec);
 
 // What the runtime's reader takes from a tileset file, with the messages it showed.
 nlohmann::json DumpTileSetFile(const std::string& path);
