@@ -74,6 +74,8 @@ int WalkBeneath(int base, const std::string& rel, int flags, mode_t mode) {
         return -1;
       }
       if (part == "..") folders.pop_back();
+      // The walk is the confinement itself: every open below is relative to a
+      // folder it has already confined, one component at a time.
       if (last) return ::openat(folders.back().Get(), ".", flags | O_CLOEXEC, mode);
       continue;
     }
@@ -96,6 +98,7 @@ int WalkBeneath(int base, const std::string& rel, int flags, mode_t mode) {
       if (parts.empty()) parts.emplace_back(".");
       continue;
     }
+    // One plain component beneath a confined folder, never through a link.
     if (last) return ::openat(dir, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     OwnedFd next(::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next) return -1;
@@ -211,6 +214,8 @@ void EnterLinkedDataFolder(NameBelowBase* at) {
   const std::string dataOnDisk = MatchCase(at->base.Get(), at->rel.substr(0, data->size()));
   struct stat st;
   if (::fstatat(at->base.Get(), dataOnDisk.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return;
+  // The data folder as a whole may be a link the player made (a shared data
+  // copy): its target becomes the base that the rest of the name is confined to.
   OwnedFd real(::openat(at->base.Get(), dataOnDisk.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!real) return;
   at->base = std::move(real);
@@ -234,6 +239,8 @@ std::optional<NameBelowBase> LocateName(std::string_view name, GameRoot root = G
     // No game folder (tools, and tests that read files they placed): a
     // relative name is taken from the current folder, an absolute one from "/".
     const bool absolute = !confined->empty() && (*confined)[0] == '/';
+    // The base to resolve beneath, not the file: the name itself still goes
+    // through the confined resolution below.
     at.base = OwnedFd(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     at.rel = absolute ? confined->substr(1) : *confined;
   } else {
@@ -402,6 +409,8 @@ bool EntryIsWithinBeneath(std::string_view name, std::string_view folder, GameRo
     if (::fstat(at.Get(), &st) != 0) return false;
     if (st.st_dev == within.st_dev && st.st_ino == within.st_ino) return true;
     if (st.st_dev == top.st_dev && st.st_ino == top.st_ino) return false;
+    // Climbing from an already resolved folder to test where it lies; nothing
+    // is read or written through these descriptors.
     OwnedFd up(::openat(at.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat upStat;
     if (!up || ::fstat(up.Get(), &upStat) != 0 || (upStat.st_dev == st.st_dev && upStat.st_ino == st.st_ino)) return false;

@@ -78,6 +78,9 @@ void DecideGameFolderFallback(int rootFd) {
   g_announced = false;
   g_gameFolderShown = real;
   g_fallbackPath = writable ? std::string() : GameFolderFallbackPath(real, PlayerDataHome());
+  // The fallback is the runtime's own folder below the player's data home, not
+  // a name a game gives: it becomes the second root that game names are
+  // resolved beneath.
   if (!g_fallbackPath.empty()) g_fallbackFd = ::open(g_fallbackPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -96,7 +99,7 @@ OwnedFd DuplicateFallbackRoot() {
 OwnedFd FallbackRootForWriting() {
   std::lock_guard<std::mutex> lock(g_fallbackMutex);
   if (g_fallbackFd < 0 && !g_fallbackPath.empty() && MakeFolders(g_fallbackPath))
-    g_fallbackFd = ::open(g_fallbackPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    g_fallbackFd = ::open(g_fallbackPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);  // the root, as above
   if (g_fallbackFd >= 0 && !g_announced) {
     g_announced = true;
     std::fprintf(stderr, "vesk-game: the game folder %s cannot be written; saves and settings go to %s\n",

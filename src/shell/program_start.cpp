@@ -58,7 +58,7 @@ std::string ProgramUsageText() {
 
 std::string ProgramVersionText() {
   const int editor = GAME_INFO_RUNTIME_VERSION;
-  return std::string("vesk-game ") + VESK_VERSION + " (game data up to editor version " +
+  return std::string("vesk-game ") + PROGRAM_VERSION_TEXT + " (game data up to editor version " +
          std::to_string(editor / 100) + "." + std::to_string(editor % 100 / 10) + std::to_string(editor % 10) +
          ")\n";
 }

@@ -11,6 +11,7 @@
 #include "gamedata/game_folder_fallback.h"
 #include "interpreter/variables.h"
 #include "savedata/replay_file.h"
+#include "platform/atomic_file.h"
 #include "platform/kit.h"
 
 namespace {
@@ -44,24 +45,15 @@ bool ParseDumpFrames(const std::string& text, std::set<int64_t>& out) {
   return true;
 }
 
+// The dump goes where the person running the game asked, not to a name the
+// game gives, so it is the program's own file: replaced whole, never half written.
 bool WriteDumpFile(const std::string& path, std::string* error) {
   const std::string text = FormatVariableDump(GameVariables);
-  // Written beside the target and renamed over it, so a reader never sees half a dump.
-  const std::string temporary = path + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (ok) {
-    ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-  }
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    const int saved = errno;
-    std::remove(temporary.c_str());
-    if (error) *error = "VESK_VARDUMP: cannot write " + path + ": " + std::strerror(saved);
-    return false;
-  }
-  return true;
+  errno = 0;
+  if (WriteFileAtomically(path, text.data(), text.size()) == AtomicWriteResult::Written) return true;
+  const int saved = errno;
+  if (error) *error = "VESK_VARDUMP: cannot write " + path + ": " + std::strerror(saved ? saved : EIO);
+  return false;
 }
 }  // namespace
 
