@@ -52,27 +52,13 @@ std::string FolderOfPath(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
+namespace {
 
-int64_t FreeBytesOnVolume(const std::string& folder) {
-  if (InstalledAtomicWriteFaults.freeBytes) return InstalledAtomicWriteFaults.freeBytes(folder);
-  struct statvfs s;
-  if (::statvfs(folder.c_str(), &s) != 0) return -1;
-  return static_cast<int64_t>(s.f_bavail) * static_cast<int64_t>(s.f_frsize);
-}
-
+// True for a name the writer gives its temporary files beside `leaf`.
 bool IsAtomicTempNameOf(const std::string& name, const std::string& leaf) {
   const std::string prefix = "." + leaf + ".tmp";
   return name.compare(0, prefix.size(), prefix) == 0;
 }
-
-namespace {
 
 int64_t FreeBytesOfFolder(int folderFd) {
   if (InstalledAtomicWriteFaults.freeBytes) return InstalledAtomicWriteFaults.freeBytes(std::string());

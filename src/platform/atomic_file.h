@@ -45,15 +45,9 @@ using AtomicFill = std::function<bool(int fd)>;
 AtomicWriteResult WriteFileAtomicallyWith(int folderFd, const std::string& leaf, const AtomicFill& fill,
                                           int64_t requiredFree = 0);
 
-// True for a name the writer gives its temporary files beside `leaf`.
-bool IsAtomicTempNameOf(const std::string& name, const std::string& leaf);
-
-// Free bytes for this user on the volume that holds `folder`; -1 when unknown.
-int64_t FreeBytesOnVolume(const std::string& folder);
-
 // Faults a test can put into the writer. Cleared by ResetAtomicWriteFaults.
 struct AtomicWriteFaults {
-  // The free space the volume reports, when set.
+  // The free space the volume reports, when set (the argument is unused).
   int64_t (*freeBytes)(const std::string& folder) = nullptr;
   // This step fails as if the system refused it (-1: none).
   int failAtStep = -1;
@@ -69,8 +63,6 @@ void ResetAtomicWriteFaults();
 
 // The steps every writer of whole files shares with this one (the file copy
 // too): whether a step may go ahead under the installed faults (a crash test
-// ends the process here), the folder a path lies in, and flushing a folder
-// so that a rename in it lasts.
+// ends the process here), and the folder a path lies in.
 bool AtomicWriteStepAllowed(AtomicWriteStep step);
 std::string FolderOfPath(const std::string& path);
-bool SyncFolder(const std::string& folder);
