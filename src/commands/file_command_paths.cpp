@@ -1,5 +1,6 @@
 #include "commands/file_command_paths.h"
 
+#include "gamedata/ascii_case.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
 #include "gamedata/game_folder_access.h"
@@ -7,12 +8,6 @@
 #include "gamedata/startup_values.h"
 
 namespace {
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 bool HasParentComponent(const std::string& normal) {
   size_t start = 0;
@@ -48,7 +43,7 @@ bool IsInsideDataFolder(const std::string& name) {
   const std::optional<std::string> data = NormaliseRelativePath(DataFolder);
   const std::optional<std::string> own = NormaliseRelativePath(name);
   if (data && own && !data->empty()) {
-    const std::string d = LowerAscii(*data), n = LowerAscii(*own);
+    const std::string d = LowerAsciiText(*data), n = LowerAsciiText(*own);
     if (n == d || n.rfind(d + "/", 0) == 0) return true;
   }
   // A link inside the game folder may lead into the data folder.

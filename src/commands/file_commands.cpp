@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "gamedata/ascii_case.h"
 #include "gamedata/error_report.h"
 #include "gamedata/game_files.h"
 #include "gamedata/game_folder_access.h"
@@ -72,8 +73,7 @@ std::optional<std::string> ConfinedPath(const std::string& name) {
 bool StartsWithIgnoringCase(const std::string& text, const std::string& head) {
   if (text.size() < head.size()) return false;
   return std::equal(head.begin(), head.end(), text.begin(), [](char a, char b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(a) == lower(b);
+    return LowerAsciiChar(a) == LowerAsciiChar(b);
   });
 }
 

@@ -1,4 +1,5 @@
 #include "gamedata/file_helpers.h"
+#include "gamedata/ascii_case.h"
 #include "gamedata/game_folder_access.h"
 
 #include <fcntl.h>
@@ -29,10 +30,7 @@ const char kErrorLogName[] = "Game_ErrorLog.txt";
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (LowerAsciiChar(a[i]) != LowerAsciiChar(b[i])) return false;
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "gamedata/ascii_case.h"
 #include "gamedata/game_folder_access.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/local_time.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // ---- plain read-only access ------------------------------------------------------------
 
@@ -120,7 +120,7 @@ bool MatchGameFilePattern(std::string_view pattern, std::string_view name) {
   // Iterative wildcard match with backtracking to the last '*'.
   size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+    if (p < pattern.size() && (pattern[p] == '?' || LowerAsciiChar(pattern[p]) == LowerAsciiChar(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "gamedata/ascii_case.h"
 #include "gamedata/game_files.h"
 #include "gamedata/game_folder_fallback.h"
 #include "gamedata/game_paths.h"
@@ -27,13 +28,6 @@ std::mutex g_rootMutex;
 int g_rootFd = -1;  // the game folder's real path (O_PATH), -1: none set
 std::atomic<bool> g_kernelBeneath{true};
 
-char LowerAsciiChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAsciiText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = LowerAsciiChar(c);
-  return out;
-}
 
 std::deque<std::string> SplitNameComponents(std::string_view path) {
   std::deque<std::string> parts;
