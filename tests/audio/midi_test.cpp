@@ -178,8 +178,7 @@ TEST_F(MidiTest, TempoTwoHalvesTheTimeToTheEnd) {
 // that nothing of an earlier render lingers.
 std::vector<float> Render(int channel, int keyShift) {
   ResetProgramState();
-  FreshProgram();
-  EXPECT_EQ(InitKit(), 0);
+  EXPECT_EQ(FreshProgramWithKit(), 0);
   KeepKitMixedAudio(true);
   EXPECT_EQ(MidiLibrary::Load(), 0);
   const std::vector<uint8_t> song =
