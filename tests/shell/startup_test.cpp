@@ -69,9 +69,7 @@ class StartUp : public ::testing::Test {
  protected:
   // The program as loaded, with no hook installed: start-up itself wires it.
   void SetUp() override {
-    ResetProgramState();
-    SelectKitBackend(KitBackend::Headless);
-    SetKitFrameLimit(3);
+    FreshProgramForStartUp(3);
     // The default game asking for MIDI, in the default data folder and in "MyData".
     BuildGameWithSettings(game_.path(), SettingsOfAMissingGameDat());
     std::filesystem::copy(game_.path() / "Data", game_.path() / "MyData", std::filesystem::copy_options::recursive);

@@ -43,11 +43,7 @@ class GameFolderAtStartUp : public ::testing::Test {
     SetArchiveSwitch(false);
     RecordKitWaits(false);
   }
-  static void Fresh() {
-    ResetProgramState();
-    SelectKitBackend(KitBackend::Headless);
-    SetKitFrameLimit(3);
-  }
+  static void Fresh() { FreshProgramForStartUp(3); }
   void Build(const nlohmann::json& settings) {
     nlohmann::json all = settings;
     all["custom_screen_size"] = 1;

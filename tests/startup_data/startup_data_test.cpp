@@ -36,10 +36,8 @@ class StartupData : public ::testing::Test {
     SetArchiveSwitch(false);
   }
   static void Fresh() {
-    ResetProgramState();
+    FreshProgramForStartUp(3);
     RemoveAllPrivateFontFiles();
-    SelectKitBackend(KitBackend::Headless);
-    SetKitFrameLimit(3);
   }
   // A game made by the builder below `folder`: a 500 x 400 screen, no MIDI.
   static void BuildSmallGame(const fs::path& folder) {

@@ -107,6 +107,12 @@ int FreshProgramWithKit() {
   return InitKit();
 }
 
+void FreshProgramForStartUp(int frameLimit) {
+  ResetProgramState();
+  SelectKitBackend(KitBackend::Headless);
+  SetKitFrameLimit(frameLimit);
+}
+
 HeadlessGame::HeadlessGame(const nlohmann::json& description) {
   BuildGameFolder(description, folder_.path());
   FreshProgram();

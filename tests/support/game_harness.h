@@ -94,6 +94,10 @@ void FreshProgram();
 // FreshProgram() with the headless kit started: InitKit()'s result, 0 when it
 // started (a fixture asserts it).
 [[nodiscard]] int FreshProgramWithKit();
+// The program as just loaded with the headless kit chosen and no hook
+// installed, for tests that run start-up itself (which installs them); the
+// main loop then stops after `frameLimit` frames.
+void FreshProgramForStartUp(int frameLimit);
 
 // Runs vesk-game headless in the folder with VESK_VARDUMP set; `frames` 0 runs
 // until the game ends itself (a time limit guards it).
