@@ -21,6 +21,7 @@
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
 #include "keyfile_writer.h"
+#include "support/caught_data_reports.h"
 #include "support/temp_folder.h"
 #include "archive_layer.h"
 
@@ -29,18 +30,14 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-class RegularFiles : public ::testing::Test {
+class RegularFiles : public ::testing::Test, protected CaughtDataReports {
  protected:
   void SetUp() override {
     UseFreshArchiveLayer(false);
     SetArchiveGameFolder(game_.str());
-    SetDataMessageBoxHandler([this](const std::string& text, const std::string&, int) {
-      messages_.push_back(text);
-      return 1;
-    });
+    CatchDataBoxes();
   }
   void TearDown() override {
-    SetDataMessageBoxHandler(nullptr);
     ShutDownFileLayer();
     SetArchiveSwitch(false);
     SetStreamTable(nullptr);
@@ -66,7 +63,6 @@ class RegularFiles : public ::testing::Test {
 
   TempFolder game_;
   ScopedCurrentFolder here_{game_.path()};
-  std::vector<std::string> messages_;
 };
 
 TEST_F(RegularFiles, FifosAndDevicesNamedLikeDataFilesReadAsMissing) {
@@ -131,7 +127,7 @@ TEST_F(RegularFiles, WrittenFilesNeverWaitOnAFifo) {
   game_.Write("note.txt", "old");
   Fifo(".note.txt.tmp");
   EXPECT_TRUE(WriteTextFile("new", game_.str() + "/note.txt"));
-  EXPECT_EQ(messages_.size(), 0u);
+  EXPECT_EQ(boxes.size(), 0u);
   EXPECT_EQ(ReadFileText(game_.path() / "note.txt"), "new");
 }
 

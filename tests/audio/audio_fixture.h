@@ -79,8 +79,7 @@ inline void MixFrames(int64_t frames) {
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
     KeepKitMixedAudio(true);
   }
   void TearDown() override { ResetProgramState(); }

@@ -178,8 +178,7 @@ TEST_F(MidiTest, TempoTwoHalvesTheTimeToTheEnd) {
 // that nothing of an earlier render lingers.
 std::vector<float> Render(int channel, int keyShift) {
   ResetProgramState();
-  FreshProgram();
-  EXPECT_EQ(InitKit(), 0);
+  EXPECT_EQ(FreshProgramWithKit(), 0);
   KeepKitMixedAudio(true);
   EXPECT_EQ(MidiLibrary::Load(), 0);
   const std::vector<uint8_t> song =
@@ -207,6 +206,10 @@ TEST_F(MidiTest, ASongLoopsToItsStartAtItsEnd) {
   EXPECT_NEAR(PositionMs(), 500, 60);
 }
 
+// Only the sanitizers and the time limit judge this run, yet its song is no
+// seed for the MIDI fuzz target: that target stops a song before it pumps the
+// audio, so it never mixes while the player holds a song it refused, which is
+// where a hang would be.
 TEST_F(MidiTest, ASongThePlayerCannotLoadNeverHangsTheMixer) {
   ASSERT_EQ(MidiLibrary::Load(), 0);
   // The second chunk is no track: the player refuses what the reader skips.

@@ -13,6 +13,7 @@
 #include "messages/messages.h"
 #include "gamedata/save_data_buffer.h"
 #include "support/byte_builder.h"
+#include "support/caught_data_reports.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -312,22 +313,12 @@ TEST(MoveRoute, LongTextsAndManyArgumentsStayReadable) {
 
 // ---- common events ----
 
-class CommonEventTest : public ::testing::Test {
+class CommonEventTest : public ::testing::Test, protected CaughtDataReports {
  protected:
   void SetUp() override {
-    boxes.clear();
-    SetDataMessageBoxHandler([this](const std::string& text, const std::string& caption, int) {
-      boxes.push_back(caption + "|" + text);
-      return 1;
-    });
-    SetDataExitHandler([this](int code) { exitCode = code; });
+    CatchDataBoxes();
+    CatchDataExits();
   }
-  void TearDown() override {
-    SetDataMessageBoxHandler(nullptr);
-    SetDataExitHandler(nullptr);
-  }
-  std::vector<std::string> boxes;
-  int exitCode = 0;
 };
 
 // The fixed start of a record up to and including the byte list.
@@ -386,7 +377,7 @@ TEST_F(CommonEventTest, MarkersAndTheVersionMessage) {
   ASSERT_TRUE(ce.Read(r));
   EXPECT_EQ(r.pos, in.b.size());
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], std::string(TranslateText("読み込み失敗")) + "|" +
+  EXPECT_EQ(boxes[0].Joined(), std::string(TranslateText("読み込み失敗")) + "|" +
                           TranslateText("コモンイベントファイルの読み込みに失敗しました。\r\nデータのバージョンが違う可能性があります、最新ツールでロードしてください。"));
   EXPECT_EQ(ce.section3Number, 4);
   EXPECT_EQ(ce.section3Strings[3], "s3");
@@ -576,7 +567,7 @@ TEST_F(CommonEventFileTest, DamagedVersionAndMissingFiles) {
   Data_CommonEventList list;
   EXPECT_FALSE(LoadCommonEventDataFromPath(list, (dir / "none.dat").string()));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], std::string(TranslateText("読み込みエラー")) + "|" + TranslateText("コモンイベントデータの読み込みに失敗しました"));
+  EXPECT_EQ(boxes[0].Joined(), std::string(TranslateText("読み込みエラー")) + "|" + TranslateText("コモンイベントデータの読み込みに失敗しました"));
   boxes.clear();
 
   json d = ThreeEvents();
@@ -599,7 +590,7 @@ TEST_F(CommonEventFileTest, DamagedVersionAndMissingFiles) {
     boxes.clear();
     EXPECT_FALSE(LoadCommonEventDataFromPath(list, path)) << cut;
     ASSERT_EQ(boxes.size(), 1u) << cut;
-    EXPECT_EQ(boxes[0], "Error|" + FormatMessageText(TranslateText("コモンイベントファイル \"%s\"が破損しています。"), {path}));
+    EXPECT_EQ(boxes[0].Joined(), "Error|" + FormatMessageText(TranslateText("コモンイベントファイル \"%s\"が破損しています。"), {path}));
   }
 }
 

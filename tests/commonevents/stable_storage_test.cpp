@@ -15,6 +15,7 @@
 #include "gamedata/data_reports.h"
 #include "gamedata/database.h"
 #include "gamedata/stable_list.h"
+#include "support/caught_data_reports.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -159,17 +160,14 @@ TEST(StableList, AddressesSurviveEditsMovesAndSlotReuse) {
   EXPECT_EQ(copy[51], kLong);
 }
 
-class StableStorageFileTest : public ::testing::Test {
+// Damaged files are shown and would end the program: both are only caught.
+class StableStorageFileTest : public ::testing::Test, protected CaughtDataReports {
  protected:
   void SetUp() override {
-    SetDataMessageBoxHandler([](const std::string&, const std::string&, int) { return 1; });
-    SetDataExitHandler([](int) {});
+    CatchDataBoxes();
+    CatchDataExits();
   }
-  void TearDown() override {
-    SetDataMessageBoxHandler(nullptr);
-    SetDataExitHandler(nullptr);
-    ResetDatabases();
-  }
+  void TearDown() override { ResetDatabases(); }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string p = (dir / name).string();
     WriteFileBytes(p, bytes);

@@ -12,6 +12,7 @@
 #include "gamedata/record_reader.h"
 #include "messages/messages.h"
 #include "support/byte_builder.h"
+#include "support/caught_data_reports.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -46,24 +47,14 @@ Data_Database SmallDatabase(int32_t kind) {
   return db;
 }
 
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public ::testing::Test, protected CaughtDataReports {
  protected:
   void SetUp() override {
     ResetDatabases();
-    boxes.clear();
-    SetDataMessageBoxHandler([this](const std::string& text, const std::string& caption, int) {
-      boxes.push_back(caption + "|" + text);
-      return 1;
-    });
-    SetDataExitHandler([this](int code) { exitCode = code; });
+    CatchDataBoxes();
+    CatchDataExits();
   }
-  void TearDown() override {
-    SetDataMessageBoxHandler(nullptr);
-    SetDataExitHandler(nullptr);
-    ResetDatabases();
-  }
-  std::vector<std::string> boxes;
-  int exitCode = 0;
+  void TearDown() override { ResetDatabases(); }
   TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 
@@ -542,7 +533,7 @@ TEST_F(DatabaseFileTest, BadFilesFailCleanly) {
     Data_Database db;
     EXPECT_FALSE(db.LoadFrom("", base));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].substr(0, 7), "MsgBox|");
+    EXPECT_EQ(boxes[0].Joined().substr(0, 7), "MsgBox|");
     EXPECT_EQ(db.GetTypeCount(), 4);
     EXPECT_TRUE(db.definitions.empty());
     boxes.clear();
@@ -563,9 +554,9 @@ TEST_F(DatabaseFileTest, BadFilesFailCleanly) {
     std::filesystem::remove(base + ".project");
     Data_Database db;
     EXPECT_FALSE(db.LoadFrom("", base));
-    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(LastExitCode(), 1);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(base + ".project"), std::string::npos);
+    EXPECT_NE(boxes[0].Joined().find(base + ".project"), std::string::npos);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "shell/system_keys.h"
 #include "shell/variable_viewer.h"
 #include "shellstate/game_system.h"
+#include "support/game_screen_size.h"
 
 namespace {
 
@@ -113,9 +114,7 @@ class Overlays : public ::testing::Test {
     game_ = std::make_unique<HeadlessGame>(debugtest::QuietGame());
     ASSERT_TRUE(game_->Start("Test_Of_Main"));
     game_->RunFrames(1);
-    ScreenPixelWidth = 640;
-    ScreenPixelHeight = 480;
-    WindowScale = 1;
+    SetGameScreenSize();
     // A loop that never closes fails the test instead of hanging it.
     SetKitFrameLimit(KitFramesSampled() + 500);
   }

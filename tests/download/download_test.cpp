@@ -31,8 +31,7 @@ namespace {
 class Download : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
     GameSystem.gameState = 1;  // reports show only while the game runs
     SetGameFolder(here_.folder().str());
     interpreter_.emplace();  // registered after the reset, so its token resolves

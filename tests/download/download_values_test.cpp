@@ -23,8 +23,7 @@ namespace {
 class DownloadValues : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
     GameSystem.gameState = 1;
     SetGameFolder(here_.folder().str());
     interpreter_.emplace();

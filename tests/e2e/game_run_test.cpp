@@ -6,25 +6,17 @@
 #include <string>
 
 #include "gamebuild.h"
+#include "support/game_harness.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-// The variables of a plain headless run; the test adds its own.
+// The default game as a missing "Game.dat" leaves it, and the variables of a
+// plain headless run there; the test adds its own.
 ProcessOptions Headless(const TempFolder& game) {
-  // The default game with the settings a missing "Game.dat" leaves: MIDI
-  // asked for (its library is missing: a message box), messages in English.
-  gamebuild::BuildGame({{"files",
-                         {{{"path", "Data/BasicData/Game.dat"},
-                           {"format", "game_dat"},
-                           {"settings", {{"use_midi", 1}, {"message_language", 1}}}}}}},
-                       game.str());
-  ProcessOptions o;
-  o.workingDirectory = game.str();
-  o.environment = {{"VESK_HEADLESS", "1"},       {"VESK_FRAMES", std::nullopt}, {"VESK_SCREENSHOT", std::nullopt},
-                   {"VESK_INPUT", std::nullopt}, {"VESK_MSGBOX", std::nullopt}};
-  return o;
+  BuildGameWithSettings(game.path(), SettingsOfAMissingGameDat());
+  return HeadlessRunOptions(game.path());
 }
 
 // Whether Xvfb starts here; the window tests skip themselves when it does not.

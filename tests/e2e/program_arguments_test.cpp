@@ -8,25 +8,20 @@
 #include <vector>
 
 #include "gamebuild.h"
+#include "support/game_harness.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 ProcessOptions HeadlessIn(const TempFolder& folder) {
-  ProcessOptions o;
-  o.workingDirectory = folder.str();
-  o.environment = {{"VESK_HEADLESS", "1"},       {"VESK_FRAMES", "5"},          {"VESK_SCREENSHOT", std::nullopt},
-                   {"VESK_INPUT", std::nullopt}, {"VESK_MSGBOX", std::nullopt}, {"VESK_VARDUMP", std::nullopt}};
+  ProcessOptions o = HeadlessRunOptions(folder.path(), "5");
+  o.environment["VESK_VARDUMP"] = std::nullopt;
   return o;
 }
 
 void BuildSmallGame(const std::filesystem::path& folder, const std::string& dataFolder = "Data") {
-  gamebuild::BuildGame({{"files",
-                         {{{"path", "Data/BasicData/Game.dat"},
-                           {"format", "game_dat"},
-                           {"settings", {{"use_midi", 0}, {"message_language", 1}}}}}}},
-                       folder.string());
+  BuildGameWithSettings(folder, {{"use_midi", 0}, {"message_language", 1}});
   if (dataFolder != "Data") std::filesystem::rename(folder / "Data", folder / dataFolder);
 }
 

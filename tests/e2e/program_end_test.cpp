@@ -120,12 +120,10 @@ std::pair<uint64_t, uint64_t> WavDataSizes(const fs::path& wav) {
 // Runs the game; a signal is sent (by a shell, without any timing) once the
 // game has written "ready.txt".
 ProcessResult RunEnding(const fs::path& folder, const Ending& ending) {
-  ProcessOptions o;
-  o.workingDirectory = folder.string();
-  o.environment = {{"VESK_HEADLESS", "1"},         {"VESK_FRAMES", std::nullopt},
-                   {"VESK_INPUT", std::nullopt},   {"VESK_MSGBOX", std::nullopt},
-                   {"VESK_VARDUMP", "vardump.txt"}, {"VESK_SCREENSHOT", "last.png"},
-                   {"VESK_AUDIO_WAV", "run.wav"}};
+  ProcessOptions o = HeadlessRunOptions(folder);
+  o.environment["VESK_VARDUMP"] = "vardump.txt";
+  o.environment["VESK_SCREENSHOT"] = "last.png";
+  o.environment["VESK_AUDIO_WAV"] = "run.wav";
   for (const auto& [k, v] : ending.environment) o.environment[k] = v;
   if (!ending.signal) return RunProcess({VESK_GAME_EXE}, o);
   // The game takes the shell's place (and its process id); a background

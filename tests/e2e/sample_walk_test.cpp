@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/game_harness.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -52,13 +53,11 @@ constexpr int kRestartedFrames = 3200;
 // below CTest's ten minutes so a hung walk is reported with the game's output.
 constexpr int kWalkTimeoutSeconds = 540;
 
-// Width and height of a PNG file, from its header; 0 x 0 when it is no PNG.
+// Width and height of a PNG file; 0 x 0 when it is missing or no PNG.
 std::pair<uint32_t, uint32_t> PngSize(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  unsigned char head[24] = {};
-  if (!in.read(reinterpret_cast<char*>(head), sizeof head) || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return {0, 0};
-  auto be = [&](int at) { return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 | head[at + 3]; };
-  return {be(16), be(20)};
+  int width = 0, height = 0;
+  if (!ReadPngSize(file, &width, &height)) return {0, 0};
+  return {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
 }
 
 int ValueOf(const Dump& dump, int64_t id) {

@@ -10,6 +10,7 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/data_file.h"
 #include "gamedata/data_reports.h"
+#include "support/caught_data_reports.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -21,13 +22,10 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class GameBuildTest : public ::testing::Test {
+class GameBuildTest : public ::testing::Test, protected CaughtDataReports {
  protected:
   void SetUp() override { ResetGameInfo(); }
-  void TearDown() override {
-    ResetGameInfo();
-    SetDataExitHandler(nullptr);
-  }
+  void TearDown() override { ResetGameInfo(); }
   TempFolder dir;
   TempCurrentFolder here_;  // reports write the error log into the current folder
 };
@@ -117,15 +115,14 @@ TEST_F(GameBuildTest, RawEnvelopeWithCheckByteAndItsDamage) {
   EXPECT_TRUE(std::filesystem::exists(path));  // the dump never moves files
 
   // The runtime's reader takes the damaged-file path: message, rename, exit 1.
-  std::vector<int> codes;
-  SetDataExitHandler([&](int code) { codes.push_back(code); });
+  CatchDataExits();
   ASSERT_EQ(OpenDataFile(DataFileKind::TileSet, path), DataFileLoad::Ok);
   DataCursor.Skip(7);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(VerifyDataFile());
   EXPECT_NE(testing::internal::GetCapturedStderr().find("ファイル名を変更しました。"), std::string::npos);
   CloseDataFile();
-  EXPECT_EQ(codes, std::vector<int>{1});
+  EXPECT_EQ(exitCodes, std::vector<int>{1});
   EXPECT_TRUE(std::filesystem::exists(path + ".broken"));
 }
 

@@ -12,28 +12,21 @@
 #include "gamedata/scramble.h"
 #include "messages/messages.h"
 #include "platform/kit_core.h"
+#include "support/caught_data_reports.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using nlohmann::json;
 
-struct Box {
-  std::string text, caption;
-};
-
-class BasicDataTest : public ::testing::Test {
+class BasicDataTest : public ::testing::Test, protected CaughtDataReports {
  protected:
   void SetUp() override {
     ResetGameInfo();
     MessageLanguage = 1;
-    SetDataMessageBoxHandler([this](const std::string& t, const std::string& c, int) {
-      boxes.push_back({t, c});
-      return KIT_ID_OK;
-    });
+    CatchDataBoxes();
   }
   void TearDown() override {
-    SetDataMessageBoxHandler(nullptr);
     ResetGameInfo();
     MessageLanguage = 1;
   }
@@ -52,7 +45,6 @@ class BasicDataTest : public ::testing::Test {
     return ok;
   }
   TempFolder dir;
-  std::vector<Box> boxes;
   TempCurrentFolder here_;  // reports write the error log into the current folder
 };
 

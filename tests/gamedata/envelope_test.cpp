@@ -8,6 +8,7 @@
 #include "gamedata/data_reports.h"
 #include "gamedata/game_files.h"
 #include "gamedata/scramble.h"
+#include "support/caught_data_reports.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -16,16 +17,13 @@ struct ExitCalled {
   int code;
 };
 
-class EnvelopeTest : public ::testing::Test {
+class EnvelopeTest : public ::testing::Test, protected CaughtDataReports {
  protected:
   void SetUp() override {
-    SetDataExitHandler([this](int code) { exitCodes.push_back(code); });
+    CatchDataExits();
     ResetGamePathCache();
   }
-  void TearDown() override {
-    SetDataExitHandler(nullptr);
-    CloseDataFile();
-  }
+  void TearDown() override { CloseDataFile(); }
   // A TileSetData-kind header (seeds at 0, 3, 9, check byte 2, UTF-8 mark 6).
   static std::vector<uint8_t> TileSetHeader(uint8_t s0, uint8_t s1, uint8_t s2, bool plain) {
     std::vector<uint8_t> h(10, 0);
@@ -44,7 +42,6 @@ class EnvelopeTest : public ::testing::Test {
   }
   TempFolder dir;
   TempCurrentFolder here_;  // reports write the error log into the current folder
-  std::vector<int> exitCodes;
 };
 
 TEST_F(EnvelopeTest, FormsFollowTheHeaderTableOfEachKind) {

@@ -9,6 +9,7 @@
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
 #include "platform/kit_core.h"
+#include "support/caught_data_reports.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -85,17 +86,14 @@ TEST(ChipNumbers, ConversionAndReport) {
   }
 }
 
-class FolderTest : public ::testing::Test {
+class FolderTest : public ::testing::Test, protected CaughtDataReports {
  protected:
   void SetUp() override {
     ResetGamePathCache();
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    SetDataMessageBoxHandler(nullptr);
-  }
+  void TearDown() override { std::filesystem::current_path(old_); }
   TempFolder dir;
   std::filesystem::path old_;
 };
@@ -142,14 +140,10 @@ TEST_F(FolderTest, ErrorLogAndTextFilesUseCrLf) {
   EXPECT_TRUE(WriteTextFile("c", "OUT.TXT"));  // the existing file, whatever the case
   EXPECT_EQ(ReadFileText("out.txt"), "c");
 
-  std::vector<std::string> boxes;
-  SetDataMessageBoxHandler([&](const std::string& t, const std::string& c, int) {
-    boxes.push_back(c + "|" + t);
-    return KIT_ID_OK;
-  });
+  CatchDataBoxes();
   EXPECT_FALSE(WriteTextFile("x", "no/such/folder/f.txt"));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "書き込みエラー|no/such/folder/f.txtに書き込めませんでした。\r\nアクセス権限などをご確認下さい。");
+  EXPECT_EQ(boxes[0].Joined(), "書き込みエラー|no/such/folder/f.txtに書き込めませんでした。\r\nアクセス権限などをご確認下さい。");
 }
 
 }  // namespace

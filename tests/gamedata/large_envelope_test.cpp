@@ -12,6 +12,7 @@
 #include "gamedata/data_reports.h"
 #include "gamedata/game_files.h"
 #include "gamebuild.h"
+#include "support/caught_data_reports.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -33,16 +34,15 @@ size_t ReadWithinBudget(void* buffer, size_t itemSize, size_t itemCount, GameStr
   return ReadReadOnlyFile(buffer, itemSize, itemCount, stream);
 }
 
-class LargeEnvelope : public ::testing::Test {
+class LargeEnvelope : public ::testing::Test, protected CaughtDataReports {
  protected:
   void SetUp() override {
-    SetDataExitHandler([this](int code) { exitCodes.push_back(code); });
+    CatchDataExits();
     ResetGamePathCache();
   }
   void TearDown() override {
     CloseDataFile();
     SetStreamTable(nullptr);
-    SetDataExitHandler(nullptr);
   }
   std::string WriteFile(const std::string& name, DataFileKind kind, DataFileForm form,
                         const std::vector<uint8_t>& body) {
@@ -53,7 +53,6 @@ class LargeEnvelope : public ::testing::Test {
     return name;
   }
   TempCurrentFolder here_;  // reports write the error log into the current folder
-  std::vector<int> exitCodes;
 };
 
 // Small bodies, bodies about the whole-file read's 256 KiB pieces (the

@@ -52,8 +52,7 @@ inline uint32_t PixelColour(int x, int y, int seed) {
 class GraphicCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
     RecordErrorReports();
     SetGameFolder(game_.str());
     BasePath = game_.str() + "/Data/";

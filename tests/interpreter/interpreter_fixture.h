@@ -84,8 +84,7 @@ inline Data_EventCommand If(int32_t left, int op, int32_t right, int indent = 0)
 class InterpreterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
     SystemDatabase.kind = DB_KIND_SYSTEM;
     SystemDatabase.EnsureTypeCount(24);
     for (int t = 14; t <= 23; ++t) SystemDatabase.ResizeType(t, 0);

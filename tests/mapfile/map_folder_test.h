@@ -13,27 +13,18 @@
 #include "gamedata/data_reports.h"
 #include "gamedata/game_files.h"
 #include "gamedata/startup_values.h"
+#include "support/caught_data_reports.h"
 #include "support/temp_folder.h"
 
-struct ShownMapBox {
-  std::string text, caption;
-  int buttons = 0;
-};
-
-class MapFolderTest : public ::testing::Test {
+class MapFolderTest : public ::testing::Test, protected CaughtDataReports {
  protected:
   void SetUp() override {
     ResetGamePathCache();
     BasePath = here_.folder().str() + "/";
-    SetDataMessageBoxHandler([this](const std::string& text, const std::string& caption, int buttons) {
-      boxes.push_back({text, caption, buttons});
-      return 1;
-    });
-    SetDataExitHandler([this](int code) { exitCodes.push_back(code); });
+    CatchDataBoxes();
+    CatchDataExits();
   }
   void TearDown() override {
-    SetDataMessageBoxHandler(nullptr);
-    SetDataExitHandler(nullptr);
     ResetStartupGlobals();
     ResetGamePathCache();
   }
@@ -45,6 +36,4 @@ class MapFolderTest : public ::testing::Test {
   }
 
   TempCurrentFolder here_;
-  std::vector<ShownMapBox> boxes;
-  std::vector<int> exitCodes;
 };

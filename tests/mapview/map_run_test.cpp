@@ -58,8 +58,7 @@ json WalkGame(int t, int scale) {
 class MapRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
   }
   void TearDown() override { ResetProgramState(); }
 
@@ -79,10 +78,9 @@ TEST_F(MapRunTest, WalkingRightOnTiledMaps) {
       TempFolder game;
       gamebuild::BuildGame(WalkGame(t, scale), game.str());
       game.Write("walk.input", "20 press Right\n60 release Right\n");
-      ProcessOptions o;
-      o.workingDirectory = game.str();
-      o.environment = {{"VESK_HEADLESS", "1"}, {"VESK_FRAMES", "100"}, {"VESK_SCREENSHOT", "shot.png"},
-                       {"VESK_INPUT", "walk.input"}, {"VESK_MSGBOX", std::nullopt}};
+      ProcessOptions o = HeadlessRunOptions(game.path(), "100");
+      o.environment["VESK_SCREENSHOT"] = "shot.png";
+      o.environment["VESK_INPUT"] = "walk.input";
       const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
       ASSERT_EQ(r.exitCode, 0) << r.output;
       int handle = -1;

@@ -25,6 +25,7 @@
 #include "shell/game_reset.h"
 #include "shellstate/game_system.h"
 #include "support/game_harness.h"
+#include "support/game_screen_size.h"
 #include "support/temp_folder.h"
 
 namespace mapview_test {
@@ -34,12 +35,9 @@ constexpr int32_t kT = 32;
 class MapViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
     ChipSize = kT;
-    WindowScale = 1;
-    ScreenPixelWidth = 640;
-    ScreenPixelHeight = 480;
+    SetGameScreenSize();
     FramesPerTick = 1;
     GameSystem.gameState = 1;
     GameScreen.sysVar139 = 0;  // no zoom expansion unless a test asks

@@ -8,6 +8,7 @@
 #include "mapworld/character_sprite.h"
 #include "platform/kit_draw.h"
 #include "shellstate/game_ini.h"
+#include "support/game_screen_size.h"
 
 namespace mapview_test {
 namespace {
@@ -221,10 +222,7 @@ TEST_F(SpriteDrawTest, ZoomScaleAndDrawingOffset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WindowScale = c.scale;
-    ScreenPixelWidth = 640 * c.scale;
-    ScreenPixelHeight = 480 * c.scale;
-    KitResizeBackScreen(ScreenPixelWidth, ScreenPixelHeight);
+    SetGameScreenAndBackScreen(640, 480, c.scale);
     GameMap.zoom = c.zoom;
     GameMap.zoomX = c.zoomX;
     GameMap.zoomY = c.zoomY;

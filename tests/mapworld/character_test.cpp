@@ -62,15 +62,14 @@ TEST_F(Characters, ConstructionTakesTheBasicDataSettings) {
     EXPECT_EQ(ch.twoRowCollision, c.twoRowFlag);
     EXPECT_EQ(ch.eightDirectionChip, c.eight);
   }
+  // The followers' ids and their walking through everything go into every
+  // save: the comparison of a fresh game's save with the builder's defaults
+  // holds them.
   Game_Player player;
   EXPECT_EQ(player.isPlayer, 1);
   EXPECT_EQ(player.slideAlongWalls, 1);
   ASSERT_EQ(player.followers.size(), 5u);
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(player.followers[static_cast<size_t>(i)].id, -3 - i);
-    EXPECT_EQ(player.followers[static_cast<size_t>(i)].through, 1);
-    EXPECT_EQ(player.followers[static_cast<size_t>(i)].isFollower, 1);
-  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(player.followers[static_cast<size_t>(i)].isFollower, 1);
 }
 
 TEST_F(Characters, MoveToPlacesOnTheHalfTileGridAndClampsOutsideTheMap) {

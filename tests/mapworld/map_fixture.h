@@ -5,6 +5,7 @@
 
 #include "shell/game_reset.h"
 #include "support/game_harness.h"
+#include "support/game_screen_size.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,7 @@ class MapWorldTest : public ::testing::Test {
     SystemDatabase.ResizeType(14, 100);
     GameVariables.Reset();  // 100 normal variables
     ChipSize = kT;
-    WindowScale = 1;
-    ScreenPixelWidth = 320;
-    ScreenPixelHeight = 240;
+    SetGameScreenSize(320, 240);
     FramesPerTick = 1;
     GameSystem.gameState = 1;  // reports reach the overlay while a game runs
     SetByte(GIB_MoveDirections, 8);

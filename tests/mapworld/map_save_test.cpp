@@ -4,20 +4,10 @@
 #include "mapworld/map_fixture.h"
 
 #include "gamedata/save_data_buffer.h"
+#include "support/save_section_bytes.h"
 
 namespace map_test {
 namespace {
-
-template <class Record>
-std::vector<uint8_t> Written(const Record& r) {
-  SaveDataBuffer b;
-  b.BeginMeasure();
-  r.WriteSave(b);
-  const int32_t size = b.position;
-  b.BeginWrite(size);
-  r.WriteSave(b);
-  return std::vector<uint8_t>(b.buffer.begin(), b.buffer.begin() + size);
-}
 
 // Little-endian bytes of a hand-made older record.
 struct Bytes {
@@ -75,7 +65,7 @@ class MapSave : public MapWorldTest {
 };
 
 TEST_F(MapSave, RoundTripAndEveryShortRecordFails) {
-  const std::vector<uint8_t> bytes = Written(GameMap);
+  const std::vector<uint8_t> bytes = SaveSectionBytes(GameMap);
   Game_Map back;
   ASSERT_TRUE(Read(bytes, bytes.size(), SAVE_DATA_VERSION, back));
   EXPECT_EQ(back.mapId, 1);
@@ -137,7 +127,7 @@ TEST_F(MapSave, OlderLayoutsByVersion) {
 
 TEST_F(MapSave, LayersLeftOutAreReloadedAndHostileCountsAllocateNothing) {
   GameScreen.mapTilesNotSaved = 1;
-  const std::vector<uint8_t> bytes = Written(GameMap);
+  const std::vector<uint8_t> bytes = SaveSectionBytes(GameMap);
   GameScreen.mapTilesNotSaved = 0;
   Game_Map back;
   ASSERT_TRUE(Read(bytes, bytes.size(), SAVE_DATA_VERSION, back));
@@ -169,7 +159,7 @@ TEST_F(MapSave, LayersLeftOutAreReloadedAndHostileCountsAllocateNothing) {
 }
 
 TEST_F(MapSave, MoreSavedEventsThanTheMapExtendTheList) {
-  const std::vector<uint8_t> bytes = Written(GameMap);
+  const std::vector<uint8_t> bytes = SaveSectionBytes(GameMap);
   Game_Map back;
   back.events.resize(1);
   ASSERT_TRUE(Read(bytes, bytes.size(), SAVE_DATA_VERSION, back));
@@ -184,7 +174,7 @@ TEST_F(MapSave, PlayerRoundTripFollowerCountAndHistories) {
   GamePlayer.stepHistory = {2, 4, 6};
   GamePlayer.pixelHistoryX = {1, 2};
   GamePlayer.pixelHistoryY = {3, 4};
-  const std::vector<uint8_t> bytes = Written(GamePlayer);
+  const std::vector<uint8_t> bytes = SaveSectionBytes(GamePlayer);
   Game_Player back;
   SaveDataBuffer b;
   b.BeginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true, SAVE_DATA_VERSION);
@@ -233,7 +223,7 @@ TEST_F(MapSave, PlayerOlderLayoutsByVersion) {
   for (int16_t version : {99, 104, 105, 114, 115, 137, 138, 140}) {
     SCOPED_TRACE(version);
     auto character = [&](const Game_Character& c) {
-      std::vector<uint8_t> full = Written(c);
+      std::vector<uint8_t> full = SaveSectionBytes(c);
       full.resize(CharacterRecordSizeAt(full.size(), version));
       return full;
     };
@@ -261,12 +251,12 @@ TEST_F(MapSave, PlayerOlderLayoutsByVersion) {
     EXPECT_EQ(back.stepHistory, (std::vector<int32_t>{2, 4}));
     EXPECT_EQ(back.pixelHistoryX.size(), version >= 138 ? 1u : 0u);
     // And written again, the record reads back alike at today's version.
-    const std::vector<uint8_t> again = Written(back);
+    const std::vector<uint8_t> again = SaveSectionBytes(back);
     Game_Player twice;
     SaveDataBuffer t;
     t.BeginRead(again.data(), static_cast<int32_t>(again.size()), true, SAVE_DATA_VERSION);
     ASSERT_TRUE(twice.ReadSave(t));
-    EXPECT_EQ(Written(twice), again);
+    EXPECT_EQ(SaveSectionBytes(twice), again);
   }
 }
 
@@ -297,7 +287,7 @@ TEST(MapSaveWarning, FewerEventsOnTheMapThanSaved) {
         TranslateText("【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！");
     Game_Map saved = GameMap;
     saved.events.resize(c.saved);
-    const std::vector<uint8_t> bytes = Written(saved);
+    const std::vector<uint8_t> bytes = SaveSectionBytes(saved);
     GameErrorContext.lastErrorText.clear();
     SaveDataBuffer b;
     b.BeginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true, SAVE_DATA_VERSION);

@@ -71,8 +71,7 @@ struct Show {
 class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
     FramesPerTick = 1;
     RecordErrorReports();
     SetGameFolder(game_.str());

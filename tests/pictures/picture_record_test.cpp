@@ -7,13 +7,11 @@ namespace picture_test {
 namespace {
 
 TEST_F(PictureTest, AResetKeepsOnlyTheFieldsThatOutliveAShow) {
+  // The resting effect values go into every save: the comparison of a saved
+  // picture that was never shown with the builder's defaults holds them.
   Game_Picture p;
   EXPECT_EQ(p.id, -1);
   EXPECT_TRUE(p.hidden);
-  EXPECT_EQ(p.effect[PEFFECT_KIND1], 0x646464);
-  EXPECT_EQ(p.effect[PEFFECT_KIND4 + 5], 100);
-  EXPECT_EQ(p.effect[PEFFECT_KIND12 + 3], 100);
-  EXPECT_EQ(p.effect[PEFFECT_KIND12 + 4], 0);
   p.id = 3;
   p.fileName = "kept.png";
   p.patterns = {7, 8};

@@ -20,8 +20,7 @@ namespace {
 class IconTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
     SetGameFolder(game_.str());
     BasePath = game_.str() + "/Data/";
   }

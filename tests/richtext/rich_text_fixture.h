@@ -22,6 +22,7 @@
 #include "shellstate/game_ini.h"
 #include "shellstate/game_system.h"
 #include "support/game_harness.h"
+#include "support/game_screen_size.h"
 #include "support/recorded_reports.h"
 #include "support/temp_folder.h"
 
@@ -35,15 +36,11 @@ inline uint32_t Entry(int i) { return PackColor(i, 100, 200); }
 class RichTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
-    KitResizeBackScreen(640, 480);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
+    SetGameScreenAndBackScreen();
     RecordErrorReports();
     GameSystem.gameState = 1;
-    WindowScale = 1;
     ChipSize = 16;
-    ScreenPixelWidth = 640;
-    ScreenPixelHeight = 480;
     FramesPerTick = 1;
     GameSystem.systemVersion.platformId = 2;
     SetVersion(300);

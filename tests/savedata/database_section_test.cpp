@@ -30,7 +30,7 @@ TEST_F(DatabaseSection, RoundTripAndAnyMarkerByte) {
   Data_Database db = ThreeItems();
   db.InsertRecords(0, 1, 2);
   db.SetString(0, 2, 1, "third \x01\x03" "ab row");
-  std::vector<uint8_t> bytes = Written(db);
+  std::vector<uint8_t> bytes = SaveSectionBytes(db);
   EXPECT_EQ(bytes[0], 0x6F);
   bytes[0] = 0x12;
   VariableDatabaseLayout.clear();
@@ -40,12 +40,12 @@ TEST_F(DatabaseSection, RoundTripAndAnyMarkerByte) {
   ASSERT_EQ(back.GetRecordCount(0), 3);
   EXPECT_EQ(back.GetNumber(0, 0, 2), 7);
   EXPECT_EQ(back.GetString(0, 2, 1), "third \x01\x03" "ab row");
-  EXPECT_EQ(Written(back), Written(db));
+  EXPECT_EQ(SaveSectionBytes(back), SaveSectionBytes(db));
 }
 
 TEST_F(DatabaseSection, SavedTypesWidenToTodaysDefinitions) {
   Data_Database saved = ThreeItems();
-  const std::vector<uint8_t> bytes = Written(saved);
+  const std::vector<uint8_t> bytes = SaveSectionBytes(saved);
   // Today the game has two types, the first with five items.
   VariableDatabase.definitions.assign(2, Data_DatabaseTypeDef{});
   VariableDatabaseLayout.assign(2, VariableDatabaseTypeLayout{});
@@ -62,7 +62,7 @@ TEST_F(DatabaseSection, SavedTypesWidenToTodaysDefinitions) {
 
 TEST_F(DatabaseSection, OldFilesUpgradeTheirTokenForm) {
   InstalledSaveTextHooks.upgradeOldTextTokens = [](const std::string& t) { return "up:" + t; };
-  const std::vector<uint8_t> bytes = Written(ThreeItems());
+  const std::vector<uint8_t> bytes = SaveSectionBytes(ThreeItems());
   Data_Database v124, v125;
   ASSERT_TRUE(ReadBack(bytes, v124, 124));
   ASSERT_TRUE(ReadBack(bytes, v125, 125));
@@ -71,7 +71,7 @@ TEST_F(DatabaseSection, OldFilesUpgradeTheirTokenForm) {
 }
 
 TEST_F(DatabaseSection, ShortOrHostileSectionsFail) {
-  const std::vector<uint8_t> good = Written(ThreeItems());
+  const std::vector<uint8_t> good = SaveSectionBytes(ThreeItems());
   for (size_t cut = 0; cut < good.size(); ++cut) {
     Data_Database back;
     std::vector<uint8_t> bytes(good.begin(), good.begin() + cut);

@@ -23,7 +23,7 @@ Image GoodImage() {
   Image im;
   im.bytes = Unscrambled(BuildSaveFileImage(slot, 1));
   im.versionAt = 23 + std::string("Save Test").size() + 1;
-  im.variablesAt = im.versionAt + 2 + Written(slot.map).size() + Written(slot.screen).size() + 4;
+  im.variablesAt = im.versionAt + 2 + SaveSectionBytes(slot.map).size() + SaveSectionBytes(slot.screen).size() + 4;
   return im;
 }
 

@@ -94,7 +94,7 @@ TEST_F(Replay, SaveSectionIsTheZeroByteAndKeepsTheRecord) {
   Game_Replay r;
   r.RecordFrame(Inputs(1));
   r.FlushRun();
-  const std::vector<uint8_t> bytes = Written(r);
+  const std::vector<uint8_t> bytes = SaveSectionBytes(r);
   EXPECT_EQ(bytes, std::vector<uint8_t>{0});
   Game_Replay live = r;
   SaveDataBuffer b;

@@ -21,6 +21,7 @@
 #include "shell/game_reset.h"
 #include "support/game_harness.h"
 #include "support/recorded_reports.h"
+#include "support/save_section_bytes.h"
 #include "support/temp_folder.h"
 
 namespace save_test {
@@ -53,17 +54,5 @@ class SaveTest : public ::testing::Test {
 
 // The seed bytes set to 0: the file is then read as plain bytes.
 std::vector<uint8_t> Unscrambled(std::vector<uint8_t> image);
-
-// The sections alone of a record written with the save cursor.
-template <class Record>
-std::vector<uint8_t> Written(Record&& r) {
-  SaveDataBuffer b;
-  b.BeginMeasure();
-  r.WriteSave(b);
-  const int32_t size = b.position;
-  b.BeginWrite(size);
-  r.WriteSave(b);
-  return std::vector<uint8_t>(b.buffer.begin(), b.buffer.begin() + size);
-}
 
 }  // namespace save_test

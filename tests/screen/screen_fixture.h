@@ -16,8 +16,7 @@ namespace screen_test {
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
     FramesPerTick = 1;
   }
   void TearDown() override { ResetProgramState(); }

@@ -25,8 +25,7 @@ struct PacingRun {
 class FramePacing : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
   }
   void TearDown() override {
     ResetProgramState();

@@ -12,6 +12,7 @@
 #include "shell/startup.h"
 #include "shell/game_wiring.h"
 #include "shell/game_reset.h"
+#include "support/game_harness.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -68,15 +69,9 @@ class StartUp : public ::testing::Test {
  protected:
   // The program as loaded, with no hook installed: start-up itself wires it.
   void SetUp() override {
-    ResetProgramState();
-    SelectKitBackend(KitBackend::Headless);
-    SetKitFrameLimit(3);
+    FreshProgramForStartUp(3);
     // The default game asking for MIDI, in the default data folder and in "MyData".
-    gamebuild::BuildGame({{"files",
-                           {{{"path", "Data/BasicData/Game.dat"},
-                             {"format", "game_dat"},
-                             {"settings", {{"use_midi", 1}, {"message_language", 1}}}}}}},
-                         game_.str());
+    BuildGameWithSettings(game_.path(), SettingsOfAMissingGameDat());
     std::filesystem::copy(game_.path() / "Data", game_.path() / "MyData", std::filesystem::copy_options::recursive);
   }
   void TearDown() override { ResetProgramState(); }

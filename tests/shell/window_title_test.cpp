@@ -23,8 +23,7 @@ namespace {
 class WindowTitle : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
     MessageLanguage = 0;  // the texts as written, so the expectations read plainly
     GameInfo.strings[GISTR_Title] = "Quest";
     GameInfo.strings[GISTR_TitlePlus] = " II";

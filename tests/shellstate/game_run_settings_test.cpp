@@ -7,30 +7,17 @@
 #include <sstream>
 
 #include "gamebuild.h"
+#include "support/game_harness.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-// The builder's default game with the settings a missing "Game.dat" leaves:
-// MIDI asked for, messages in English.
-void BuildDefaultGame(const TempFolder& game) {
-  gamebuild::BuildGame({{"files",
-                         {{{"path", "Data/BasicData/Game.dat"},
-                           {"format", "game_dat"},
-                           {"settings", {{"use_midi", 1}, {"message_language", 1}}}}}}},
-                       game.str());
-}
+// The builder's default game with the settings a missing "Game.dat" leaves.
+void BuildDefaultGame(const TempFolder& game) { BuildGameWithSettings(game.path(), SettingsOfAMissingGameDat()); }
 
 ProcessResult RunHeadless(const TempFolder& game, int frames) {
-  ProcessOptions o;
-  o.workingDirectory = game.str();
-  o.environment = {{"VESK_HEADLESS", "1"},
-                   {"VESK_FRAMES", std::to_string(frames)},
-                   {"VESK_SCREENSHOT", std::nullopt},
-                   {"VESK_INPUT", std::nullopt},
-                   {"VESK_MSGBOX", std::nullopt}};
-  return RunProcess({VESK_GAME_EXE}, o);
+  return RunProcess({VESK_GAME_EXE}, HeadlessRunOptions(game.path(), std::to_string(frames)));
 }
 
 TEST(GameRunSettings, GameIniIsReadAndRewrittenAtExit) {
@@ -86,21 +73,13 @@ TEST(GameRunSettings, WithoutGameIniTheDefaultsAreWritten) {
 
 TEST(GameRunSettings, GameDatSetsTheScreenMode) {
   TempFolder game;
-  gamebuild::BuildGame(
-      {{"files",
-        {{{"path", "Data/BasicData/Game.dat"},
-          {"format", "game_dat"},
-          {"settings",
-           {{"custom_screen_size", 1}, {"screen_width", 500}, {"screen_height", 400}, {"window_scale", 2},
-            {"use_midi", 0}}}}}}},
-      game.str());
-  ProcessOptions o;
-  o.workingDirectory = game.str();
-  o.environment = {{"VESK_HEADLESS", "1"},
-                   {"VESK_FRAMES", "60"},
-                   {"VESK_SCREENSHOT", "shot.png"},
-                   {"VESK_INPUT", std::nullopt},
-                   {"VESK_MSGBOX", std::nullopt}};
+  BuildGameWithSettings(game.path(), {{"custom_screen_size", 1},
+                                      {"screen_width", 500},
+                                      {"screen_height", 400},
+                                      {"window_scale", 2},
+                                      {"use_midi", 0}});
+  ProcessOptions o = HeadlessRunOptions(game.path(), "60");
+  o.environment["VESK_SCREENSHOT"] = "shot.png";
   const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
   ASSERT_FALSE(r.timedOut) << r.output;
   EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -132,13 +111,8 @@ TEST(GameRunSettings, AMissingGameDatIsReportedAndTheDefaultsStand) {
   TempFolder game;
   gamebuild::BuildGame(nlohmann::json::object(), game.str());
   std::filesystem::remove(game.path() / "Data/BasicData/Game.dat");
-  ProcessOptions o;
-  o.workingDirectory = game.str();
-  o.environment = {{"VESK_HEADLESS", "1"},
-                   {"VESK_FRAMES", "3"},
-                   {"VESK_SCREENSHOT", "shot.png"},
-                   {"VESK_INPUT", std::nullopt},
-                   {"VESK_MSGBOX", std::nullopt}};
+  ProcessOptions o = HeadlessRunOptions(game.path(), "3");
+  o.environment["VESK_SCREENSHOT"] = "shot.png";
   const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("Game.dat"), std::string::npos) << r.output;

@@ -23,6 +23,7 @@
 #include "shell/loading_screen.h"
 #include "shell/game_reset.h"
 #include "shell/startup.h"
+#include "support/game_harness.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -42,20 +43,14 @@ class GameFolderAtStartUp : public ::testing::Test {
     SetArchiveSwitch(false);
     RecordKitWaits(false);
   }
-  static void Fresh() {
-    ResetProgramState();
-    SelectKitBackend(KitBackend::Headless);
-    SetKitFrameLimit(3);
-  }
+  static void Fresh() { FreshProgramForStartUp(3); }
   void Build(const nlohmann::json& settings) {
     nlohmann::json all = settings;
     all["custom_screen_size"] = 1;
     all["screen_width"] = 500;
     all["screen_height"] = 400;
     all["use_midi"] = 0;
-    gamebuild::BuildGame(
-        {{"files", {{{"path", "Data/BasicData/Game.dat"}, {"format", "game_dat"}, {"settings", all}}}}},
-        game_.string());
+    BuildGameWithSettings(game_, all);
   }
   int Run() {
     ::testing::internal::CaptureStderr();

@@ -9,6 +9,7 @@
 
 #include "game_files.h"
 #include "gamebuild.h"
+#include "support/game_harness.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
 
@@ -18,21 +19,15 @@ namespace {
 
 // A game whose loading screen shows a background and a half-filled gauge.
 void BuildLoadingGame(const fs::path& folder, bool withImages) {
-  gamebuild::BuildGame(
-      {{"files",
-        {{{"path", "Data/BasicData/Game.dat"},
-          {"format", "game_dat"},
-          {"settings",
-           {{"custom_screen_size", 1},
-            {"screen_width", 320},
-            {"screen_height", 240},
-            {"use_midi", 0},
-            {"loading_fade", 0},
-            {"gauge_x", 40},
-            {"gauge_y", 200},
-            {"loading_background", "Picture/Back.bmp"},
-            {"loading_gauge", "Picture/Gauge<LIGHT>.bmp"}}}}}}},
-      folder.string());
+  BuildGameWithSettings(folder, {{"custom_screen_size", 1},
+                                 {"screen_width", 320},
+                                 {"screen_height", 240},
+                                 {"use_midi", 0},
+                                 {"loading_fade", 0},
+                                 {"gauge_x", 40},
+                                 {"gauge_y", 200},
+                                 {"loading_background", "Picture/Back.bmp"},
+                                 {"loading_gauge", "Picture/Gauge<LIGHT>.bmp"}});
   if (!withImages) return;
   const fs::path pic = folder / "Data" / "Picture";
   fs::create_directories(pic);
@@ -41,11 +36,9 @@ void BuildLoadingGame(const fs::path& folder, bool withImages) {
 }
 
 ProcessResult RunGameIn(const fs::path& folder) {
-  ProcessOptions o;
-  o.workingDirectory = folder.string();
   // No frame of the main loop: the last frame shown is the loading screen's.
-  o.environment = {{"VESK_HEADLESS", "1"},        {"VESK_FRAMES", "0"}, {"VESK_SCREENSHOT", "shot.png"},
-                   {"VESK_INPUT", std::nullopt}, {"VESK_MSGBOX", std::nullopt}};
+  ProcessOptions o = HeadlessRunOptions(folder, "0");
+  o.environment["VESK_SCREENSHOT"] = "shot.png";
   return RunProcess({VESK_GAME_EXE}, o);
 }
 
@@ -105,11 +98,7 @@ TEST(SameGameRun, UnusableDataEndsTheRunWithAnErrorCode) {
     TempFolder game;
     if (c.file) game.Write(c.file, c.bytes);
     if (std::string(c.what) == "mixed kinds") game.Write("Data/A.vesk", ArchiveHeaderBytes(8, 300u << 16));
-    ProcessOptions o;
-    o.workingDirectory = game.str();
-    o.environment = {{"VESK_HEADLESS", "1"},        {"VESK_FRAMES", "3"},          {"VESK_SCREENSHOT", std::nullopt},
-                     {"VESK_INPUT", std::nullopt}, {"VESK_MSGBOX", std::nullopt}};
-    const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
+    const ProcessResult r = RunProcess({VESK_GAME_EXE}, HeadlessRunOptions(game.path(), "3"));
     ASSERT_TRUE(r.started);
     EXPECT_NE(r.exitCode, 0) << c.what << "\n" << r.output;
     EXPECT_NE(r.output.find("[message box] Error!"), std::string::npos) << c.what << "\n" << r.output;

@@ -20,6 +20,7 @@
 #include "shellstate/game_system.h"
 #include "shell/loading_screen.h"
 #include "shell/startup.h"
+#include "support/game_harness.h"
 #include "support/temp_folder.h"
 #include "shell/game_reset.h"
 
@@ -35,20 +36,13 @@ class StartupData : public ::testing::Test {
     SetArchiveSwitch(false);
   }
   static void Fresh() {
-    ResetProgramState();
+    FreshProgramForStartUp(3);
     RemoveAllPrivateFontFiles();
-    SelectKitBackend(KitBackend::Headless);
-    SetKitFrameLimit(3);
   }
   // A game made by the builder below `folder`: a 500 x 400 screen, no MIDI.
   static void BuildSmallGame(const fs::path& folder) {
-    gamebuild::BuildGame(
-        {{"files",
-          {{{"path", "Data/BasicData/Game.dat"},
-            {"format", "game_dat"},
-            {"settings",
-             {{"custom_screen_size", 1}, {"screen_width", 500}, {"screen_height", 400}, {"use_midi", 0}}}}}}},
-        folder.string());
+    BuildGameWithSettings(folder,
+                          {{"custom_screen_size", 1}, {"screen_width", 500}, {"screen_height", 400}, {"use_midi", 0}});
   }
   int Run() {
     ::testing::internal::CaptureStderr();

@@ -78,10 +78,39 @@ void BuildGameFolder(const nlohmann::json& description, const std::filesystem::p
   gamebuild::BuildGame(description, folder.string());
 }
 
+void BuildGameWithSettings(const std::filesystem::path& folder, const nlohmann::json& settings) {
+  const nlohmann::json gameDat = {{"path", "Data/BasicData/Game.dat"}, {"format", "game_dat"}, {"settings", settings}};
+  gamebuild::BuildGame(nlohmann::json{{"files", nlohmann::json::array({gameDat})}}, folder.string());
+}
+
+nlohmann::json SettingsOfAMissingGameDat() { return {{"use_midi", 1}, {"message_language", 1}}; }
+
+ProcessOptions HeadlessRunOptions(const std::filesystem::path& folder, std::optional<std::string> frames) {
+  ProcessOptions o;
+  o.workingDirectory = folder.string();
+  o.environment = {{"VESK_HEADLESS", "1"},
+                   {"VESK_FRAMES", std::move(frames)},
+                   {"VESK_SCREENSHOT", std::nullopt},
+                   {"VESK_INPUT", std::nullopt},
+                   {"VESK_MSGBOX", std::nullopt}};
+  return o;
+}
+
 void FreshProgram() {
   ResetProgramState();
   SelectKitBackend(KitBackend::Headless);
   InstallGameHooks();
+}
+
+int FreshProgramWithKit() {
+  FreshProgram();
+  return InitKit();
+}
+
+void FreshProgramForStartUp(int frameLimit) {
+  ResetProgramState();
+  SelectKitBackend(KitBackend::Headless);
+  SetKitFrameLimit(frameLimit);
 }
 
 HeadlessGame::HeadlessGame(const nlohmann::json& description) {
@@ -195,15 +224,10 @@ GameRunResult RunGameExecutable(const std::string& executable, const std::filesy
     std::filesystem::remove(frameDump(frame), ignored);
     frameList += (frameList.empty() ? "" : ",") + std::to_string(frame);
   }
-  ProcessOptions o;
-  o.workingDirectory = folder.string();
-  o.environment = {{"VESK_HEADLESS", "1"},
-                   {"VESK_FRAMES", frames > 0 ? std::optional<std::string>(std::to_string(frames)) : std::nullopt},
-                   {"VESK_SCREENSHOT", std::nullopt},
-                   {"VESK_INPUT", std::nullopt},
-                   {"VESK_MSGBOX", std::nullopt},
-                   {"VESK_VARDUMP", "vardump.txt"},
-                   {"VESK_VARDUMP_FRAMES", frameList.empty() ? std::nullopt : std::optional<std::string>(frameList)}};
+  ProcessOptions o =
+      HeadlessRunOptions(folder, frames > 0 ? std::optional<std::string>(std::to_string(frames)) : std::nullopt);
+  o.environment["VESK_VARDUMP"] = "vardump.txt";
+  o.environment["VESK_VARDUMP_FRAMES"] = frameList.empty() ? std::nullopt : std::optional<std::string>(frameList);
   for (auto& [k, v] : environment) o.environment[k] = v;
   o.timeoutSeconds = options.timeoutSeconds;
   GameRunResult r;

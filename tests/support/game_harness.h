@@ -81,11 +81,23 @@ class HeadlessGame {
 
 // Builds the description into the folder (with the builder's defaults).
 void BuildGameFolder(const nlohmann::json& description, const std::filesystem::path& folder);
+// The builder's default game in the folder, its "Game.dat" with these settings.
+void BuildGameWithSettings(const std::filesystem::path& folder, const nlohmann::json& settings);
+// The settings a missing "Game.dat" leaves: MIDI asked for (its library is
+// missing here: a message box), messages in English.
+nlohmann::json SettingsOfAMissingGameDat();
 
 // The state every test starts from: the program as it is just after load
 // (ResetProgramState), with the headless kit chosen and every hook installed
 // as start-up installs them (InstallGameHooks).
 void FreshProgram();
+// FreshProgram() with the headless kit started: InitKit()'s result, 0 when it
+// started (a fixture asserts it).
+[[nodiscard]] int FreshProgramWithKit();
+// The program as just loaded with the headless kit chosen and no hook
+// installed, for tests that run start-up itself (which installs them); the
+// main loop then stops after `frameLimit` frames.
+void FreshProgramForStartUp(int frameLimit);
 
 // Runs vesk-game headless in the folder with VESK_VARDUMP set; `frames` 0 runs
 // until the game ends itself (a time limit guards it).
@@ -105,6 +117,11 @@ struct GameRunOptions {
   // sanitizers need more.
   int timeoutSeconds = 120;
 };
+// How a test runs vesk-game headless in the folder: for `frames` frames (none:
+// until the game ends itself), without the screenshot, input script or
+// message-box answers of the test's own environment; a test sets those it wants.
+ProcessOptions HeadlessRunOptions(const std::filesystem::path& folder,
+                                  std::optional<std::string> frames = std::nullopt);
 GameRunResult RunGameExecutable(const std::string& executable, const std::filesystem::path& folder, int frames,
                                 std::map<std::string, std::optional<std::string>> environment,
                                 const GameRunOptions& options = {});

@@ -23,8 +23,7 @@ namespace {
 class SystemVariableEffects : public testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
     WindowScale = 2;
   }
   void TearDown() override { ResetProgramState(); }

@@ -17,6 +17,7 @@
 #include "shellstate/game_download.h"
 #include "shellstate/game_system.h"
 #include "support/game_harness.h"
+#include "support/game_screen_size.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -26,9 +27,7 @@ class SystemVariables : public testing::Test {
   void SetUp() override {
     FreshProgram();
     ChipSize = 32;
-    WindowScale = 2;
-    ScreenPixelWidth = 640 * 2;
-    ScreenPixelHeight = 480 * 2;
+    SetGameScreenSize(640, 480, 2);
     slotScreen = GameScreen;
     slot.screen = &slotScreen;
   }
@@ -191,9 +190,7 @@ TEST_F(SystemVariables, MapScrollClampsByLoopingAndReadsInPixels) {
 
 // The headless display is 1920 x 1080; a 640 x 480 game fits it up to 225 %.
 TEST_F(SystemVariables, WindowScaleIsLimitedByTheDisplayAndAtLeastAQuarter) {
-  WindowScale = 1;
-  ScreenPixelWidth = 640;
-  ScreenPixelHeight = 480;
+  SetGameScreenSize();
   for (const auto& [written, scale] : {std::pair{10, 0.25}, std::pair{150, 1.5}, std::pair{400, 2.25}}) {
     Write(GameVariables, 137, written);
     EXPECT_DOUBLE_EQ(GetWindowScale(), scale) << written;

@@ -14,6 +14,7 @@
 #include "gamedata/startup_values.h"
 #include "shell/game_reset.h"
 #include "support/game_harness.h"
+#include "support/game_screen_size.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -123,9 +124,7 @@ TEST_F(WallClock, WindowScaleFitsTheVirtualDisplaySetByTheTest) {
   };
   for (const auto& c : cases) {
     FreshProgram();
-    WindowScale = 1;
-    ScreenPixelWidth = 640;
-    ScreenPixelHeight = 480;
+    SetGameScreenSize();
     SetVirtualDisplaySize(c.width, c.height);
     Write(137, c.written);
     EXPECT_DOUBLE_EQ(GetWindowScale(), c.scale) << c.width << "x" << c.height << " " << c.written;

@@ -2,6 +2,7 @@
 // headless: the tile map draws the start map's tiles and autotiles at every
 // chip size and window scale.
 #include "gamedata/basic_data.h"
+#include "support/game_screen_size.h"
 #include "tile_map_fixture.h"
 
 namespace tilemap_test {
@@ -40,9 +41,7 @@ TEST(BuiltGameTiles, StartMapShowsItsTilesAtEveryChipSizeAndScale) {
       WindowScale = GameInfo.Byte(GIB_WindowScale);
       ASSERT_EQ(ChipSize, t);
       ASSERT_EQ(WindowScale, scale);
-      ScreenPixelWidth = 640 * scale;
-      ScreenPixelHeight = 480 * scale;
-      KitResizeBackScreen(ScreenPixelWidth, ScreenPixelHeight);
+      SetGameScreenAndBackScreen(640, 480, scale);
       game.RunFrames(3);
       ASSERT_EQ(GameMap.mapId, 0);
       Game_TileMap tiles;

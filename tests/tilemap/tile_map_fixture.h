@@ -25,6 +25,7 @@
 #include "shell/game_reset.h"
 #include "shellstate/game_system.h"
 #include "support/game_harness.h"
+#include "support/game_screen_size.h"
 #include "support/recorded_reports.h"
 #include "support/temp_folder.h"
 
@@ -42,8 +43,7 @@ inline uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
 class TileMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
     RecordErrorReports();
     SetGameFolder(game_.str());
     BasePath = game_.str() + "/Data/";
@@ -57,10 +57,7 @@ class TileMapTest : public ::testing::Test {
   // Chip size, screen and window scale; the back screen follows.
   void Screen(int t, int w = 640, int h = 480, int scale = 1) {
     ChipSize = t;
-    ScreenPixelWidth = w * scale;
-    ScreenPixelHeight = h * scale;
-    WindowScale = scale;
-    KitResizeBackScreen(w * scale, h * scale);
+    SetGameScreenAndBackScreen(w, h, scale);
   }
 
   void WriteImage(const std::string& name, int w, int h, const nlohmann::json& shapes) {

@@ -275,6 +275,10 @@ TEST_F(TileMapTest, WindowScaleAndZoomStretchTheTiles) {
   }
 }
 
+// Only the sanitizers judge these runs, yet they are no seeds for the tile map
+// fuzz target: to keep its runs short that target lifts a looping map's zoom
+// below 50 % to 50 % and draws a game screen of 160 x 120, while two of these
+// cases draw a looping map at 1 % and 3 % over a 640 x 480 screen.
 TEST_F(TileMapTest, HostileStateNeverCrashes) {
   Screen(32);
   BaseImage();

@@ -4,6 +4,7 @@
 #include "commands/tile_image_list_text.h"
 #include "gamedata/basic_data.h"
 #include "shell/game_scene.h"
+#include "support/game_screen_size.h"
 #include "tilemap/tile_map_fixture.h"
 
 namespace tilemap_test {
@@ -45,10 +46,7 @@ TEST(BuiltImageList, TheFrameRoutineLoadsTheListAndDrawsTheRoom) {
   HeadlessGame game(BuiltGame());
   ASSERT_TRUE(game.Start());
   ChipSize = GameInfo.ChipSize();
-  WindowScale = 1;
-  ScreenPixelWidth = 640;
-  ScreenPixelHeight = 480;
-  KitResizeBackScreen(ScreenPixelWidth, ScreenPixelHeight);
+  SetGameScreenAndBackScreen();
   GameScreen.sysVar121 = 1;
   ApplyTileImageListText("Tiles/floor.png=>1,0,0/1,1");
   ApplyTileImageListText("Tiles/stone.png=>32,0,0/1,1");

@@ -4,6 +4,7 @@
 #include "commands/tile_image_list_text.h"
 #include "gamedata/basic_data.h"
 #include "shell/game_scene.h"
+#include "support/game_screen_size.h"
 #include "support/recorded_reports.h"
 #include "tilemap/tile_map_fixture.h"
 
@@ -43,10 +44,7 @@ class ImageListRefresh : public ::testing::Test {
   void Start(HeadlessGame& game) {
     ASSERT_TRUE(game.Start());
     ChipSize = GameInfo.ChipSize();
-    WindowScale = 1;
-    ScreenPixelWidth = 640;
-    ScreenPixelHeight = 480;
-    KitResizeBackScreen(ScreenPixelWidth, ScreenPixelHeight);
+    SetGameScreenAndBackScreen();
     RecordErrorReports();
     GameScreen.sysVar121 = 1;
     ApplyTileImageListText("Tiles/water.png=>1,0,0/1,1");

@@ -292,6 +292,13 @@ TEST_F(ImageListTest, LoadingWritesTheSizesAndSkipsWhatCannotLoad) {
   EXPECT_TRUE(GameScreen.tileLayerExtras.sizes.empty());
 }
 
+// Only the sanitizers judge these runs, yet they are no seeds for the tile
+// image list fuzz target: that target makes maps of up to 11 x 11 cells, lifts
+// a looping map's zoom below 50 % to 50 % and fills the lists through the
+// map-setting text only, which keeps them of one length with frame counts of
+// at least 1. These cases draw a 300 x 300 map at 10 % and a looping one at
+// 1 %, over lists of unequal lengths with a negative frame count set straight
+// into the record, which the drawing must take as they stand.
 TEST_F(ImageListTest, HostileListsAndStateNeverCrash) {
   Frames("Tiles/torch.png", 16, 16, 4, 9);
   struct Case {

@@ -15,6 +15,7 @@
 #include "platform/kit_core.h"
 #include "shell/game_reset.h"
 #include "support/byte_builder.h"
+#include "support/caught_data_reports.h"
 #include "support/game_harness.h"
 #include "support/temp_folder.h"
 
@@ -22,20 +23,12 @@ namespace {
 
 using nlohmann::json;
 
-struct Box {
-  std::string text, caption;
-  int buttons;
-};
-
-class TileSetTest : public ::testing::Test {
+class TileSetTest : public ::testing::Test, protected CaughtDataReports {
  protected:
   void SetUp() override {
     FreshProgram();
-    SetDataMessageBoxHandler([this](const std::string& text, const std::string& caption, int buttons) {
-      boxes.push_back({text, caption, buttons});
-      return KIT_ID_OK;
-    });
-    SetDataExitHandler([this](int code) { exitCodes.push_back(code); });
+    CatchDataBoxes();
+    CatchDataExits();
   }
   void TearDown() override { ResetProgramState(); }
 
@@ -51,7 +44,7 @@ class TileSetTest : public ::testing::Test {
 
   int Count(const std::string& text) const {
     int n = 0;
-    for (const Box& b : boxes) n += b.text == TranslateText(text.c_str());
+    for (const CaughtDataBox& b : boxes) n += b.text == TranslateText(text.c_str());
     return n;
   }
   int ReadErrors() const { return Count("タイルセットデータの読み込みに失敗しました"); }
@@ -60,8 +53,6 @@ class TileSetTest : public ::testing::Test {
   TempFolder dir;
   TempCurrentFolder here_;  // a failed checksum writes the error log here
   Data_TileSetList list;
-  std::vector<Box> boxes;
-  std::vector<int> exitCodes;
 };
 
 // Header of a plain UTF-8 tileset file with seeds 0 (never verified).

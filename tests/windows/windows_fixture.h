@@ -22,6 +22,7 @@
 #include "shellstate/game_input.h"
 #include "shellstate/game_system.h"
 #include "support/game_harness.h"
+#include "support/game_screen_size.h"
 #include "support/recorded_reports.h"
 #include "support/temp_folder.h"
 
@@ -32,18 +33,14 @@ inline std::vector<RecordedReport>& Reports() { return RecordedReports(); }
 class WindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshProgram();
-    ASSERT_EQ(InitKit(), 0);
-    KitResizeBackScreen(640, 480);
+    ASSERT_EQ(FreshProgramWithKit(), 0);
+    SetGameScreenAndBackScreen();
     RecordErrorReports();
     const std::string here = here_.folder().path().string();
     SetGameFolder(here);
     BasePath = here + "/";
     GameSystem.gameState = 1;
-    WindowScale = 1;
     ChipSize = 32;
-    ScreenPixelWidth = 640;
-    ScreenPixelHeight = 480;
     FramesPerTick = 1;
     GameSystem.systemVersion.platformId = 2;
     SetVersion(300);
