@@ -4,5 +4,6 @@
 
 // The values start-up sets, the basic data, the game folder's caches and the
 // archives, the databases (the variable database among them), the common
-// events, the tilesets, the error context and the message-box handler.
+// events, the tilesets, the error context and the message box (the
+// platform's again).
 void ResetGameDataLayer();

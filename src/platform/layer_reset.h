@@ -3,6 +3,7 @@
 #pragma once
 
 // The kit (window, audio, images, drawing state), the atomic writer's
-// injected faults and the relaunch routine. Whatever an upper layer holds of
-// the kit (images, a side window, the MIDI player) must be let go before.
+// injected faults and the relaunch's start step (the real one again).
+// Whatever an upper layer holds of the kit (images, a side window, the MIDI
+// player) must be let go before.
 void ResetPlatformLayer();

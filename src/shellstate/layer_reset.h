@@ -4,6 +4,7 @@
 
 // The "Game.ini" settings, the random source, the download job, the
 // interpreter registry, then the system record, the replay and the input.
-// The registry starts again here, before every record that brings
-// interpreters (the screen record, the map): theirs hold tokens of the new one.
+// The registry starts again here, before the layers above bring interpreters
+// (the core's main one, the screen record's, the map's runners): theirs hold
+// tokens of the new one.
 void ResetShellStateLayer();
