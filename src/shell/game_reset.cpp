@@ -1,63 +1,38 @@
 #include "shell/game_reset.h"
 
-#include "commands/effect_commands.h"
-#include "commands/file_commands.h"
-#include "commands/set_variable_queries.h"
-#include "commands/system_variables.h"
-#include "gamedata/archive/archive_paths.h"
-#include "gamedata/basic_data.h"
+#include "commands/layer_reset.h"
 #include "gamedata/common_event.h"
-#include "gamedata/data_reports.h"
 #include "gamedata/database.h"
-#include "gamedata/error_report.h"
-#include "gamedata/game_files.h"
-#include "gamedata/save_data_buffer.h"
-#include "gamedata/startup_values.h"
+#include "gamedata/layer_reset.h"
 #include "gamedata/tileset.h"
-#include "interpreter/common_event_names.h"
-#include "interpreter/common_event_runner.h"
 #include "interpreter/game_interpreter.h"
+#include "interpreter/layer_reset.h"
 #include "interpreter/variables.h"
-#include "interpreter/world_hooks.h"
 #include "mapworld/current_map_layers.h"
 #include "mapworld/game_character.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
-#include "messages/messages.h"
-#include "platform/atomic_file.h"
+#include "mapworld/layer_reset.h"
+#include "messages/layer_reset.h"
 #include "platform/kit.h"
-#include "platform/kit_movie.h"
-#include "platform/process_relaunch.h"
-#include "presentation/font_table.h"
+#include "platform/layer_reset.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
-#include "presentation/missing_font_report.h"
+#include "presentation/layer_reset.h"
 #include "presentation/picture_list.h"
-#include "presentation/picture_map_links.h"
 #include "presentation/screen_mask.h"
-#include "presentation/text_codes.h"
+#include "savedata/layer_reset.h"
 #include "savedata/live_load.h"
 #include "savedata/save_store.h"
-#include "shell/error_overlay.h"
-#include "shell/game_scene.h"
 #include "shell/game_wiring.h"
-#include "shell/loading_screen.h"
-#include "shell/window_title.h"
-#include "shell/debug_window.h"
-#include "shell/picture_list_overlay.h"
-#include "shell/system_keys.h"
-#include "shell/variable_viewer.h"
-#include "shellstate/game_download.h"
-#include "shell/test_interface.h"
-#include "shellstate/game_ini.h"
+#include "shell/layer_reset.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_random.h"
 #include "shellstate/game_replay.h"
 #include "shellstate/game_system.h"
-#include "shellstate/interpreter_link.h"
-#include "shellstate/program_exit.h"
+#include "shellstate/layer_reset.h"
 #include "sound/game_sound.h"
-#include "sound/midi_library.h"
+#include "sound/layer_reset.h"
 
 void ReplaceSoundManager() {
   for (int kind = 0; kind < SOUND_KIND_COUNT; ++kind) GameSound.Play(kind, -1, 0, 0, -1);
@@ -121,70 +96,38 @@ void ReplaceSaveStore() {
 }
 
 void ResetProgramState() {
-  ResetAnimationThresholds();
-  ResetDebugWindow();
-  // The cache names kit images: it goes before the kit starts its handles again.
-  ClearGraphicCache();
-  GamePictureList.Reset(true);
-  // The MIDI binding's player lives in the kit's mixer: it goes first.
-  MidiLibrary::Reset();
-  ResetKit();
-  ResetAtomicWriteFaults();
-  ResetKitDrawing();
-  ResetStartupGlobals();
-  MessageLanguage = 1;
-  ResetGameInfo();
-  ResetGamePathCache();
-  ResetArchivePathLayer();
-  ResetGameIniSettings();
-  ResetDatabases();
-  CommonEventList = Data_CommonEventList();
-  ResetTileSetData();
-  ClearCommonEventNameMaps();
-  GameErrorContext = Game_ErrorContext{};
-  ResetErrorOverlay();
-  ResetMissingFontReport();
-  ResetPositionWarning();
-  ResetGameRandom();
-  ResetFrameCounter();
-  ResetTestInterface();
-  ResetLoadingScreen();
-  ResetWindowTitleState();
-  // The debug window is the kit's: it closes before the kit's reset below forgets it.
-  ResetSystemKeysState();
-  ResetPictureListOverlay();
-  ResetVariableViewer();
-  ResetDownloadJob();
-  TextCodeBytesMoved = 0;
-  SetPictureEffectStep(nullptr);
-  GameScreenMask.Reset();
-  // The font table names kit fonts and images; the kit reset above dropped them.
-  InitFontTable();
+  // What holds kit objects lets go of them while the kit still knows them:
+  // the debug window (a kit side window), the graphic cache and the pictures'
+  // images, and the MIDI binding, whose player lives in the kit's mixer.
+  ReleaseShellKitObjects();
+  ReleasePresentationKitObjects();
+  ReleaseSoundKitObjects();
 
-  // The records of a game, as at program load. The registry goes first, so
-  // that the interpreters the records bring hold tokens of the new one.
-  ResetInterpreterRegistry();
-  GameSystem = Game_System();
-  ResetCurrentMapLayers();
-  Game_Sound sound;
-  GameSound = sound;
-  Game_Replay replay{Game_Replay::AtProgramLoad{}};
-  GameReplay = replay;
-  ReplaceVariableDatabase(false);
-  ReplaceGameStateRecords();
-  // Kept outside the records for the whole run (the player's clipboard answer
-  // among them): only program load starts them afresh.
-  ResetSystemVariables();
-  GameVariables = Game_Variables(false);
-  GameVariables.screen = &GameScreen;
-  ReplaceSaveStore();
+  // Then every layer from the bottom up. The kit goes first: the font table
+  // the presentation layer starts again names kit fonts and images, which the
+  // kit's reset dropped. The message language is back before the basic data's
+  // defaults, which are translated by it. The system's own layer starts the
+  // interpreter registry again before the layers that bring interpreters (the
+  // core's main one, the screen record's, the map's runners), so that theirs
+  // hold tokens of the new one.
+  ResetPlatformLayer();
+  ResetMessagesLayer();
+  ResetGameDataLayer();
+  ResetShellStateLayer();
+  ResetSoundLayer();
+  ResetInterpreterLayer();
+  ResetPresentationLayer();
+  ResetMapWorldLayer();
+  ResetSaveDataLayer();
+  ResetCommandsLayer();
+  ResetShellLayer();
 
-  ResetInterpreterState();
+  // The hooks go after every layer: the records were replaced with the wiring
+  // still in place, and the interpreter layer's reset installs its own hooks
+  // again.
   ClearGameHooks();
-  // Set by start-up and tests, not by the wiring.
-  SetRelaunchExec(nullptr);
-  SetDataMessageBoxHandler(nullptr);
-  // The core's own main interpreter, in force until the wiring is installed again.
+  // Without the wiring the main interpreter is the core's own: it starts
+  // afresh, in force until the wiring is installed again.
   ResetMainInterpreter();
 }
 

@@ -26,6 +26,8 @@ void ReplaceSaveStore();
 // Every process-wide value back to its state at program load: the kit, the
 // values start-up sets, the game data, every game-state record, the caches,
 // the registries, and every hook unset (InstallGameHooks sets them again).
+// Each layer resets its own state (Reset...Layer in <layer>/layer_reset.h);
+// this runs them in the order their dependencies need.
 void ResetProgramState();
 
 // At exit, before the process's own teardown and while the kit still runs:

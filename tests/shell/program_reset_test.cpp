@@ -4,19 +4,33 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "gamedata/basic_data.h"
+#include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "gamedata/save_data_buffer.h"
+#include "gamedata/startup_values.h"
+#include "gamedata/tileset.h"
+#include "interpreter/common_event_names.h"
+#include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "platform/kit_input.h"
+#include "presentation/font_table.h"
 #include "presentation/game_screen.h"
+#include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "savedata/picture_section.h"
 #include "savedata/save_store.h"
+#include "shell/game_reset.h"
+#include "shell/game_wiring.h"
+#include "shellstate/game_random.h"
 #include "shellstate/game_replay.h"
 #include "support/game_harness.h"
 
@@ -73,7 +87,65 @@ RecordBytes FreshRecords() {
   return r;
 }
 
+// Process-wide state beside the records, each piece as text that compares
+// with its value at program load: a table of what the reset must put back.
+struct StateProbe {
+  const char* name;
+  std::function<std::string()> live;
+  std::function<std::string()> fresh;
+};
+
+std::string Sizes(std::initializer_list<size_t> sizes) {
+  std::string text;
+  for (size_t n : sizes) text += std::to_string(n) + " ";
+  return text;
+}
+
+std::string ShowCache(const GraphicCacheStore& c) {
+  return Sizes({c.indexByName.size(), c.cellColumns.size(), c.cellRows.size(), c.handleLists.size()});
+}
+std::string ShowGameInfo(const Data_GameInfo& g) {
+  std::string text(g.bytes.begin(), g.bytes.end());
+  for (int16_t v : g.shorts) text += std::to_string(v) + " ";
+  for (const std::string& str : g.strings) text += str + "|";
+  return text + std::to_string(g.utf8);
+}
+std::string ShowFonts(const Game_FontTable& t) {
+  size_t handles = 0;
+  for (const auto& list : t.handleLists) handles += list.size();
+  return Sizes({t.handleLists.size(), handles, static_cast<size_t>(t.liveHandleCount), t.gameFaces.size(),
+                t.iconHandles.size()}) +
+         t.defaultFace;
+}
+std::string ShowRandom(const Game_Random& r) { return std::to_string(r.seed) + " " + std::to_string(r.seeded); }
+
+std::vector<StateProbe> StateProbes() {
+  return {
+      {"graphic cache", [] { return ShowCache(GraphicCache); }, [] { return ShowCache(GraphicCacheStore{}); }},
+      {"basic data", [] { return ShowGameInfo(GameInfo); }, [] { return ShowGameInfo(Data_GameInfo()); }},
+      {"start-up values", [] { return ExeFolder + "|" + BasePath; }, [] { return std::string("|"); }},
+      {"system database types", [] { return std::to_string(SystemDatabase.GetTypeCount()); },
+       [] { return std::to_string(Data_Database().GetTypeCount()); }},
+      {"user database types", [] { return std::to_string(UserDatabase.GetTypeCount()); },
+       [] { return std::to_string(Data_Database().GetTypeCount()); }},
+      {"common events", [] { return std::to_string(CommonEventList.Count()); },
+       [] { return std::to_string(Data_CommonEventList().Count()); }},
+      {"common event names", [] { return std::to_string(CommonEventNameIndex.size()); }, [] { return std::string("0"); }},
+      {"tilesets", [] { return std::to_string(TileSetList.Count()); },
+       [] { return std::to_string(Data_TileSetList().Count()); }},
+      {"font table", [] { return ShowFonts(GameFontTable); }, [] { return ShowFonts(Game_FontTable()); }},
+      {"random source", [] { return ShowRandom(GameRandomState); }, [] { return ShowRandom(Game_Random{}); }},
+  };
+}
+
+std::map<std::string, std::string> LiveState() {
+  std::map<std::string, std::string> values;
+  for (const StateProbe& probe : StateProbes()) values[probe.name] = probe.live();
+  return values;
+}
+
 TEST(ProgramReset, PutsEveryRecordAGameRunChangedBackToProgramLoad) {
+  std::map<std::string, std::string> walkState;
   {
     std::ifstream in(std::string(VESK_SOURCE_DIR) + "/samples/sample_game.json");
     ASSERT_TRUE(in);
@@ -82,10 +154,13 @@ TEST(ProgramReset, PutsEveryRecordAGameRunChangedBackToProgramLoad) {
     std::string error;
     ASSERT_TRUE(LoadKitInputScriptFile(std::string(VESK_SOURCE_DIR) + "/samples/walk.input", &error)) << error;
     game.RunFrames(400);
+    walkState = LiveState();
     // The walk got far enough to change the records compared below.
     ASSERT_NE(LiveRecords().variables, FreshRecords().variables);
     ASSERT_NE(LiveRecords().map, FreshRecords().map);
   }  // the game's end resets the program
+  // Read first: writing the records below draws on the random source.
+  const std::map<std::string, std::string> resetState = LiveState();
 
   const RecordBytes live = LiveRecords();
   const RecordBytes fresh = FreshRecords();
@@ -101,6 +176,27 @@ TEST(ProgramReset, PutsEveryRecordAGameRunChangedBackToProgramLoad) {
   EXPECT_TRUE(GameSaveStore.missing.empty());
   EXPECT_TRUE(GameSaveStore.pending.empty());
   EXPECT_EQ(GameSaveStore.currentFileName, "");
+
+  // The state beside the records: each piece the walk changed is back at its
+  // program-load value.
+  for (const StateProbe& probe : StateProbes()) {
+    SCOPED_TRACE(probe.name);
+    const std::string atLoad = probe.fresh();
+    EXPECT_NE(walkState.at(probe.name), atLoad) << "the walk no longer changes it";
+    EXPECT_EQ(resetState.at(probe.name), atLoad);
+  }
+}
+
+// The hooks go after every layer's reset (the interpreter layer's installs
+// its own again): none is left set, and the main interpreter is the core's.
+TEST(ProgramReset, LeavesEveryHookUnset) {
+  FreshProgram();
+  ASSERT_TRUE(UnsetGameHooks().empty());
+  ResetProgramState();
+  const std::vector<std::string> unsetByReset = UnsetGameHooks();
+  ClearGameHooks();
+  EXPECT_EQ(unsetByReset, UnsetGameHooks());
+  EXPECT_NE(&MainInterpreter(), &GameScreen.interpreter);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#include "gamedata/layer_reset.h"
+
+#include "gamedata/archive/archive_paths.h"
+#include "gamedata/basic_data.h"
+#include "gamedata/common_event.h"
+#include "gamedata/data_reports.h"
+#include "gamedata/database.h"
+#include "gamedata/error_report.h"
+#include "gamedata/game_folder_access.h"
+#include "gamedata/startup_values.h"
+#include "gamedata/tileset.h"
+
+void ResetGameDataLayer() {
+  ResetStartupGlobals();
+  ResetGameInfo();
+  ResetGamePathCache();
+  ResetArchivePathLayer();
+  ResetDatabases();
+  CommonEventList = Data_CommonEventList();
+  ResetTileSetData();
+  GameErrorContext = Game_ErrorContext{};
+  // Set by start-up and tests, not by the wiring.
+  SetDataMessageBoxHandler(nullptr);
+}

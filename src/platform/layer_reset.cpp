@@ -1,0 +1,14 @@
+#include "platform/layer_reset.h"
+
+#include "platform/atomic_file.h"
+#include "platform/kit_core.h"
+#include "platform/kit_draw.h"
+#include "platform/process_relaunch.h"
+
+void ResetPlatformLayer() {
+  ResetKit();
+  ResetAtomicWriteFaults();
+  ResetKitDrawing();
+  // Set by start-up and tests, not by the wiring.
+  SetRelaunchExec(nullptr);
+}

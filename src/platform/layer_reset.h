@@ -1,0 +1,9 @@
+// The platform layer's state back to program load, in one place: a module of
+// this layer that adds a global adds its reset to ResetPlatformLayer.
+#pragma once
+
+// The kit (window, audio, images, drawing state), the atomic writer's
+// injected faults and the relaunch's start step (the real one again).
+// Whatever an upper layer holds of the kit (images, a side window, the MIDI
+// player) must be let go before.
+void ResetPlatformLayer();

@@ -1,0 +1,24 @@
+#include "shell/layer_reset.h"
+
+#include "shell/debug_window.h"
+#include "shell/error_overlay.h"
+#include "shell/game_scene.h"
+#include "shell/loading_screen.h"
+#include "shell/picture_list_overlay.h"
+#include "shell/system_keys.h"
+#include "shell/test_interface.h"
+#include "shell/variable_viewer.h"
+#include "shell/window_title.h"
+
+void ReleaseShellKitObjects() { ResetDebugWindow(); }
+
+void ResetShellLayer() {
+  ResetErrorOverlay();
+  ResetFrameCounter();
+  ResetTestInterface();
+  ResetLoadingScreen();
+  ResetWindowTitleState();
+  ResetSystemKeysState();
+  ResetPictureListOverlay();
+  ResetVariableViewer();
+}
