@@ -59,11 +59,16 @@ struct MusicChannel {
   int tempo = 100;
   int prevLevel = 100;   // what the previous sound fades out from
   int startLevel = 100;  // what the current sound fades in from
+
+  bool operator==(const MusicChannel&) const = default;
 };
 
 class Game_Sound {
  public:
   Game_Sound() = default;
+
+  // Field by field, so that a reset can be checked against a fresh manager.
+  bool operator==(const Game_Sound&) const = default;
 
   // ---- fields, in order ----
   std::map<int, int> handleByNumber[SOUND_KIND_COUNT];  // row -> kit handle; absent = not loaded

@@ -18,6 +18,7 @@
 #include "savedata/picture_section.h"
 #include "savedata/save_store.h"
 #include "shellstate/game_replay.h"
+#include "sound/game_sound.h"
 #include "support/game_harness.h"
 
 namespace {
@@ -85,7 +86,11 @@ TEST(ProgramReset, PutsEveryRecordAGameRunChangedBackToProgramLoad) {
     // The walk got far enough to change the records compared below.
     ASSERT_NE(LiveRecords().variables, FreshRecords().variables);
     ASSERT_NE(LiveRecords().map, FreshRecords().map);
+    ASSERT_FALSE(GameSound == Game_Sound());
   }  // the game's end resets the program
+
+  // The sound manager has no save section: it is compared field by field.
+  EXPECT_TRUE(GameSound == Game_Sound()) << "the reset left a field of the sound manager as the game run set it";
 
   const RecordBytes live = LiveRecords();
   const RecordBytes fresh = FreshRecords();
