@@ -352,10 +352,10 @@ void GameStateQuery(Game_Interpreter& in, int32_t kind, int32_t& v) {
       return;
     case 1: v = GameSound.ListedRow(SOUND_KIND_BGM); return;
     case 2: v = GameSound.ListedRow(SOUND_KIND_BGS); return;
-    case 3: v = GameSound.BgmPositionMs(); return;
-    case 4: v = GameSound.BgsPositionMs(); return;
-    case 5: v = GameSound.BgmLengthMs(); return;
-    case 6: v = GameSound.BgsLengthMs(); return;
+    case 3: v = GameSound.PositionMs(SOUND_KIND_BGM); return;
+    case 4: v = GameSound.PositionMs(SOUND_KIND_BGS); return;
+    case 5: v = GameSound.LengthMs(SOUND_KIND_BGM); return;
+    case 6: v = GameSound.LengthMs(SOUND_KIND_BGS); return;
     case 7: v = MouseButton(input.mouseLeft, input.mouseLeftPressed); return;
     case 8: v = MouseButton(input.mouseRight, input.mouseRightPressed); return;
     case 9: v = MouseButton(input.mouseMiddle, input.mouseMiddlePressed); return;

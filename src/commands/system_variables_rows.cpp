@@ -106,11 +106,11 @@ void PutFrameSkip(const Ctx& c, int32_t v) {
 // ---- sound -----------------------------------------------------------------
 void PutBgmCorrection(const Ctx& c, int32_t v) {
   c.screen->bgmVolumeCorrection = std::max(v, 0);
-  if (c.live) GameSound.ApplyBgmVolumeCorrection(v);
+  if (c.live) GameSound.ApplyVolumeCorrection(SOUND_KIND_BGM, v);
 }
 void PutBgsCorrection(const Ctx& c, int32_t v) {
   c.screen->bgsVolumeCorrection = std::max(v, 0);
-  if (c.live) GameSound.ApplyBgsVolumeCorrection(v);
+  if (c.live) GameSound.ApplyVolumeCorrection(SOUND_KIND_BGS, v);
 }
 
 // ---- the map scroll in pixels ----------------------------------------------
@@ -398,10 +398,10 @@ constexpr SysVarRow kRows[] = {
     {89, GetFollowerShadow<2>, PutFollowerShadow<2>, false},
     {90, GetFollowerShadow<3>, PutFollowerShadow<3>, false},
     {91, GetFollowerShadow<4>, PutFollowerShadow<4>, false},
-    {95, [](const Ctx&) { return GameScreen.bgmVolume[0]; }, [](const Ctx&, int32_t v) { GameSound.SetBgmVolume(v); }, false},
-    {96, [](const Ctx&) { return GameSound.bgmTempo; }, [](const Ctx&, int32_t v) { GameSound.SetBgmTempo(v); }, false},
-    {97, [](const Ctx&) { return GameScreen.bgsVolume[0]; }, [](const Ctx&, int32_t v) { GameSound.SetBgsVolume(v); }, false},
-    {98, [](const Ctx&) { return GameSound.bgsTempo; }, [](const Ctx&, int32_t v) { GameSound.SetBgsTempo(v); }, false},
+    {95, [](const Ctx&) { return GameScreen.bgmVolume[0]; }, [](const Ctx&, int32_t v) { GameSound.SetVolume(SOUND_KIND_BGM, v); }, false},
+    {96, [](const Ctx&) { return GameSound.music.tempo; }, [](const Ctx&, int32_t v) { GameSound.SetTempo(SOUND_KIND_BGM, v); }, false},
+    {97, [](const Ctx&) { return GameScreen.bgsVolume[0]; }, [](const Ctx&, int32_t v) { GameSound.SetVolume(SOUND_KIND_BGS, v); }, false},
+    {98, [](const Ctx&) { return GameSound.backgroundSound.tempo; }, [](const Ctx&, int32_t v) { GameSound.SetTempo(SOUND_KIND_BGS, v); }, false},
     {100, Get<&S::bgmVolumeCorrection>, PutBgmCorrection, true},
     {101, Get<&S::bgsVolumeCorrection>, PutBgsCorrection, true},
     {102, Get<&S::seVolumeCorrection>, Put<&S::seVolumeCorrection>, true},

@@ -126,9 +126,9 @@ void InstallDownloadHooks() {
 void InstallSoundHooks() {
   InstalledSoundHooks.screenFields = [] {
     Game_Screen& s = GameScreen;
-    return SoundScreenFields{&s.currentBgm,          &s.currentBgs,          &s.currentBgmFile,
-                             &s.currentBgsFile,      s.bgmVolume,            s.bgsVolume,
-                             &s.bgmVolumeCorrection, &s.bgsVolumeCorrection, &s.seVolumeCorrection};
+    return SoundScreenFields{{&s.currentBgm, &s.currentBgmFile, s.bgmVolume, &s.bgmVolumeCorrection},
+                             {&s.currentBgs, &s.currentBgsFile, s.bgsVolume, &s.bgsVolumeCorrection},
+                             &s.seVolumeCorrection};
   };
 }
 

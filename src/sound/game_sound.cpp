@@ -42,12 +42,12 @@ void Game_Sound::Reset() {
   baseFrequency.clear();
   loopStartSamples.clear();
   loopEndSamples.clear();
-  prevBgmHandle = bgmHandle = prevBgsHandle = bgsHandle = 0;
-  bgmFadeCounter = bgsFadeCounter = bgmFadeLength = bgsFadeLength = -1;
-  bgmLevel = bgsLevel = bgmTempo = bgsTempo = 100;
-  prevBgmLevel = prevBgsLevel = bgmStartLevel = bgsStartLevel = 100;
+  music = MusicChannel();
+  backgroundSound = MusicChannel();
   listsPrepared = false;
-  bgmIsMidi = false;
+  // prevMusicIsMidi is left as it is: the next music played stops a MIDI
+  // player still sounding.
+  musicIsMidi = false;
   musicFileHandles.clear();
   seFileHandles.clear();
   ClearSeQueue();
@@ -82,60 +82,45 @@ void PlaySystemSe(int row) {
   GameSound.Play(SOUND_KIND_SE, row, 0, 0, -1);
 }
 
+int Game_Sound::BaseFrequencyOf(int handle) const {
+  const auto it = baseFrequency.find(handle);
+  return it == baseFrequency.end() ? 0 : it->second;
+}
+
 void Game_Sound::SetLevelInForce(int kind, int volume) {
-  const SoundScreenFields s = Screen();
-  if (kind == SOUND_KIND_BGM) bgmLevel = ScalePercent(volume, *s.bgmVolumeCorrection);
-  if (kind == SOUND_KIND_BGS) bgsLevel = std::max(ScalePercent(volume, *s.bgsVolumeCorrection), 1);
+  if (kind != SOUND_KIND_BGM && kind != SOUND_KIND_BGS) return;
+  ChannelOf(kind).level = LevelInForce(kind, volume, *Screen().Of(kind).volumeCorrection);
 }
 
 // ---- system variables -------------------------------------------------------------
 
-void Game_Sound::SetBgmVolume(int volume) {
-  const SoundScreenFields s = Screen();
-  if (bgmFadeCounter < 0) bgmFadeCounter = bgmFadeLength = kScriptVolumeFade;
-  bgmStartLevel = bgmLevel;
-  s.bgmVolume[0] = volume;
-  bgmLevel = ScalePercent(volume, *s.bgmVolumeCorrection);
+void Game_Sound::SetVolume(int kind, int volume) {
+  const SoundScreenChannel s = Screen().Of(kind);
+  MusicChannel& ch = ChannelOf(kind);
+  if (ch.fadeCounter < 0) ch.fadeCounter = ch.fadeLength = kScriptVolumeFade;
+  ch.startLevel = ch.level;
+  s.volume[0] = volume;
+  ch.level = ScalePercent(volume, *s.volumeCorrection);
 }
 
-void Game_Sound::SetBgsVolume(int volume) {
-  const SoundScreenFields s = Screen();
-  if (bgsFadeCounter < 0) bgsFadeCounter = bgsFadeLength = kScriptVolumeFade;
-  bgsStartLevel = bgsLevel;
-  s.bgsVolume[0] = volume;
-  bgsLevel = ScalePercent(volume, *s.bgsVolumeCorrection);
-}
-
-void Game_Sound::SetBgmTempo(int tempo) {
-  bgmTempo = tempo;
-  if (bgmIsMidi) {
+void Game_Sound::SetTempo(int kind, int tempo) {
+  MusicChannel& ch = ChannelOf(kind);
+  ch.tempo = tempo;
+  if (kind == SOUND_KIND_BGM && musicIsMidi) {
     SetMidiTempo(tempo);
     return;
   }
-  SetHandleTempo(bgmHandle, baseFrequency.count(bgmHandle) ? baseFrequency[bgmHandle] : 0, tempo);
+  SetHandleTempo(ch.handle, BaseFrequencyOf(ch.handle), tempo);
 }
 
-void Game_Sound::SetBgsTempo(int tempo) {
-  bgsTempo = tempo;
-  SetHandleTempo(bgsHandle, baseFrequency.count(bgsHandle) ? baseFrequency[bgsHandle] : 0, tempo);
-}
-
-void Game_Sound::ApplyBgmVolumeCorrection(int correction) {
-  if (bgmFadeCounter < 0) {
-    bgmFadeLength = 1;
-    bgmFadeCounter = 0;
+void Game_Sound::ApplyVolumeCorrection(int kind, int correction) {
+  MusicChannel& ch = ChannelOf(kind);
+  if (ch.fadeCounter < 0) {
+    ch.fadeLength = 1;
+    ch.fadeCounter = 0;
   }
-  bgmStartLevel = bgmLevel;
-  bgmLevel = ScalePercent(correction, Screen().bgmVolume[0]);
-}
-
-void Game_Sound::ApplyBgsVolumeCorrection(int correction) {
-  if (bgsFadeCounter < 0) {
-    bgsFadeLength = 1;
-    bgsFadeCounter = 0;
-  }
-  bgsStartLevel = bgsLevel;
-  bgsLevel = ScalePercent(correction, Screen().bgsVolume[0]);
+  ch.startLevel = ch.level;
+  ch.level = ScalePercent(correction, Screen().Of(kind).volume[0]);
 }
 
 // ---- queries of the set-variable command ---------------------------------------------
@@ -149,29 +134,25 @@ int32_t MidiRecordInt(const uint8_t* record, size_t offset) {
 }  // namespace
 
 int Game_Sound::ListedRow(int kind) const {
-  const SoundScreenFields s = Screen();
-  const int row = kind == SOUND_KIND_BGM ? *s.currentBgm : *s.currentBgs;
+  const int row = *Screen().Of(kind).current;
   return row < GameSystem.soundListSizes[kind] ? row : -1;
 }
 
-int Game_Sound::BgmPositionMs() const {
-  if (bgmIsMidi) {
+int Game_Sound::PositionMs(int kind) const {
+  if (kind == SOUND_KIND_BGM && musicIsMidi) {
     uint8_t status[20] = {};
     MidiLibrary::GetPlayerStatus(status, sizeof status);
     return MidiRecordInt(status, 8);
   }
-  return bgmHandle == 0 ? 0 : GetSoundPosition(bgmHandle);
+  const int handle = ChannelOf(kind).handle;
+  return handle == 0 ? 0 : GetSoundPosition(handle);
 }
 
-int Game_Sound::BgsPositionMs() const { return bgsHandle == 0 ? 0 : GetSoundPosition(bgsHandle); }
-
-int Game_Sound::BgmLengthMs() const {
-  if (bgmIsMidi) {
+int Game_Sound::LengthMs(int kind) const {
+  if (kind == SOUND_KIND_BGM && musicIsMidi) {
     uint8_t information[36] = {};
     MidiLibrary::GetSmfInformation(information, sizeof information, midiListId);
     return MidiRecordInt(information, 4);
   }
-  return GetSoundLength(bgmHandle);
+  return GetSoundLength(ChannelOf(kind).handle);
 }
-
-int Game_Sound::BgsLengthMs() const { return GetSoundLength(bgsHandle); }

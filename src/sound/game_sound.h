@@ -21,18 +21,24 @@ constexpr int SOUND_SPARE_ROWS = 10;
 // What PlayFile answers when it has done all there is to do.
 constexpr int SOUND_PLAY_FILE_HANDLED = -10;
 
-// The music fields of the screen record, which lies above this folder: the
-// music in force and the volume corrections, saved with the game.
+// One looping kind's fields of the screen record, which lies above this
+// folder: the row in force and its values, saved with the game.
+struct SoundScreenChannel {
+  int32_t* current;  // row in force, -1 none
+  std::string* file;
+  int32_t* volume;  // three: volume, tempo, loop value
+  int32_t* volumeCorrection;
+};
+
+// The music fields of the screen record: the music and background sound in
+// force and the volume corrections.
 struct SoundScreenFields {
-  int32_t* currentBgm;
-  int32_t* currentBgs;
-  std::string* currentBgmFile;
-  std::string* currentBgsFile;
-  int32_t* bgmVolume;  // three: volume, tempo, loop value
-  int32_t* bgsVolume;
-  int32_t* bgmVolumeCorrection;
-  int32_t* bgsVolumeCorrection;
+  SoundScreenChannel music;            // kind 0
+  SoundScreenChannel backgroundSound;  // kind 1
   int32_t* seVolumeCorrection;
+
+  // kind 0 or 1.
+  const SoundScreenChannel& Of(int kind) const { return kind == SOUND_KIND_BGM ? music : backgroundSound; }
 };
 
 // Installed by the program's wiring. Unset, the manager keeps these fields in
@@ -42,28 +48,43 @@ struct SoundHooks {
 };
 extern SoundHooks InstalledSoundHooks;
 
+// One looping kind, music (kind 0) or background sound (kind 1): the sound
+// playing, the one fading out before it, and the cross-fade between them.
+struct MusicChannel {
+  int handle = 0;        // kit handle of the sound playing; 0 none (or MIDI music)
+  int prevHandle = 0;    // the sound fading out
+  int fadeCounter = -1;  // -1: no fade runs
+  int fadeLength = -1;   // fade frames + 1
+  int level = 100;       // percent after correction: the fade's target
+  int tempo = 100;
+  int prevLevel = 100;   // what the previous sound fades out from
+  int startLevel = 100;  // what the current sound fades in from
+
+  bool operator==(const MusicChannel&) const = default;
+};
+
 class Game_Sound {
  public:
   Game_Sound() = default;
+
+  // Field by field, so that a reset can be checked against a fresh manager.
+  bool operator==(const Game_Sound&) const = default;
 
   // ---- fields, in order ----
   std::map<int, int> handleByNumber[SOUND_KIND_COUNT];  // row -> kit handle; absent = not loaded
   std::map<int, int> baseFrequency;                    // handle -> Hz at load time
   std::map<int, int> loopStartSamples;                 // handle -> loop-back sample
   std::map<int, int> loopEndSamples;                   // handle -> sample at which playback jumps back
-  int prevBgmHandle = 0, bgmHandle = 0, prevBgsHandle = 0, bgsHandle = 0;
-  int bgmFadeCounter = -1, bgsFadeCounter = -1;  // -1: no fade runs
-  int bgmFadeLength = -1, bgsFadeLength = -1;    // fade frames + 1
-  int bgmLevel = 100, bgsLevel = 100;            // percent after correction: the fade's target
-  int bgmTempo = 100, bgsTempo = 100;
-  int prevBgmLevel = 100, prevBgsLevel = 100;    // what the previous sound fades out from
-  int bgmStartLevel = 100, bgsStartLevel = 100;  // what the current sound fades in from
+  MusicChannel music;            // kind 0
+  MusicChannel backgroundSound;  // kind 1
   // The effect queue, one entry per queued or playing effect.
   std::vector<int> seQueueHandles;  // -1: a delayed stop
   std::vector<int> seQueueDelays;   // frames to wait; -1 started
   std::vector<int> seQueueIds;      // channel: 0 the row's own handle, others a duplicate
   std::vector<int> midiFlags;       // by BGM row: 1 MIDI handed to the binding, -1 MIDI missing, 0 audio
-  bool bgmIsMidi = false, prevBgmIsMidi = false;
+  // MIDI is music's alone: the binding plays it, with no kit handle
+  // (music.handle is 0 then), so background sound has no such flags.
+  bool musicIsMidi = false, prevMusicIsMidi = false;
   bool listsPrepared = false;
   int midiListId = 0;               // MIDI list of the current MIDI music (row + 1)
   int currentMidiId = 0;
@@ -105,23 +126,23 @@ class Game_Sound {
   // volume percent and the kind's correction, as the map sets it again.
   void SetLevelInForce(int kind, int volume);
 
-  // ---- what system variables 95..101 write ----
-  void SetBgmVolume(int volume);
-  void SetBgsVolume(int volume);
-  void SetBgmTempo(int tempo);
-  void SetBgsTempo(int tempo);
+  // ---- what system variables 95..101 write (kind 0 or 1) ----
+  void SetVolume(int kind, int volume);
+  void SetTempo(int kind, int tempo);
   // Called with the live screen record's new correction already stored.
-  void ApplyBgmVolumeCorrection(int correction);
-  void ApplyBgsVolumeCorrection(int correction);
+  void ApplyVolumeCorrection(int kind, int correction);
 
   // ---- what the set-variable command reads ----
   // The playing music (kind 0) or background sound (kind 1) row when it lies
   // below the spare rows, else -1.
   int ListedRow(int kind) const;
-  int BgmPositionMs() const;
-  int BgsPositionMs() const;
-  int BgmLengthMs() const;
-  int BgsLengthMs() const;
+  // Of the playing music (kind 0) or background sound (kind 1).
+  int PositionMs(int kind) const;
+  int LengthMs(int kind) const;
+
+  // kind 0 or 1.
+  MusicChannel& ChannelOf(int kind) { return kind == SOUND_KIND_BGM ? music : backgroundSound; }
+  const MusicChannel& ChannelOf(int kind) const { return kind == SOUND_KIND_BGM ? music : backgroundSound; }
 
   // The handle a row of the kind holds, 0 when none.
   int HandleOf(int kind, int row) const;
@@ -130,16 +151,23 @@ class Game_Sound {
   void PlayBgm(int row, int fade, int positionMs);
   void StartMidiBgm(int row, int fade, int positionMs);
   void StartAudioBgm(int row, int fade, int positionMs);
-  void StopBgm(int fade);
   void PlayBgs(int row, int fade, int positionMs);
-  void PlaySe(int row, int delay, int channel);
-  void UpdateBgmFade();
-  void UpdateBgsFade();
-  void UpdateSeQueue();
+  // What music and background sound do alike (kind 0 or 1).
+  void DropPreviousSound(int kind);
+  void StopChannel(int kind, int fade);
+  void KeepCurrentSound(int kind, int row, int fade);
+  void RetuneRunningSound(int kind, int fade, int volume, int tempo, int positionMs);
+  void UpdateFade(int kind);
+  // Music's alone: MIDI.
+  void UpdateMusicFadeIn(int c, double in);
   void FadeOutPreviousMidi(int c, int length);
+
+  void PlaySe(int row, int delay, int channel);
+  void UpdateSeQueue();
   void RemoveSeEntry(size_t i);
   void ForgetHandle(int kind, int row);
   void ForgetFileEntries(int handle);
+  int BaseFrequencyOf(int handle) const;  // 0 when unknown
   int CreateFromImage(int kind, const std::vector<uint8_t>& image);
   void ReadLoopTags(int handle, const std::vector<uint8_t>& image);
 };

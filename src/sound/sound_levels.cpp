@@ -16,12 +16,17 @@ constexpr int kOldVolumeVersion = 210;
 constexpr int kFieldFile = 0;
 
 // The music fields while no screen record is wired in (tests of the manager alone).
+struct OwnScreenChannel {
+  int32_t current = -1;
+  std::string file;
+  int32_t volume[3] = {0, 0, 0};
+  int32_t volumeCorrection = 100;
+
+  SoundScreenChannel Fields() { return {&current, &file, volume, &volumeCorrection}; }
+};
 struct OwnScreenFields {
-  int32_t currentBgm = -1, currentBgs = -1;
-  std::string currentBgmFile, currentBgsFile;
-  int32_t bgmVolume[3] = {0, 0, 0};
-  int32_t bgsVolume[3] = {0, 0, 0};
-  int32_t bgmVolumeCorrection = 100, bgsVolumeCorrection = 100, seVolumeCorrection = 100;
+  OwnScreenChannel music, backgroundSound;
+  int32_t seVolumeCorrection = 100;
 };
 OwnScreenFields g_ownFields;
 
@@ -33,6 +38,11 @@ bool FindWithin(const std::string& name, size_t from) {
 }  // namespace
 
 int ScalePercent(int64_t value, int64_t percent) { return SaturateInt32(value * percent / 100); }
+
+int LevelInForce(int kind, int volume, int correction) {
+  const int level = ScalePercent(volume, correction);
+  return kind == SOUND_KIND_BGS ? std::max(level, 1) : level;
+}
 
 int FadeLength(int fade) { return fade == std::numeric_limits<int>::max() ? fade : fade + 1; }
 
@@ -80,8 +90,7 @@ int RowPercent(int kind, int row, int item) {
 SoundScreenFields Screen() {
   if (InstalledSoundHooks.screenFields) return InstalledSoundHooks.screenFields();
   OwnScreenFields& f = g_ownFields;
-  return {&f.currentBgm,         &f.currentBgs,          &f.currentBgmFile, &f.currentBgsFile,   f.bgmVolume,
-          f.bgsVolume,           &f.bgmVolumeCorrection, &f.bgsVolumeCorrection, &f.seVolumeCorrection};
+  return {f.music.Fields(), f.backgroundSound.Fields(), &f.seVolumeCorrection};
 }
 
 bool EndsAsMidi(const std::string& name) { return FindWithin(name, name.size() > 5 ? name.size() - 5 : 0); }

@@ -17,6 +17,10 @@ constexpr int kFieldVolume = 1, kFieldTempo = 2, kFieldLoop = 3;
 
 // value x percent / 100, truncated toward zero.
 int ScalePercent(int64_t value, int64_t percent);
+// The fade target of a row's volume percent started or set again as the one
+// in force: for music (kind 0) the corrected percent, for background sound
+// (kind 1) at least 1.
+int LevelInForce(int kind, int volume, int correction);
 // Fade frames + 1, the length a fade counts down from (a fade of INT_MAX
 // frames does not wrap).
 int FadeLength(int fade);

@@ -216,39 +216,13 @@ int Game_Sound::PlayFile(int kind, int fade, int loopValue, int volume, int temp
   const auto found = names.find(path);
   const int handle = found == names.end() ? 0 : found->second;
 
-  const SoundScreenFields s = Screen();
-  if (kind == SOUND_KIND_BGM && (bgmIsMidi ? name == *s.currentBgmFile : handle != 0 && handle == bgmHandle)) {
-    // The running music takes the new volume and tempo, the volume fading.
-    bgmFadeCounter = bgmFadeLength = std::max(FadeLength(fade), 1);
-    bgmStartLevel = prevBgmLevel = bgmLevel;
-    bgmTempo = tempo;
-    bgmLevel = ScalePercent(volume, *s.bgmVolumeCorrection);
-    if (bgmIsMidi) {
-      SetMidiTempo(tempo);
-      if (positionMs != 0) {
-        MidiLibrary::Stop();
-        MidiLibrary::Play(midiListId, positionMs, 0);
-      }
-    } else {
-      if (positionMs != 0) {
-        StopSound(bgmHandle);
-        SetSoundPosition(bgmHandle, positionMs);
-        StartSoundPlayback(bgmHandle, KIT_PLAY_LOOP, 0);
-      }
-      SetHandleTempo(bgmHandle, baseFrequency[bgmHandle], tempo);
-    }
-    s.bgmVolume[0] = bgmLevel;
-    s.bgmVolume[1] = bgmTempo;
-    return SOUND_PLAY_FILE_HANDLED;
-  }
-  if (kind == SOUND_KIND_BGS && handle == bgsHandle) {
-    bgsFadeCounter = bgsFadeLength = std::max(FadeLength(fade), 1);
-    bgsStartLevel = prevBgsLevel = bgsLevel;
-    bgsTempo = tempo;
-    bgsLevel = ScalePercent(volume, *s.bgsVolumeCorrection);
-    SetHandleTempo(bgsHandle, baseFrequency.count(bgsHandle) ? baseFrequency[bgsHandle] : 0, tempo);
-    s.bgsVolume[0] = bgsLevel;
-    s.bgsVolume[1] = bgsTempo;
+  // The running music or background sound takes the new volume and tempo.
+  // MIDI music is known by its file name, as it has no handle.
+  const bool running =
+      kind == SOUND_KIND_BGM ? (musicIsMidi ? name == *Screen().music.file : handle != 0 && handle == music.handle)
+                             : kind == SOUND_KIND_BGS && handle == backgroundSound.handle;
+  if (running) {
+    RetuneRunningSound(kind, fade, volume, tempo, positionMs);
     return SOUND_PLAY_FILE_HANDLED;
   }
   if (kind == SOUND_KIND_SE) {
@@ -274,6 +248,32 @@ int Game_Sound::PlayFile(int kind, int fade, int loopValue, int volume, int temp
   return row;
 }
 
+// The volume fades to the new one; only music starts again at a position.
+void Game_Sound::RetuneRunningSound(int kind, int fade, int volume, int tempo, int positionMs) {
+  const SoundScreenChannel s = Screen().Of(kind);
+  MusicChannel& ch = ChannelOf(kind);
+  ch.fadeCounter = ch.fadeLength = std::max(FadeLength(fade), 1);
+  ch.startLevel = ch.prevLevel = ch.level;
+  ch.tempo = tempo;
+  ch.level = ScalePercent(volume, *s.volumeCorrection);
+  if (kind == SOUND_KIND_BGM && musicIsMidi) {
+    SetMidiTempo(tempo);
+    if (positionMs != 0) {
+      MidiLibrary::Stop();
+      MidiLibrary::Play(midiListId, positionMs, 0);
+    }
+  } else {
+    if (kind == SOUND_KIND_BGM && positionMs != 0) {
+      StopSound(ch.handle);
+      SetSoundPosition(ch.handle, positionMs);
+      StartSoundPlayback(ch.handle, KIT_PLAY_LOOP, 0);
+    }
+    SetHandleTempo(ch.handle, BaseFrequencyOf(ch.handle), tempo);
+  }
+  s.volume[0] = ch.level;
+  s.volume[1] = ch.tempo;
+}
+
 int Game_Sound::RestoreFileRow(int kind, const std::string& name, const int32_t values[3]) {
   if (kind != SOUND_KIND_BGM && kind != SOUND_KIND_BGS) return -1;
   const int row = GameSystem.soundListSizes[kind];
@@ -295,7 +295,7 @@ int Game_Sound::RestoreFileRow(int kind, const std::string& name, const int32_t 
 
 void Game_Sound::ReleaseHandle(int kind, int handle) {
   if (!KindOk(kind) || handle == 0) return;
-  if ((kind == SOUND_KIND_BGM && handle == bgmHandle) || (kind == SOUND_KIND_BGS && handle == bgsHandle)) return;
+  if (kind != SOUND_KIND_SE && handle == ChannelOf(kind).handle) return;
   auto& rows = handleByNumber[kind];
   const auto held = std::find_if(rows.begin(), rows.end(), [handle](const auto& e) { return e.second == handle; });
   if (held != rows.end()) {
@@ -312,7 +312,7 @@ void Game_Sound::ReleaseHandle(int kind, int handle) {
 bool Game_Sound::ReleaseSound(int kind, int row) {
   if (!KindOk(kind) || row < 0) return false;
   const int handle = HandleOf(kind, row);
-  if (handle == 0 || handle == bgmHandle || handle == bgsHandle) return false;
+  if (handle == 0 || handle == music.handle || handle == backgroundSound.handle) return false;
   StopSound(handle);
   DeleteSound(handle);
   ForgetHandle(kind, row);

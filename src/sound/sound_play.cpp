@@ -23,9 +23,7 @@ void Game_Sound::Play(int kind, int row, int fade, int positionMs, int channel) 
   if (kind < 0 || kind >= SOUND_KIND_COUNT) return;
   if (!SoundKindAllowed(kind)) {
     // Music switched off still knows what would play, for saves and scripts.
-    const SoundScreenFields s = Screen();
-    if (kind == SOUND_KIND_BGM && row > -2) *s.currentBgm = row;
-    if (kind == SOUND_KIND_BGS && row > -2) *s.currentBgs = row;
+    if (kind != SOUND_KIND_SE && row > -2) *Screen().Of(kind).current = row;
     return;
   }
   if (row == kRowCountsAsStop) row = -1;
@@ -35,41 +33,79 @@ void Game_Sound::Play(int kind, int row, int fade, int positionMs, int channel) 
   if (kind == SOUND_KIND_SE) PlaySe(row, fade, channel);
 }
 
+// ---- both looping kinds --------------------------------------------------------------
+
+// A fade-out still running is cut.
+void Game_Sound::DropPreviousSound(int kind) {
+  const int previous = ChannelOf(kind).prevHandle;
+  SetSoundVolume255(previous, 0);
+  // Stopped as well: a handle no row holds any more is not deleted by the
+  // release and would loop on unheard.
+  StopSound(previous);
+  ReleaseHandle(kind, previous);
+}
+
+void Game_Sound::StopChannel(int kind, int fade) {
+  const SoundScreenChannel s = Screen().Of(kind);
+  MusicChannel& ch = ChannelOf(kind);
+  ch.prevLevel = ch.level;
+  if (kind == SOUND_KIND_BGM) musicIsMidi = false;
+  ch.level = 0;
+  if (fade == 0) {
+    const int row = *s.current;
+    const int handle = HandleOf(kind, row);
+    ForgetHandle(kind, row);
+    if (handle != 0 && row < FirstSpareRow(kind)) DeleteSound(handle);
+  }
+  *s.current = -1;
+  ch.handle = 0;
+  ch.fadeCounter = ch.fadeLength = FadeLength(fade);
+  ch.startLevel = 0;
+  s.file->clear();
+}
+
+// A row whose file does not load: the sound that was playing goes on, and
+// the row's volume and loop value are kept as if it played.
+void Game_Sound::KeepCurrentSound(int kind, int row, int fade) {
+  const SoundScreenChannel s = Screen().Of(kind);
+  MusicChannel& ch = ChannelOf(kind);
+  ch.fadeCounter = ch.fadeLength = FadeLength(fade);
+  ch.level = RowNumber(kind, row, kFieldVolume);
+  s.volume[0] = ch.level;
+  s.volume[1] = ch.tempo;
+  s.volume[2] = RowNumber(kind, row, kFieldLoop);
+}
+
 // ---- music ------------------------------------------------------------------------------
 
 void Game_Sound::PlayBgm(int row, int fade, int positionMs) {
-  const SoundScreenFields s = Screen();
-  if (row == *s.currentBgm) {
+  const SoundScreenChannel s = Screen().music;
+  if (row == *s.current) {
     if (row < 0) return;
     if (positionMs != 0) {
-      if (bgmIsMidi) {
+      if (musicIsMidi) {
         MidiLibrary::Stop();
         MidiLibrary::Play(midiListId, positionMs, 0);
       } else {
-        StopSound(bgmHandle);
-        SetSoundPosition(bgmHandle, positionMs);
-        StartSoundPlayback(bgmHandle, KIT_PLAY_LOOP, 0);
+        StopSound(music.handle);
+        SetSoundPosition(music.handle, positionMs);
+        StartSoundPlayback(music.handle, KIT_PLAY_LOOP, 0);
       }
     }
     GameSystem.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
     return;
   }
-  // A fade-out still running is cut.
-  if (prevBgmHandle != 0 && prevBgmHandle != (row >= 0 ? HandleOf(SOUND_KIND_BGM, row) : 0)) {
-    SetSoundVolume255(prevBgmHandle, 0);
-    // Stopped as well: a handle no row holds any more is not deleted by the
-    // release and would loop on unheard.
-    StopSound(prevBgmHandle);
-    ReleaseHandle(SOUND_KIND_BGM, prevBgmHandle);
-  }
-  if (prevBgmIsMidi && !bgmIsMidi) MidiLibrary::Stop();
-  prevBgmIsMidi = bgmIsMidi;
-  prevBgmHandle = bgmHandle;
+  // Music cuts the previous fade-out unless the row brings that very sound back.
+  if (music.prevHandle != 0 && music.prevHandle != (row >= 0 ? HandleOf(SOUND_KIND_BGM, row) : 0))
+    DropPreviousSound(SOUND_KIND_BGM);
+  if (prevMusicIsMidi && !musicIsMidi) MidiLibrary::Stop();
+  prevMusicIsMidi = musicIsMidi;
+  music.prevHandle = music.handle;
   if (row == -1) {
-    StopBgm(fade);
+    StopChannel(SOUND_KIND_BGM, fade);
     return;
   }
-  *s.currentBgm = row;
+  *s.current = row;
   // Rows past the MIDI flags have no sound to play.
   if (row < 0 || row >= static_cast<int>(midiFlags.size())) return;
   if (midiFlags[row] == 1) {
@@ -80,84 +116,63 @@ void Game_Sound::PlayBgm(int row, int fade, int positionMs) {
   StartAudioBgm(row, fade, positionMs);
 }
 
-void Game_Sound::StopBgm(int fade) {
-  const SoundScreenFields s = Screen();
-  prevBgmLevel = bgmLevel;
-  bgmIsMidi = false;
-  bgmLevel = 0;
-  if (fade == 0) {
-    const int row = *s.currentBgm;
-    const int handle = HandleOf(SOUND_KIND_BGM, row);
-    ForgetHandle(SOUND_KIND_BGM, row);
-    if (handle != 0 && row < FirstSpareRow(SOUND_KIND_BGM)) DeleteSound(handle);
-  }
-  *s.currentBgm = -1;
-  bgmHandle = 0;
-  bgmFadeCounter = bgmFadeLength = FadeLength(fade);
-  bgmStartLevel = 0;
-  s.currentBgmFile->clear();
-}
-
 void Game_Sound::StartMidiBgm(int row, int fade, int positionMs) {
   if (MidiAvailable != 1) return;
-  const SoundScreenFields s = Screen();
-  bgmIsMidi = true;
-  bgmHandle = 0;
-  prevBgmLevel = bgmLevel;
+  const SoundScreenChannel s = Screen().music;
+  musicIsMidi = true;
+  music.handle = 0;
+  music.prevLevel = music.level;
   MidiLibrary::SetMasterVolume(kMidiStartVolume);
-  bgmTempo = RowPercent(SOUND_KIND_BGM, row, kFieldTempo);
-  SetMidiTempo(bgmTempo);
+  music.tempo = RowPercent(SOUND_KIND_BGM, row, kFieldTempo);
+  SetMidiTempo(music.tempo);
   GameSystem.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
-  bgmLevel = ScalePercent(GameSystem.musicVolumeInForce, *s.bgmVolumeCorrection);
-  bgmStartLevel = 0;
-  bgmFadeCounter = bgmFadeLength = FadeLength(fade);
+  music.level = LevelInForce(SOUND_KIND_BGM, GameSystem.musicVolumeInForce, *s.volumeCorrection);
+  music.startLevel = 0;
+  music.fadeCounter = music.fadeLength = FadeLength(fade);
   const int keyShift = std::clamp(RowNumber(SOUND_KIND_BGM, row, kFieldLoop), -kMidiKeyShiftLimit, kMidiKeyShiftLimit);
   midiListId = row + 1;
   MidiLibrary::Play(midiListId, positionMs, keyShift);
-  if (bgmLevel != 0) {
+  if (music.level != 0) {
     GameSystem.midiPaused = 0;
   } else {
     MidiLibrary::Pause();
     GameSystem.midiPaused = 1;
   }
-  *s.currentBgmFile = RowFile(SOUND_KIND_BGM, row);
-  s.bgmVolume[0] = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
-  s.bgmVolume[1] = bgmTempo;
-  s.bgmVolume[2] = 0;
+  *s.file = RowFile(SOUND_KIND_BGM, row);
+  s.volume[0] = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
+  s.volume[1] = music.tempo;
+  s.volume[2] = 0;
   currentMidiId = row + 1;
 }
 
 void Game_Sound::StartAudioBgm(int row, int fade, int positionMs) {
-  const SoundScreenFields s = Screen();
-  bgmIsMidi = false;
+  const SoundScreenChannel s = Screen().music;
+  musicIsMidi = false;
   if (!LoadSystemSound(SOUND_KIND_BGM, row)) {
-    // The music that was playing goes on.
-    bgmFadeCounter = bgmFadeLength = FadeLength(fade);
-    bgmLevel = RowNumber(SOUND_KIND_BGM, row, kFieldVolume);
-    s.bgmVolume[0] = bgmLevel;
-    s.bgmVolume[1] = bgmTempo;
-    s.bgmVolume[2] = RowNumber(SOUND_KIND_BGM, row, kFieldLoop);
+    KeepCurrentSound(SOUND_KIND_BGM, row, fade);
     return;
   }
   const int handle = HandleOf(SOUND_KIND_BGM, row);
   if (handle == 0) {
-    // A spare row that holds no file.
-    *s.currentBgm = -1;
-    prevBgmLevel = bgmLevel;
-    bgmLevel = 0;
-    bgmHandle = 0;
-    bgmStartLevel = 0;
+    // A spare row that holds no file. Unlike background sound, no fade starts.
+    *s.current = -1;
+    music.prevLevel = music.level;
+    music.level = 0;
+    music.handle = 0;
+    music.startLevel = 0;
     GameSystem.musicVolumeInForce = 0;
-    s.currentBgmFile->clear();
+    s.file->clear();
     return;
   }
-  bgmHandle = handle;
-  prevBgmLevel = bgmLevel;
+  music.handle = handle;
+  music.prevLevel = music.level;
   GameSystem.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
-  bgmLevel = ScalePercent(GameSystem.musicVolumeInForce, *s.bgmVolumeCorrection);
-  bgmStartLevel = 0;
-  bgmFadeCounter = bgmFadeLength = FadeLength(fade);
+  music.level = LevelInForce(SOUND_KIND_BGM, GameSystem.musicVolumeInForce, *s.volumeCorrection);
+  music.startLevel = 0;
+  music.fadeCounter = music.fadeLength = FadeLength(fade);
 
+  // Without a loop value, music takes its file's loop start and end
+  // (background sound only the start).
   const int loopMs = RowNumber(SOUND_KIND_BGM, row, kFieldLoop);
   if (loopMs != 0) {
     SetSoundLoopStart(handle, loopMs);
@@ -170,84 +185,73 @@ void Game_Sound::StartAudioBgm(int row, int fade, int positionMs) {
       SetSoundLoopStart(handle, 0);
     if (end != 0) SetSoundLoopEndSamples(handle, end);
   }
+  // A tempo below 0 plays music at its own rate (background sound: at the slowest).
   const int tempo = RowNumber(SOUND_KIND_BGM, row, kFieldTempo);
   if (tempo > 0) {
     SetHandleTempo(handle, baseFrequency[handle], tempo);
-    bgmTempo = tempo;
+    music.tempo = tempo;
   } else {
     SetSoundFrequency(handle, -1);
-    bgmTempo = 100;
+    music.tempo = 100;
   }
-  if (prevBgmHandle != bgmHandle) SetSoundVolume255(handle, 0);
+  // The same sound played again goes on where it is, at its volume.
+  if (music.prevHandle != music.handle) SetSoundVolume255(handle, 0);
   if (positionMs >= 1) {
     SetSoundPosition(handle, positionMs);
     StartSoundPlayback(handle, KIT_PLAY_LOOP, 0);
-  } else if (prevBgmHandle != bgmHandle) {
+  } else if (music.prevHandle != music.handle) {
     StartSoundPlayback(handle, KIT_PLAY_LOOP, 1);
   }
-  *s.currentBgmFile = RowFile(SOUND_KIND_BGM, row);
-  s.bgmVolume[0] = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
-  s.bgmVolume[1] = bgmTempo;
-  s.bgmVolume[2] = loopMs;
+  *s.file = RowFile(SOUND_KIND_BGM, row);
+  s.volume[0] = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
+  s.volume[1] = music.tempo;
+  s.volume[2] = loopMs;
 }
 
 // ---- background sound ------------------------------------------------------------------
 
 void Game_Sound::PlayBgs(int row, int fade, int positionMs) {
-  const SoundScreenFields s = Screen();
-  if (row == *s.currentBgs) return;
+  const SoundScreenChannel s = Screen().backgroundSound;
+  // The same row again changes nothing, not even the position (music starts again there).
+  if (row == *s.current) return;
+  // Background sound cuts the previous fade-out only for a stop or for a row
+  // already holding another sound.
   const int rowHandle = row >= 0 ? HandleOf(SOUND_KIND_BGS, row) : 0;
-  if (prevBgsHandle != 0 && (row == -1 || (rowHandle != 0 && rowHandle != prevBgsHandle))) {
-    SetSoundVolume255(prevBgsHandle, 0);
-    StopSound(prevBgsHandle);
-    ReleaseHandle(SOUND_KIND_BGS, prevBgsHandle);
-  }
-  prevBgsHandle = bgsHandle;
+  if (backgroundSound.prevHandle != 0 &&
+      (row == -1 || (rowHandle != 0 && rowHandle != backgroundSound.prevHandle)))
+    DropPreviousSound(SOUND_KIND_BGS);
+  backgroundSound.prevHandle = backgroundSound.handle;
   if (row == -1) {
-    prevBgsLevel = bgsLevel;
-    bgsLevel = 0;
-    if (fade == 0) {
-      const int current = *s.currentBgs;
-      const int handle = HandleOf(SOUND_KIND_BGS, current);
-      ForgetHandle(SOUND_KIND_BGS, current);
-      if (handle != 0 && current < FirstSpareRow(SOUND_KIND_BGS)) DeleteSound(handle);
-    }
-    *s.currentBgs = -1;
-    bgsHandle = 0;
-    bgsFadeCounter = bgsFadeLength = FadeLength(fade);
-    bgsStartLevel = 0;
-    s.currentBgsFile->clear();
+    StopChannel(SOUND_KIND_BGS, fade);
     return;
   }
   if (row >= 0 && !LoadSystemSound(SOUND_KIND_BGS, row)) {
-    // The sound that was playing goes on.
-    bgsFadeCounter = bgsFadeLength = FadeLength(fade);
-    bgsLevel = RowNumber(SOUND_KIND_BGS, row, kFieldVolume);
-    s.bgsVolume[0] = bgsLevel;
-    s.bgsVolume[1] = bgsTempo;
-    s.bgsVolume[2] = RowNumber(SOUND_KIND_BGS, row, kFieldLoop);
+    KeepCurrentSound(SOUND_KIND_BGS, row, fade);
     return;
   }
   const int handle = row >= 0 ? HandleOf(SOUND_KIND_BGS, row) : 0;
   if (handle == 0) {
-    *s.currentBgs = -1;
-    prevBgsLevel = bgsLevel;
-    bgsLevel = 0;
-    bgsHandle = 0;
-    bgsFadeCounter = bgsFadeLength = FadeLength(fade);
-    bgsStartLevel = 0;
-    GameSystem.backgroundSoundVolumeInForce = s.bgsVolume[0];
-    s.currentBgsFile->clear();
+    // A row that holds no sound: unlike music, a fade starts, taking the previous sound out.
+    *s.current = -1;
+    backgroundSound.prevLevel = backgroundSound.level;
+    backgroundSound.level = 0;
+    backgroundSound.handle = 0;
+    backgroundSound.fadeCounter = backgroundSound.fadeLength = FadeLength(fade);
+    backgroundSound.startLevel = 0;
+    GameSystem.backgroundSoundVolumeInForce = s.volume[0];
+    s.file->clear();
     return;
   }
-  *s.currentBgs = row;
-  bgsHandle = handle;
-  prevBgsLevel = bgsLevel;
+  *s.current = row;
+  backgroundSound.handle = handle;
+  backgroundSound.prevLevel = backgroundSound.level;
   GameSystem.backgroundSoundVolumeInForce = RowPercent(SOUND_KIND_BGS, row, kFieldVolume);
-  bgsLevel = std::max(ScalePercent(GameSystem.backgroundSoundVolumeInForce, *s.bgsVolumeCorrection), 1);
-  bgsStartLevel = 0;
-  bgsFadeCounter = bgsFadeLength = FadeLength(fade);
+  backgroundSound.level =
+      LevelInForce(SOUND_KIND_BGS, GameSystem.backgroundSoundVolumeInForce, *s.volumeCorrection);
+  backgroundSound.startLevel = 0;
+  backgroundSound.fadeCounter = backgroundSound.fadeLength = FadeLength(fade);
 
+  // Background sound takes its file's loop start only, not its loop end.
   const int loopMs = RowNumber(SOUND_KIND_BGS, row, kFieldLoop);
   const int start = loopStartSamples.count(handle) ? loopStartSamples[handle] : 0;
   if (loopMs != 0)
@@ -259,11 +263,13 @@ void Game_Sound::PlayBgs(int row, int fade, int positionMs) {
   const int tempo = RowNumber(SOUND_KIND_BGS, row, kFieldTempo);
   if (tempo != 0) {
     SetHandleTempo(handle, baseFrequency[handle], tempo);
-    bgsTempo = tempo;
+    backgroundSound.tempo = tempo;
   } else {
     SetSoundFrequency(handle, -1);
-    bgsTempo = 100;
+    backgroundSound.tempo = 100;
   }
+  // Always started from the top (or the position) and from silence, even the
+  // sound that was fading out.
   if (positionMs >= 1) {
     SetSoundPosition(handle, positionMs);
     StartSoundPlayback(handle, KIT_PLAY_LOOP, 0);
@@ -271,10 +277,11 @@ void Game_Sound::PlayBgs(int row, int fade, int positionMs) {
     StartSoundPlayback(handle, KIT_PLAY_LOOP, 1);
   }
   SetSoundVolume255(handle, 0);  // the update fades it in
-  *s.currentBgsFile = RowFile(SOUND_KIND_BGS, row);
-  s.bgsVolume[0] = RowNumber(SOUND_KIND_BGS, row, kFieldVolume);
-  s.bgsVolume[1] = bgsTempo;
-  s.bgsVolume[2] = loopMs;
+  *s.file = RowFile(SOUND_KIND_BGS, row);
+  // Unlike music, the volume kept is the row's own field (0 stays 0).
+  s.volume[0] = RowNumber(SOUND_KIND_BGS, row, kFieldVolume);
+  s.volume[1] = backgroundSound.tempo;
+  s.volume[2] = loopMs;
 }
 
 // ---- effects --------------------------------------------------------------------------------

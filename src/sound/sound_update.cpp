@@ -42,69 +42,65 @@ int MidiCurveValue(double m) { return ConvertMidiVolume(SaturateInt32(static_cas
 
 void Game_Sound::Update() {
   volumeFactor = CurrentVolumeFactor();
-  if (bgmFadeCounter != -1) UpdateBgmFade();
-  if (bgsFadeCounter != -1) UpdateBgsFade();
+  for (int kind : {SOUND_KIND_BGM, SOUND_KIND_BGS})
+    if (ChannelOf(kind).fadeCounter != -1) UpdateFade(kind);
   UpdateSeQueue();
 }
 
 void Game_Sound::FadeOutPreviousMidi(int c, int length) {
   const double rest = length == 0 ? 127.0 : (length - static_cast<double>(c)) * 127.0 / length;
-  MidiLibrary::SetMasterVolume(MidiCurveValue((prevBgmLevel - 110.0) * 1.27 - rest));
+  MidiLibrary::SetMasterVolume(MidiCurveValue((music.prevLevel - 110.0) * 1.27 - rest));
   if (c == 0) MidiLibrary::Stop();
 }
 
-void Game_Sound::UpdateBgmFade() {
-  const SoundScreenFields s = Screen();
-  const int c = bgmFadeCounter, length = bgmFadeLength;
-  const FadeLevels f = LevelsAt(c, length, prevBgmLevel, bgmLevel, bgmStartLevel);
-  if (*s.currentBgm == -1) {
-    if (prevBgmIsMidi) {
+// One step of a running fade: the previous sound out, the current one in.
+void Game_Sound::UpdateFade(int kind) {
+  MusicChannel& ch = ChannelOf(kind);
+  const int c = ch.fadeCounter, length = ch.fadeLength;
+  const FadeLevels f = LevelsAt(c, length, ch.prevLevel, ch.level, ch.startLevel);
+  if (kind == SOUND_KIND_BGM && *Screen().music.current == -1) {
+    // Stopped music: only the previous music fades, and is stopped at the end.
+    // Stopped background sound takes the path below, with no current handle.
+    if (prevMusicIsMidi) {
       FadeOutPreviousMidi(c, length);
-    } else if (prevBgmHandle != 0) {
-      SetHandleVolume(prevBgmHandle, f.out);
-      if (c == 0) StopSound(prevBgmHandle);
+    } else if (ch.prevHandle != 0) {
+      SetHandleVolume(ch.prevHandle, f.out);
+      if (c == 0) StopSound(ch.prevHandle);
     }
   } else {
-    if (prevBgmHandle == bgmHandle)
-      prevBgmHandle = 0;
-    else if (prevBgmHandle != 0)
-      SetHandleVolume(prevBgmHandle, f.out);
-    if (prevBgmIsMidi && !bgmIsMidi) FadeOutPreviousMidi(c, length);
-    if (!bgmIsMidi) {
-      if (bgmHandle != 0) SetHandleVolume(bgmHandle, std::trunc(f.in));
-    } else if ((bgmLevel == 0 || *s.bgmVolumeCorrection == 0) && c == 0) {
-      if (!GameSystem.midiPaused) {
-        MidiLibrary::Pause();
-        GameSystem.midiPaused = 1;
-      }
-    } else {
-      if (GameSystem.midiPaused && bgmLevel != 0) {
-        MidiLibrary::Restart();
-        GameSystem.midiPaused = 0;
-      }
-      MidiLibrary::SetMasterVolume(MidiCurveValue((f.in - 110.0) * 1.27));
-    }
+    if (ch.prevHandle == ch.handle)
+      ch.prevHandle = 0;
+    else if (ch.prevHandle != 0)
+      SetHandleVolume(ch.prevHandle, f.out);
+    if (kind == SOUND_KIND_BGM)
+      UpdateMusicFadeIn(c, f.in);
+    else if (ch.handle != 0)
+      SetHandleVolume(ch.handle, std::trunc(f.in));
   }
-  if (prevBgmHandle != 0 && c == 0) {
-    ReleaseHandle(SOUND_KIND_BGM, prevBgmHandle);
-    prevBgmHandle = 0;
+  if (ch.prevHandle != 0 && c == 0) {
+    ReleaseHandle(kind, ch.prevHandle);
+    ch.prevHandle = 0;
   }
-  bgmFadeCounter = NextCounter(c, FramesPerTick);
+  ch.fadeCounter = NextCounter(c, FramesPerTick);
 }
 
-void Game_Sound::UpdateBgsFade() {
-  const int c = bgsFadeCounter;
-  const FadeLevels f = LevelsAt(c, bgsFadeLength, prevBgsLevel, bgsLevel, bgsStartLevel);
-  if (prevBgsHandle == bgsHandle)
-    prevBgsHandle = 0;
-  else if (prevBgsHandle != 0)
-    SetHandleVolume(prevBgsHandle, f.out);
-  if (bgsHandle != 0) SetHandleVolume(bgsHandle, std::trunc(f.in));
-  if (prevBgsHandle != 0 && c == 0) {
-    ReleaseHandle(SOUND_KIND_BGS, prevBgsHandle);
-    prevBgsHandle = 0;
+// Music fading in may be MIDI, or follow MIDI music still fading out.
+void Game_Sound::UpdateMusicFadeIn(int c, double in) {
+  if (prevMusicIsMidi && !musicIsMidi) FadeOutPreviousMidi(c, music.fadeLength);
+  if (!musicIsMidi) {
+    if (music.handle != 0) SetHandleVolume(music.handle, std::trunc(in));
+  } else if ((music.level == 0 || *Screen().music.volumeCorrection == 0) && c == 0) {
+    if (!GameSystem.midiPaused) {
+      MidiLibrary::Pause();
+      GameSystem.midiPaused = 1;
+    }
+  } else {
+    if (GameSystem.midiPaused && music.level != 0) {
+      MidiLibrary::Restart();
+      GameSystem.midiPaused = 0;
+    }
+    MidiLibrary::SetMasterVolume(MidiCurveValue((in - 110.0) * 1.27));
   }
-  bgsFadeCounter = c <= 0 ? -1 : NextCounter(c, FramesPerTick);
 }
 
 void Game_Sound::UpdateSeQueue() {

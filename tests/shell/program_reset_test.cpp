@@ -32,6 +32,7 @@
 #include "shell/game_wiring.h"
 #include "shellstate/game_random.h"
 #include "shellstate/game_replay.h"
+#include "sound/game_sound.h"
 #include "support/game_harness.h"
 
 namespace {
@@ -158,9 +159,13 @@ TEST(ProgramReset, PutsEveryRecordAGameRunChangedBackToProgramLoad) {
     // The walk got far enough to change the records compared below.
     ASSERT_NE(LiveRecords().variables, FreshRecords().variables);
     ASSERT_NE(LiveRecords().map, FreshRecords().map);
+    ASSERT_FALSE(GameSound == Game_Sound());
   }  // the game's end resets the program
   // Read first: writing the records below draws on the random source.
   const std::map<std::string, std::string> resetState = LiveState();
+
+  // The sound manager has no save section: it is compared field by field.
+  EXPECT_TRUE(GameSound == Game_Sound()) << "the reset left a field of the sound manager as the game run set it";
 
   const RecordBytes live = LiveRecords();
   const RecordBytes fresh = FreshRecords();

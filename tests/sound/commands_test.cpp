@@ -44,7 +44,7 @@ TEST_F(SoundCommands, MusicByFileNameTakesItsValues) {
   EXPECT_EQ(GameScreen.bgmVolume[0], 80);
   EXPECT_EQ(GameScreen.bgmVolume[1], 150);
   EXPECT_EQ(GameScreen.bgmVolume[2], 300);
-  EXPECT_EQ(GameSound.bgmFadeCounter, 11);
+  EXPECT_EQ(GameSound.music.fadeCounter, 11);
 }
 
 TEST_F(SoundCommands, EffectChannelPreloadReleaseAndUnload) {

@@ -69,7 +69,7 @@ TEST_F(GameAudio, MapMusicByNameLoopsAndScriptsSeeTheSounds) {
                                  GameState(V + 4, 4), GameState(V + 5, 5), GameState(V + 6, 6)}));
   ASSERT_TRUE(game.Start());
   game.RunFrames(5);
-  const int music = GameSound.bgmHandle;
+  const int music = GameSound.music.handle;
   ASSERT_NE(music, 0);
   KitSoundState s;
   ASSERT_TRUE(GetKitSoundState(music, &s));
@@ -79,7 +79,7 @@ TEST_F(GameAudio, MapMusicByNameLoopsAndScriptsSeeTheSounds) {
   EXPECT_EQ(GameScreen.currentBgmFile, "theme.ogg");
   EXPECT_EQ(GameScreen.bgmVolume[0], 90);
   EXPECT_EQ(GameScreen.currentBgs, 1);
-  EXPECT_EQ(GameSound.bgsLevel, 50);
+  EXPECT_EQ(GameSound.backgroundSound.level, 50);
   // Music by name lies in a spare row: its number reads -1; the lengths are the files'.
   EXPECT_EQ(game.Number(V + 1), -1);
   EXPECT_EQ(game.Number(V + 2), 1);
@@ -106,15 +106,15 @@ TEST_F(GameAudio, ReturnToTitleSilencesAndTheMapStartsItsMusicAgain) {
   HeadlessGame game(Description({script::Wait(3), script::ReturnToTitle()}));
   ASSERT_TRUE(game.Start());
   game.RunFrames(2);
-  const int first = GameSound.bgmHandle;
+  const int first = GameSound.music.handle;
   ASSERT_NE(first, 0);
   for (int frame = 0; frame < 20 && game.TitlePoints() < 2; ++frame) game.RunFrames(1);
   ASSERT_EQ(game.TitlePoints(), 2);
   game.RunFrames(2);
   KitSoundState s;
   EXPECT_FALSE(GetKitSoundState(first, &s));
-  ASSERT_NE(GameSound.bgmHandle, 0);
-  ASSERT_TRUE(GetKitSoundState(GameSound.bgmHandle, &s));
+  ASSERT_NE(GameSound.music.handle, 0);
+  ASSERT_TRUE(GetKitSoundState(GameSound.music.handle, &s));
   EXPECT_TRUE(s.playing);
 }
 
@@ -124,8 +124,8 @@ TEST_F(GameAudio, EffectsOnlySoundModePlaysNoMusic) {
   GameIniSettings.SEandBGM = 1;  // as "Game.ini" gives it
   ASSERT_TRUE(game.Start());
   game.RunFrames(4);
-  EXPECT_EQ(GameSound.bgmHandle, 0);
-  EXPECT_EQ(GameSound.bgsHandle, 0);
+  EXPECT_EQ(GameSound.music.handle, 0);
+  EXPECT_EQ(GameSound.backgroundSound.handle, 0);
   EXPECT_EQ(GameScreen.currentBgs, 1);  // still known, for saves and scripts
   ASSERT_EQ(GameSound.seQueueHandles.size(), 1u);
   KitSoundState s;

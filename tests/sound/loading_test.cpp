@@ -89,14 +89,14 @@ TEST_F(Loading, PlayFileReadsValuesFromTheTextAndUpdatesRunningMusic) {
   GameSound.Play(SOUND_KIND_BGM, row, 0, 0, 0);
   GameSound.Update();
   GameSound.Update();
-  const int h = GameSound.bgmHandle;
+  const int h = GameSound.music.handle;
   ASSERT_EQ(Volume(h), 200);
 
   // The same file again, while it plays: new volume and tempo, fading.
   EXPECT_EQ(GameSound.PlayFile(SOUND_KIND_BGM, 4, 0, 100, 100, 0, "field.wav\n40\n50"), SOUND_PLAY_FILE_HANDLED);
-  EXPECT_EQ(GameSound.bgmHandle, h);
+  EXPECT_EQ(GameSound.music.handle, h);
   EXPECT_EQ(State(h).frequency, State(h).ownFrequency / 2);
-  EXPECT_EQ(GameSound.bgmFadeCounter, 5);
+  EXPECT_EQ(GameSound.music.fadeCounter, 5);
   for (int i = 0; i < 6; ++i) GameSound.Update();
   EXPECT_EQ(Volume(h), 100);
   EXPECT_EQ(GameScreen.bgmVolume[0], 40);
@@ -206,7 +206,7 @@ TEST_F(Loading, ReleaseHandleSparesCurrentAndDuplicates) {
   ToneRow(SOUND_KIND_BGM, 1);
   ToneRow(SOUND_KIND_SE, 1);
   GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
-  const int music = GameSound.bgmHandle;
+  const int music = GameSound.music.handle;
   GameSound.ReleaseHandle(SOUND_KIND_BGM, music);
   EXPECT_TRUE(Exists(music));
   GameSound.LoadSystemSound(SOUND_KIND_SE, 1);

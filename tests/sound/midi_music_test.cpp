@@ -48,11 +48,11 @@ TEST_F(MidiMusic, RowsArePreparedAtTheFirstPlayAndPlayThroughTheBinding) {
   EXPECT_EQ(GameSound.midiFlags[4], -1);
   EXPECT_EQ(GameSound.midiFlags[1], 0);
   EXPECT_EQ(GameSound.midiFlags.size(), static_cast<size_t>(kRows + 20));
-  const int audio = GameSound.bgmHandle;
+  const int audio = GameSound.music.handle;
 
   GameSound.Play(SOUND_KIND_BGM, 3, 2, 0, 0);
-  EXPECT_TRUE(GameSound.bgmIsMidi);
-  EXPECT_EQ(GameSound.bgmHandle, 0);
+  EXPECT_TRUE(GameSound.musicIsMidi);
+  EXPECT_EQ(GameSound.music.handle, 0);
   EXPECT_EQ(GameSound.midiListId, 4);
   EXPECT_EQ(StatusField(0), 1);  // playing
   EXPECT_EQ(StatusField(1), 4);  // the song of row 3
@@ -66,11 +66,11 @@ TEST_F(MidiMusic, RowsArePreparedAtTheFirstPlayAndPlayThroughTheBinding) {
 
   // Silence pauses the player once the fade ends; a level brings it back.
   GameSound.Play(SOUND_KIND_BGM, 3, 0, 0, 0);
-  GameSound.SetBgmVolume(0);
+  GameSound.SetVolume(SOUND_KIND_BGM, 0);
   for (int i = 0; i < 4; ++i) GameSound.Update();
   EXPECT_EQ(GameSystem.midiPaused, 1);
   EXPECT_EQ(StatusField(0), 2);
-  GameSound.SetBgmVolume(80);
+  GameSound.SetVolume(SOUND_KIND_BGM, 80);
   GameSound.Update();
   EXPECT_EQ(GameSystem.midiPaused, 0);
   EXPECT_EQ(StatusField(0), 1);
@@ -86,10 +86,10 @@ TEST_F(MidiMusic, SongGivenByNamePlaysFromItsSpareRowAndUpdatesInPlace) {
   ASSERT_EQ(row, kFirstSpare);
   EXPECT_EQ(GameSound.midiFlags[row], 1);
   GameSound.Play(SOUND_KIND_BGM, row, 0, 0, 0);
-  EXPECT_TRUE(GameSound.bgmIsMidi);
+  EXPECT_TRUE(GameSound.musicIsMidi);
   EXPECT_EQ(StatusField(1), row + 1);
   EXPECT_EQ(GameSound.PlayFile(SOUND_KIND_BGM, 0, 0, 50, 100, 0, "song.mid"), SOUND_PLAY_FILE_HANDLED);
-  EXPECT_EQ(GameSound.bgmLevel, 50);
+  EXPECT_EQ(GameSound.music.level, 50);
   EXPECT_EQ(StatusField(0), 1);
 }
 
@@ -97,7 +97,7 @@ TEST_F(MidiMusic, WithoutTheBindingMidiRowsStaySilent) {
   SetRow(SOUND_KIND_BGM, 3, "song.mid");
   MidiAvailable = 0;
   GameSound.Play(SOUND_KIND_BGM, 3, 0, 0, 0);
-  EXPECT_FALSE(GameSound.bgmIsMidi);
+  EXPECT_FALSE(GameSound.musicIsMidi);
   EXPECT_EQ(StatusField(0), 0);
 }
 
@@ -108,9 +108,9 @@ TEST_F(ScriptVolume, VolumeAndCorrectionFadeTheRunningMusic) {
   GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
   GameSound.Update();
   GameSound.Update();
-  const int h = GameSound.bgmHandle;
-  GameSound.SetBgmVolume(40);
-  EXPECT_EQ(GameSound.bgmFadeCounter, 3);
+  const int h = GameSound.music.handle;
+  GameSound.SetVolume(SOUND_KIND_BGM, 40);
+  EXPECT_EQ(GameSound.music.fadeCounter, 3);
   EXPECT_EQ(GameScreen.bgmVolume[0], 40);
   // From 100 % down to 40 %: (3 - c) / 3 x 40 + c x 100 / 3 (the second term whole).
   const int volumes[] = {250, 197, 147, 100};
@@ -119,14 +119,14 @@ TEST_F(ScriptVolume, VolumeAndCorrectionFadeTheRunningMusic) {
     EXPECT_EQ(Volume(h), v);
   }
   GameScreen.bgmVolumeCorrection = 50;
-  GameSound.ApplyBgmVolumeCorrection(50);
-  EXPECT_EQ(GameSound.bgmLevel, 20);
+  GameSound.ApplyVolumeCorrection(SOUND_KIND_BGM, 50);
+  EXPECT_EQ(GameSound.music.level, 20);
   GameSound.Update();
   EXPECT_EQ(Volume(h), 50);
 
-  GameSound.SetBgmTempo(200);
+  GameSound.SetTempo(SOUND_KIND_BGM, 200);
   EXPECT_EQ(State(h).frequency, State(h).ownFrequency * 2);
-  EXPECT_EQ(GameSound.bgmTempo, 200);
+  EXPECT_EQ(GameSound.music.tempo, 200);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST_F(Music, CrossFadeOfThirtyFramesRunsThirtyTwoUpdates) {
 
   GameSound.Play(SOUND_KIND_BGM, 3, 30, 0, 0);
   const int second = Handle(SOUND_KIND_BGM, 3);
-  EXPECT_EQ(GameSound.bgmFadeCounter, 31);
+  EXPECT_EQ(GameSound.music.fadeCounter, 31);
   EXPECT_TRUE(Playing(second));
   struct Step {
     int update;
@@ -46,9 +46,9 @@ TEST_F(Music, CrossFadeOfThirtyFramesRunsThirtyTwoUpdates) {
     }
     EXPECT_EQ(Volume(second), s.newVolume);
   }
-  EXPECT_EQ(GameSound.bgmFadeCounter, -1);
+  EXPECT_EQ(GameSound.music.fadeCounter, -1);
   EXPECT_EQ(GameScreen.currentBgm, 3);
-  EXPECT_EQ(GameSound.prevBgmHandle, 0);
+  EXPECT_EQ(GameSound.music.prevHandle, 0);
 }
 
 TEST_F(Music, FadeZeroSoundsFullFromTheSecondUpdate) {
@@ -100,7 +100,7 @@ TEST_F(Music, StopFadesOutThenStopsAndReleases) {
   EXPECT_EQ(Volume(h), 7);
   GameSound.Update();  // the 32nd: silent, stopped, released
   EXPECT_FALSE(Exists(h));
-  EXPECT_EQ(GameSound.bgmFadeCounter, -1);
+  EXPECT_EQ(GameSound.music.fadeCounter, -1);
 }
 
 TEST_F(Music, LevelsFromRowVolumeAndCorrection) {
@@ -119,7 +119,7 @@ TEST_F(Music, LevelsFromRowVolumeAndCorrection) {
     ToneRow(c.kind, 2, c.volume);
     GameScreen.bgmVolumeCorrection = GameScreen.bgsVolumeCorrection = c.correction;
     GameSound.Play(c.kind, 2, 0, 0, 0);
-    EXPECT_EQ(c.kind == SOUND_KIND_BGM ? GameSound.bgmLevel : GameSound.bgsLevel, c.level);
+    EXPECT_EQ(GameSound.ChannelOf(c.kind).level, c.level);
     GameSound.Update();
     GameSound.Update();
     EXPECT_EQ(Volume(Handle(c.kind, 2)), static_cast<int>(std::min<int64_t>(int64_t{c.level} * 5 / 2, 255)));
@@ -142,7 +142,7 @@ TEST_F(Music, TempoSetsTheRateAndLoopValueTheLoopBack) {
   EXPECT_EQ(GameScreen.bgmVolume[2], 250);
   const KitSoundState background = State(Handle(SOUND_KIND_BGS, 1));
   EXPECT_EQ(background.frequency, background.ownFrequency / 2);
-  EXPECT_EQ(GameSound.bgsTempo, 50);
+  EXPECT_EQ(GameSound.backgroundSound.tempo, 50);
 }
 
 TEST_F(Music, TempoOfZeroOrLessPlaysAtTheKitsLowestRate) {
@@ -167,11 +167,11 @@ TEST_F(Music, TempoOfZeroOrLessPlaysAtTheKitsLowestRate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tempo);
-    GameSound.SetBgmTempo(c.tempo);
-    GameSound.SetBgsTempo(c.tempo);
+    GameSound.SetTempo(SOUND_KIND_BGM, c.tempo);
+    GameSound.SetTempo(SOUND_KIND_BGS, c.tempo);
     EXPECT_EQ(State(music).frequency, c.frequency);
     EXPECT_EQ(State(background).frequency, c.frequency);
-    EXPECT_EQ(GameSound.bgmTempo, c.tempo);
+    EXPECT_EQ(GameSound.music.tempo, c.tempo);
   }
 }
 
@@ -203,8 +203,8 @@ TEST_F(Music, FailedRowKeepsThePlayingMusic) {
   GameSound.Play(SOUND_KIND_BGM, 2, 10, 0, 0);
   for (int i = 0; i < 12; ++i) GameSound.Update();
   EXPECT_TRUE(Playing(h));
-  EXPECT_EQ(GameSound.bgmHandle, h);
-  EXPECT_EQ(GameSound.bgmLevel, 70);
+  EXPECT_EQ(GameSound.music.handle, h);
+  EXPECT_EQ(GameSound.music.level, 70);
 }
 
 // Arguments no game should send: nothing breaks, nothing plays.
@@ -227,9 +227,9 @@ TEST_F(Music, OddArgumentsAreHarmless) {
   GameSound.Play(SOUND_KIND_BGM, 1, -1, 0, 0);
   GameSound.Update();
   EXPECT_EQ(Volume(Handle(SOUND_KIND_BGM, 1)), 250);
-  EXPECT_EQ(GameSound.bgmFadeCounter, -1);
+  EXPECT_EQ(GameSound.music.fadeCounter, -1);
   GameSound.Play(SOUND_KIND_BGM, -1, INT_MAX, 0, 0);
-  EXPECT_EQ(GameSound.bgmFadeLength, INT_MAX);
+  EXPECT_EQ(GameSound.music.fadeLength, INT_MAX);
 }
 
 TEST_F(Music, BackgroundSoundStartsSilentAndFadesIn) {
@@ -244,7 +244,7 @@ TEST_F(Music, BackgroundSoundStartsSilentAndFadesIn) {
     EXPECT_EQ(Volume(h), v);
   }
   GameSound.Play(SOUND_KIND_BGS, 1, 0, 0, 0);  // the same row: nothing at all
-  EXPECT_EQ(GameSound.bgsFadeCounter, -1);
+  EXPECT_EQ(GameSound.backgroundSound.fadeCounter, -1);
 }
 
 }  // namespace
