@@ -97,8 +97,9 @@ void ReplaceSaveStore() {
 
 void ResetProgramState() {
   // What holds kit objects lets go of them while the kit still knows them:
-  // the debug window (a kit side window), the graphic cache and the pictures'
-  // images, and the MIDI binding, whose player lives in the kit's mixer.
+  // the debug window (a kit side window) and the loading screen's images, the
+  // graphic cache and the pictures' images, and the MIDI binding, whose player
+  // lives in the kit's mixer.
   ReleaseShellKitObjects();
   ReleasePresentationKitObjects();
   ReleaseSoundKitObjects();

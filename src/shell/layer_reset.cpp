@@ -10,13 +10,15 @@
 #include "shell/variable_viewer.h"
 #include "shell/window_title.h"
 
-void ReleaseShellKitObjects() { ResetDebugWindow(); }
+void ReleaseShellKitObjects() {
+  ResetDebugWindow();
+  ResetLoadingScreen();
+}
 
 void ResetShellLayer() {
   ResetErrorOverlay();
   ResetFrameCounter();
   ResetTestInterface();
-  ResetLoadingScreen();
   ResetWindowTitleState();
   ResetSystemKeysState();
   ResetPictureListOverlay();

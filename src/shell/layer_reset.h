@@ -4,7 +4,8 @@
 // The hooks the wiring installs are unset by ClearGameHooks (game_wiring.h).
 #pragma once
 
-// Before the kit's reset: the debug window, a kit side window.
+// Before the kit's reset: the debug window (a kit side window) and the
+// loading screen's images.
 void ReleaseShellKitObjects();
 // The error overlay, the frame counter, the test interface, the loading
 // screen, the window title, the system keys, the picture-list overlay and the

@@ -93,6 +93,8 @@ SoundScreenFields Screen() {
   return {f.music.Fields(), f.backgroundSound.Fields(), &f.seVolumeCorrection};
 }
 
+void ResetOwnScreenFields() { g_ownFields = OwnScreenFields{}; }
+
 bool EndsAsMidi(const std::string& name) { return FindWithin(name, name.size() > 5 ? name.size() - 5 : 0); }
 bool HoldsMidi(const std::string& name) { return FindWithin(name, 0); }
 

@@ -45,6 +45,8 @@ int RowNumber(int kind, int row, int item);
 int RowPercent(int kind, int row, int item);
 
 SoundScreenFields Screen();
+// The manager's own music fields back at their program-load values.
+void ResetOwnScreenFields();
 // True when `name` holds ".mid" or ".MID" within its last five characters.
 bool EndsAsMidi(const std::string& name);
 bool HoldsMidi(const std::string& name);

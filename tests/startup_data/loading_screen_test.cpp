@@ -11,6 +11,7 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/game_files.h"
 #include "platform/kit.h"
+#include "shell/game_reset.h"
 #include "shell/startup.h"
 #include "support/temp_folder.h"
 
@@ -214,3 +215,20 @@ TEST_F(LoadingScreen, StepsOutsideTheRangeDrawNothingAndReleaseForgetsTheImages)
 }
 
 }  // namespace
+
+// A reset of the program while the loading screen still holds its images lets
+// them go before the kit starts its handles again: afterwards the old handle
+// numbers may name images of the fresh program, which must survive.
+TEST_F(LoadingScreen, AProgramResetLetsGoOfTheImagesBeforeTheKitStartsAgain) {
+  ResetProgramState();
+  const int freshImages = CountLiveImages();
+
+  SelectKitBackend(KitBackend::Headless);
+  Name("Back.bmp", "Gauge.bmp");
+  DrawLoadingScreen(LOADING_SCREEN_LOAD);
+  ASSERT_NE(LoadingImages.background, -1);
+  ResetProgramState();
+  EXPECT_EQ(LoadingImages.background, -1);
+  EXPECT_EQ(LoadingImages.gauge, -1);
+  EXPECT_EQ(CountLiveImages(), freshImages);
+}
