@@ -125,10 +125,10 @@ TEST(MappedDraws, MatchTheScalarPathInEveryBlendForm) {
 
 // The kernels themselves over segments of every length from 1 to 49 (whole
 // blocks of 8 and 16, and every tail), starting inside the image, at each of
-// its edges and beyond them, in both samplers and the kernels' blend cases:
-// the AVX-512 kernel must write what the AVX2 kernel writes, and nothing
-// outside the segments. Where the processor has AVX-512 the wide kernel must
-// take every such draw (so this machine really runs it).
+// its edges and beyond them, in the kernels' blend cases: the AVX-512 kernel
+// must write what the AVX2 kernel writes, and nothing outside the segments.
+// Where the processor has AVX-512 the wide kernel must take every nearest
+// draw (so this machine really runs it) and leave bilinear ones to AVX2.
 TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
   const MappedFormsAfterwards restore;
   constexpr int kW = 37, kH = 29, kStride = 41, kRowPixels = 64;
@@ -192,7 +192,8 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
           UseMappedForm(form);
           if (form == kMappedWide) {
             const bool took = mapped_wide::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
-            EXPECT_EQ(took, CpuHasAvx512Vbmi());
+            EXPECT_EQ(took, CpuHasAvx512Bw() && !bilinear);
+            if (!took) render_simd::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
             wideDraws += took;
           } else {
             render_simd::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
@@ -208,7 +209,9 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
             break;
           }
       }
-  if (CpuHasAvx512Vbmi()) EXPECT_GT(wideDraws, 0);
+  if (CpuHasAvx512Bw()) {
+    EXPECT_GT(wideDraws, 0);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// The fused sample-and-blend kernel of rotated and zoomed draws on 512-bit
-// vectors, sixteen pixels a step. The arithmetic is the AVX2 kernel's
-// (simd.cpp explains each identity) on twice the lanes; what AVX-512 adds:
-// a segment's last pixels go in one masked block (masked loads, gathers and
-// stores touch only the segment's own pixels and texels), mask registers
-// test for transparent and opaque blocks, and one ternary-logic step joins
-// the channel halves with the alpha.
+// The fused sample-and-blend kernel of rotated and zoomed draws sampled
+// nearest, on 512-bit vectors, sixteen pixels a step. The arithmetic is the
+// AVX2 kernel's (simd.cpp explains each identity) on twice the lanes; what
+// AVX-512 adds: a segment's last pixels go in one masked block (masked loads
+// and stores touch only the segment's own pixels, and its lanes beyond the
+// segment read a texel of the segment), mask registers test for transparent
+// and opaque blocks, and one ternary-logic step joins the channel halves
+// with the alpha.
 #include "platform/render/mapped_kernel_wide.h"
 
 #include <cstdint>
@@ -138,35 +139,12 @@ struct WideConstBlock : WideConstants {
   }
 };
 
-// The 8-bit fractions ((p >> 8) & 255) of sixteen 16.16 positions, each in
-// both 16-bit lanes of its pixel.
-MAPPED_WIDE_INLINE __m512i WideFractions(__m512i p) { return _mm512_shuffle_epi8(p, WideBytePick(1)); }
-
-// (256 a + (b − a) f + 128) >> 8 per 16-bit lane: a (256 − f) + b f + 128
-// lies in 0..65535, so wrapping lanes hold it exactly.
-MAPPED_WIDE_INLINE __m512i WideMixLanes(__m512i a, __m512i b, __m512i f) {
-  const __m512i t = _mm512_add_epi16(_mm512_slli_epi16(a, 8), _mm512_mullo_epi16(_mm512_sub_epi16(b, a), f));
-  return _mm512_srli_epi16(_mm512_add_epi16(t, _mm512_set1_epi16(128)), 8);
-}
-
-// Each row of the four texels mixed at fx, then the two rows at fy, every
-// step rounded as SampleRow rounds it.
-MAPPED_WIDE_INLINE __m512i WideMixSquare(__m512i t00, __m512i t10, __m512i t01, __m512i t11, __m512i fx,
-                                         __m512i fy) {
-  const __m512i m = _mm512_set1_epi32(0x00FF00FF);
-  const __m512i rb0 = WideMixLanes(_mm512_and_si512(t00, m), _mm512_and_si512(t10, m), fx);
-  const __m512i rb1 = WideMixLanes(_mm512_and_si512(t01, m), _mm512_and_si512(t11, m), fx);
-  const __m512i ag0 = WideMixLanes(_mm512_srli_epi16(t00, 8), _mm512_srli_epi16(t10, 8), fx);
-  const __m512i ag1 = WideMixLanes(_mm512_srli_epi16(t01, 8), _mm512_srli_epi16(t11, 8), fx);
-  return _mm512_or_si512(WideMixLanes(rb0, rb1, fy), _mm512_slli_epi16(WideMixLanes(ag0, ag1, fy), 8));
-}
-
 // The positions of sixteen pixels of a segment and the image they are read from.
 struct WideSampler {
   const uint32_t* pixels;
-  __m512i laneU, laneV, stepU, stepV, stride, wMax, hMax, xLim, yLim, even, odd;
+  __m512i laneU, laneV, stepU, stepV, stride, wMax, hMax;
   int32_t dU, dV;
-  int W, H, rowStride;
+  int W, H;
   MAPPED_WIDE_FN explicit WideSampler(const MappedArgs& a)
       : pixels(a.pixels),
         laneU(_mm512_mullo_epi32(Lanes(), _mm512_set1_epi32(a.dU))),
@@ -178,15 +156,10 @@ struct WideSampler {
         stride(_mm512_set1_epi32(a.stride)),
         wMax(_mm512_set1_epi32(a.W - 1)),
         hMax(_mm512_set1_epi32(a.H - 1)),
-        xLim(_mm512_set1_epi32(a.W - 2)),
-        yLim(_mm512_set1_epi32(a.H - 2)),
-        even(_mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30)),
-        odd(_mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31)),
         dU(a.dU),
         dV(a.dV),
         W(a.W),
-        H(a.H),
-        rowStride(a.stride) {}
+        H(a.H) {}
 
   static MAPPED_WIDE_INLINE __m512i Lanes() {
     return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -200,19 +173,24 @@ struct WideSampler {
 
   // True when every texel the n pixels from (u, v) read lies inside the
   // image (positions are linear in the pixel: both ends inside means all).
-  template <bool BIL>
   bool Inside(int32_t u, int32_t v, int n) const {
     const int64_t ue = u + int64_t{n - 1} * dU, ve = v + int64_t{n - 1} * dV;
-    const int64_t xMax = BIL ? W - 2 : W - 1, yMax = BIL ? H - 2 : H - 1;
     auto in = [](int64_t p, int64_t hi) { return (p >> 16) >= 0 && (p >> 16) <= hi; };
-    return in(u, xMax) && in(ue, xMax) && in(v, yMax) && in(ve, yMax);
+    return in(u, W - 1) && in(ue, W - 1) && in(v, H - 1) && in(ve, H - 1);
   }
 
+  // Makes the indices just stored be read back from memory: the compiler
+  // would otherwise take each out of the vector register, sixteen shuffles
+  // that compete with the blend for the vector ports, where sixteen loads
+  // cost little.
+  static MAPPED_WIDE_INLINE void ReadBack(uint32_t (&at)[16]) { asm("" : "+m"(at)); }
+
   // The texels at the sixteen indices idx of `pixels`: sixteen loads joined
-  // by shuffles (measured faster here than a gather, see BlendMapped).
+  // by shuffles (faster here than a gather, see BlendMapped).
   MAPPED_WIDE_INLINE __m512i Load16(__m512i idx) const {
     alignas(64) uint32_t at[16];
     _mm512_store_si512(at, idx);
+    ReadBack(at);
     const uint32_t* base = pixels;
     auto one = [base, &at](int j) MAPPED_WIDE_LAMBDA { return _mm_cvtsi32_si128(static_cast<int>(base[at[j]])); };
     auto four = [&one](int j) MAPPED_WIDE_LAMBDA {
@@ -245,62 +223,16 @@ struct WideSampler {
     return Load16(LiveOnly(_mm512_add_epi32(_mm512_mullo_epi32(y, stride), x), live));
   }
 
-  // The four texels (t, t + 1 on the row of index t and on the row below)
-  // at the sixteen indices idx: per row and pixel one 64-bit load of the
-  // pair, joined by shuffles (measured faster here than a 64-bit gather,
-  // see BlendMapped), then parted into left and right texels.
-  MAPPED_WIDE_INLINE void Squares(__m512i idx, __m512i* t00, __m512i* t10, __m512i* t01, __m512i* t11) const {
-    alignas(64) uint32_t at[16];
-    _mm512_store_si512(at, idx);
-    auto two = [&at](const uint32_t* base, int j) MAPPED_WIDE_LAMBDA {
-      const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[j]));
-      return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(p), reinterpret_cast<const double*>(base + at[j + 1])));
-    };
-    auto eight = [&two](const uint32_t* base, int j) MAPPED_WIDE_LAMBDA {
-      return Join(two(base, j), two(base, j + 2), two(base, j + 4), two(base, j + 6));
-    };
-    const uint32_t* below = pixels + rowStride;
-    const __m512i a0 = eight(pixels, 0), b0 = eight(pixels, 8);
-    const __m512i a1 = eight(below, 0), b1 = eight(below, 8);
-    *t00 = _mm512_permutex2var_epi32(a0, even, b0);
-    *t10 = _mm512_permutex2var_epi32(a0, odd, b0);
-    *t01 = _mm512_permutex2var_epi32(a1, even, b1);
-    *t11 = _mm512_permutex2var_epi32(a1, odd, b1);
-  }
-
   // The source pixels at (uv, vv), the lanes of `live` meant (see Texels).
-  template <bool BIL, bool CLAMP>
+  template <bool CLAMP>
   MAPPED_WIDE_INLINE __m512i Sample(__m512i uv, __m512i vv, __mmask16 live) const {
-    const __m512i ux = _mm512_srai_epi32(uv, 16), vy = _mm512_srai_epi32(vv, 16);
-    if constexpr (!BIL) {
-      return Texels<CLAMP>(ux, vy, live);
-    } else {
-      __m512i t00, t10, t01, t11;
-      bool inside = true;
-      if constexpr (CLAMP) {
-        // Unsigned compares fold both ends; every lane, so the pairs need no mask.
-        inside = (_mm512_cmple_epu32_mask(ux, xLim) & _mm512_cmple_epu32_mask(vy, yLim)) == 0xFFFF;
-        if (inside) live = 0xFFFF;
-      }
-      if (inside) {
-        Squares(LiveOnly(_mm512_add_epi32(_mm512_mullo_epi32(vy, stride), ux), live), &t00, &t10, &t01, &t11);
-      } else {
-        // At the image's edge: each texel clamped on its own, as SampleRow clamps.
-        const __m512i one = _mm512_set1_epi32(1);
-        const __m512i ux1 = _mm512_add_epi32(ux, one), vy1 = _mm512_add_epi32(vy, one);
-        t00 = Texels<true>(ux, vy, 0xFFFF);
-        t10 = Texels<true>(ux1, vy, 0xFFFF);
-        t01 = Texels<true>(ux, vy1, 0xFFFF);
-        t11 = Texels<true>(ux1, vy1, 0xFFFF);
-      }
-      return WideMixSquare(t00, t10, t01, t11, WideFractions(uv), WideFractions(vv));
-    }
+    return Texels<CLAMP>(_mm512_srai_epi32(uv, 16), _mm512_srai_epi32(vv, 16), live);
   }
 };
 
 // One segment: blocks of sixteen from its start, positions stepped on from
 // block to block, the last block masked to the segment's own pixels.
-template <bool BIL, bool CLAMP, class Block>
+template <bool CLAMP, class Block>
 MAPPED_WIDE_INLINE void WideRun(const WideSampler& sample, const MappedSegment& g, const Block& block) {
   uint32_t* dst = g.dst;
   const int n = g.n;
@@ -308,7 +240,7 @@ MAPPED_WIDE_INLINE void WideRun(const WideSampler& sample, const MappedSegment& 
   sample.Start(g.u, g.v, &uv, &vv);
   int i = 0;
   for (; i + 16 <= n; i += 16) {
-    const __m512i s = sample.template Sample<BIL, CLAMP>(uv, vv, 0xFFFF);
+    const __m512i s = sample.template Sample<CLAMP>(uv, vv, 0xFFFF);
     if (!block.Keeps(s)) {
       const __m512i d = _mm512_loadu_si512(dst + i);
       _mm512_storeu_si512(dst + i, block.Mix(d, s));
@@ -318,40 +250,39 @@ MAPPED_WIDE_INLINE void WideRun(const WideSampler& sample, const MappedSegment& 
   }
   if (i == n) return;
   const __mmask16 live = static_cast<__mmask16>((1u << (n - i)) - 1);
-  const __m512i s = sample.template Sample<BIL, CLAMP>(uv, vv, live);
+  const __m512i s = sample.template Sample<CLAMP>(uv, vv, live);
   if (block.Keeps(s)) return;
   const __m512i d = _mm512_maskz_loadu_epi32(live, dst + i);
   _mm512_mask_storeu_epi32(dst + i, live, block.Mix(d, s));
 }
 
 // Every segment; those whose texels all lie inside the image skip the clamping.
-template <bool BIL, class Block>
+template <class Block>
 MAPPED_WIDE_FN void WideSegments(const MappedArgs& a, const MappedSegment* segs, int count, const Block& block) {
   const WideSampler sample(a);
   for (int k = 0; k < count; ++k) {
     const MappedSegment& g = segs[k];
-    if (sample.Inside<BIL>(g.u, g.v, g.n)) WideRun<BIL, false>(sample, g, block);
-    else WideRun<BIL, true>(sample, g, block);
+    if (sample.Inside(g.u, g.v, g.n)) WideRun<false>(sample, g, block);
+    else WideRun<true>(sample, g, block);
   }
 }
 
-template <int OP, bool DA, bool BR, bool BIL>
+template <int OP, bool DA, bool BR>
 MAPPED_WIDE_FN void BlendMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
   const bool full = OP == render_simd::kOpLerp && a.param == 255;
   if (a.alphaWeights) {
-    if (full) WideSegments<BIL>(a, segs, count, WideAlphaBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
-    else WideSegments<BIL>(a, segs, count, WideAlphaBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+    if (full) WideSegments(a, segs, count, WideAlphaBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else WideSegments(a, segs, count, WideAlphaBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
   } else {
-    if (full) WideSegments<BIL>(a, segs, count, WideConstBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
-    else WideSegments<BIL>(a, segs, count, WideConstBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+    if (full) WideSegments(a, segs, count, WideConstBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else WideSegments(a, segs, count, WideConstBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
   }
 }
 
 template <int OP, bool DA>
 void PickMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
   const bool br = a.bright != 0x00FFFFFFu || a.invert != 0;
-  if (a.bilinear) br ? BlendMappedWide<OP, DA, true, true>(a, segs, count) : BlendMappedWide<OP, DA, false, true>(a, segs, count);
-  else br ? BlendMappedWide<OP, DA, true, false>(a, segs, count) : BlendMappedWide<OP, DA, false, false>(a, segs, count);
+  br ? BlendMappedWide<OP, DA, true>(a, segs, count) : BlendMappedWide<OP, DA, false>(a, segs, count);
 }
 
 #undef MAPPED_WIDE_FN
@@ -360,8 +291,16 @@ void PickMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
 
 }  // namespace
 
+// 200 rotated pictures of bench_pictures, one core, 15 runs of each
+// interleaved at load 9-12, medians (fastest): nearest 8.0 (7.2) ms with the
+// AVX2 kernel, 7.35 (6.3) ms with this one. Bilinear sampling in this form
+// (pairs of texels by 64-bit loads, the mix on sixteen lanes) measured no
+// faster than the AVX2 kernel (15.2 against 14.9 ms, 16.4 against 17.2 in
+// another run), so bilinear draws stay with that kernel. Texels come from
+// sixteen loads: a 32-bit gather of sixteen measured 5-10 % slower in the
+// frame, a 64-bit gather of texel pairs half as fast as loads alone.
 bool BlendMapped(const MappedArgs& a, const MappedSegment* segments, int count) {
-  if (!WideMappedFlag() || !CpuHasAvx512Vbmi() || !render_simd::Enabled()) return false;
+  if (a.bilinear || !WideMappedFlag() || !CpuHasAvx512Bw() || !render_simd::Enabled()) return false;
   using render_simd::kOpAdd, render_simd::kOpLerp, render_simd::kOpMul, render_simd::kOpSub;
   switch (a.op) {
     case kOpLerp:
