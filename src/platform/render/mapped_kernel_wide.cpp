@@ -3,7 +3,7 @@
 // AVX2 kernel's (simd.cpp explains each identity) on twice the lanes; what
 // AVX-512 adds: a segment's last pixels go in one masked block (masked loads
 // and stores touch only the segment's own pixels, and its lanes beyond the
-// segment read a texel of the segment), mask registers test for transparent
+// segment read only texels inside the image), mask registers test for transparent
 // and opaque blocks, and one ternary-logic step joins the channel halves
 // with the alpha.
 #include "platform/render/mapped_kernel_wide.h"
@@ -292,8 +292,9 @@ void PickMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
 }  // namespace
 
 // 200 rotated pictures of bench_pictures, one core, 15 runs of each
-// interleaved at load 9-12, medians (fastest): nearest 8.0 (7.2) ms with the
-// AVX2 kernel, 7.35 (6.3) ms with this one. Bilinear sampling in this form
+// interleaved, medians (fastest): nearest 8.0 (7.2) ms with the AVX2 kernel,
+// 7.35 (6.3) ms with this one at load 9-12; 9.35 (7.8) against 8.35 (6.9)
+// at load 2-6. Bilinear sampling in this form
 // (pairs of texels by 64-bit loads, the mix on sixteen lanes) measured no
 // faster than the AVX2 kernel (15.2 against 14.9 ms, 16.4 against 17.2 in
 // another run), so bilinear draws stay with that kernel. Texels come from
