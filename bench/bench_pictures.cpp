@@ -4,6 +4,9 @@
 //   BM_PictureFrame            rotated; bilinear:0 samples nearest (the
 //                              pictures ask for it), bilinear:1 bilinear (the
 //                              game's smoothing switch on, as the frame sets it)
+//   BM_PictureFrameAvx2        rotated and nearest, the AVX-512 kernel
+//                              switched off: the AVX2 kernel it stands in
+//                              front of (bilinear draws always take that one)
 //   BM_PictureFrameUnrotated   the same pictures at angle 0: the fused
 //                              axis-aligned path, so the cost of rotation
 //                              itself shows beside it
@@ -33,6 +36,7 @@
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "platform/kit.h"
+#include "platform/render/mapped_kernel_wide.h"
 #include "platform/surface.h"
 #include "presentation/picture_effects.h"
 #include "presentation/picture_list.h"
@@ -121,6 +125,13 @@ void PictureFrame(benchmark::State& st, bool rotated) {
 
 void BM_PictureFrame(benchmark::State& st) { PictureFrame(st, true); }
 BENCHMARK(BM_PictureFrame)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
+
+void BM_PictureFrameAvx2(benchmark::State& st) {
+  mapped_wide::SetEnabled(false);
+  PictureFrame(st, true);
+  mapped_wide::SetEnabled(true);
+}
+BENCHMARK(BM_PictureFrameAvx2)->Arg(0)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
 
 void BM_PictureFrameUnrotated(benchmark::State& st) { PictureFrame(st, false); }
 BENCHMARK(BM_PictureFrameUnrotated)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);

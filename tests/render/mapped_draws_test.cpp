@@ -1,17 +1,35 @@
-// Rotated, zoomed and slanted draws with the vector kernels on and off, under
-// every blend form a picture can take: the targets must agree pixel for
-// pixel. The target is wider than a tile of the draw's walk and taller than
+// Rotated, zoomed and slanted draws through each form of the fused kernel
+// (the scalar path, the AVX2 kernel and the AVX-512 one where the processor
+// has it), under every blend form a picture can take: the targets must agree
+// pixel for pixel. The target is wider than a tile of the draw's walk and taller than
 // a band of it, so segments split at tile edges, rows shorter than eight
 // pixels at the image's corners and rows clipped at every target edge are
 // all crossed; sub-images must never be read beyond.
 #include <string>
 #include <vector>
 
+#include "platform/cpu_features.h"
 #include "platform/render/draw_state.h"
+#include "platform/render/mapped_kernel_wide.h"
 #include "platform/render/simd.h"
 #include "render_test_util.h"
 
 namespace {
+
+enum MappedForm { kMappedScalar, kMappedAvx2, kMappedWide };
+
+void UseMappedForm(MappedForm form) {
+  render_simd::SetEnabled(form != kMappedScalar);
+  mapped_wide::SetEnabled(form == kMappedWide);
+}
+
+// Every form back on when a test ends, however it ends.
+struct MappedFormsAfterwards {
+  ~MappedFormsAfterwards() {
+    UseMappedForm(kMappedWide);
+    ResetKitDrawing();
+  }
+};
 
 constexpr int kMappedW = 203, kMappedH = 45;
 
@@ -35,9 +53,9 @@ struct BlendForm {
 
 // Draws the same shapes as a picture list would, with the kernels off and on.
 std::vector<uint32_t> DrawMappedScene(const BlendForm& f, bool bilinear, double scaleX, double scaleY, double angle,
-                                      bool vector) {
+                                      MappedForm form) {
   ResetKitDrawing();
-  render_simd::SetEnabled(vector);
+  UseMappedForm(form);
   KitResizeBackScreen(kMappedW, kMappedH);
   const int image = CreateRenderTarget(70, 50, 1);
   ScribbleMapped(FindImageSurface(image), 3, false);
@@ -65,6 +83,7 @@ std::vector<uint32_t> DrawMappedScene(const BlendForm& f, bool bilinear, double 
 }
 
 TEST(MappedDraws, MatchTheScalarPathInEveryBlendForm) {
+  const MappedFormsAfterwards restore;
   const BlendForm forms[] = {
       {"blend, source alpha", 1, 200, 255, false, false},
       {"blend at full weight", 1, 255, 255, false, false},
@@ -84,21 +103,115 @@ TEST(MappedDraws, MatchTheScalarPathInEveryBlendForm) {
     double scaleX, scaleY, angle;
   };
   const Map maps[] = {{1.0, 1.0, 0.5},  {0.5, 0.7, 2.2}, {1.9, 1.3, -0.3}, {3.1, 2.0, 4.0},
-                      {0.3, 0.4, 1.0},  {1.0, 1.0, 1.5707963267948966}, {2.0, 0.6, 0.0}};
+                      {0.3, 0.4, 1.0},  {1.0, 1.0, 1.5707963267948966}, {2.0, 0.6, 0.0},
+                      {0.55, 1.7, 0.8}, {1.25, 0.9, -2.6}};
   for (const BlendForm& f : forms)
     for (bool bilinear : {false, true})
       for (const Map& m : maps) {
-        const std::vector<uint32_t> scalar = DrawMappedScene(f, bilinear, m.scaleX, m.scaleY, m.angle, false);
-        const std::vector<uint32_t> vector = DrawMappedScene(f, bilinear, m.scaleX, m.scaleY, m.angle, true);
-        for (size_t i = 0; i < scalar.size(); ++i)
-          if (scalar[i] != vector[i]) {
-            ADD_FAILURE() << f.what << (bilinear ? ", bilinear" : ", nearest") << ", scale " << m.scaleX << " x "
-                          << m.scaleY << ", angle " << m.angle << ": pixel (" << i % kMappedW << ", " << i / kMappedW
-                          << ") scalar " << std::hex << scalar[i] << " vector " << vector[i];
+        const std::vector<uint32_t> scalar = DrawMappedScene(f, bilinear, m.scaleX, m.scaleY, m.angle, kMappedScalar);
+        for (MappedForm form : {kMappedAvx2, kMappedWide}) {
+          const std::vector<uint32_t> vector = DrawMappedScene(f, bilinear, m.scaleX, m.scaleY, m.angle, form);
+          for (size_t i = 0; i < scalar.size(); ++i)
+            if (scalar[i] != vector[i]) {
+              ADD_FAILURE() << f.what << (bilinear ? ", bilinear" : ", nearest") << ", scale " << m.scaleX << " x "
+                            << m.scaleY << ", angle " << m.angle << (form == kMappedWide ? ", AVX-512" : ", AVX2")
+                            << ": pixel (" << i % kMappedW << ", " << i / kMappedW << ") scalar " << std::hex
+                            << scalar[i] << " vector " << vector[i];
+              break;
+            }
+        }
+      }
+}
+
+// The kernels themselves over segments of every length from 1 to 49 (whole
+// blocks of 8 and 16, and every tail), starting inside the image, at each of
+// its edges and beyond them, in the kernels' blend cases: the AVX-512 kernel
+// must write what the AVX2 kernel writes, and nothing outside the segments.
+// Where the processor has AVX-512 the wide kernel must take every nearest
+// draw (so this machine really runs it) and leave bilinear ones to AVX2.
+TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
+  const MappedFormsAfterwards restore;
+  constexpr int kW = 37, kH = 29, kStride = 41, kRowPixels = 64;
+  std::vector<uint32_t> image(static_cast<size_t>(kStride) * kH);
+  uint32_t seed = 17;
+  for (size_t i = 0; i < image.size(); ++i) {
+    uint32_t p = Next(&seed);
+    if (i % 7 == 0) p &= 0x00FFFFFFu;
+    if (i % 5 == 0) p |= 0xFF000000u;
+    // Beyond the image's width lies another image's pixels: they must never show.
+    image[i] = (i % kStride) < static_cast<size_t>(kW) ? p : 0xDEADBEEFu;
+  }
+  struct Case {
+    render_simd::Op op;
+    bool dstAlpha, alphaWeights;
+    uint32_t bright, invert, param;
+  };
+  const Case cases[] = {
+      {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0, 200},   {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0, 255},
+      {render_simd::kOpLerp, true, true, 0x00806040u, 0, 170},    {render_simd::kOpLerp, false, false, 0x00FFFFFFu, 0, 90},
+      {render_simd::kOpLerp, false, false, 0x00FFFFFFu, 0, 255},  {render_simd::kOpMul, true, true, 0x00FFFFFFu, 0, 130},
+      {render_simd::kOpAdd, false, true, 0x00C0C0C0u, 0, 200},    {render_simd::kOpSub, false, true, 0x00FFFFFFu, 0, 150},
+      {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0x00FFFFFFu, 220},
+  };
+  struct Step {
+    int32_t dU, dV;
+  };
+  const Step steps[] = {{65536, 0}, {46341, 46341}, {-30000, 52000}, {131072, -98304}, {20000, 9000}};
+  // Starting points in 16.16: inside, at the left and top edges, beyond the right and bottom edges.
+  const int32_t starts[][2] = {{3 << 16, 4 << 16}, {-(2 << 16), 10 << 16}, {5 << 16, -(3 << 16)},
+                               {(kW - 3) << 16, (kH - 2) << 16}, {12 << 16 | 0x8123, 7 << 16 | 0x40FF}};
+  int wideDraws = 0;
+  for (const Case& c : cases)
+    for (bool bilinear : {false, true})
+      for (const Step& st : steps) {
+        render_simd::MappedArgs a;
+        a.op = c.op;
+        a.dstAlpha = c.dstAlpha;
+        a.alphaWeights = c.alphaWeights;
+        a.bright = c.bright;
+        a.invert = c.invert;
+        a.param = c.param;
+        a.pixels = image.data();
+        a.stride = kStride;
+        a.W = kW;
+        a.H = kH;
+        a.bilinear = bilinear;
+        a.dU = st.dU;
+        a.dV = st.dV;
+        ASSERT_TRUE(render_simd::CanBlendMapped(a));
+        std::vector<uint32_t> target[2];
+        for (MappedForm form : {kMappedAvx2, kMappedWide}) {
+          std::vector<uint32_t>& t = target[form == kMappedWide];
+          t.resize(static_cast<size_t>(kRowPixels) * 49 * 5);
+          uint32_t tseed = 23;
+          for (uint32_t& p : t) p = c.dstAlpha ? Next(&tseed) : (Next(&tseed) | 0xFF000000u);
+          std::vector<render_simd::MappedSegment> segs;
+          for (int n = 1; n <= 49; ++n)
+            for (int k = 0; k < 5; ++k)
+              segs.push_back({t.data() + ((n - 1) * 5 + k) * kRowPixels + 7, starts[k][0], starts[k][1], n});
+          UseMappedForm(form);
+          if (form == kMappedWide) {
+            const bool took = mapped_wide::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
+            EXPECT_EQ(took, CpuHasAvx512Bw() && !bilinear);
+            if (!took) render_simd::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
+            wideDraws += took;
+          } else {
+            render_simd::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
+          }
+        }
+        for (size_t i = 0; i < target[0].size(); ++i)
+          if (target[0][i] != target[1][i]) {
+            const int row = static_cast<int>(i / kRowPixels);
+            ADD_FAILURE() << "op " << c.op << (bilinear ? " bilinear" : " nearest") << " step " << st.dU << ", "
+                          << st.dV << ": segment of " << row / 5 + 1 << " pixels from start " << row % 5
+                          << ", pixel " << static_cast<int>(i % kRowPixels) - 7 << ": AVX2 " << std::hex
+                          << target[0][i] << " AVX-512 " << target[1][i];
             break;
           }
       }
-  ResetKitDrawing();
+  if (CpuHasAvx512Bw()) {
+    EXPECT_GT(wideDraws, 0);
+  }
 }
 
 }  // namespace

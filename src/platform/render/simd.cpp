@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/cpu_features.h"
+#include "platform/render/mapped_kernel_wide.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(VESK_RENDER_NO_SIMD)
 #define RENDER_HAS_AVX2 1
@@ -1174,6 +1175,8 @@ bool CanBlendMapped(const MappedArgs& a) {
 }
 
 void BlendMapped(const MappedArgs& a, const MappedSegment* segments, int count) {
+  // Nearest draws in the AVX-512 form where the processor has it (figures there).
+  if (mapped_wide::BlendMapped(a, segments, count)) return;
   switch (a.op) {
     case kOpLerp: a.dstAlpha ? BlendMappedPick<kOpLerp, true>(a, segments, count) : BlendMappedPick<kOpLerp, false>(a, segments, count); return;
     case kOpMul: a.dstAlpha ? BlendMappedPick<kOpMul, true>(a, segments, count) : BlendMappedPick<kOpMul, false>(a, segments, count); return;
