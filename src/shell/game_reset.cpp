@@ -33,7 +33,7 @@
 #include "presentation/graphic_cache.h"
 #include "presentation/missing_font_report.h"
 #include "presentation/picture_list.h"
-#include "presentation/picture_map_links.h"
+#include "presentation/picture_map_hooks.h"
 #include "presentation/screen_mask.h"
 #include "presentation/text_codes.h"
 #include "savedata/live_load.h"

@@ -24,7 +24,7 @@
 #include "presentation/game_screen.h"
 #include "presentation/message_windows.h"
 #include "presentation/picture_list.h"
-#include "presentation/picture_map_links.h"
+#include "presentation/picture_map_hooks.h"
 #include "presentation/text_codes.h"
 #include "presentation/token_conversions.h"
 #include "shell/error_overlay.h"
