@@ -11,15 +11,23 @@
 #include "gamedata/variable_ids.h"
 
 struct Data_Database;
-class Game_Screen;
 struct SaveDataBuffer;
 class Game_Variables;
+
+// Names the record that holds a store's system variables and strings (the
+// screen record, which lies above this layer). The store carries it for the
+// system-variable hooks and never looks inside; the layer that owns the record
+// makes and resolves handles. Empty: the store has no such record.
+struct SystemRecordHandle {
+  void* record = nullptr;
+  bool empty() const { return record == nullptr; }
+};
 
 // What the store asks of subsystems that own the values it routes to. Each
 // owner installs its functions; an unset entry answers the neutral value.
 struct VariableStoreHooks {
   // System variables and system strings, read and written on the store's
-  // screen record.
+  // system record.
   int32_t (*readSystemVariable)(Game_Variables& store, int32_t index) = nullptr;
   void (*writeSystemVariable)(Game_Variables& store, int32_t index, int32_t value) = nullptr;
   std::string (*readSystemString)(Game_Variables& store, int32_t index) = nullptr;
@@ -67,8 +75,8 @@ class Game_Variables {
   void WriteSystemString(int32_t index, const std::string& text);
 
   // --- record fields, in order ---
-  Game_Screen* screen = nullptr;  // not owned
-  int32_t mapOverride = -1;       // one-shot map number for map self variables
+  SystemRecordHandle systemRecord;  // not owned
+  int32_t mapOverride = -1;         // one-shot map number for map self variables
   std::vector<std::vector<std::vector<int32_t>>> mapSelf;  // [map][event][cell]
   std::vector<std::vector<int32_t>> arrays;                // [array][index]
   std::vector<std::string> strings;

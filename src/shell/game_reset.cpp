@@ -35,6 +35,7 @@
 #include "presentation/picture_list.h"
 #include "presentation/picture_map_hooks.h"
 #include "presentation/screen_mask.h"
+#include "presentation/screen_record_handle.h"
 #include "presentation/text_codes.h"
 #include "savedata/live_load.h"
 #include "savedata/save_store.h"
@@ -112,7 +113,7 @@ void ReplaceGameStateRecords() {
   Game_PictureList pictures;
   GamePictureList = pictures;
   ResetInputState();
-  GameVariables.screen = &GameScreen;
+  GameVariables.systemRecord = ScreenRecordHandle(GameScreen);
 }
 
 void ReplaceSaveStore() {
@@ -176,7 +177,7 @@ void ResetProgramState() {
   // among them): only program load starts them afresh.
   ResetSystemVariables();
   GameVariables = Game_Variables(false);
-  GameVariables.screen = &GameScreen;
+  GameVariables.systemRecord = ScreenRecordHandle(GameScreen);
   ReplaceSaveStore();
 
   ResetInterpreterState();

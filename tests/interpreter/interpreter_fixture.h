@@ -3,6 +3,7 @@
 // set-variable command so that scripts can count.
 #pragma once
 
+#include "presentation/screen_record_handle.h"
 #include "shell/game_reset.h"
 #include "support/game_harness.h"
 
@@ -107,7 +108,7 @@ class InterpreterTest : public ::testing::Test {
   // Fresh variables sized for the common events, the name index, the main interpreter started.
   void Begin() {
     GameVariables = Game_Variables();
-    GameVariables.screen = &GameScreen;  // system variables live in the screen record
+    GameVariables.systemRecord = ScreenRecordHandle(GameScreen);  // system variables live in the screen record
     BuildCommonEventNameIndex();
     MainInterpreter().Start(true);
     BuildCommonEventRunners(GameMap.runners);

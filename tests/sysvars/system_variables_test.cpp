@@ -13,6 +13,7 @@
 #include "platform/kit_core.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
+#include "presentation/screen_record_handle.h"
 #include "shell/game_reset.h"
 #include "shellstate/game_download.h"
 #include "shellstate/game_system.h"
@@ -30,7 +31,7 @@ class SystemVariables : public testing::Test {
     ScreenPixelWidth = 640 * 2;
     ScreenPixelHeight = 480 * 2;
     slotScreen = GameScreen;
-    slot.screen = &slotScreen;
+    slot.systemRecord = ScreenRecordHandle(slotScreen);
   }
   void TearDown() override { ResetProgramState(); }
 
