@@ -78,10 +78,15 @@ void InstallInterpreterWorldHooks() {
   InterpreterWorldHooks h;
   h.currentMapId = [] { return GameMap.mapId; };
   h.eventExists = [](int32_t id) { return GameMap.FindEvent(id) != nullptr; };
-  h.findEvent = [](int32_t id) -> Game_Character* { return GameMap.FindEvent(id); };
-  h.findPartyMember = [](int32_t index) { return GamePlayer.PartyMember(index); };
-  h.characterId = [](const Game_Character* c) { return GameMap.CharacterIdOf(c); };
-  h.forcedRouteActive = [](const Game_Character* c) { return c->IsForcedRouteRunning(); };
+  h.characterId = [](CharacterRef character, int32_t& id) {
+    const Game_Character* c = FindCharacter(character);
+    if (c) id = GameMap.CharacterIdOf(c);
+    return c != nullptr;
+  };
+  h.forcedRouteActive = [](CharacterRef character) {
+    const Game_Character* c = FindCharacter(character);
+    return c && c->IsForcedRouteRunning();
+  };
   h.anyForcedRouteActive = [] { return GamePlayer.AnyForcedRouteRunning() || GameMap.AnyForcedRouteRunning(); };
   h.stopAllForcedRoutes = [] {
     GamePlayer.StopForcedRoutes();
