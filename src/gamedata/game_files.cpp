@@ -316,9 +316,9 @@ void InitFileLayer() {
   std::lock_guard<std::mutex> lock(g_handleMutex);
   if (g_fileLayerReady) return;
   // The platform log only writes in test play.
-  AppendKitLog("ファイルアクセス処理の初期化...");
+  AppendKitLog("Initializing file access...");
   g_fileLayerReady = true;
-  AppendKitLog("成功\n");
+  AppendKitLog("done\n");
 }
 
 void ShutDownFileLayer() {

@@ -207,7 +207,7 @@ TEST(GameFilesLog, StartOnceAndOpenFilesAtShutDown) {
 
   char expected[160];
   std::snprintf(expected, sizeof expected,
-                "ファイルアクセス処理の初期化...成功\nHandle:0x%08x Type:Normal    FileSize:10 CurrentPos:4\n",
+                "Initializing file access...done\nHandle:0x%08x Type:Normal    FileSize:10 CurrentPos:4\n",
                 static_cast<unsigned>(h));
   std::ifstream log(dir / "Log.txt", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
