@@ -4,11 +4,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <new>
 #include <filesystem>
 #include <vector>
 
 #include "gamedata/game_files.h"
 #include "platform/kit_core.h"
+#include "support/address_space.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -182,6 +185,26 @@ TEST_F(GameFilesTest, ArchiveTableTakesOverWhenSwitchedOn) {
   EXPECT_EQ(IsDefaultStreamTable(), 1);  // the plain table is the default again
   SetStreamTable(nullptr);
   EXPECT_EQ(CountOpenGameFiles(), 0);
+}
+
+// A file larger than any allocation can hold (the maximum size is lifted):
+// the read ends with the failed allocation, and the file is closed on the way
+// out all the same.
+int64_t UnallocatableTell(GameStream) { return int64_t(1) << 62; }
+
+TEST_F(GameFilesTest, AFailedAllocationWhileReadingStillClosesTheFile) {
+  if (test_support::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer ends the process on such an allocation";
+  StreamTable huge = PlainStreamTable();
+  huge.open = FakeOpen;
+  huge.close = FakeClose;
+  huge.tell = UnallocatableTell;
+  huge.seek = FakeSeek;
+  huge.read = FakeRead;
+  SetStreamTable(&huge);
+  std::vector<uint8_t> bytes;
+  EXPECT_THROW(ReadWholeGameFileOutcome(dir / "inner.bin", bytes, std::numeric_limits<int64_t>::max()), std::bad_alloc);
+  EXPECT_EQ(CountOpenGameFiles(), 0);
+  SetStreamTable(nullptr);
 }
 
 }  // namespace
