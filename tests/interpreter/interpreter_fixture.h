@@ -3,7 +3,6 @@
 // set-variable command so that scripts can count.
 #pragma once
 
-#include "presentation/screen_record_handle.h"
 #include "shell/game_reset.h"
 #include "support/game_harness.h"
 
@@ -28,6 +27,7 @@
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
+#include "presentation/screen_record_handle.h"
 #include "shell/error_overlay.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_system.h"
