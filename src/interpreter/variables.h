@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gamedata/variable_ids.h"
+#include "interpreter/character_ref.h"
 
 struct Data_Database;
 struct SaveDataBuffer;
@@ -36,14 +37,13 @@ struct VariableStoreHooks {
   // The map in force (`Game_Map` map id).
   int32_t (*currentMapId)() = nullptr;
 
-  // Character information fields 0..8 and the graphic name (field 9).
-  // group 0: map event `id` of the current map; group 1: party member `id`
-  // (0 the player, 1.. the followers). Readers answer false when the
-  // character does not exist.
-  bool (*readCharacterField)(int32_t group, int32_t id, int32_t field, int32_t& value) = nullptr;
-  void (*writeCharacterField)(int32_t group, int32_t id, int32_t field, int32_t value) = nullptr;
-  bool (*readCharacterGraphic)(int32_t group, int32_t id, std::string& name) = nullptr;
-  void (*writeCharacterGraphic)(int32_t group, int32_t id, const std::string& name) = nullptr;
+  // Character information fields 0..8 and the graphic name (field 9) of a
+  // map event of the current map or a party member. Readers answer false
+  // when the character does not exist.
+  bool (*readCharacterField)(CharacterRef character, int32_t field, int32_t& value) = nullptr;
+  void (*writeCharacterField)(CharacterRef character, int32_t field, int32_t value) = nullptr;
+  bool (*readCharacterGraphic)(CharacterRef character, std::string& name) = nullptr;
+  void (*writeCharacterGraphic)(CharacterRef character, const std::string& name) = nullptr;
 
   // The game's random source (mode 0 draw, 2 set the seed, other: query).
   uint32_t (*random)(int32_t mode, uint32_t value) = nullptr;

@@ -42,13 +42,6 @@ namespace {
 
 void InstallErrorReportHooks() { InstalledErrorReportHooks = {&RunErrorOverlay, &FormatRunningLocation}; }
 
-// Characters the variable store names: group 0 a map event, group 1 the
-// player (0) or a follower.
-Game_Character* CharacterOf(int32_t group, int32_t id) {
-  if (group == 0) return GameMap.FindEvent(id);
-  return GamePlayer.PartyMember(id);
-}
-
 void InstallVariableStoreHooks() {
   VariableStoreHooks& l = InstalledVariableStoreHooks;
   l.readSystemVariable = &ReadSystemVariable;
@@ -56,20 +49,20 @@ void InstallVariableStoreHooks() {
   l.readSystemString = &ReadSystemString;
   l.writeSystemString = &WriteSystemString;
   l.currentMapId = [] { return GameMap.mapId; };
-  l.readCharacterField = [](int32_t group, int32_t id, int32_t field, int32_t& value) {
-    const Game_Character* c = CharacterOf(group, id);
+  l.readCharacterField = [](CharacterRef character, int32_t field, int32_t& value) {
+    const Game_Character* c = FindCharacter(character);
     return c && c->ReadInfoField(field, value);
   };
-  l.writeCharacterField = [](int32_t group, int32_t id, int32_t field, int32_t value) {
-    if (Game_Character* c = CharacterOf(group, id)) c->WriteInfoField(field, value);
+  l.writeCharacterField = [](CharacterRef character, int32_t field, int32_t value) {
+    if (Game_Character* c = FindCharacter(character)) c->WriteInfoField(field, value);
   };
-  l.readCharacterGraphic = [](int32_t group, int32_t id, std::string& name) {
-    const Game_Character* c = CharacterOf(group, id);
+  l.readCharacterGraphic = [](CharacterRef character, std::string& name) {
+    const Game_Character* c = FindCharacter(character);
     if (c) name = c->GraphicName();
     return c != nullptr;
   };
-  l.writeCharacterGraphic = [](int32_t group, int32_t id, const std::string& name) {
-    if (Game_Character* c = CharacterOf(group, id)) c->SetGraphic(name);
+  l.writeCharacterGraphic = [](CharacterRef character, const std::string& name) {
+    if (Game_Character* c = FindCharacter(character)) c->SetGraphic(name);
   };
   l.random = [](int32_t mode, uint32_t value) { return GameRandom(mode, value); };
 }
