@@ -1,7 +1,7 @@
-// A character as the interpreter core names it: a map event of the current
-// map, or a member of the party (0 the player, 1.. the followers). The map
-// world, built above the core, resolves it to its character; the core never
-// holds a character itself.
+// A character as the interpreter core and the variable store name it: a map
+// event of the current map, or a member of the party (0 the player, 1.. the
+// followers). The map world, built above them, resolves it to its character;
+// this layer never holds a character itself.
 #pragma once
 
 #include <cstdint>
