@@ -189,7 +189,7 @@ bool ExecWait(Game_Interpreter& it) {
 }
 
 bool ExecMoveRoute(Game_Interpreter& it) {
-  Game_Character* character = it.FindCharacter(it.Arg(1));
+  Game_Character* character = FindCharacter(it.CharacterArgument(it.Arg(1)));
   if (!character) return true;
   // A map event takes its current page's appearance before the route starts.
   if (it.Arg(1) >= 0) character->Refresh(1);

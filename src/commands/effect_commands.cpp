@@ -81,7 +81,7 @@ void PictureEffect(const EffectArgs& a) {
 }
 
 void CharacterEffect(Game_Interpreter& it, const EffectArgs& a) {
-  Game_Character* c = it.FindCharacter(it.Arg(3));
+  Game_Character* c = FindCharacter(it.CharacterArgument(it.Arg(3)));
   if (!c) return;
   const int32_t colour = OffsetColour(a.e1, a.e2, a.e3);
   switch (a.kind) {

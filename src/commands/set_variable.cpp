@@ -443,7 +443,8 @@ bool ExecSetVariablePlus(Game_Interpreter& in) {
   int32_t v = 0;
   if (group == 1) {
     // Fields 18..22 are the sprite's; the others the character's own.
-    if (!SpriteCharacterField(in.FindCharacter(in.Arg(3)), in.Arg(4), v)) v = QueryCharacterField(in, in.Arg(3), in.Arg(4));
+    Game_Character* character = FindCharacter(in.CharacterArgument(in.Arg(3)));
+    if (!SpriteCharacterField(character, in.Arg(4), v)) v = QueryCharacterField(in, in.Arg(3), in.Arg(4));
   } else if (group == 2) {
     const int32_t x = in.ResolvedArg(3), y = in.ResolvedArg(4);
     const bool halfTiles = (options & SETVARPLUS_HALF_TILES) != 0;

@@ -135,7 +135,7 @@ int32_t NearCell(int64_t cell, int32_t tiles, bool loops) {
 }  // namespace
 
 int32_t QueryCharacterField(Game_Interpreter& in, int32_t characterArgument, int32_t field) {
-  Game_Character* c = in.FindCharacter(characterArgument);
+  Game_Character* c = FindCharacter(in.CharacterArgument(characterArgument));
   if (!c) return -1;
   switch (field) {
     case 0: return TileOf(c->x, GameMap.GetWidth());

@@ -4,17 +4,19 @@
 #include "commands/system_variables_strings.h"
 #include "interpreter/variables.h"
 #include "presentation/game_screen.h"
+#include "presentation/screen_record_handle.h"
 
 SystemVariableShellHooks InstalledSystemVariableShellHooks;
 
 namespace {
 SysVarContext ContextOf(Game_Variables& store) {
-  return SysVarContext{store, store.screen, store.screen == &GameScreen};
+  Game_Screen* screen = ScreenRecordOf(store);
+  return SysVarContext{store, screen, screen == &GameScreen};
 }
 }  // namespace
 
 int32_t ReadSystemVariable(Game_Variables& store, int32_t index) {
-  if (!store.screen) return 0;
+  if (store.systemRecord.empty()) return 0;
   const SysVarRow* row = FindSystemVariableRow(index);
   return row ? row->read(ContextOf(store)) : -1;
 }
@@ -22,7 +24,7 @@ int32_t ReadSystemVariable(Game_Variables& store, int32_t index) {
 void WriteSystemVariable(Game_Variables& store, int32_t index, int32_t value) {
   const SysVarRow* row = FindSystemVariableRow(index);
   if (!row || !row->write) return;
-  if (row->onScreenRecord && !store.screen) return;
+  if (row->onScreenRecord && store.systemRecord.empty()) return;
   row->write(ContextOf(store), value);
 }
 

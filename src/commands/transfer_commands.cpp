@@ -87,7 +87,7 @@ bool ExecTransfer(Game_Interpreter& it) {
     if (v == kValueHero) {
       if (!RequestHeroTransfer(it, v)) return false;
     } else {
-      Game_Character* c = it.FindCharacter(v);
+      Game_Character* c = FindCharacter(it.CharacterArgument(v));
       if (!c) return true;
       c->MoveTo(it.ResolvedArg(2), it.ResolvedArg(3), Options(it) & kHalfTileBit);
     }

@@ -316,9 +316,9 @@ void InitFileLayer() {
   std::lock_guard<std::mutex> lock(g_handleMutex);
   if (g_fileLayerReady) return;
   // The platform log only writes in test play.
-  AppendKitLog("ファイルアクセス処理の初期化...");
+  AppendKitLog("Initializing file access...");
   g_fileLayerReady = true;
-  AppendKitLog("成功\n");
+  AppendKitLog("done\n");
 }
 
 void ShutDownFileLayer() {
@@ -451,16 +451,14 @@ bool ReadOpenGameFile(FileHandle h, int64_t size, std::vector<uint8_t>& out) {
 }  // namespace
 
 GameFileRead ReadWholeGameFileOutcome(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize) {
-  const FileHandle h = OpenGameFile(path);
-  if (!h) {
+  const OwnedGameFile file(OpenGameFile(path));
+  if (!file.get()) {
     out.clear();
     // Out of handles, the file may still be there.
     return GetGameFileSize(path) < 0 ? GameFileRead::Missing : GameFileRead::Failed;
   }
-  const int64_t size = SizeOfOpenGameFile(h);
-  const bool ok = size >= 0 && size <= maxSize && ReadOpenGameFile(h, size, out);
-  CloseGameFile(h);
-  if (ok) return GameFileRead::Ok;
+  const int64_t size = SizeOfOpenGameFile(file.get());
+  if (size >= 0 && size <= maxSize && ReadOpenGameFile(file.get(), size, out)) return GameFileRead::Ok;
   out.clear();
   return GameFileRead::Failed;
 }

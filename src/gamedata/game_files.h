@@ -94,6 +94,22 @@ int64_t GetGameFileSize(const std::string& path);
 int64_t SizeOfOpenGameFile(FileHandle handle);
 int CountOpenGameFiles();
 
+// An open game file that is closed on every way out of the scope holding it,
+// an exception (a failed allocation while reading) among them.
+class OwnedGameFile {
+ public:
+  explicit OwnedGameFile(FileHandle handle) : handle_(handle) {}
+  ~OwnedGameFile() {
+    if (handle_) CloseGameFile(handle_);
+  }
+  OwnedGameFile(const OwnedGameFile&) = delete;
+  OwnedGameFile& operator=(const OwnedGameFile&) = delete;
+  FileHandle get() const { return handle_; }
+
+ private:
+  FileHandle handle_;
+};
+
 // Reads a whole game file (at most maxSize bytes) into `out`, replacing what
 // it held (its memory is reused). False, with `out` empty, when the file cannot
 // be opened, is larger than maxSize or cannot be read whole.

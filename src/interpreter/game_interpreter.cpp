@@ -34,10 +34,8 @@ namespace World {
 const InterpreterWorldHooks& H() { return InstalledInterpreterWorldHooks; }
 int32_t CurrentMapId() { return H().currentMapId ? H().currentMapId() : -1; }
 bool EventExists(int32_t id) { return H().eventExists && H().eventExists(id); }
-Game_Character* FindEvent(int32_t id) { return H().findEvent ? H().findEvent(id) : nullptr; }
-Game_Character* FindPartyMember(int32_t index) { return H().findPartyMember ? H().findPartyMember(index) : nullptr; }
-int32_t CharacterId(const Game_Character* c) { return H().characterId ? H().characterId(c) : -1000; }
-bool ForcedRouteActive(const Game_Character* c) { return H().forcedRouteActive && H().forcedRouteActive(c); }
+bool CharacterId(CharacterRef c, int32_t& id) { return !c.empty() && H().characterId && H().characterId(c, id); }
+bool ForcedRouteActive(CharacterRef c) { return !c.empty() && H().forcedRouteActive && H().forcedRouteActive(c); }
 bool AnyForcedRouteActive() { return H().anyForcedRouteActive && H().anyForcedRouteActive(); }
 void StopAllForcedRoutes() {
   if (H().stopAllForcedRoutes) H().stopAllForcedRoutes();
@@ -399,8 +397,7 @@ TurnOutcome InterpreterFrameStep::Run(Game_Interpreter& it, bool resumed) {
     if (it.messageWait) return TurnOutcome::kReturn;
     if (sys.transitionRunning && (sys.transitionWait || sys.twoStageTransition)) return TurnOutcome::kReturn;
     if (it.waitedEvent != WAITED_EVENT_NONE) {
-      Game_Character* c = it.FindCharacter(it.waitedEvent);
-      if (c && World::ForcedRouteActive(c)) return TurnOutcome::kReturn;
+      if (World::ForcedRouteActive(it.CharacterArgument(it.waitedEvent))) return TurnOutcome::kReturn;
       it.waitedEvent = WAITED_EVENT_NONE;
     }
     if (it.moveWait) {
@@ -730,19 +727,20 @@ void Game_Interpreter::SetString(int32_t id, const std::string& text) {
 
 // ---- characters and move routes ---------------------------------------------------------------
 
-Game_Character* Game_Interpreter::FindCharacter(int32_t argument) {
+CharacterRef Game_Interpreter::CharacterArgument(int32_t argument) {
+  using Group = CharacterRef::Group;
   const int32_t id = GetNumber(argument);
-  if (id == -1) return mapEventId == -1 ? nullptr : World::FindEvent(mapEventId);
-  if (id == -2) return World::FindPartyMember(0);
-  if (id <= -3 && id >= -7) return World::FindPartyMember(-2 - id);
-  if (id >= 0) return World::FindEvent(id);
-  return nullptr;
+  if (id == -1) return mapEventId == -1 ? CharacterRef{} : CharacterRef{Group::kMapEvent, mapEventId};
+  if (id == -2) return {Group::kPartyMember, 0};
+  if (id <= -3 && id >= -7) return {Group::kPartyMember, -2 - id};
+  if (id >= 0) return {Group::kMapEvent, id};
+  return {};
 }
 
 Data_MoveRoute Game_Interpreter::ResolveMoveRoute(const Data_MoveRoute& route) {
   const int32_t savedMapEventId = mapEventId;
-  Game_Character* target = currentCommand ? FindCharacter(Arg(1)) : nullptr;
-  if (target) mapEventId = World::CharacterId(target);
+  int32_t targetId = 0;
+  if (currentCommand && World::CharacterId(CharacterArgument(Arg(1)), targetId)) mapEventId = targetId;
   Data_MoveRoute resolved = route;
   for (Data_MoveCommand& mc : resolved.commands) {
     const bool twice = mc.code == 28 || mc.code == 55;

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "gamedata/event_command.h"
+#include "interpreter/character_ref.h"
 #include "interpreter/command_codes.h"
 #include "shellstate/game_system.h"
 #include "shellstate/interpreter_link.h"
 
-class Game_Character;
 struct Data_MoveRoute;
 
 // ---- limits ----------------------------------------------------------------------------------
@@ -134,8 +134,9 @@ class Game_Interpreter {
   void UpdateKeyInput();
 
   // ---- characters and move routes (map world) ----
-  // The character an argument (resolved) names, null when none.
-  Game_Character* FindCharacter(int32_t argument);
+  // The character an argument (resolved) names, empty when none; the map
+  // world resolves it (`FindCharacter`).
+  CharacterRef CharacterArgument(int32_t argument);
   Data_MoveRoute ResolveMoveRoute(const Data_MoveRoute& route);
 
   // ---- what handlers read ----

@@ -105,15 +105,11 @@ auto CellAt(Table& table, int32_t major, int32_t minor) -> decltype(&table[0][0]
   return &table[major][minor];
 }
 
-// Whether a character-info ID names a party member (or a map event), and which one.
-struct CharacterRef {
-  int32_t group;  // 1 party, 0 map event
-  int32_t who;
-};
-
+// The party member or map event a character-info ID names.
 CharacterRef CharacterOf(int32_t id) {
   const bool party = id >= VARID_PARTY_INFO_BASE;
-  return {party ? 1 : 0, (id - (party ? VARID_PARTY_INFO_BASE : VARID_EVENT_INFO_BASE)) / 10};
+  return {party ? CharacterRef::Group::kPartyMember : CharacterRef::Group::kMapEvent,
+          (id - (party ? VARID_PARTY_INFO_BASE : VARID_EVENT_INFO_BASE)) / 10};
 }
 
 }  // namespace
@@ -203,8 +199,8 @@ int32_t Game_Variables::GetNumber(int32_t id, Data_Database* variableDatabase) {
     const int32_t field = id % 10;
     int32_t value = 0;
     const bool exists = InstalledVariableStoreHooks.readCharacterField &&
-                        InstalledVariableStoreHooks.readCharacterField(who.group, who.who, field == 9 ? 0 : field, value);
-    if (!exists) return who.group == 1 ? -1 : 0;
+                        InstalledVariableStoreHooks.readCharacterField(who, field == 9 ? 0 : field, value);
+    if (!exists) return who.group == CharacterRef::Group::kPartyMember ? -1 : 0;
     return field == 9 ? 0 : value;
   }
   if (IsDatabaseId(id)) {
@@ -269,7 +265,7 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Data_Database* variabl
     const CharacterRef who = CharacterOf(id);
     const int32_t field = id % 10;
     if (field <= 8 && InstalledVariableStoreHooks.writeCharacterField)
-      InstalledVariableStoreHooks.writeCharacterField(who.group, who.who, field, value);
+      InstalledVariableStoreHooks.writeCharacterField(who, field, value);
     return;
   }
   if (IsDatabaseId(id)) {
@@ -313,7 +309,7 @@ std::string Game_Variables::GetString(int32_t id, Data_Database* variableDatabas
   if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END) && id % 10 == 9) {
     const CharacterRef who = CharacterOf(id);
     std::string name;
-    if (InstalledVariableStoreHooks.readCharacterGraphic && InstalledVariableStoreHooks.readCharacterGraphic(who.group, who.who, name))
+    if (InstalledVariableStoreHooks.readCharacterGraphic && InstalledVariableStoreHooks.readCharacterGraphic(who, name))
       return name;
     return kErrorText;
   }
@@ -362,7 +358,7 @@ void Game_Variables::SetString(int32_t id, const std::string& text, Data_Databas
   if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END)) {
     if (id % 10 == 9 && InstalledVariableStoreHooks.writeCharacterGraphic) {
       const CharacterRef who = CharacterOf(id);
-      InstalledVariableStoreHooks.writeCharacterGraphic(who.group, who.who, text);
+      InstalledVariableStoreHooks.writeCharacterGraphic(who, text);
     }
     return;
   }

@@ -9,17 +9,26 @@
 #include <vector>
 
 #include "gamedata/variable_ids.h"
+#include "interpreter/character_ref.h"
 
 struct Data_Database;
-class Game_Screen;
 struct SaveDataBuffer;
 class Game_Variables;
+
+// Names the record that holds a store's system variables and strings (the
+// screen record, which lies above this layer). The store carries it for the
+// system-variable hooks and never looks inside; the layer that owns the record
+// makes and resolves handles. Empty: the store has no such record.
+struct SystemRecordHandle {
+  void* record = nullptr;
+  bool empty() const { return record == nullptr; }
+};
 
 // What the store asks of subsystems that own the values it routes to. Each
 // owner installs its functions; an unset entry answers the neutral value.
 struct VariableStoreHooks {
   // System variables and system strings, read and written on the store's
-  // screen record.
+  // system record.
   int32_t (*readSystemVariable)(Game_Variables& store, int32_t index) = nullptr;
   void (*writeSystemVariable)(Game_Variables& store, int32_t index, int32_t value) = nullptr;
   std::string (*readSystemString)(Game_Variables& store, int32_t index) = nullptr;
@@ -28,14 +37,13 @@ struct VariableStoreHooks {
   // The map in force (`Game_Map` map id).
   int32_t (*currentMapId)() = nullptr;
 
-  // Character information fields 0..8 and the graphic name (field 9).
-  // group 0: map event `id` of the current map; group 1: party member `id`
-  // (0 the player, 1.. the followers). Readers answer false when the
-  // character does not exist.
-  bool (*readCharacterField)(int32_t group, int32_t id, int32_t field, int32_t& value) = nullptr;
-  void (*writeCharacterField)(int32_t group, int32_t id, int32_t field, int32_t value) = nullptr;
-  bool (*readCharacterGraphic)(int32_t group, int32_t id, std::string& name) = nullptr;
-  void (*writeCharacterGraphic)(int32_t group, int32_t id, const std::string& name) = nullptr;
+  // Character information fields 0..8 and the graphic name (field 9) of a
+  // map event of the current map or a party member. Readers answer false
+  // when the character does not exist.
+  bool (*readCharacterField)(CharacterRef character, int32_t field, int32_t& value) = nullptr;
+  void (*writeCharacterField)(CharacterRef character, int32_t field, int32_t value) = nullptr;
+  bool (*readCharacterGraphic)(CharacterRef character, std::string& name) = nullptr;
+  void (*writeCharacterGraphic)(CharacterRef character, const std::string& name) = nullptr;
 
   // The game's random source (mode 0 draw, 2 set the seed, other: query).
   uint32_t (*random)(int32_t mode, uint32_t value) = nullptr;
@@ -67,8 +75,8 @@ class Game_Variables {
   void WriteSystemString(int32_t index, const std::string& text);
 
   // --- record fields, in order ---
-  Game_Screen* screen = nullptr;  // not owned
-  int32_t mapOverride = -1;       // one-shot map number for map self variables
+  SystemRecordHandle systemRecord;  // not owned
+  int32_t mapOverride = -1;         // one-shot map number for map self variables
   std::vector<std::vector<std::vector<int32_t>>> mapSelf;  // [map][event][cell]
   std::vector<std::vector<int32_t>> arrays;                // [array][index]
   std::vector<std::string> strings;

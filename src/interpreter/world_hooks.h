@@ -7,22 +7,19 @@
 #include <cstdint>
 
 #include "gamedata/event_command.h"
-
-class Game_Character;
+#include "interpreter/character_ref.h"
 
 struct InterpreterWorldHooks {
   // The current map (`Game_Map` map id); -1 before the first transfer.
   int32_t (*currentMapId)() = nullptr;
   // True when the map event `id` is on the current map.
   bool (*eventExists)(int32_t id) = nullptr;
-  // The character of a map event on the current map, or null.
-  Game_Character* (*findEvent)(int32_t id) = nullptr;
-  // The player (0) or follower 1..5, or null.
-  Game_Character* (*findPartyMember)(int32_t index) = nullptr;
-  // The character ID (as FindCharacter takes it) of a character.
-  int32_t (*characterId)(const Game_Character* character) = nullptr;
-  // True while the character's forced move route runs.
-  bool (*forcedRouteActive)(const Game_Character* character) = nullptr;
+  // The character ID (as an interpreter's character argument names it) of
+  // the character; false, and `id` untouched, when there is no such character.
+  bool (*characterId)(CharacterRef character, int32_t& id) = nullptr;
+  // True while the character's forced move route runs; false when there is
+  // no such character.
+  bool (*forcedRouteActive)(CharacterRef character) = nullptr;
   // True while the player, a follower or any map event runs a forced move route.
   bool (*anyForcedRouteActive)() = nullptr;
   // Stops the forced move routes of the player, the followers and every map event.

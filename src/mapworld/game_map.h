@@ -12,6 +12,7 @@
 #include "gamedata/event_command.h"
 #include "gamedata/map_file.h"
 #include "gamedata/tileset.h"
+#include "interpreter/character_ref.h"
 #include "interpreter/common_event_runner.h"
 #include "mapworld/game_event.h"
 
@@ -113,7 +114,7 @@ class Game_Map {
 
   // The map event `id` of this map as the interpreter finds it, or null.
   Game_Event* FindEvent(int32_t id);
-  // The character ID of a character as Game_Interpreter::FindCharacter takes it.
+  // The character ID of a character as an interpreter's character argument names it.
   int32_t CharacterIdOf(const class Game_Character* character) const;
   // True while any map event runs a forced move route.
   bool AnyForcedRouteRunning() const;
@@ -168,6 +169,10 @@ class Game_Map {
 };
 
 extern Game_Map GameMap;
+
+// The character an interpreter names: a map event of the current map or a
+// party member of the player; null when there is none.
+Game_Character* FindCharacter(CharacterRef character);
 
 // The test-play reload: common events, system and user databases, tilesets,
 // the runners and the current map read again; the scroll stays.

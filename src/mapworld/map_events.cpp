@@ -6,6 +6,15 @@
 
 Game_Event* Game_Map::FindEvent(int32_t id) { return EventById(id); }
 
+Game_Character* FindCharacter(CharacterRef character) {
+  switch (character.group) {
+    case CharacterRef::Group::kMapEvent: return GameMap.FindEvent(character.id);
+    case CharacterRef::Group::kPartyMember: return GamePlayer.PartyMember(character.id);
+    case CharacterRef::Group::kNone: break;
+  }
+  return nullptr;
+}
+
 int32_t Game_Map::CharacterIdOf(const Game_Character* c) const {
   if (c == &GamePlayer) return CHARACTER_ID_PLAYER;
   for (size_t i = 0; i < GamePlayer.followers.size(); ++i)

@@ -7,6 +7,7 @@
 #include "presentation/missing_font_report.h"
 #include "presentation/picture_list.h"
 #include "presentation/screen_mask.h"
+#include "presentation/screen_record_handle.h"
 #include "presentation/text_codes.h"
 
 void ReleasePresentationKitObjects() {
@@ -21,7 +22,7 @@ void ResetPresentationLayer() {
   InitFontTable();
   // The fresh record brings a fresh main interpreter, started as the main one.
   GameScreen = Game_Screen();
-  GameVariables.screen = &GameScreen;
+  GameVariables.systemRecord = ScreenRecordHandle(GameScreen);
   Game_PictureList pictures;
   GamePictureList = pictures;
 }

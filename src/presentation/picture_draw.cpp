@@ -17,7 +17,7 @@
 #include "presentation/game_screen.h"
 #include "presentation/picture.h"
 #include "presentation/picture_geometry.h"
-#include "presentation/picture_map_links.h"
+#include "presentation/picture_map_hooks.h"
 #include "presentation/screen_mask.h"
 #include "shellstate/game_ini.h"
 

@@ -14,7 +14,7 @@
 #include "presentation/picture.h"
 #include "presentation/picture_movie.h"
 #include "presentation/picture_files.h"
-#include "presentation/picture_map_links.h"
+#include "presentation/picture_map_hooks.h"
 #include "presentation/picture_names.h"
 
 namespace {

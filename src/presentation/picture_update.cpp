@@ -16,7 +16,7 @@
 #include "presentation/picture_list.h"
 #include "presentation/picture_movie.h"
 #include "presentation/picture_effects.h"
-#include "presentation/picture_map_links.h"
+#include "presentation/picture_map_hooks.h"
 #include "shellstate/game_input.h"
 
 namespace {

@@ -57,8 +57,11 @@ std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t common
                             const std::string* suffix = nullptr, bool firstLine = false);
 
 // Bytes the expansions have moved inside their texts since program load
-// (game thread only): the tests hold the expansion of a long text to a few
-// times its length.
+// (game thread only). Only a test reads it, and it is kept for that test: it
+// is the one oracle that holds the expansion of a long text full of escapes
+// to a few moves a byte without timing anything, so a merge of the
+// replacements that turns quadratic fails a test instead of only slowing a
+// benchmark. It costs one addition a replacement pass.
 extern uint64_t TextCodeBytesMoved;
 
 // The pictures as the expansion reads them, through a hook that start-up

@@ -18,6 +18,7 @@
 #include "platform/kit_image.h"
 #include "presentation/font_table.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/screen_record_handle.h"
 #include "savedata/picture_section.h"
 #include "savedata/save_store.h"
 #include "shellstate/game_replay.h"
@@ -48,7 +49,7 @@ void ReplaceLiveRecords() {
   LoadIconGraphics();
   GameScreen = Game_Screen();
   GameVariables = Game_Variables();
-  GameVariables.screen = &GameScreen;
+  GameVariables.systemRecord = ScreenRecordHandle(GameScreen);
   Game_Player player;
   GamePlayer = player;
   GamePictureList.Reset(true);
@@ -80,7 +81,7 @@ void ReadSectionsIntoRunningGame(SaveDataBuffer& b) {
   GameMap.ReadSave(b, true);
   GameScreen.ReadSave(b, true);
   GameVariables.ReadSave(b, true);
-  GameVariables.screen = &GameScreen;
+  GameVariables.systemRecord = ScreenRecordHandle(GameScreen);
   GamePlayer.ReadSave(b);
   ReadPictureSection(GamePictureList, b, true);
   VariableDatabase.ReadSave(b);

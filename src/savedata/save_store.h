@@ -15,6 +15,7 @@
 #include "mapworld/game_player.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture_list.h"
+#include "presentation/screen_record_handle.h"
 #include "shellstate/game_replay.h"
 
 // One saved game: the seven records by value, the variables linked to the
@@ -34,7 +35,7 @@ class Game_SaveSlot {
   // running game). False when a section failed; every section is still tried.
   bool ReadSave(SaveDataBuffer& b);
   // Points the variables at this snapshot's screen record.
-  void Relink() { variables.screen = &screen; }
+  void Relink() { variables.systemRecord = ScreenRecordHandle(screen); }
 
   Game_Map map;
   Game_Screen screen;

@@ -21,6 +21,7 @@
 #include "presentation/layer_reset.h"
 #include "presentation/picture_list.h"
 #include "presentation/screen_mask.h"
+#include "presentation/screen_record_handle.h"
 #include "savedata/layer_reset.h"
 #include "savedata/live_load.h"
 #include "savedata/save_store.h"
@@ -87,7 +88,7 @@ void ReplaceGameStateRecords() {
   Game_PictureList pictures;
   GamePictureList = pictures;
   ResetInputState();
-  GameVariables.screen = &GameScreen;
+  GameVariables.systemRecord = ScreenRecordHandle(GameScreen);
 }
 
 void ReplaceSaveStore() {

@@ -24,7 +24,7 @@
 #include "presentation/game_screen.h"
 #include "presentation/message_windows.h"
 #include "presentation/picture_list.h"
-#include "presentation/picture_map_links.h"
+#include "presentation/picture_map_hooks.h"
 #include "presentation/text_codes.h"
 #include "presentation/token_conversions.h"
 #include "shell/error_overlay.h"
@@ -42,13 +42,6 @@ namespace {
 
 void InstallErrorReportHooks() { InstalledErrorReportHooks = {&RunErrorOverlay, &FormatRunningLocation}; }
 
-// Characters the variable store names: group 0 a map event, group 1 the
-// player (0) or a follower.
-Game_Character* CharacterOf(int32_t group, int32_t id) {
-  if (group == 0) return GameMap.FindEvent(id);
-  return GamePlayer.PartyMember(id);
-}
-
 void InstallVariableStoreHooks() {
   VariableStoreHooks& l = InstalledVariableStoreHooks;
   l.readSystemVariable = &ReadSystemVariable;
@@ -56,20 +49,20 @@ void InstallVariableStoreHooks() {
   l.readSystemString = &ReadSystemString;
   l.writeSystemString = &WriteSystemString;
   l.currentMapId = [] { return GameMap.mapId; };
-  l.readCharacterField = [](int32_t group, int32_t id, int32_t field, int32_t& value) {
-    const Game_Character* c = CharacterOf(group, id);
+  l.readCharacterField = [](CharacterRef character, int32_t field, int32_t& value) {
+    const Game_Character* c = FindCharacter(character);
     return c && c->ReadInfoField(field, value);
   };
-  l.writeCharacterField = [](int32_t group, int32_t id, int32_t field, int32_t value) {
-    if (Game_Character* c = CharacterOf(group, id)) c->WriteInfoField(field, value);
+  l.writeCharacterField = [](CharacterRef character, int32_t field, int32_t value) {
+    if (Game_Character* c = FindCharacter(character)) c->WriteInfoField(field, value);
   };
-  l.readCharacterGraphic = [](int32_t group, int32_t id, std::string& name) {
-    const Game_Character* c = CharacterOf(group, id);
+  l.readCharacterGraphic = [](CharacterRef character, std::string& name) {
+    const Game_Character* c = FindCharacter(character);
     if (c) name = c->GraphicName();
     return c != nullptr;
   };
-  l.writeCharacterGraphic = [](int32_t group, int32_t id, const std::string& name) {
-    if (Game_Character* c = CharacterOf(group, id)) c->SetGraphic(name);
+  l.writeCharacterGraphic = [](CharacterRef character, const std::string& name) {
+    if (Game_Character* c = FindCharacter(character)) c->SetGraphic(name);
   };
   l.random = [](int32_t mode, uint32_t value) { return GameRandom(mode, value); };
 }
@@ -78,10 +71,15 @@ void InstallInterpreterWorldHooks() {
   InterpreterWorldHooks h;
   h.currentMapId = [] { return GameMap.mapId; };
   h.eventExists = [](int32_t id) { return GameMap.FindEvent(id) != nullptr; };
-  h.findEvent = [](int32_t id) -> Game_Character* { return GameMap.FindEvent(id); };
-  h.findPartyMember = [](int32_t index) { return GamePlayer.PartyMember(index); };
-  h.characterId = [](const Game_Character* c) { return GameMap.CharacterIdOf(c); };
-  h.forcedRouteActive = [](const Game_Character* c) { return c->IsForcedRouteRunning(); };
+  h.characterId = [](CharacterRef character, int32_t& id) {
+    const Game_Character* c = FindCharacter(character);
+    if (c) id = GameMap.CharacterIdOf(c);
+    return c != nullptr;
+  };
+  h.forcedRouteActive = [](CharacterRef character) {
+    const Game_Character* c = FindCharacter(character);
+    return c && c->IsForcedRouteRunning();
+  };
   h.anyForcedRouteActive = [] { return GamePlayer.AnyForcedRouteRunning() || GameMap.AnyForcedRouteRunning(); };
   h.stopAllForcedRoutes = [] {
     GamePlayer.StopForcedRoutes();

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <new>
 #include <filesystem>
 #include <vector>
 
 #include "gamedata/game_files.h"
 #include "platform/kit_core.h"
+#include "support/address_space.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -184,6 +187,26 @@ TEST_F(GameFilesTest, ArchiveTableTakesOverWhenSwitchedOn) {
   EXPECT_EQ(CountOpenGameFiles(), 0);
 }
 
+// A file larger than any allocation can hold (the maximum size is lifted):
+// the read ends with the failed allocation, and the file is closed on the way
+// out all the same.
+int64_t UnallocatableTell(GameStream) { return int64_t(1) << 62; }
+
+TEST_F(GameFilesTest, AFailedAllocationWhileReadingStillClosesTheFile) {
+  if (test_support::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer ends the process on such an allocation";
+  StreamTable huge = PlainStreamTable();
+  huge.open = FakeOpen;
+  huge.close = FakeClose;
+  huge.tell = UnallocatableTell;
+  huge.seek = FakeSeek;
+  huge.read = FakeRead;
+  SetStreamTable(&huge);
+  std::vector<uint8_t> bytes;
+  EXPECT_THROW(ReadWholeGameFileOutcome(dir / "inner.bin", bytes, std::numeric_limits<int64_t>::max()), std::bad_alloc);
+  EXPECT_EQ(CountOpenGameFiles(), 0);
+  SetStreamTable(nullptr);
+}
+
 }  // namespace
 
 // In test play the platform log records the file layer's start once and every
@@ -207,7 +230,7 @@ TEST(GameFilesLog, StartOnceAndOpenFilesAtShutDown) {
 
   char expected[160];
   std::snprintf(expected, sizeof expected,
-                "ファイルアクセス処理の初期化...成功\nHandle:0x%08x Type:Normal    FileSize:10 CurrentPos:4\n",
+                "Initializing file access...done\nHandle:0x%08x Type:Normal    FileSize:10 CurrentPos:4\n",
                 static_cast<unsigned>(h));
   std::ifstream log(dir / "Log.txt", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());

@@ -27,6 +27,7 @@
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
+#include "presentation/screen_record_handle.h"
 #include "shell/error_overlay.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_system.h"
@@ -106,7 +107,7 @@ class InterpreterTest : public ::testing::Test {
   // Fresh variables sized for the common events, the name index, the main interpreter started.
   void Begin() {
     GameVariables = Game_Variables();
-    GameVariables.screen = &GameScreen;  // system variables live in the screen record
+    GameVariables.systemRecord = ScreenRecordHandle(GameScreen);  // system variables live in the screen record
     BuildCommonEventNameIndex();
     MainInterpreter().Start(true);
     BuildCommonEventRunners(GameMap.runners);

@@ -2,6 +2,8 @@
 // (a folder of src/, the tools) includes only its own headers and those of the
 // units its line lists. The same file gives the
 // libraries their link edges, so a breach here is a breach of the build.
+// A forward declaration is an edge too, one no include shows: a unit may
+// declare only types of its own or of the units its line lists.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,23 +64,100 @@ std::string CheckInclude(const std::string& file, const std::string& header, con
   return file + " includes \"" + header + "\": " + from + " may not use " + to + " (src/layers.txt)";
 }
 
+// The source files of the program and the tools, relative to the repository.
+std::vector<fs::path> SourceFiles() {
+  std::vector<fs::path> files;
+  const fs::path root(VESK_SOURCE_DIR);
+  for (const char* top : {"src", "tools"})
+    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+      const std::string ext = entry.path().extension().string();
+      if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp" || ext == ".c"))
+        files.push_back(fs::relative(entry.path(), root));
+    }
+  return files;
+}
+
 std::vector<std::string> Breaches(const LayerTable& table) {
   static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::vector<std::string> found;
-  const fs::path root(VESK_SOURCE_DIR);
-  for (const char* top : {"src", "tools"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
-      const std::string ext = entry.path().extension().string();
-      if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".c")) continue;
-      const std::string file = fs::relative(entry.path(), root).generic_string();
-      std::ifstream in(entry.path());
-      std::string line;
-      std::smatch m;
-      while (std::getline(in, line))
-        if (std::regex_search(line, m, kInclude)) {
-          std::string rule = CheckInclude(file, m[1].str(), table);
-          if (!rule.empty()) found.push_back(std::move(rule));
-        }
+  for (const fs::path& file : SourceFiles()) {
+    std::ifstream in(fs::path(VESK_SOURCE_DIR) / file);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+      if (std::regex_search(line, m, kInclude)) {
+        std::string rule = CheckInclude(file.generic_string(), m[1].str(), table);
+        if (!rule.empty()) found.push_back(std::move(rule));
+      }
+  }
+  return found;
+}
+
+// A class or struct at namespace scope (the house style indents nothing at
+// namespace scope, and nested types are indented): its definition opens its
+// body on the same line, its forward declaration ends with the semicolon.
+const std::regex kTypeDefinition(R"re(^(?:class|struct)\s+(\w+)(?:\s+final)?\s*(?::[^;{]*)?\{)re");
+const std::regex kTypeDeclaration(R"re(^(?:class|struct)\s+(\w+)\s*;)re");
+
+// The name a line defines or forward-declares at namespace scope, or empty.
+std::string Match(const std::regex& pattern, const std::string& line) {
+  std::smatch m;
+  return std::regex_search(line, m, pattern) ? m[1].str() : std::string();
+}
+
+// For each type a header defines, the units whose headers define it.
+using Definers = std::map<std::string, std::set<std::string>>;
+
+Definers TypeDefiners(const std::vector<fs::path>& files, const LayerTable& table) {
+  Definers definers;
+  for (const fs::path& file : files) {
+    if (file.extension() != ".h") continue;
+    std::ifstream in(fs::path(VESK_SOURCE_DIR) / file);
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::string name = Match(kTypeDefinition, line);
+      if (!name.empty()) definers[name].insert(UnitOf(file.generic_string(), table));
+    }
+  }
+  return definers;
+}
+
+// Empty when `file` may forward-declare `name`, otherwise the rule it breaks:
+// the type must be defined in the file's own unit or in one it may use.
+std::string CheckDeclaration(const std::string& file, const std::string& name, const Definers& definers,
+                             const LayerTable& table) {
+  const auto defined = definers.find(name);
+  if (defined == definers.end()) return {};
+  const std::string from = UnitOf(file, table);
+  // The entry point may declare what the program may.
+  if (from == "main") return CheckDeclaration("src/shell/main.cpp", name, definers, table);
+  const auto row = table.find(from);
+  for (const std::string& unit : defined->second)
+    if (unit == from || (row != table.end() && row->second.count(unit))) return {};
+  return file + " declares " + name + " of " + *defined->second.begin() + ": " + from + " may not use " +
+         *defined->second.begin() + " (src/layers.txt)";
+}
+
+// Upward declarations still standing, each with why it has not gone yet.
+// The interpreter registry hands the shell state's interpreter tokens out as
+// pointers of the interpreter core above it.
+const std::set<std::string> kKnownUpwardDeclarations = {
+    "src/shellstate/interpreter_link.h declares Game_Interpreter",
+};
+
+std::vector<std::string> DeclarationBreaches(const LayerTable& table) {
+  const std::vector<fs::path> files = SourceFiles();
+  const Definers definers = TypeDefiners(files, table);
+  std::vector<std::string> found;
+  for (const fs::path& file : files) {
+    std::ifstream in(fs::path(VESK_SOURCE_DIR) / file);
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::string name = Match(kTypeDeclaration, line);
+      if (name.empty()) continue;
+      const std::string rule = CheckDeclaration(file.generic_string(), name, definers, table);
+      if (!rule.empty() && !kKnownUpwardDeclarations.count(file.generic_string() + " declares " + name))
+        found.push_back(rule);
     }
   }
   return found;
@@ -90,6 +169,48 @@ TEST(IncludeRules, EveryIncludeFollowsTheLayerTable) {
   std::string report;
   for (const std::string& breach : Breaches(table)) report += breach + "\n";
   EXPECT_TRUE(report.empty()) << report;
+}
+
+TEST(IncludeRules, ForwardDeclarationsNameOnlyTypesOfUsableUnits) {
+  const LayerTable table = ReadLayers();
+  const Definers definers = TypeDefiners(SourceFiles(), table);
+  // The scan sees the definitions at all (a pattern that matched nothing
+  // would let every declaration pass).
+  ASSERT_EQ(definers.count("Game_Screen"), 1u);
+  EXPECT_EQ(definers.at("Game_Screen"), std::set<std::string>{"presentation"});
+  std::string report;
+  for (const std::string& breach : DeclarationBreaches(table)) report += breach + "\n";
+  EXPECT_TRUE(report.empty()) << report;
+}
+
+TEST(IncludeRules, TheDeclarationScanTellsDefinitionsFromDeclarations) {
+  struct Case {
+    const char* line;
+    const char* defines;
+    const char* declares;
+  };
+  const Case cases[] = {
+      {"class Game_Screen;", "", "Game_Screen"},
+      {"struct SaveDataBuffer ;", "", "SaveDataBuffer"},
+      {"class Game_Screen : public Game_ScreenFields {", "Game_Screen", ""},
+      {"class Game_Map final {", "Game_Map", ""},
+      {"struct CharacterRef {", "CharacterRef", ""},
+      {"  struct FaceSlot;", "", ""},          // nested: the enclosing type's business
+      {"  struct Waiting {", "", ""},
+      {"class Game_Character* FindCharacter();", "", ""},
+      {"struct X; // and more", "", "X"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Match(kTypeDefinition, c.line), c.defines) << c.line;
+    EXPECT_EQ(Match(kTypeDeclaration, c.line), c.declares) << c.line;
+  }
+  std::istringstream text("platform\ninterpreter platform\npresentation interpreter platform\n");
+  const LayerTable table = ParseLayers(text);
+  const Definers definers = {{"Game_Screen", {"presentation"}}, {"Game_Variables", {"interpreter"}}};
+  EXPECT_NE(CheckDeclaration("src/interpreter/variables.h", "Game_Screen", definers, table), "");
+  EXPECT_EQ(CheckDeclaration("src/presentation/x.h", "Game_Variables", definers, table), "");
+  EXPECT_EQ(CheckDeclaration("src/presentation/x.h", "Game_Screen", definers, table), "");
+  EXPECT_EQ(CheckDeclaration("src/platform/x.h", "SDL_Window", definers, table), "");  // not ours
 }
 
 // The folder tree is the layer table: each folder directly under src/ is one

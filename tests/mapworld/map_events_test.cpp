@@ -6,6 +6,7 @@
 #include "gamedata/common_event.h"
 #include "interpreter/command_table.h"
 #include "interpreter/game_interpreter.h"
+#include "interpreter/world_hooks.h"
 
 namespace map_test {
 namespace {
@@ -289,6 +290,41 @@ TEST_F(MapEvents, MoveRouteCommandRefreshesTheAppearanceAndMayStepAtOnce) {
     EXPECT_EQ(e.currentPage, 0) << what;
     EXPECT_EQ(moved.direction, 4) << what;
     EXPECT_EQ(moved.x, startX + c.dx * moved.stepSize) << what;
+  }
+}
+
+// What an interpreter's character argument names, as the map world finds it
+// and as the interpreter core then knows it by ID: this map event, the player,
+// the followers there are, map events by id; anything else is nobody.
+TEST_F(MapEvents, CharacterArgumentsReachThisEventThePartyAndMapEvents) {
+  Build(Record(3, 4, 4, {Page()}));
+  GamePlayer.followers.resize(2);
+  const Game_Character* event3 = &GameMap.events[0];
+  const Game_Character* player = &GamePlayer;
+  const struct {
+    int32_t mapEventId;  // of the asking interpreter
+    int32_t argument;
+    const Game_Character* found;
+    int32_t id;  // the character ID the core is told (unchanged: 99)
+  } cases[] = {
+      {-1, -1, nullptr, 99},
+      {3, -1, event3, 3},
+      {-1, 3, event3, 3},
+      {-1, 4, nullptr, 99},
+      {-1, -2, player, CHARACTER_ID_PLAYER},
+      {-1, -3, &GamePlayer.followers[0], CHARACTER_ID_FIRST_FOLLOWER},
+      {-1, -4, &GamePlayer.followers[1], CHARACTER_ID_FIRST_FOLLOWER - 1},
+      {-1, -5, nullptr, 99},
+      {-1, -8, nullptr, 99},
+  };
+  Game_Interpreter& in = MainInterpreter();
+  for (const auto& c : cases) {
+    in.mapEventId = c.mapEventId;
+    const CharacterRef named = in.CharacterArgument(c.argument);
+    EXPECT_EQ(FindCharacter(named), c.found) << c.mapEventId << " " << c.argument;
+    int32_t id = 99;
+    EXPECT_EQ(InstalledInterpreterWorldHooks.characterId(named, id), c.found != nullptr) << c.argument;
+    EXPECT_EQ(id, c.id) << c.mapEventId << " " << c.argument;
   }
 }
 

@@ -20,7 +20,7 @@
 #include "presentation/picture.h"
 #include "presentation/picture_files.h"
 #include "presentation/picture_list.h"
-#include "presentation/picture_map_links.h"
+#include "presentation/picture_map_hooks.h"
 #include "shell/game_reset.h"
 #include "support/game_harness.h"
 #include "support/recorded_reports.h"

@@ -3,6 +3,7 @@
 #include "savedata/save_fixture.h"
 
 #include "commands/set_variable.h"
+#include "presentation/screen_record_handle.h"
 #include "shellstate/game_system.h"
 
 namespace save_test {
@@ -94,7 +95,7 @@ TEST(LiveLoad, RestoresEverySectionAtTheNextFrame) {
   EXPECT_EQ(GamePlayer.y, 4);
   EXPECT_EQ(VariableDatabase.GetTypeCount(), types);
   EXPECT_EQ(GameScreen.currentSaveNumber, 1);
-  EXPECT_EQ(GameVariables.screen, &GameScreen);
+  EXPECT_EQ(ScreenRecordOf(GameVariables), &GameScreen);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "gamedata/scramble.h"
 #include "platform/kit.h"
 #include "presentation/picture_list.h"
+#include "presentation/screen_record_handle.h"
 
 namespace save_test {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(SaveTest, SnapshotComesBackSectionBySection) {
   EXPECT_EQ(s.database.GetNumber(0, 2, 0), 31);
   EXPECT_EQ(s.database.GetString(0, 1, 1), "row text");
   EXPECT_EQ(s.screen.saveLoadResult, 1);
-  EXPECT_EQ(s.variables.screen, &s.screen);
+  EXPECT_EQ(ScreenRecordOf(s.variables), &s.screen);
   // The snapshot keeps the slot number from before the save; the live one has the new one.
   EXPECT_EQ(s.screen.currentSaveNumber, -1);
   EXPECT_EQ(GameScreen.currentSaveNumber, 4);
@@ -157,10 +158,10 @@ TEST_F(SaveTest, CopiedSnapshotReadsItsOwnScreenRecord) {
   a.screen.saveLoadResult = 1;
   Game_SaveSlot b = a;
   b.screen.saveLoadResult = 0;
-  EXPECT_EQ(b.variables.screen, &b.screen);
-  EXPECT_EQ(a.variables.screen, &a.screen);
+  EXPECT_EQ(ScreenRecordOf(b.variables), &b.screen);
+  EXPECT_EQ(ScreenRecordOf(a.variables), &a.screen);
   Game_SaveSlot c = std::move(b);
-  EXPECT_EQ(c.variables.screen, &c.screen);
+  EXPECT_EQ(ScreenRecordOf(c.variables), &c.screen);
 }
 
 TEST_F(SaveTest, DroppedSnapshotLeavesTheLiveCapturesAlone) {

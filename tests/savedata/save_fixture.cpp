@@ -1,6 +1,7 @@
 #include "savedata/save_fixture.h"
 
 #include "gamedata/scramble.h"
+#include "presentation/screen_record_handle.h"
 #include "support/recorded_reports.h"
 
 namespace save_test {
@@ -20,7 +21,7 @@ void SaveTest::SetUp() {
   VariableDatabaseLayout[0].itemKinds = {1, 2};
   VariableDatabaseLayout[0].itemDefaults = {7, 0};
   GameVariables = Game_Variables();
-  GameVariables.screen = &GameScreen;
+  GameVariables.systemRecord = ScreenRecordHandle(GameScreen);
   RecordErrorReports();
 }
 

@@ -26,6 +26,7 @@
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
+#include "presentation/screen_record_handle.h"
 #include "savedata/picture_section.h"
 #include "savedata/save_store.h"
 #include "shell/game_reset.h"
@@ -76,7 +77,7 @@ RecordBytes FreshRecords() {
   const Game_Player player;
   r.player = SectionBytes([&](SaveDataBuffer& b) { player.WriteSave(b); });
   Game_Variables variables(false);
-  variables.screen = &GameScreen;
+  variables.systemRecord = ScreenRecordHandle(GameScreen);
   r.variables = SectionBytes([&](SaveDataBuffer& b) { variables.WriteSave(b); });
   const Game_PictureList pictures;
   r.pictures = SectionBytes([&](SaveDataBuffer& b) { WritePictureSection(pictures, b); });

@@ -13,6 +13,7 @@
 #include "platform/kit_core.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
+#include "presentation/screen_record_handle.h"
 #include "shell/game_reset.h"
 #include "shellstate/game_download.h"
 #include "shellstate/game_system.h"
@@ -29,7 +30,7 @@ class SystemVariables : public testing::Test {
     ChipSize = 32;
     SetGameScreenSize(640, 480, 2);
     slotScreen = GameScreen;
-    slot.screen = &slotScreen;
+    slot.systemRecord = ScreenRecordHandle(slotScreen);
   }
   void TearDown() override { ResetProgramState(); }
 

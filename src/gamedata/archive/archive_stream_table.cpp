@@ -57,7 +57,7 @@ GameStream ArchiveOpen(const char* path, int reserved0, int reserved1, int backg
   {
     std::lock_guard<std::mutex> lock(g_lock);
     if (g_open.size() >= size_t(ARCHIVE_OPEN_FILE_LIMIT)) {
-      AppendKitLog("同時に開けるファイルの数が限界を超えました\n");
+      AppendKitLog("Too many archive files open at once\n");
       return 0;
     }
   }
