@@ -1,7 +1,10 @@
 // Movie reader fuzz target: any bytes give a movie image or -1, never a
 // crash or a hang; a movie that opens plays its pictures (decoded ahead on
 // their worker) and its sound (through the headless mixer), changes speed,
-// seeks back and is closed, its worker joined.
+// seeks back and is closed, its worker joined. Short movies are kept in
+// memory from their first decoding; one input in eight (by a hash of its
+// bytes, so that the mutants of any input mostly play the cheap way) plays
+// the way longer movies do, decoding as it goes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include "platform/kit.h"
 #include "platform/kit_movie.h"
 #include "platform/kit_sound.h"
+#include "platform/movie/movie_keep.h"
 
 namespace {
 
@@ -18,11 +22,19 @@ bool StartHeadless() {
   return InitKit() == 0;
 }
 
+bool PlaysTheLongWay(const uint8_t* data, size_t size) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return (hash >> 29) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = StartHeadless();
   if (!started) return 0;
+  static const MovieKeepLimits kept = MovieKeeping();
+  MovieKeeping() = PlaysTheLongWay(data, size) ? MovieKeepLimits{0, 0} : kept;
   const int image = OpenImageMovieFromMemory(std::vector<uint8_t>(data, data + size));
   if (image <= 0) return 0;
   if (GetImageMovieFrameCount(image) <= 0 || GetImageMovieFrameTime(image) <= 0) __builtin_trap();

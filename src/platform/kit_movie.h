@@ -6,7 +6,9 @@
 // frequency) and volume; no deletion of sounds stops it, deleting the image does.
 // Each movie decodes its pictures a few frames ahead on a worker thread of its
 // own (joined when the movie is freed); the game thread takes the frame of
-// the moment, waiting for it when it is not decoded yet.
+// the moment, waiting for it when it is not decoded yet. A short movie keeps
+// its pictures and its sound in memory from its opening instead (a few MiB at
+// most): playing and rewinding it decode nothing again.
 // Every operation on a handle that is not a live movie returns -1.
 #pragma once
 

@@ -10,10 +10,13 @@ MovieFrameQueue::MovieFrameQueue(std::unique_ptr<MovieReader> reader, int64_t sh
       reader_(std::move(reader)),
       next_(shown + 1),
       wanted_(shown + 1),
-      shown_(shown),
-      worker_([this] { Run(); }) {}
+      shown_(shown) {
+  // A reader that kept its pictures needs no decoding ahead.
+  if (!reader_->KeepsPictures()) worker_ = std::thread([this] { Run(); });
+}
 
 MovieFrameQueue::~MovieFrameQueue() {
+  if (!worker_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
@@ -67,6 +70,13 @@ bool MovieFrameQueue::ShowFrame(int64_t index, KitSurface* out) {
   index = std::clamp<int64_t>(index, 0, count_ - 1);
   if (index == shown_) return true;
   if (!out || out->width != width_ || out->height != height_) return false;
+  if (reader_->KeepsPictures()) {
+    // As the worker would give it: blank when it could not be converted.
+    const KitSurface& from = reader_->PictureOf(index).pixels;
+    for (int y = 0; y < height_; ++y) std::memcpy(out->Row(y), from.Row(y), static_cast<size_t>(width_) * 4);
+    shown_ = index;
+    return true;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   wanted_ = index;
   for (;;) {

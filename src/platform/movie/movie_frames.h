@@ -3,6 +3,8 @@
 // and gets exactly that frame's pixels, waiting for the worker when they are
 // not ready yet, so the frame shown depends only on the number asked for
 // (headless runs stay deterministic). The two share only what the mutex guards.
+// A reader that kept every picture from its count (a short movie) needs no
+// worker: its frames are copied from those pictures.
 #pragma once
 
 #include <condition_variable>
@@ -55,5 +57,5 @@ class MovieFrameQueue {
   bool stop_ = false;
 
   int64_t shown_ = -1;  // game thread only: the frame `out` holds
-  std::thread worker_;  // last: starts once everything above is set
+  std::thread worker_;  // started once everything above is set; none when the reader kept its pictures
 };

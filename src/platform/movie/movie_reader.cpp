@@ -1,6 +1,7 @@
 #include "platform/movie/movie_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -8,6 +9,7 @@ extern "C" {
 }
 
 #include "platform/kit_image.h"
+#include "platform/movie/movie_keep.h"
 
 namespace {
 
@@ -40,13 +42,42 @@ std::unique_ptr<MovieReader> MovieReader::Open(std::shared_ptr<const MovieSource
     if (us >= 1 && us <= 10000000) r->frameTimeUs_ = us;
   }
   // Counting the frames by decoding them gives the same count in every
-  // container (some write none, some an estimate).
-  while (r->lastIndex_ + 1 < kMaxFrames && r->DecodeAhead()) {
-  }
+  // container (some write none, some an estimate). A short movie keeps its
+  // pictures from it: it then plays and rewinds without opening its
+  // container and a decoder again, and without a worker thread (the movie
+  // fuzz target's seeds under ASan: 145 to 257 runs per CPU-second).
+  r->keepsPictures_ = true;
+  while (r->lastIndex_ + 1 < kMaxFrames && r->DecodeAhead()) r->KeepAhead();
   r->frameCount_ = std::min(r->lastIndex_ + 1, kMaxFrames);
   if (r->frameCount_ <= 0) return nullptr;
+  // Its demuxer stays, at the end: a movie holds its file while it lives.
+  if (r->keepsPictures_) return r;
   if (!r->Start()) return nullptr;
   return r;
+}
+
+// While counting: the picture just decoded, converted, unless the pictures
+// outgrow what is kept.
+void MovieReader::KeepAhead() {
+  if (!keepsPictures_) return;
+  pictureBytes_ += static_cast<int64_t>(width_) * height_ * 4;
+  if (pictureBytes_ > MovieKeeping().pictureBytes) {
+    keepsPictures_ = false;
+    std::vector<Picture>().swap(pictures_);
+    return;
+  }
+  Picture p;
+  p.index = aheadIndex_;
+  p.pixels = MakeSurface(width_, height_, false);
+  p.converted = ConvertFrame(ahead_, &p.pixels);
+  pictures_.push_back(std::move(p));
+}
+
+const MovieReader::Picture& MovieReader::PictureOf(int64_t index) const {
+  // The last picture from at or before `index`; the first one is frame 0's.
+  auto after = std::upper_bound(pictures_.begin() + 1, pictures_.end(), index,
+                                [](int64_t i, const Picture& p) { return i < p.index; });
+  return *(after - 1);
 }
 
 MovieReader::~MovieReader() {
@@ -124,6 +155,12 @@ bool MovieReader::StepToward(int64_t index, bool* failed) {
 }
 
 bool MovieReader::ShowFrame(int64_t index, KitSurface* out) {
+  if (keepsPictures_) {
+    const Picture& p = PictureOf(std::clamp<int64_t>(index, 0, frameCount_ - 1));
+    if (p.converted && out && out->width == width_ && out->height == height_)
+      for (int y = 0; y < height_; ++y) std::memcpy(out->Row(y), p.pixels.Row(y), static_cast<size_t>(width_) * 4);
+    return true;
+  }
   bool failed = false;
   // Each step decodes a picture, takes the one decoded ahead or rewinds once,
   // so this ends.
@@ -134,13 +171,15 @@ bool MovieReader::ShowFrame(int64_t index, KitSurface* out) {
 }
 
 void MovieReader::Convert(KitSurface* out) {
-  if (heldIndex_ < 0) return;
-  const AVFrame* f = held_;
-  if (f->width != width_ || f->height != height_ || !out || out->width != width_ || out->height != height_) return;
+  if (heldIndex_ >= 0) ConvertFrame(held_, out);
+}
+
+bool MovieReader::ConvertFrame(const AVFrame* f, KitSurface* out) {
+  if (f->width != width_ || f->height != height_ || !out || out->width != width_ || out->height != height_) return false;
   sws_ = sws_getCachedContext(sws_, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_, height_,
                               AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
                               nullptr);
-  if (!sws_) return;
+  if (!sws_) return false;
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out->pixels), nullptr, nullptr, nullptr};
   int lines[4] = {out->stride * 4, 0, 0, 0};
   sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, lines);
@@ -149,4 +188,5 @@ void MovieReader::Convert(KitSurface* out) {
     uint32_t* row = out->Row(y);
     for (int x = 0; x < width_; ++x) row[x] |= 0xFF000000u;
   }
+  return true;
 }

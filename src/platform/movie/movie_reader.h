@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/movie/movie_demux.h"
 #include "platform/surface.h"
@@ -15,6 +16,14 @@ struct SwsContext;
 
 class MovieReader {
  public:
+  // A decoded picture as shown: `pixels` has the movie's size; `converted`
+  // false when the picture could not be converted (`pixels` is then blank).
+  struct Picture {
+    int64_t index = 0;  // the first frame it shows
+    KitSurface pixels;
+    bool converted = false;
+  };
+
   // Null when the source holds no decodable video stream of an acceptable size.
   static std::unique_ptr<MovieReader> Open(std::shared_ptr<const MovieSource> source);
   ~MovieReader();
@@ -33,13 +42,22 @@ class MovieReader {
   bool StepToward(int64_t index, bool* failed);
   // The frame held into `out`, which has the movie's size.
   void Convert(KitSurface* out);
-  // StepToward until there, then Convert. False when no frame could be decoded.
+  // StepToward until there, then Convert (with KeepsPictures, the kept
+  // picture). False when no frame could be decoded.
   bool ShowFrame(int64_t index, KitSurface* out);
+
+  // Whether counting kept every picture (short movies): frames then come
+  // from PictureOf and the reader decodes nothing more.
+  bool KeepsPictures() const { return keepsPictures_; }
+  // With KeepsPictures: the picture frame `index` (0..count-1) shows.
+  const Picture& PictureOf(int64_t index) const;
 
  private:
   MovieReader() = default;
   bool Start();
   bool DecodeAhead();
+  void KeepAhead();
+  bool ConvertFrame(const AVFrame* f, KitSurface* out);
   int64_t IndexOf(const AVFrame* frame) const;
 
   std::shared_ptr<const MovieSource> source_;
@@ -57,4 +75,7 @@ class MovieReader {
   int64_t firstStamp_ = 0;      // time stamp of frame 0
   bool firstStampSet_ = false;
   bool holdsSound_ = false;
+  std::vector<Picture> pictures_;  // while counting, and with keepsPictures_
+  int64_t pictureBytes_ = 0;
+  bool keepsPictures_ = false;
 };
