@@ -208,9 +208,9 @@ void OpenMessage(Game_MessageWindow& window) {
   SelectDefaultFont();
   GameScreen.baseFontSize = 16 * WindowPixelScale();
   GameScreen.messageSpeed = 1000000;
-  GameSystem.messageDisplayWait = 0;
+  GameSystem.message.displayWait = 0;
   GameScreen.messageDisplayWait = 0;
-  GameSystem.pendingMessageText = MakeTextToken(TEXT_CODE_COLOR, 1) + "吾輩は猫である。名前はまだ無い。\n" +
+  GameSystem.message.pendingText = MakeTextToken(TEXT_CODE_COLOR, 1) + "吾輩は猫である。名前はまだ無い。\n" +
                                   MakeTextToken(TEXT_CODE_COLOR, 2) + "どこで生れたかとんと見当がつかぬ。\n" +
                                   MakeTextToken(TEXT_CODE_COLOR, 3) + "何でも薄暗いじめじめした所で泣いていた。";
   window.Update();  // opens it

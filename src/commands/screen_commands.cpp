@@ -62,7 +62,7 @@ bool ExecSetTransition(Game_Interpreter& it) {
 // stops drawing until the transition runs.
 bool PrepareTransition(Game_Interpreter&) {
   Game_System& sys = GameSystem;
-  if (sys.windowShowing || sys.transitionRunning) return false;
+  if (sys.message.windowShowing || sys.transitionRunning) return false;
   sys.screenFrozen = 1;
   ScopedDrawState kept;
   SetDrawTarget(KIT_BACK_SCREEN);

@@ -42,7 +42,7 @@ void StartTransitionOf(int32_t options) {
   if (mode != kTransitionOnce && mode != kTransitionTwoStage) return;
   Game_System& sys = GameSystem;
   if (mode == kTransitionTwoStage) sys.twoStageTransition = 1;
-  if (sys.windowShowing || sys.transitionRunning) return;
+  if (sys.message.windowShowing || sys.transitionRunning) return;
   {
     ScopedDrawState kept;
     SetDrawTarget(KIT_BACK_SCREEN);

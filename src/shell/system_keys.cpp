@@ -209,10 +209,10 @@ bool LastShownPictureText(std::string* text) {
 
 void CopySelectedTextToClipboard() {
   if (GameIniSettings.SelectedText_to_ClipBoard_F2 < 1 || GameIniSettings.ClipBoard_Use < 1) return;
-  const int choice = GameSystem.selectedChoice;
+  const int choice = GameSystem.choice.selected;
   std::string text;
   if (choice >= 0 && choice <= 9)
-    text = StripTextTokens(GameSystem.choiceTexts[static_cast<size_t>(choice)]);
+    text = StripTextTokens(GameSystem.choice.texts[static_cast<size_t>(choice)]);
   else if (!LastShownPictureText(&text))
     return;
   SetClipboardText(text);

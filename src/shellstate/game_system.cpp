@@ -44,19 +44,19 @@ Game_System::Game_System() {
 }
 
 void Game_System::ResetFields() {
-  pendingMessageText.clear();
-  messageWaiterKind = -1;
-  choiceCount = 0;
-  choiceCancelSetting = 0;
-  choiceOptions = 0;
-  choiceWaiterDepth = -1;
+  message.pendingText.clear();
+  message.waiterKind = -1;
+  choice.count = 0;
+  choice.cancelSetting = 0;
+  choice.options = 0;
+  choice.waiterDepth = -1;
   reservedCommonEvent = -1;
-  windowShowing = 0;
-  messageWaiter = InterpreterRef{};
-  choiceWaiter = InterpreterRef{};
-  closeMessageRequest = 0;
-  selectedChoice = -1;
-  closeChoicesRequest = 0;
+  message.windowShowing = 0;
+  message.waiter = InterpreterRef{};
+  choice.waiter = InterpreterRef{};
+  message.closeRequest = 0;
+  choice.selected = -1;
+  choice.closeRequest = 0;
   clockMode = 0;
   clockOffset = 0;
   musicVolumeInForce = 0;
@@ -65,29 +65,29 @@ void Game_System::ResetFields() {
   std::fill(std::begin(TileWindow), std::end(TileWindow), -99999);
 }
 
-void Game_System::SetMessageWaiter(int kind, InterpreterRef interpreter) {
-  messageWaiterKind = kind;
-  messageWaiter = interpreter;
+void SystemMessageTraffic::SetWaiter(int kind, InterpreterRef interpreter) {
+  waiterKind = kind;
+  waiter = interpreter;
 }
 
-void Game_System::ReleaseMessageWaiter() {
-  if (messageWaiterKind != 1) return;
-  Game_Interpreter* waiter = ResolveInterpreter(messageWaiter);
+void SystemMessageTraffic::ReleaseWaiter() {
+  if (waiterKind != 1) return;
+  Game_Interpreter* found = ResolveInterpreter(waiter);
   const InterpreterHooks& hooks = InstalledInterpreterHooks;
-  if (waiter && hooks.clearMessageWait) hooks.clearMessageWait(*waiter);
+  if (found && hooks.clearMessageWait) hooks.clearMessageWait(*found);
 }
 
-void Game_System::SetChoiceWaiter(int depth, InterpreterRef interpreter) {
-  choiceWaiterDepth = depth;
-  choiceWaiter = interpreter;
+void SystemChoiceTraffic::SetWaiter(int depth, InterpreterRef interpreter) {
+  waiterDepth = depth;
+  waiter = interpreter;
 }
 
-void Game_System::DeliverChoiceResult(int value) {
-  Game_Interpreter* waiter = ResolveInterpreter(choiceWaiter);
+void SystemChoiceTraffic::DeliverResult(int value) {
+  Game_Interpreter* found = ResolveInterpreter(waiter);
   const InterpreterHooks& hooks = InstalledInterpreterHooks;
-  if (!waiter || !hooks.deliverChoice) return;
-  if (choiceWaiterDepth < 0 || choiceWaiterDepth >= kBranchSlots) return;
-  hooks.deliverChoice(*waiter, choiceWaiterDepth, value);
+  if (!found || !hooks.deliverChoice) return;
+  if (waiterDepth < 0 || waiterDepth >= kBranchSlots) return;
+  hooks.deliverChoice(*found, waiterDepth, value);
 }
 
 void Game_System::RecreateTransitionScreens() {

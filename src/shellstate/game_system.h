@@ -25,27 +25,57 @@ struct SystemVersionRecord {
 // command count at this cap stops every script for the rest of the frame.
 constexpr int FRAME_STEP_CAP = 5000000;
 
+// The message traffic: what an interpreter hands the message window, who
+// waits for it to close, and what the window reports back.
+struct SystemMessageTraffic {
+  std::string pendingText;        // handed to the message window
+  std::string lastText;           // the last text handed over; a system string reads it
+  int waiterKind = -1;            // -1 none, 1 an interpreter waits for the message window
+  InterpreterRef waiter;
+  int showing = 0;                // written by the message window each update
+  uint8_t fullyShown = 0;
+  uint8_t closeRequest = 0;
+  int displayWait = 0;            // the screen's display wait as the text was handed over
+  uint8_t closeWithChoices = 0;   // the message window closes with the choice window
+  uint8_t windowShowing = 0;      // the message window or the choice window is showing
+
+  void SetWaiter(int kind, InterpreterRef interpreter);
+  // Clears the message wait of the recorded interpreter (kind 1), when it still exists.
+  void ReleaseWaiter();
+};
+
+// The choice traffic: the choices an interpreter hands the choice window, the
+// interpreter that waits for the answer, and the window's cursor.
+struct SystemChoiceTraffic {
+  std::string pendingText;        // the choice texts, each followed by "\n"
+  std::array<std::string, 10> texts;
+  int count = 0;
+  int cancelSetting = 0;          // -1: the choices cannot be cancelled
+  int options = 0;
+  int waiterDepth = -1;           // indent depth of the waiting interpreter's branch slot; -1 nobody
+  InterpreterRef waiter;
+  int selected = -1;              // the choice window's cursor position
+  uint8_t closeRequest = 0;
+  uint8_t withMessage = 0;        // the choices came with a message and open together with it
+
+  void SetWaiter(int depth, InterpreterRef interpreter);
+  // Writes the value into the recorded interpreter's branch slot of the
+  // recorded depth and clears its choice wait, when it still exists.
+  void DeliverResult(int value);
+};
+
 struct Game_System {
   Game_System();  // every field at its default; ResetFields; game state 0
 
+  SystemMessageTraffic message;
+  SystemChoiceTraffic choice;
+
   int gameState = 0;                 // 1 running, 0 return to the title point, -1 quit
-  std::string pendingMessageText;    // handed to the message window
   std::string transitionImageFile;   // file name of the transition image
-  std::string pendingChoiceText;     // the choice texts, each followed by "\n"
-  int messageWaiterKind = -1;        // -1 none, 1 an interpreter waits for the message window
-  int choiceCount = 0;
-  int choiceCancelSetting = 0;       // -1: the choices cannot be cancelled
-  int choiceOptions = 0;
-  int choiceWaiterDepth = -1;        // indent depth of the waiting interpreter's branch slot; -1 nobody
   int reservedCommonEvent = -1;      // to run next on the main interpreter, -1 none
-  uint8_t windowShowing = 0;         // the message or choice window is showing
   uint8_t transferPending = 0;
   uint8_t transitionRunning = 0;
   int transferTarget[4] = {0, 0, 0, 0};  // map, x × 2, y × 2, direction
-  InterpreterRef messageWaiter;
-  InterpreterRef choiceWaiter;
-  uint8_t choicesWithMessage = 0;
-  uint8_t closeWithChoices = 0;
   uint8_t screenFrozen = 0;          // captured for a transition: the frame routine does not draw
   uint8_t transitionWait = 0;        // third argument of LoadTransitionImage
   uint8_t transitionKind = 1;        // 0 through the transition image, 1 plain fade
@@ -56,19 +86,12 @@ struct Game_System {
   uint8_t twoStageTransition = 0;
   uint8_t resetInProgress = 0;       // set before a title point; the frame routine completes the reset
   int secondWorkImage = -1;          // the captured map while map drawing is stopped
-  int messageShowing = 0;            // written by the message window each update
-  uint8_t messageFullyShown = 0;
-  uint8_t closeMessageRequest = 0;
   int debugInfoMode = 0;             // F8 info mode
-  int selectedChoice = -1;           // the choice window's cursor position
-  uint8_t closeChoicesRequest = 0;
   uint8_t tilesetRefresh = 0;
   int64_t frameStartRing[5] = {};    // microseconds, newest first
   int64_t drawDuration = 0;          // microseconds the last frame's drawing took
   SystemVersionRecord systemVersion;
-  std::string lastMessageText;
   uint8_t spriteReload = 0;
-  std::array<std::string, 10> choiceTexts;
   int TextEntryOpen = 0;             // a string-input text entry of an interpreter is open
   uint8_t midiPaused = 0;
   int clockMode = 0;                 // 1 the clock reads UTC
@@ -98,7 +121,6 @@ struct Game_System {
   int transitionCountdownInForce = -1;
   int transitionDurationInForce = -1;
   int screenClearRequest = 0;
-  int messageDisplayWait = 0;
   // Set with the frame command count at its cap: no script runs again in this
   // frame even if something lowers the count. Cleared with the count by the
   // map update at the start of each frame.
@@ -106,14 +128,6 @@ struct Game_System {
 
   // The fields a title point and a reset put back.
   void ResetFields();
-
-  void SetMessageWaiter(int kind, InterpreterRef interpreter);
-  // Clears the message wait of the recorded interpreter (kind 1), when it still exists.
-  void ReleaseMessageWaiter();
-  void SetChoiceWaiter(int depth, InterpreterRef interpreter);
-  // Writes the value into the recorded interpreter's branch slot of the
-  // recorded depth and clears its choice wait, when it still exists.
-  void DeliverChoiceResult(int value);
 
   // Deletes and re-creates the transition capture and the second work image at
   // the screen size (rounded down to whole game pixels); no reserved common event.

@@ -113,10 +113,10 @@ TEST_F(Calls, ByNameWithExpandedNamesAndUnknownNames) {
 TEST_F(Calls, TheMessageWaiterFollowsAMovedRecordAndACopyIsANewInterpreter) {
   std::vector<Game_Interpreter> list(1);
   list[0].messageWait = 1;
-  GameSystem.SetMessageWaiter(1, list[0].Ref());
+  GameSystem.message.SetWaiter(1, list[0].Ref());
   for (int i = 0; i < 20; ++i) list.emplace_back();  // moves the first record several times
   Game_Interpreter copy = list[0];
-  GameSystem.ReleaseMessageWaiter();
+  GameSystem.message.ReleaseWaiter();
   EXPECT_EQ(list[0].messageWait, 0);
   EXPECT_EQ(copy.messageWait, 1);
   EXPECT_NE(copy.Ref(), list[0].Ref());

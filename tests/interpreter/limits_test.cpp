@@ -119,10 +119,10 @@ TEST_F(Limits, EveryCodeWithoutArgumentsOrStringsNeverCrashes) {
     testing::internal::CaptureStderr();
     Frames(3);
     // A message waits for its window: here it closes as the window would.
-    if (GameSystem.messageWaiterKind == 1) {
-      GameSystem.ReleaseMessageWaiter();
-      GameSystem.pendingMessageText.clear();
-      GameSystem.SetMessageWaiter(-1, InterpreterRef{});
+    if (GameSystem.message.waiterKind == 1) {
+      GameSystem.message.ReleaseWaiter();
+      GameSystem.message.pendingText.clear();
+      GameSystem.message.SetWaiter(-1, InterpreterRef{});
       Frames(1);
     }
     testing::internal::GetCapturedStderr();

@@ -121,11 +121,11 @@ class TransitionCommands : public ScreenCommands {
 };
 
 TEST_F(TransitionCommands, PrepareWaitsWhileAWindowShowsOrATransitionRuns) {
-  GameSystem.windowShowing = 1;
+  GameSystem.message.windowShowing = 1;
   Run({Cmd(CMD_PREPARE_TRANSITION)}, 2);
   EXPECT_EQ(Var(0), 0);
   EXPECT_EQ(GameSystem.screenFrozen, 0);
-  GameSystem.windowShowing = 0;
+  GameSystem.message.windowShowing = 0;
   GameSystem.transitionRunning = 1;
   Frame();
   EXPECT_EQ(Var(0), 0);
@@ -160,7 +160,7 @@ TEST_F(TransitionCommands, RunWithoutPrepareCapturesItselfUnlessAWindowShows) {
   // While a window shows, the previous capture serves.
   GameSystem.ResetTransition();
   PaintBack(0x0000FF);
-  GameSystem.windowShowing = 1;
+  GameSystem.message.windowShowing = 1;
   Run({Cmd(CMD_RUN_TRANSITION)});
   EXPECT_EQ(Var(0), 1);
   EXPECT_EQ(Captured(), 0xFFFFFFu);

@@ -34,10 +34,10 @@ class GameSystemTest : public ::testing::Test {
 TEST_F(GameSystemTest, ConstructedAndResetValues) {
   Game_System s;
   EXPECT_EQ(s.gameState, 0);
-  EXPECT_EQ(s.messageWaiterKind, -1);
-  EXPECT_EQ(s.choiceWaiterDepth, -1);
+  EXPECT_EQ(s.message.waiterKind, -1);
+  EXPECT_EQ(s.choice.waiterDepth, -1);
   EXPECT_EQ(s.reservedCommonEvent, -1);
-  EXPECT_EQ(s.selectedChoice, -1);
+  EXPECT_EQ(s.choice.selected, -1);
   EXPECT_EQ(s.transitionKind, 1);
   EXPECT_EQ(s.transitionCountdown, 20);
   EXPECT_EQ(s.transitionDuration, 20);
@@ -54,28 +54,28 @@ TEST_F(GameSystemTest, ConstructedAndResetValues) {
   EXPECT_EQ(s.systemVersion.platformId, 2);
 
   // ResetFields puts back the reset fields only.
-  s.pendingMessageText = "text";
-  s.messageWaiterKind = 1;
-  s.selectedChoice = 3;
+  s.message.pendingText = "text";
+  s.message.waiterKind = 1;
+  s.choice.selected = 3;
   s.clockOffset = 60;
   s.TileWindow[2] = 5;
   s.transferPending = 1;   // not a reset field
   s.transitionCountdown = 4;
-  s.lastMessageText = "kept";
+  s.message.lastText = "kept";
   s.ResetFields();
-  EXPECT_EQ(s.pendingMessageText, "");
-  EXPECT_EQ(s.messageWaiterKind, -1);
-  EXPECT_EQ(s.selectedChoice, -1);
+  EXPECT_EQ(s.message.pendingText, "");
+  EXPECT_EQ(s.message.waiterKind, -1);
+  EXPECT_EQ(s.choice.selected, -1);
   EXPECT_EQ(s.clockOffset, 0);
   EXPECT_EQ(s.TileWindow[2], -99999);
   EXPECT_EQ(s.transferPending, 1);
   EXPECT_EQ(s.transitionCountdown, 4);
-  EXPECT_EQ(s.lastMessageText, "kept");
+  EXPECT_EQ(s.message.lastText, "kept");
 
   Game_System copy;
-  s.choiceTexts[9] = "last choice";
+  s.choice.texts[9] = "last choice";
   copy = s;
-  EXPECT_EQ(copy.choiceTexts[9], "last choice");
+  EXPECT_EQ(copy.choice.texts[9], "last choice");
   EXPECT_EQ(copy.transferPending, 1);
 }
 
@@ -84,33 +84,33 @@ TEST_F(GameSystemTest, WaitersAreReachedThroughTokensThatOutliveThem) {
   Game_System& s = GameSystem;
   {
     FakeInterpreter waiter;
-    s.SetMessageWaiter(1, waiter.ref);
-    s.ReleaseMessageWaiter();
+    s.message.SetWaiter(1, waiter.ref);
+    s.message.ReleaseWaiter();
     EXPECT_EQ(waiter.messageWait, 0);
 
     waiter.messageWait = 1;
-    s.SetMessageWaiter(-1, waiter.ref);  // kind -1: nobody waits
-    s.ReleaseMessageWaiter();
+    s.message.SetWaiter(-1, waiter.ref);  // kind -1: nobody waits
+    s.message.ReleaseWaiter();
     EXPECT_EQ(waiter.messageWait, 1);
 
-    s.SetChoiceWaiter(3, waiter.ref);
-    s.DeliverChoiceResult(4);
+    s.choice.SetWaiter(3, waiter.ref);
+    s.choice.DeliverResult(4);
     EXPECT_EQ(waiter.branch[3], 4);
     EXPECT_EQ(waiter.choiceWait, 0);
 
     waiter.choiceWait = 1;
-    s.SetChoiceWaiter(500, waiter.ref);  // beyond the branch slots
-    s.DeliverChoiceResult(9);
+    s.choice.SetWaiter(500, waiter.ref);  // beyond the branch slots
+    s.choice.DeliverResult(9);
     EXPECT_EQ(waiter.choiceWait, 1);
-    s.SetChoiceWaiter(0, waiter.ref);
-    s.SetMessageWaiter(1, waiter.ref);
+    s.choice.SetWaiter(0, waiter.ref);
+    s.message.SetWaiter(1, waiter.ref);
   }
   // The waiter is gone; its tokens find nobody, and a new interpreter in the
   // same registry slot is not mistaken for it.
   FakeInterpreter other;
-  EXPECT_EQ(ResolveInterpreter(s.messageWaiter), nullptr);
-  s.ReleaseMessageWaiter();
-  s.DeliverChoiceResult(2);
+  EXPECT_EQ(ResolveInterpreter(s.message.waiter), nullptr);
+  s.message.ReleaseWaiter();
+  s.choice.DeliverResult(2);
   EXPECT_EQ(other.messageWait, 1);
   EXPECT_EQ(other.branch[0], 0);
   EXPECT_EQ(ResolveInterpreter(other.ref), other.AsInterpreter());
