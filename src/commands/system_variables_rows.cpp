@@ -94,7 +94,7 @@ void PutFromVersion230(const Ctx& c, int32_t v) {
 // ---- timing ----------------------------------------------------------------
 int32_t MillisecondsIntoSecond(const Ctx&) {
   // The tick wraps; the difference is taken modulo 2^32 and held in 0..1,999.
-  const uint32_t diff = static_cast<uint32_t>(GetTickMs()) - static_cast<uint32_t>(GameSystem.secondMark);
+  const uint32_t diff = static_cast<uint32_t>(GetTickMs()) - static_cast<uint32_t>(GameSystem.frame.secondMark);
   return static_cast<int32_t>(std::min<uint32_t>(diff, 1999));
 }
 
@@ -172,9 +172,9 @@ void PutMousePointer(const Ctx& c, int32_t v) {
 
 // ---- the clock -------------------------------------------------------------
 std::tm ClockNow() {
-  const std::time_t t = static_cast<std::time_t>(GetWallClockSeconds() + GameSystem.clockOffset);
+  const std::time_t t = static_cast<std::time_t>(GetWallClockSeconds() + GameSystem.clock.offset);
   std::tm out{};
-  if (GameSystem.clockMode == 1) gmtime_r(&t, &out);
+  if (GameSystem.clock.mode == 1) gmtime_r(&t, &out);
   else localtime_r(&t, &out);
   return out;
 }
@@ -367,13 +367,13 @@ constexpr SysVarRow kRows[] = {
      }, true},
     {67, Get<&S::panoramaSpeedX>, Put<&S::panoramaSpeedX>, true},
     {68, Get<&S::panoramaSpeedY>, Put<&S::panoramaSpeedY>, true},
-    {69, [](const Ctx&) { return GameSystem.cursorConfinementAllowed; }, [](const Ctx&, int32_t v) {
-       GameSystem.cursorConfinementAllowed = v;
-       GameSystem.ConfineCursor(-1);
+    {69, [](const Ctx&) { return GameSystem.cursor.confinementAllowed; }, [](const Ctx&, int32_t v) {
+       GameSystem.cursor.confinementAllowed = v;
+       GameSystem.cursor.Confine(-1);
        GameSystem.debugInfoMode = -10;  // the window title is rebuilt on the next frame
      }, false},
-    {70, [](const Ctx&) { return GameSystem.cursorConfinementOn; }, [](const Ctx&, int32_t v) {
-       GameSystem.ConfineCursor(v);
+    {70, [](const Ctx&) { return GameSystem.cursor.confinementOn; }, [](const Ctx&, int32_t v) {
+       GameSystem.cursor.Confine(v);
        GameSystem.debugInfoMode = -10;
      }, false},
     {71, [](const Ctx&) { return GameInput.mouseX; }, PutMouseX, false},
@@ -381,7 +381,7 @@ constexpr SysVarRow kRows[] = {
     {73, Get<&S::mouseInput>, Put<&S::mouseInput>, true},
     {74, [](const Ctx& c) -> int32_t { return c.screen->inputSettings.mousePointerShown != 0 ? 1 : 0; },
      PutMousePointer, true},
-    {75, [](const Ctx&) { return GameSystem.clockMode; }, [](const Ctx&, int32_t v) { GameSystem.clockMode = v; }, false},
+    {75, [](const Ctx&) { return GameSystem.clock.mode; }, [](const Ctx&, int32_t v) { GameSystem.clock.mode = v; }, false},
     {76, DaylightSaving, nullptr, false},
     {77, [](const Ctx&) { return ClockNow().tm_year + 1900; }, nullptr, false},
     {78, [](const Ctx&) { return ClockNow().tm_mon + 1; }, nullptr, false},
@@ -389,7 +389,7 @@ constexpr SysVarRow kRows[] = {
     {80, [](const Ctx&) { return ClockNow().tm_hour; }, nullptr, false},
     {81, [](const Ctx&) { return ClockNow().tm_min; }, nullptr, false},
     {82, [](const Ctx&) { return ClockNow().tm_sec; }, nullptr, false},
-    {83, [](const Ctx&) { return GameSystem.clockOffset; }, [](const Ctx&, int32_t v) { GameSystem.clockOffset = v; }, false},
+    {83, [](const Ctx&) { return GameSystem.clock.offset; }, [](const Ctx&, int32_t v) { GameSystem.clock.offset = v; }, false},
     {84, ScreenSizeCode, nullptr, false},
     // The kit renders in software only.
     {85, [](const Ctx&) -> int32_t { return 1; }, nullptr, false},
@@ -407,7 +407,7 @@ constexpr SysVarRow kRows[] = {
     {102, Get<&S::seVolumeCorrection>, Put<&S::seVolumeCorrection>, true},
     {104, ReadScrollX, WriteScrollX, false},
     {105, ReadScrollY, WriteScrollY, false},
-    {108, [](const Ctx&) { return GameSystem.frameCommandCount; }, nullptr, false},
+    {108, [](const Ctx&) { return GameSystem.frame.commandCount; }, nullptr, false},
     {110, [](const Ctx&) { return static_cast<int32_t>(GameRandomState.seed); },
      [](const Ctx&, int32_t v) { GameRandom(2, static_cast<uint32_t>(v)); }, false},
     {111, [](const Ctx&) -> int32_t { return IsWindowActive() ? 1 : 0; }, nullptr, false},

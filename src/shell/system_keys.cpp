@@ -100,7 +100,7 @@ void StepWindowSize() {
     }
   }
   if (windowed) ShowCursorBySetting();
-  GameSystem.ConfineCursor(-1);
+  GameSystem.cursor.Confine(-1);
 }
 
 // F8: 0 and 1 alternate; a negative mode (a one-shot request) climbs back to 0.
@@ -230,8 +230,8 @@ void HandleSystemKeys(ScreenshotStep screenshot) {
   if (Pressed(5) && GameAllows(GIB_KeyFrameRate)) SetFrameRateMode((FrameRateMode + 1) % 3);
   if (Pressed(8) && GameAllows(GIB_KeyTitleInfo)) StepInformationMode();
   if (Pressed(7) && InTestPlay()) ShowPictureListOverlay();
-  if (Pressed(9) && GameSystem.cursorConfinementAllowed) {
-    GameSystem.ConfineCursor(1 - GameSystem.cursorConfinementOn);
+  if (Pressed(9) && GameSystem.cursor.confinementAllowed) {
+    GameSystem.cursor.Confine(1 - GameSystem.cursor.confinementOn);
     GameSystem.debugInfoMode = -10;
   }
   if (Pressed(9) && InTestPlay()) ShowVariableViewer(true);

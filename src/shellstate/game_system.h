@@ -1,10 +1,11 @@
 // The system state: the run-time record that does not belong to a single
-// object of the game: the game state that drives the main loop, the message
-// and choice traffic between the interpreters and the two windows, the pending
-// map transfer, the screen transition, mouse confinement, timing values and
-// flags shared by the frame routine, the interpreter, the map view and the
-// sound manager. One global; each title point replaces it by a fresh one. It
-// is not saved with the game.
+// object of the game. Its top holds the game state that drives the main loop
+// and what belongs to no one concern; the rest is grouped by who talks to
+// whom: the message and choice traffic between the interpreters and the two
+// windows, the pending map transfer, the screen transition, frame timing and
+// the command step budget, the sound lists and volumes, the map view's
+// refresh flags, mouse confinement and the clock. One global; each title point
+// replaces it by a fresh one. It is not saved with the game.
 #pragma once
 
 #include <array>
@@ -64,91 +65,134 @@ struct SystemChoiceTraffic {
   void DeliverResult(int value);
 };
 
-struct Game_System {
-  Game_System();  // every field at its default; ResetFields; game state 0
+// The pending map transfer, which the frame routine performs.
+struct SystemMapTransfer {
+  uint8_t pending = 0;
+  int target[4] = {0, 0, 0, 0};  // map, x × 2, y × 2, direction
+};
 
-  SystemMessageTraffic message;
-  SystemChoiceTraffic choice;
+// The screen transition: the prepared kind, mask and duration, the values in
+// force while one runs, and the captured screen it fades from.
+struct SystemScreenTransition {
+  std::string imageFile;         // file name of the transition image
+  uint8_t kind = 1;              // 0 through the transition image, 1 plain fade
+  int countdown = 20;
+  int duration = 20;
+  int image = 0;                 // the loaded transition mask
+  uint8_t wait = 0;              // third argument of LoadImage
+  uint8_t running = 0;
+  uint8_t twoStage = 0;
+  uint8_t screenFrozen = 0;      // captured for a transition: the frame routine does not draw
+  int capturedScreen = -1;       // work image 1, screen-sized
+  int kindInForce = -1;
+  int imageInForce = -1;
+  int countdownInForce = -1;
+  int durationInForce = -1;
 
-  int gameState = 0;                 // 1 running, 0 return to the title point, -1 quit
-  std::string transitionImageFile;   // file name of the transition image
-  int reservedCommonEvent = -1;      // to run next on the main interpreter, -1 none
-  uint8_t transferPending = 0;
-  uint8_t transitionRunning = 0;
-  int transferTarget[4] = {0, 0, 0, 0};  // map, x × 2, y × 2, direction
-  uint8_t screenFrozen = 0;          // captured for a transition: the frame routine does not draw
-  uint8_t transitionWait = 0;        // third argument of LoadTransitionImage
-  uint8_t transitionKind = 1;        // 0 through the transition image, 1 plain fade
-  int transitionCountdown = 20;
-  int transitionDuration = 20;
-  int transitionImage = 0;           // the loaded transition mask
-  int capturedScreen = -1;           // work image 1, screen-sized
-  uint8_t twoStageTransition = 0;
-  uint8_t resetInProgress = 0;       // set before a title point; the frame routine completes the reset
-  int secondWorkImage = -1;          // the captured map while map drawing is stopped
-  int debugInfoMode = 0;             // F8 info mode
-  uint8_t tilesetRefresh = 0;
-  int64_t frameStartRing[5] = {};    // microseconds, newest first
-  int64_t drawDuration = 0;          // microseconds the last frame's drawing took
-  SystemVersionRecord systemVersion;
-  uint8_t spriteReload = 0;
-  int TextEntryOpen = 0;             // a string-input text entry of an interpreter is open
-  uint8_t midiPaused = 0;
-  int clockMode = 0;                 // 1 the clock reads UTC
-  int clockOffset = 0;               // seconds added to the current time
-  int soundListSizes[3] = {0, 0, 0};     // first spare row of the music, background-sound and sound-effect lists
-  int soundListCounters[3] = {0, 0, 0};  // rows added by file name, per list
-  uint8_t panoramaChanged = 0;
-  uint8_t fogChanged = 0;
-  int musicVolumeInForce = 0;
-  int backgroundSoundVolumeInForce = 0;
-  int frameCommandCount = 0;         // commands executed in this frame
-  int legacyTextSpacing = 0;         // 1 for behaviour version 202 and lower
-  int fileSoundVolume = 0;
-  int cursorConfinementOn = 1;
-  int cursorConfinementAllowed = 0;
-  int httpStatus = 0;
-  uint8_t reloadTileLayers = 0;
-  std::string errorText;             // the last error overlay text
-  std::string windowTitleOverride;   // a script's own window title, tokens already filled
-  uint8_t VisibleCellsStale = 1;
-  InterpreterRef runningInterpreter;
-  int extraWait = 0;                 // milliseconds the frame loop adds to one frame's wait, then clears
-  int TileWindow[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
-  int secondMark = 0;                // kept by CountFrame
-  int transitionKindInForce = -1;
-  int transitionImageInForce = -1;
-  int transitionCountdownInForce = -1;
-  int transitionDurationInForce = -1;
-  int screenClearRequest = 0;
+  // source -2: reload the stored file; 0 or more: the file of that row of
+  // system-database type 11; other negative values: a plain fade.
+  void LoadImage(int source, int frames, int flag);
+  // Starts the prepared transition: the loaded kind, mask and duration come
+  // into force (a different mask in force is released), the screen thaws.
+  void Start();
+  void Draw();
+  // Ends a running transition at once; a mask in force other than the loaded one is released.
+  void Stop();
+};
+
+// Frame timing and the command step budget shared by the frame loop, the
+// frame routine and the interpreters.
+struct SystemFrameTiming {
+  int64_t startRing[5] = {};     // microseconds, newest first
+  int64_t drawDuration = 0;      // microseconds the last frame's drawing took
+  int commandCount = 0;          // commands executed in this frame
   // Set with the frame command count at its cap: no script runs again in this
   // frame even if something lowers the count. Cleared with the count by the
   // map update at the start of each frame.
   uint8_t commandsStopped = 0;
+  int extraWait = 0;             // milliseconds the frame loop adds to one frame's wait, then clears
+  int secondMark = 0;            // kept by CountFrame
+
+  // Stops every script for the rest of this frame.
+  void StopAllCommands();
+};
+
+// The sound manager's lists and the volumes in force.
+struct SystemSoundState {
+  int listSizes[3] = {0, 0, 0};     // first spare row of the music, background-sound and sound-effect lists
+  int listCounters[3] = {0, 0, 0};  // rows added by file name, per list
+  int musicVolumeInForce = 0;
+  int backgroundSoundVolumeInForce = 0;
+  int fileSoundVolume = 0;
+  uint8_t midiPaused = 0;
+
+  // The first spare row of each sound list (row count minus 10); counters cleared.
+  void StoreListSizes();
+};
+
+// What the map view must redo in its next update, and the tile window the
+// tile map published.
+struct SystemMapViewFlags {
+  uint8_t tilesetRefresh = 0;
+  uint8_t panoramaChanged = 0;
+  uint8_t fogChanged = 0;
+  uint8_t reloadTileLayers = 0;
+  uint8_t visibleCellsStale = 1;
+  uint8_t spriteReload = 0;
+  int tileWindow[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
+};
+
+// Mouse confinement to the window.
+struct SystemCursorConfinement {
+  int confinementOn = 1;
+  int confinementAllowed = 0;
+
+  // mode -1 re-applies the confinement; otherwise it switches it (clamped to 0..1).
+  void Confine(int mode);
+};
+
+// The game's clock as the date and time system variables read it.
+struct SystemClock {
+  int mode = 0;                  // 1 the clock reads UTC
+  int offset = 0;                // seconds added to the current time
+};
+
+struct Game_System {
+  Game_System();  // every field at its default; ResetFields; game state 0
+
+  int gameState = 0;                 // 1 running, 0 return to the title point, -1 quit
+  uint8_t resetInProgress = 0;       // set before a title point; the frame routine completes the reset
+  std::string errorText;             // the last error overlay text
+  std::string windowTitleOverride;   // a script's own window title, tokens already filled
+  int debugInfoMode = 0;             // F8 info mode
+  int reservedCommonEvent = -1;      // to run next on the main interpreter, -1 none
+  InterpreterRef runningInterpreter;
+  int textEntryOpen = 0;             // a string-input text entry of an interpreter is open
+  int screenClearRequest = 0;
+  int stoppedMapImage = -1;          // work image 2: the map captured while map drawing is stopped
+  int legacyTextSpacing = 0;         // 1 for behaviour version 202 and lower
+  int httpStatus = 0;
+  SystemVersionRecord systemVersion;
+
+  SystemMessageTraffic message;
+  SystemChoiceTraffic choice;
+  SystemMapTransfer transfer;
+  SystemScreenTransition transition;
+  SystemFrameTiming frame;
+  SystemSoundState sound;
+  SystemMapViewFlags mapView;
+  SystemCursorConfinement cursor;
+  SystemClock clock;
 
   // The fields a title point and a reset put back.
   void ResetFields();
 
-  // Deletes and re-creates the transition capture and the second work image at
+  // Deletes and re-creates the transition capture and the stopped-map image at
   // the screen size (rounded down to whole game pixels); no reserved common event.
   void RecreateTransitionScreens();
-  // source -2: reload the stored file; 0 or more: the file of that row of
-  // system-database type 11; other negative values: a plain fade.
-  void LoadTransitionImage(int source, int duration, int flag);
-  // Starts the prepared transition: the loaded kind, mask and duration come
-  // into force (a different mask in force is released), the screen thaws.
-  void StartTransition();
-  void DrawTransition();
-  void ResetTransition();
   // Draws the map captured while map drawing is stopped.
   void EndMapLayerDraw();
-  // mode -1 re-applies the confinement; otherwise it switches it (clamped to 0..1).
-  void ConfineCursor(int mode);
-  // The first spare row of each sound list (row count minus 10); counters cleared.
-  void StoreSoundListSizes();
-  // Stops every script for the rest of this frame.
-  void StopAllCommandsThisFrame();
-  // Once per frame.
+  // Once per frame: the transition countdowns, and the cursor confinement while the window is active.
   void Update();
 };
 

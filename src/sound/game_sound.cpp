@@ -151,7 +151,7 @@ int32_t MidiRecordInt(const uint8_t* record, size_t offset) {
 int Game_Sound::ListedRow(int kind) const {
   const SoundScreenFields s = Screen();
   const int row = kind == SOUND_KIND_BGM ? *s.currentBgm : *s.currentBgs;
-  return row < GameSystem.soundListSizes[kind] ? row : -1;
+  return row < GameSystem.sound.listSizes[kind] ? row : -1;
 }
 
 int Game_Sound::BgmPositionMs() const {

@@ -16,7 +16,7 @@ constexpr int kRowCountsAsStop = 0xFFFF;
 constexpr int kMidiKeyShiftLimit = 24;
 constexpr int kMidiStartVolume = -127;
 
-int FirstSpareRow(int kind) { return GameSystem.soundListSizes[kind]; }
+int FirstSpareRow(int kind) { return GameSystem.sound.listSizes[kind]; }
 }  // namespace
 
 void Game_Sound::Play(int kind, int row, int fade, int positionMs, int channel) {
@@ -51,7 +51,7 @@ void Game_Sound::PlayBgm(int row, int fade, int positionMs) {
         StartSoundPlayback(bgmHandle, KIT_PLAY_LOOP, 0);
       }
     }
-    GameSystem.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
+    GameSystem.sound.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
     return;
   }
   // A fade-out still running is cut.
@@ -107,18 +107,18 @@ void Game_Sound::StartMidiBgm(int row, int fade, int positionMs) {
   MidiLibrary::SetMasterVolume(kMidiStartVolume);
   bgmTempo = RowPercent(SOUND_KIND_BGM, row, kFieldTempo);
   SetMidiTempo(bgmTempo);
-  GameSystem.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
-  bgmLevel = ScalePercent(GameSystem.musicVolumeInForce, *s.bgmVolumeCorrection);
+  GameSystem.sound.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
+  bgmLevel = ScalePercent(GameSystem.sound.musicVolumeInForce, *s.bgmVolumeCorrection);
   bgmStartLevel = 0;
   bgmFadeCounter = bgmFadeLength = FadeLength(fade);
   const int keyShift = std::clamp(RowNumber(SOUND_KIND_BGM, row, kFieldLoop), -kMidiKeyShiftLimit, kMidiKeyShiftLimit);
   midiListId = row + 1;
   MidiLibrary::Play(midiListId, positionMs, keyShift);
   if (bgmLevel != 0) {
-    GameSystem.midiPaused = 0;
+    GameSystem.sound.midiPaused = 0;
   } else {
     MidiLibrary::Pause();
-    GameSystem.midiPaused = 1;
+    GameSystem.sound.midiPaused = 1;
   }
   *s.currentBgmFile = RowFile(SOUND_KIND_BGM, row);
   s.bgmVolume[0] = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
@@ -147,14 +147,14 @@ void Game_Sound::StartAudioBgm(int row, int fade, int positionMs) {
     bgmLevel = 0;
     bgmHandle = 0;
     bgmStartLevel = 0;
-    GameSystem.musicVolumeInForce = 0;
+    GameSystem.sound.musicVolumeInForce = 0;
     s.currentBgmFile->clear();
     return;
   }
   bgmHandle = handle;
   prevBgmLevel = bgmLevel;
-  GameSystem.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
-  bgmLevel = ScalePercent(GameSystem.musicVolumeInForce, *s.bgmVolumeCorrection);
+  GameSystem.sound.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
+  bgmLevel = ScalePercent(GameSystem.sound.musicVolumeInForce, *s.bgmVolumeCorrection);
   bgmStartLevel = 0;
   bgmFadeCounter = bgmFadeLength = FadeLength(fade);
 
@@ -236,15 +236,15 @@ void Game_Sound::PlayBgs(int row, int fade, int positionMs) {
     bgsHandle = 0;
     bgsFadeCounter = bgsFadeLength = FadeLength(fade);
     bgsStartLevel = 0;
-    GameSystem.backgroundSoundVolumeInForce = s.bgsVolume[0];
+    GameSystem.sound.backgroundSoundVolumeInForce = s.bgsVolume[0];
     s.currentBgsFile->clear();
     return;
   }
   *s.currentBgs = row;
   bgsHandle = handle;
   prevBgsLevel = bgsLevel;
-  GameSystem.backgroundSoundVolumeInForce = RowPercent(SOUND_KIND_BGS, row, kFieldVolume);
-  bgsLevel = std::max(ScalePercent(GameSystem.backgroundSoundVolumeInForce, *s.bgsVolumeCorrection), 1);
+  GameSystem.sound.backgroundSoundVolumeInForce = RowPercent(SOUND_KIND_BGS, row, kFieldVolume);
+  bgsLevel = std::max(ScalePercent(GameSystem.sound.backgroundSoundVolumeInForce, *s.bgsVolumeCorrection), 1);
   bgsStartLevel = 0;
   bgsFadeCounter = bgsFadeLength = FadeLength(fade);
 

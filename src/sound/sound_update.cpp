@@ -73,14 +73,14 @@ void Game_Sound::UpdateBgmFade() {
     if (!bgmIsMidi) {
       if (bgmHandle != 0) SetHandleVolume(bgmHandle, std::trunc(f.in));
     } else if ((bgmLevel == 0 || *s.bgmVolumeCorrection == 0) && c == 0) {
-      if (!GameSystem.midiPaused) {
+      if (!GameSystem.sound.midiPaused) {
         MidiLibrary::Pause();
-        GameSystem.midiPaused = 1;
+        GameSystem.sound.midiPaused = 1;
       }
     } else {
-      if (GameSystem.midiPaused && bgmLevel != 0) {
+      if (GameSystem.sound.midiPaused && bgmLevel != 0) {
         MidiLibrary::Restart();
-        GameSystem.midiPaused = 0;
+        GameSystem.sound.midiPaused = 0;
       }
       MidiLibrary::SetMasterVolume(MidiCurveValue((f.in - 110.0) * 1.27));
     }

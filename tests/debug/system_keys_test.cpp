@@ -180,13 +180,13 @@ TEST_F(KeyCycles, FullScreenComesBackAfterTheWindowsKey) {
 }
 
 TEST_F(KeyCycles, F9SwitchesConfinementOnlyWhereAllowed) {
-  GameSystem.cursorConfinementAllowed = 0;
-  const int before = GameSystem.cursorConfinementOn;
+  GameSystem.cursor.confinementAllowed = 0;
+  const int before = GameSystem.cursor.confinementOn;
   Press(9);
-  EXPECT_EQ(GameSystem.cursorConfinementOn, before);
-  GameSystem.cursorConfinementAllowed = 1;
+  EXPECT_EQ(GameSystem.cursor.confinementOn, before);
+  GameSystem.cursor.confinementAllowed = 1;
   Press(9);
-  EXPECT_EQ(GameSystem.cursorConfinementOn, 1 - before);
+  EXPECT_EQ(GameSystem.cursor.confinementOn, 1 - before);
   EXPECT_EQ(GameSystem.debugInfoMode, -10);
 }
 

@@ -132,7 +132,7 @@ TEST_F(Calls, ACopyOfARunningRecordRunsItsOwnCommandsAndChildren) {
   EXPECT_EQ(copy.Child()->parent, &copy);
   EXPECT_EQ(copy.commandList, &copy.ownCommands);  // a reserved event runs on a private copy
   MainInterpreter().Clear();
-  GameSystem.frameCommandCount = 0;
+  GameSystem.frame.commandCount = 0;
   copy.Update();
   copy.Update();
   EXPECT_EQ(Var(1), 1);
