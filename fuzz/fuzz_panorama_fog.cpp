@@ -34,7 +34,7 @@ void SetUpOnce() {
 }
 
 template <class Layer>
-void Exercise(Layer& layer, uint8_t& changed) {
+void Exercise(Layer& layer, bool& changed) {
   changed = 1;
   layer.Draw();
   for (int i = 0; i < 3; ++i) layer.UpdateScroll();

@@ -38,7 +38,7 @@ struct LayerLink {
   int32_t& speedY;
   int32_t& divisor;
   std::string& file;
-  uint8_t& changed;
+  bool& changed;
   const char* missingNumberText;
   const char* missingNameText;
   const char* smallText;

@@ -84,7 +84,7 @@ void ReplaceReplay() {
 void ReplaceSystemRecord() {
   const int captured = GameSystem.transition.capturedScreen;
   const int secondWork = GameSystem.stoppedMapImage;
-  const uint8_t resetPending = GameSystem.resetInProgress;
+  const bool resetPending = GameSystem.resetInProgress;
   GameSystem = Game_System();
   // The map's layers go with the system record: the new map's view and tile
   // map publish theirs again.

@@ -51,12 +51,12 @@ void Game_System::ResetFields() {
   choice.options = 0;
   choice.waiterDepth = -1;
   reservedCommonEvent = -1;
-  message.windowShowing = 0;
+  message.windowShowing = false;
   message.waiter = InterpreterRef{};
   choice.waiter = InterpreterRef{};
-  message.closeRequest = 0;
+  message.closeRequest = false;
   choice.selected = -1;
-  choice.closeRequest = 0;
+  choice.closeRequest = false;
   clock.mode = 0;
   clock.offset = 0;
   sound.musicVolumeInForce = 0;
@@ -117,7 +117,7 @@ void SystemScreenTransition::LoadImage(int source, int frames, int flag) {
     kind = 1;
   }
   duration = frames;
-  wait = static_cast<uint8_t>(flag);
+  wait = (flag & 0xFF) != 0;  // a byte before, so a flag of 256 stays off
 }
 
 void SystemScreenTransition::Draw() {
@@ -135,14 +135,14 @@ void SystemScreenTransition::Draw() {
     SetDrawBlend(0, 255);
   } else if (twoStage) {
     // The first stage has ended: capture what it revealed and run the second.
-    twoStage = 0;
+    twoStage = false;
     CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, capturedScreen);
-    screenFrozen = 0;
-    running = 1;
+    screenFrozen = false;
+    running = true;
     countdown = durationInForce;
     countdownInForce = durationInForce;
   } else {
-    running = 0;
+    running = false;
     kindInForce = -1;
     if (imageInForce != image) {
       DeleteImage(imageInForce);
@@ -152,8 +152,8 @@ void SystemScreenTransition::Draw() {
 }
 
 void SystemScreenTransition::Start() {
-  screenFrozen = 0;
-  running = 1;
+  screenFrozen = false;
+  running = true;
   if (imageInForce != image) DeleteImage(imageInForce);
   imageInForce = image;
   kindInForce = kind;
@@ -164,8 +164,8 @@ void SystemScreenTransition::Start() {
 }
 
 void SystemScreenTransition::Stop() {
-  twoStage = 0;
-  running = 0;
+  twoStage = false;
+  running = false;
   kindInForce = -1;
   if (imageInForce != image) {
     DeleteImage(imageInForce);
@@ -198,7 +198,7 @@ void SystemSoundState::StoreListSizes() {
 
 void SystemFrameTiming::StopAllCommands() {
   commandCount = FRAME_STEP_CAP;
-  commandsStopped = 1;
+  commandsStopped = true;
 }
 
 void Game_System::Update() {

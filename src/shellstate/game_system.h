@@ -29,16 +29,16 @@ constexpr int FRAME_STEP_CAP = 5000000;
 // The message traffic: what an interpreter hands the message window, who
 // waits for it to close, and what the window reports back.
 struct SystemMessageTraffic {
-  std::string pendingText;        // handed to the message window
-  std::string lastText;           // the last text handed over; a system string reads it
-  int waiterKind = -1;            // -1 none, 1 an interpreter waits for the message window
+  std::string pendingText;      // handed to the message window
+  std::string lastText;         // the last text handed over; a system string reads it
+  int waiterKind = -1;          // -1 none, 1 an interpreter waits for the message window
   InterpreterRef waiter;
-  int showing = 0;                // written by the message window each update
-  uint8_t fullyShown = 0;
-  uint8_t closeRequest = 0;
-  int displayWait = 0;            // the screen's display wait as the text was handed over
-  uint8_t closeWithChoices = 0;   // the message window closes with the choice window
-  uint8_t windowShowing = 0;      // the message window or the choice window is showing
+  int showing = 0;              // written by the message window each update
+  bool fullyShown = false;
+  bool closeRequest = false;
+  int displayWait = 0;          // the screen's display wait as the text was handed over
+  bool closeWithChoices = false;  // the message window closes with the choice window
+  bool windowShowing = false;   // the message window or the choice window is showing
 
   void SetWaiter(int kind, InterpreterRef interpreter);
   // Clears the message wait of the recorded interpreter (kind 1), when it still exists.
@@ -48,16 +48,16 @@ struct SystemMessageTraffic {
 // The choice traffic: the choices an interpreter hands the choice window, the
 // interpreter that waits for the answer, and the window's cursor.
 struct SystemChoiceTraffic {
-  std::string pendingText;        // the choice texts, each followed by "\n"
+  std::string pendingText;      // the choice texts, each followed by "\n"
   std::array<std::string, 10> texts;
   int count = 0;
-  int cancelSetting = 0;          // -1: the choices cannot be cancelled
+  int cancelSetting = 0;        // -1: the choices cannot be cancelled
   int options = 0;
-  int waiterDepth = -1;           // indent depth of the waiting interpreter's branch slot; -1 nobody
+  int waiterDepth = -1;         // indent depth of the waiting interpreter's branch slot; -1 nobody
   InterpreterRef waiter;
-  int selected = -1;              // the choice window's cursor position
-  uint8_t closeRequest = 0;
-  uint8_t withMessage = 0;        // the choices came with a message and open together with it
+  int selected = -1;            // the choice window's cursor position
+  bool closeRequest = false;
+  bool withMessage = false;     // the choices came with a message and open together with it
 
   void SetWaiter(int depth, InterpreterRef interpreter);
   // Writes the value into the recorded interpreter's branch slot of the
@@ -67,23 +67,23 @@ struct SystemChoiceTraffic {
 
 // The pending map transfer, which the frame routine performs.
 struct SystemMapTransfer {
-  uint8_t pending = 0;
+  bool pending = false;
   int target[4] = {0, 0, 0, 0};  // map, x × 2, y × 2, direction
 };
 
 // The screen transition: the prepared kind, mask and duration, the values in
 // force while one runs, and the captured screen it fades from.
 struct SystemScreenTransition {
-  std::string imageFile;         // file name of the transition image
-  uint8_t kind = 1;              // 0 through the transition image, 1 plain fade
+  std::string imageFile;       // file name of the transition image
+  uint8_t kind = 1;            // 0 through the transition image, 1 plain fade
   int countdown = 20;
   int duration = 20;
-  int image = 0;                 // the loaded transition mask
-  uint8_t wait = 0;              // third argument of LoadImage
-  uint8_t running = 0;
-  uint8_t twoStage = 0;
-  uint8_t screenFrozen = 0;      // captured for a transition: the frame routine does not draw
-  int capturedScreen = -1;       // work image 1, screen-sized
+  int image = 0;               // the loaded transition mask
+  bool wait = false;           // third argument of LoadImage
+  bool running = false;
+  bool twoStage = false;
+  bool screenFrozen = false;   // captured for a transition: the frame routine does not draw
+  int capturedScreen = -1;     // work image 1, screen-sized
   int kindInForce = -1;
   int imageInForce = -1;
   int countdownInForce = -1;
@@ -103,15 +103,15 @@ struct SystemScreenTransition {
 // Frame timing and the command step budget shared by the frame loop, the
 // frame routine and the interpreters.
 struct SystemFrameTiming {
-  int64_t startRing[5] = {};     // microseconds, newest first
-  int64_t drawDuration = 0;      // microseconds the last frame's drawing took
-  int commandCount = 0;          // commands executed in this frame
+  int64_t startRing[5] = {};   // microseconds, newest first
+  int64_t drawDuration = 0;    // microseconds the last frame's drawing took
+  int commandCount = 0;        // commands executed in this frame
   // Set with the frame command count at its cap: no script runs again in this
   // frame even if something lowers the count. Cleared with the count by the
   // map update at the start of each frame.
-  uint8_t commandsStopped = 0;
-  int extraWait = 0;             // milliseconds the frame loop adds to one frame's wait, then clears
-  int secondMark = 0;            // kept by CountFrame
+  bool commandsStopped = false;
+  int extraWait = 0;           // milliseconds the frame loop adds to one frame's wait, then clears
+  int secondMark = 0;          // kept by CountFrame
 
   // Stops every script for the rest of this frame.
   void StopAllCommands();
@@ -119,12 +119,12 @@ struct SystemFrameTiming {
 
 // The sound manager's lists and the volumes in force.
 struct SystemSoundState {
-  int listSizes[3] = {0, 0, 0};     // first spare row of the music, background-sound and sound-effect lists
+  int listSizes[3] = {0, 0, 0};   // first spare row of the music, background-sound and sound-effect lists
   int listCounters[3] = {0, 0, 0};  // rows added by file name, per list
   int musicVolumeInForce = 0;
   int backgroundSoundVolumeInForce = 0;
   int fileSoundVolume = 0;
-  uint8_t midiPaused = 0;
+  bool midiPaused = false;
 
   // The first spare row of each sound list (row count minus 10); counters cleared.
   void StoreListSizes();
@@ -133,12 +133,12 @@ struct SystemSoundState {
 // What the map view must redo in its next update, and the tile window the
 // tile map published.
 struct SystemMapViewFlags {
-  uint8_t tilesetRefresh = 0;
-  uint8_t panoramaChanged = 0;
-  uint8_t fogChanged = 0;
-  uint8_t reloadTileLayers = 0;
-  uint8_t visibleCellsStale = 1;
-  uint8_t spriteReload = 0;
+  bool tilesetRefresh = false;
+  bool panoramaChanged = false;
+  bool fogChanged = false;
+  bool reloadTileLayers = false;
+  bool visibleCellsStale = true;
+  bool spriteReload = false;
   int tileWindow[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
 };
 
@@ -153,24 +153,24 @@ struct SystemCursorConfinement {
 
 // The game's clock as the date and time system variables read it.
 struct SystemClock {
-  int mode = 0;                  // 1 the clock reads UTC
-  int offset = 0;                // seconds added to the current time
+  int mode = 0;                // 1 the clock reads UTC
+  int offset = 0;              // seconds added to the current time
 };
 
 struct Game_System {
-  Game_System();  // every field at its default; ResetFields; game state 0
+  Game_System();                   // every field at its default; ResetFields; game state 0
 
-  int gameState = 0;                 // 1 running, 0 return to the title point, -1 quit
-  uint8_t resetInProgress = 0;       // set before a title point; the frame routine completes the reset
-  std::string errorText;             // the last error overlay text
-  std::string windowTitleOverride;   // a script's own window title, tokens already filled
-  int debugInfoMode = 0;             // F8 info mode
-  int reservedCommonEvent = -1;      // to run next on the main interpreter, -1 none
+  int gameState = 0;               // 1 running, 0 return to the title point, -1 quit
+  bool resetInProgress = false;    // set before a title point; the frame routine completes the reset
+  std::string errorText;           // the last error overlay text
+  std::string windowTitleOverride;  // a script's own window title, tokens already filled
+  int debugInfoMode = 0;           // F8 info mode
+  int reservedCommonEvent = -1;    // to run next on the main interpreter, -1 none
   InterpreterRef runningInterpreter;
-  int textEntryOpen = 0;             // a string-input text entry of an interpreter is open
+  int textEntryOpen = 0;           // a string-input text entry of an interpreter is open
   int screenClearRequest = 0;
-  int stoppedMapImage = -1;          // work image 2: the map captured while map drawing is stopped
-  int legacyTextSpacing = 0;         // 1 for behaviour version 202 and lower
+  int stoppedMapImage = -1;        // work image 2: the map captured while map drawing is stopped
+  int legacyTextSpacing = 0;       // 1 for behaviour version 202 and lower
   int httpStatus = 0;
   SystemVersionRecord systemVersion;
 
