@@ -20,6 +20,7 @@ struct SystemVersionRecord {
   int minorVersion = 0;
   int buildNumber = 0;
   int platformId = 0;  // 2: a Windows NT line system
+  friend bool operator==(const SystemVersionRecord&, const SystemVersionRecord&) = default;
 };
 
 // The command steps all interpreters together may take in one frame; a frame
@@ -39,6 +40,7 @@ struct SystemMessageTraffic {
   int displayWait = 0;          // the screen's display wait as the text was handed over
   bool closeWithChoices = false;  // the message window closes with the choice window
   bool windowShowing = false;   // the message window or the choice window is showing
+  friend bool operator==(const SystemMessageTraffic&, const SystemMessageTraffic&) = default;
 
   void SetWaiter(int kind, InterpreterRef interpreter);
   // Clears the message wait of the recorded interpreter (kind 1), when it still exists.
@@ -58,6 +60,7 @@ struct SystemChoiceTraffic {
   int selected = -1;            // the choice window's cursor position
   bool closeRequest = false;
   bool withMessage = false;     // the choices came with a message and open together with it
+  friend bool operator==(const SystemChoiceTraffic&, const SystemChoiceTraffic&) = default;
 
   void SetWaiter(int depth, InterpreterRef interpreter);
   // Writes the value into the recorded interpreter's branch slot of the
@@ -69,6 +72,7 @@ struct SystemChoiceTraffic {
 struct SystemMapTransfer {
   bool pending = false;
   int target[4] = {0, 0, 0, 0};  // map, x × 2, y × 2, direction
+  friend bool operator==(const SystemMapTransfer&, const SystemMapTransfer&) = default;
 };
 
 // The screen transition: the prepared kind, mask and duration, the values in
@@ -88,6 +92,7 @@ struct SystemScreenTransition {
   int imageInForce = -1;
   int countdownInForce = -1;
   int durationInForce = -1;
+  friend bool operator==(const SystemScreenTransition&, const SystemScreenTransition&) = default;
 
   // source -2: reload the stored file; 0 or more: the file of that row of
   // system-database type 11; other negative values: a plain fade.
@@ -112,6 +117,7 @@ struct SystemFrameTiming {
   bool commandsStopped = false;
   int extraWait = 0;           // milliseconds the frame loop adds to one frame's wait, then clears
   int secondMark = 0;          // kept by CountFrame
+  friend bool operator==(const SystemFrameTiming&, const SystemFrameTiming&) = default;
 
   // Stops every script for the rest of this frame.
   void StopAllCommands();
@@ -125,6 +131,7 @@ struct SystemSoundState {
   int backgroundSoundVolumeInForce = 0;
   int fileSoundVolume = 0;
   bool midiPaused = false;
+  friend bool operator==(const SystemSoundState&, const SystemSoundState&) = default;
 
   // The first spare row of each sound list (row count minus 10); counters cleared.
   void StoreListSizes();
@@ -140,12 +147,14 @@ struct SystemMapViewFlags {
   bool visibleCellsStale = true;
   bool spriteReload = false;
   int tileWindow[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
+  friend bool operator==(const SystemMapViewFlags&, const SystemMapViewFlags&) = default;
 };
 
 // Mouse confinement to the window.
 struct SystemCursorConfinement {
   int confinementOn = 1;
   int confinementAllowed = 0;
+  friend bool operator==(const SystemCursorConfinement&, const SystemCursorConfinement&) = default;
 
   // mode -1 re-applies the confinement; otherwise it switches it (clamped to 0..1).
   void Confine(int mode);
@@ -155,10 +164,11 @@ struct SystemCursorConfinement {
 struct SystemClock {
   int mode = 0;                // 1 the clock reads UTC
   int offset = 0;              // seconds added to the current time
+  friend bool operator==(const SystemClock&, const SystemClock&) = default;
 };
 
 struct Game_System {
-  Game_System();                   // every field at its default; ResetFields; game state 0
+  Game_System();  // every field at its default; ResetFields; game state 0
 
   int gameState = 0;               // 1 running, 0 return to the title point, -1 quit
   bool resetInProgress = false;    // set before a title point; the frame routine completes the reset
@@ -183,6 +193,9 @@ struct Game_System {
   SystemMapViewFlags mapView;
   SystemCursorConfinement cursor;
   SystemClock clock;
+
+  // Field by field: the reset test compares the record with a fresh one.
+  friend bool operator==(const Game_System&, const Game_System&) = default;
 
   // The fields a title point and a reset put back.
   void ResetFields();

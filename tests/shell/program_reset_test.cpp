@@ -18,6 +18,7 @@
 #include "savedata/picture_section.h"
 #include "savedata/save_store.h"
 #include "shellstate/game_replay.h"
+#include "shellstate/game_system.h"
 #include "support/game_harness.h"
 
 namespace {
@@ -85,6 +86,7 @@ TEST(ProgramReset, PutsEveryRecordAGameRunChangedBackToProgramLoad) {
     // The walk got far enough to change the records compared below.
     ASSERT_NE(LiveRecords().variables, FreshRecords().variables);
     ASSERT_NE(LiveRecords().map, FreshRecords().map);
+    ASSERT_FALSE(GameSystem == Game_System());
   }  // the game's end resets the program
 
   const RecordBytes live = LiveRecords();
@@ -101,6 +103,20 @@ TEST(ProgramReset, PutsEveryRecordAGameRunChangedBackToProgramLoad) {
   EXPECT_TRUE(GameSaveStore.missing.empty());
   EXPECT_TRUE(GameSaveStore.pending.empty());
   EXPECT_EQ(GameSaveStore.currentFileName, "");
+
+  // The system record has no save section: it is compared field by field, a
+  // group at a time so that a failure names the group.
+  const Game_System freshSystem;
+  EXPECT_TRUE(GameSystem.message == freshSystem.message);
+  EXPECT_TRUE(GameSystem.choice == freshSystem.choice);
+  EXPECT_TRUE(GameSystem.transfer == freshSystem.transfer);
+  EXPECT_TRUE(GameSystem.transition == freshSystem.transition);
+  EXPECT_TRUE(GameSystem.frame == freshSystem.frame);
+  EXPECT_TRUE(GameSystem.sound == freshSystem.sound);
+  EXPECT_TRUE(GameSystem.mapView == freshSystem.mapView);
+  EXPECT_TRUE(GameSystem.cursor == freshSystem.cursor);
+  EXPECT_TRUE(GameSystem.clock == freshSystem.clock);
+  EXPECT_TRUE(GameSystem == freshSystem);  // and the fields of no group
 }
 
 }  // namespace
