@@ -117,7 +117,7 @@ void SystemScreenTransition::LoadImage(int source, int frames, int flag) {
     kind = 1;
   }
   duration = frames;
-  wait = (flag & 0xFF) != 0;  // a byte before, so a flag of 256 stays off
+  wait = (flag & 0xFF) != 0;  // only the low byte counts: the saved transition flag is one byte
 }
 
 void SystemScreenTransition::Draw() {

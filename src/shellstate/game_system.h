@@ -139,7 +139,7 @@ struct SystemSoundState {
 
 // What the map view must redo in its next update, and the tile window the
 // tile map published.
-struct SystemMapViewFlags {
+struct SystemMapViewState {
   bool tilesetRefresh = false;
   bool panoramaChanged = false;
   bool fogChanged = false;
@@ -147,7 +147,7 @@ struct SystemMapViewFlags {
   bool visibleCellsStale = true;
   bool spriteReload = false;
   int tileWindow[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
-  friend bool operator==(const SystemMapViewFlags&, const SystemMapViewFlags&) = default;
+  friend bool operator==(const SystemMapViewState&, const SystemMapViewState&) = default;
 };
 
 // Mouse confinement to the window.
@@ -190,7 +190,7 @@ struct Game_System {
   SystemScreenTransition transition;
   SystemFrameTiming frame;
   SystemSoundState sound;
-  SystemMapViewFlags mapView;
+  SystemMapViewState mapView;
   SystemCursorConfinement cursor;
   SystemClock clock;
 
