@@ -97,11 +97,11 @@ void SetUpEvents() {
 void SetUpScreen() {
   GameScreen.panoramaNumber = -2;
   GameScreen.panoramaFile = "Panorama/sky.png";
-  GameSystem.panoramaChanged = 1;
+  GameSystem.mapView.panoramaChanged = 1;
   GameScreen.fogNumber = -2;
   GameScreen.fogFile = "Fog/fog.png";
   GameScreen.fogOpacity = 128;
-  GameSystem.fogChanged = 1;
+  GameSystem.mapView.fogChanged = 1;
   GameScreen.tone[0] = -60;
   GameScreen.tone[1] = 30;
   GameScreen.tone[2] = -20;
@@ -208,9 +208,9 @@ void OpenMessage(Game_MessageWindow& window) {
   SelectDefaultFont();
   GameScreen.baseFontSize = 16 * WindowPixelScale();
   GameScreen.messageSpeed = 1000000;
-  GameSystem.messageDisplayWait = 0;
+  GameSystem.message.displayWait = 0;
   GameScreen.messageDisplayWait = 0;
-  GameSystem.pendingMessageText = MakeTextToken(TEXT_CODE_COLOR, 1) + "吾輩は猫である。名前はまだ無い。\n" +
+  GameSystem.message.pendingText = MakeTextToken(TEXT_CODE_COLOR, 1) + "吾輩は猫である。名前はまだ無い。\n" +
                                   MakeTextToken(TEXT_CODE_COLOR, 2) + "どこで生れたかとんと見当がつかぬ。\n" +
                                   MakeTextToken(TEXT_CODE_COLOR, 3) + "何でも薄暗いじめじめした所で泣いていた。";
   window.Update();  // opens it

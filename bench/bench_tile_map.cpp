@@ -55,7 +55,7 @@ void DrawFrame(Game_TileMap& tiles, int frame) {
   GameMap.frameCounter = frame;
   tiles.scrollX = 5;
   tiles.scrollY = 7;
-  GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+  GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
   tiles.DrawLayerPass(0, 0);
   for (int r = -1; r <= 16; ++r) tiles.DrawLayerPass(1, r);
   tiles.DrawLayerPass(2, 0);

@@ -88,9 +88,9 @@ inline int64_t RunLoopFrames() {
   for (int f = 0; f < kFrames; ++f) {
     GameVariables.SetNumber(V + 0, 0);
     GameSystem.reservedCommonEvent = 0;
-    GameSystem.frameCommandCount = 0;
+    GameSystem.frame.commandCount = 0;
     MainInterpreter().Update();
-    commands += GameSystem.frameCommandCount;
+    commands += GameSystem.frame.commandCount;
   }
   return commands;
 }

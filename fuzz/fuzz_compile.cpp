@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t e = 0; e < CommonEventList.Count() && e < 64; ++e) {
     Game_Interpreter it;
     it.Setup(&CommonEventList[static_cast<size_t>(e)].commands, -1, e);
-    GameSystem.frameCommandCount = FRAME_STEP_CAP - kStepsPerEvent;
-    GameSystem.commandsStopped = 0;
+    GameSystem.frame.commandCount = FRAME_STEP_CAP - kStepsPerEvent;
+    GameSystem.frame.commandsStopped = 0;
     it.RunCommands();
   }
   return 0;

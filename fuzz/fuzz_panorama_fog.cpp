@@ -34,7 +34,7 @@ void SetUpOnce() {
 }
 
 template <class Layer>
-void Exercise(Layer& layer, uint8_t& changed) {
+void Exercise(Layer& layer, bool& changed) {
   changed = 1;
   layer.Draw();
   for (int i = 0; i < 3; ++i) layer.UpdateScroll();
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameScreen.fogFile = text;
     Game_Fog fog;
     fog.Reset();
-    Exercise(fog, GameSystem.fogChanged);
+    Exercise(fog, GameSystem.mapView.fogChanged);
   } else {
     GameScreen.panoramaNumber = v[0] % 4 == 0 ? -2 : v[0];
     GameScreen.panoramaSpeedX = v[1];
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameScreen.panoramaFile = text;
     Game_Panorama panorama;
     panorama.Reset();
-    Exercise(panorama, GameSystem.panoramaChanged);
+    Exercise(panorama, GameSystem.mapView.panoramaChanged);
   }
   ClearGraphicCache();
   if (CountLiveImages() != imagesBefore) __builtin_trap();

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t options = data[0];
   Prepare(options & 1);
   GameInfo.shorts[GIS_BehaviourVersion] = static_cast<int16_t>(options & 2 ? 300 : 202);
-  GameSystem.choiceCount = (options >> 4) & 3;
+  GameSystem.choice.count = (options >> 4) & 3;
   Game_RichText rt;
   rt.choiceMode = (options >> 2) & 1;
   rt.sourceText.assign(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -61,7 +61,7 @@ void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrol
   // fuzzer's time spent on one loop. Maps that do not loop keep every zoom
   // (their window is the same, only their own cells are drawn).
   if ((GameMap.loopX || GameMap.loopY) && GameMap.zoom < 50) GameMap.zoom = 50;
-  GameSystem.VisibleCellsStale = s[6] & 1;
+  GameSystem.mapView.visibleCellsStale = s[6] & 1;
   GameScreen.sysVar121 = 1;
   GameMap.zoomX = in.Int();
   GameMap.zoomY = in.Int();
@@ -74,7 +74,7 @@ void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrol
   for (int l = 0; l < MAP_LAYER_COUNT; ++l)
     for (int x = 0; x < GameMap.width; ++x)
       for (int y = 0; y < GameMap.height && in.left && *in.p != 0xFF; ++y) GameMap.SetTile(l, x, y, in.Int());
-  GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+  GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
 }
 
 void ApplyTexts(FuzzReader& in) {
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // int wraps (the sum itself must not overflow).
     tiles.scrollX = static_cast<int32_t>(static_cast<uint32_t>(scrollX) + static_cast<uint32_t>(frame) * 40u);
     tiles.scrollY = scrollY;
-    GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+    GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
     tiles.DrawLayerPass(0, 0);
     for (int r = -2; r < GameMap.height + 2; ++r) tiles.DrawLayerPass(1, r);
     tiles.DrawLayerPass(2, 0);

@@ -108,7 +108,7 @@ void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrol
         const int32_t id = in.Int();
         GameMap.SetTile(l, x, y, id == INT32_MIN ? 0 : (id < 0 ? -id : id));
       }
-  GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+  GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
 }
 
 }  // namespace

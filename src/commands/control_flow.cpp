@@ -172,7 +172,7 @@ bool ExecEndGame(Game_Interpreter& it) {
 
 bool ExecStopMapDrawing(Game_Interpreter&) {
   GameScreen.mapDrawingOn = 0;
-  CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, GameSystem.secondWorkImage);
+  CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, GameSystem.stoppedMapImage);
   return true;
 }
 

@@ -160,8 +160,8 @@ void DeleteFile(Game_Interpreter& it) {
 }
 
 void AddExtraWait(Game_Interpreter& it) {
-  const int64_t sum = int64_t{GameSystem.extraWait} + it.GetNumber(it.Arg(2));
-  GameSystem.extraWait = static_cast<int>(std::clamp<int64_t>(sum, 0, std::numeric_limits<int32_t>::max()));
+  const int64_t sum = int64_t{GameSystem.frame.extraWait} + it.GetNumber(it.Arg(2));
+  GameSystem.frame.extraWait = static_cast<int>(std::clamp<int64_t>(sum, 0, std::numeric_limits<int32_t>::max()));
 }
 
 // Both restarts write pending save files first: a restart must not lose what

@@ -23,12 +23,12 @@ int ChoiceCount(int32_t bits) { return bits & 0x0F; }
 int ChoiceCancelCase(int32_t bits) { return (bits >> 4) & 0x0F; }
 int ChoiceOptions(int32_t bits) { return (bits >> 8) & 0x0F; }
 
-bool TextPending() { return !GameSystem.pendingMessageText.empty() || !GameSystem.pendingChoiceText.empty(); }
+bool TextPending() { return !GameSystem.message.pendingText.empty() || !GameSystem.choice.pendingText.empty(); }
 
 void ShowMessageText(Game_Interpreter& it, const std::string& text) {
   it.messageWait = 1;
-  GameSystem.SetMessageWaiter(1, it.Ref());
-  GameSystem.pendingMessageText = text;
+  GameSystem.message.SetWaiter(1, it.Ref());
+  GameSystem.message.pendingText = text;
 }
 
 std::string ExpandMessage(Game_Interpreter& it, const std::string& source) {
@@ -44,28 +44,28 @@ std::string ExpandMessage(Game_Interpreter& it, const std::string& source) {
 bool OpenChoices(Game_Interpreter& it, const Data_EventCommand& command) {
   Game_System& sys = GameSystem;
   const int32_t bits = command.args.size() > 1 ? command.args[1] : 0;
-  sys.choiceCount = ChoiceCount(bits);
-  sys.closeChoicesRequest = 0;
-  for (std::string& choice : sys.choiceTexts) choice.clear();
+  sys.choice.count = ChoiceCount(bits);
+  sys.choice.closeRequest = 0;
+  for (std::string& choice : sys.choice.texts) choice.clear();
   bool anyText = false;
   const auto& strings = command.Strings();
   for (size_t k = 0; k < strings.size(); ++k) {
     const std::string text = it.ExpandText(strings[k]);
-    sys.pendingChoiceText += text + "\n";
+    sys.choice.pendingText += text + "\n";
     // The list holds ten; later choices still join the pending text.
-    if (k < kStoredChoiceTexts) sys.choiceTexts[k] = text;
+    if (k < kStoredChoiceTexts) sys.choice.texts[k] = text;
     anyText = anyText || !text.empty();
   }
   it.messageWait = 1;
-  sys.choiceCancelSetting = ChoiceCancelCase(bits) - 2;
-  sys.choiceOptions = ChoiceOptions(bits);
+  sys.choice.cancelSetting = ChoiceCancelCase(bits) - 2;
+  sys.choice.options = ChoiceOptions(bits);
   const int depth = static_cast<int8_t>(command.indent);
-  sys.SetChoiceWaiter(depth, it.Ref());
+  sys.choice.SetWaiter(depth, it.Ref());
   if (anyText) return true;
-  sys.closeChoicesRequest = 1;
-  sys.closeMessageRequest = 0;
-  sys.pendingChoiceText.clear();
-  sys.DeliverChoiceResult(ChoiceCancelCase(bits));
+  sys.choice.closeRequest = 1;
+  sys.message.closeRequest = 0;
+  sys.choice.pendingText.clear();
+  sys.choice.DeliverResult(ChoiceCancelCase(bits));
   return false;
 }
 
@@ -74,21 +74,21 @@ bool ExecShowMessage(Game_Interpreter& it) {
   Game_System& sys = GameSystem;
   const std::string text = ExpandMessage(it, it.StringArg(0));
   ShowMessageText(it, text);
-  sys.lastMessageText = text;
-  sys.messageDisplayWait = GameScreen.messageDisplayWait;
+  sys.message.lastText = text;
+  sys.message.displayWait = GameScreen.messageDisplayWait;
   if (GameIniSettings.ClipBoard_Use >= 1 && GameIniSettings.MainText_to_ClipBoard >= 1)
     SetClipboardText(StripTextTokens(text));
-  sys.closeMessageRequest = 0;
+  sys.message.closeRequest = 0;
   const EventCommandList* list = it.commandList;
   const size_t next = static_cast<size_t>(it.line) + 1;
   if (list && next < list->size() && (*list)[next].Code() == CMD_SHOW_CHOICES) {
     // The choices open together with the message; the dispatcher's step
     // after this handler then passes over the choice command.
     it.line = static_cast<int32_t>(next);
-    sys.messageShowing = 0;
-    sys.choicesWithMessage = 1;
-    sys.closeWithChoices = 0;
-    if (!OpenChoices(it, (*list)[next])) sys.choicesWithMessage = 0;
+    sys.message.showing = 0;
+    sys.choice.withMessage = 1;
+    sys.message.closeWithChoices = 0;
+    if (!OpenChoices(it, (*list)[next])) sys.choice.withMessage = 0;
   }
   return true;
 }
@@ -96,20 +96,20 @@ bool ExecShowMessage(Game_Interpreter& it) {
 bool ExecShowChoices(Game_Interpreter& it) {
   if (TextPending()) return false;
   Game_System& sys = GameSystem;
-  sys.messageShowing = 0;
-  sys.choicesWithMessage = 0;
-  sys.closeWithChoices = 0;
+  sys.message.showing = 0;
+  sys.choice.withMessage = 0;
+  sys.message.closeWithChoices = 0;
   OpenChoices(it, it.Command());
   return true;
 }
 
 bool ExecCloseChoices(Game_Interpreter&) {
-  GameSystem.closeChoicesRequest = 1;
+  GameSystem.choice.closeRequest = 1;
   return true;
 }
 
 bool ExecCloseMessage(Game_Interpreter&) {
-  GameSystem.closeMessageRequest = 1;
+  GameSystem.message.closeRequest = 1;
   return true;
 }
 

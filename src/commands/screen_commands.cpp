@@ -54,7 +54,7 @@ bool ExecSetTransition(Game_Interpreter& it) {
   if (source != kReloadTransitionMask) GameScreen.transitionImage = source;
   GameScreen.transitionValue = frames;
   GameScreen.transitionFlag = static_cast<uint8_t>(wait);
-  GameSystem.LoadTransitionImage(source, frames, wait);
+  GameSystem.transition.LoadImage(source, frames, wait);
   return true;
 }
 
@@ -62,20 +62,20 @@ bool ExecSetTransition(Game_Interpreter& it) {
 // stops drawing until the transition runs.
 bool PrepareTransition(Game_Interpreter&) {
   Game_System& sys = GameSystem;
-  if (sys.windowShowing || sys.transitionRunning) return false;
-  sys.screenFrozen = 1;
+  if (sys.message.windowShowing || sys.transition.running) return false;
+  sys.transition.screenFrozen = 1;
   ScopedDrawState kept;
   SetDrawTarget(KIT_BACK_SCREEN);
-  CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, sys.capturedScreen);
+  CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, sys.transition.capturedScreen);
   return true;
 }
 
 bool RunTransition(Game_Interpreter& it) {
   Game_System& sys = GameSystem;
   // Not prepared: capture now; while a window shows, the previous capture serves.
-  if (!sys.screenFrozen) PrepareTransition(it);
-  if (sys.transitionRunning) return false;
-  sys.StartTransition();
+  if (!sys.transition.screenFrozen) PrepareTransition(it);
+  if (sys.transition.running) return false;
+  sys.transition.Start();
   return true;
 }
 

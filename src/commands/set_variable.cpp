@@ -348,7 +348,7 @@ void GameStateQuery(Game_Interpreter& in, int32_t kind, int32_t& v) {
   const Game_Input& input = GameInput;
   switch (kind) {
     case 0:
-      v = GameSystem.transferPending ? GameSystem.transferTarget[0] : GameMap.mapId;
+      v = GameSystem.transfer.pending ? GameSystem.transfer.target[0] : GameMap.mapId;
       return;
     case 1: v = GameSound.ListedRow(SOUND_KIND_BGM); return;
     case 2: v = GameSound.ListedRow(SOUND_KIND_BGS); return;

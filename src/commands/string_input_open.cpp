@@ -38,7 +38,7 @@ int32_t StringInputMaxBytes(int32_t requested) {
 }
 
 void OpenStringInput(Game_Interpreter& it, int32_t target, int32_t flags, const std::string& cancelText) {
-  GameSystem.TextEntryOpen = 1;
+  GameSystem.textEntryOpen = 1;
   GameVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, 1);
   SetUpEntryFont();
   const bool cancelAllowed = (flags & STRING_INPUT_CANCEL_ALLOWED_BIT) != 0;

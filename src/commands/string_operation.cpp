@@ -341,7 +341,7 @@ bool ExecStringOperation(Game_Interpreter& it) {
   s.sourceKind = s.flags & 15;
   if (ReadsTarget(s.op)) s.current = it.GetString(s.Target());
   if (s.sourceKind == 3) {
-    if (GameSystem.TextEntryOpen != 0) return false;
+    if (GameSystem.textEntryOpen != 0) return false;
     OpenStringInput(it, s.Target(), s.flags, s.current);
     s.current.clear();
   } else {

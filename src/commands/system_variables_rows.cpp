@@ -94,7 +94,7 @@ void PutFromVersion230(const Ctx& c, int32_t v) {
 // ---- timing ----------------------------------------------------------------
 int32_t MillisecondsIntoSecond(const Ctx&) {
   // The tick wraps; the difference is taken modulo 2^32 and held in 0..1,999.
-  const uint32_t diff = static_cast<uint32_t>(GetTickMs()) - static_cast<uint32_t>(GameSystem.secondMark);
+  const uint32_t diff = static_cast<uint32_t>(GetTickMs()) - static_cast<uint32_t>(GameSystem.frame.secondMark);
   return static_cast<int32_t>(std::min<uint32_t>(diff, 1999));
 }
 
@@ -172,9 +172,9 @@ void PutMousePointer(const Ctx& c, int32_t v) {
 
 // ---- the clock -------------------------------------------------------------
 std::tm ClockNow() {
-  const std::time_t t = static_cast<std::time_t>(GetWallClockSeconds() + GameSystem.clockOffset);
+  const std::time_t t = static_cast<std::time_t>(GetWallClockSeconds() + GameSystem.clock.offset);
   std::tm out{};
-  if (GameSystem.clockMode == 1) gmtime_r(&t, &out);
+  if (GameSystem.clock.mode == 1) gmtime_r(&t, &out);
   else localtime_r(&t, &out);
   return out;
 }
@@ -300,7 +300,7 @@ constexpr SysVarRow kRows[] = {
     {9, Get<&S::messageSpeed>, Put<&S::messageSpeed>, true},
     {10, Get<&S::messageDisplayWait>, Put<&S::messageDisplayWait>, true},
     {11, Get<&S::pictureTextSpeed>, Put<&S::pictureTextSpeed>, true},
-    {12, [](const Ctx&) { return GameSystem.messageShowing; }, nullptr, false},
+    {12, [](const Ctx&) { return GameSystem.message.showing; }, nullptr, false},
     {13, [](const Ctx&) -> int32_t { return GameScreen.interpreter.IsRunning() ? 1 : 0; }, nullptr, false},
     {14, Get<&S::showChoiceFrame>, Put<&S::showChoiceFrame>, true},
     {15, GetInput<&I::keyRepeatFirst>, PutRepeat<&I::keyRepeatFirst>, true},
@@ -308,7 +308,7 @@ constexpr SysVarRow kRows[] = {
     {17, Get<&S::choiceDecideSe>, Put<&S::choiceDecideSe>, true},
     {18, Get<&S::choiceMoveSe>, Put<&S::choiceMoveSe>, true},
     {19, Get<&S::choiceCancelSe>, Put<&S::choiceCancelSe>, true},
-    {20, [](const Ctx&) { return GameSystem.selectedChoice; }, nullptr, false},
+    {20, [](const Ctx&) { return GameSystem.choice.selected; }, nullptr, false},
     {21, GetLive<&S::textShadow>, PutLive<&S::textShadow>, false},
     {22, GetLive<&S::choiceCursorMode>, [](const Ctx&, int32_t v) { GameScreen.choiceCursorMode = std::clamp(v, 0, 3); }, false},
     {23, GetLive<&S::rubyFontSize>, [](const Ctx&, int32_t v) { GameScreen.rubyFontSize = std::max(v, 0); }, false},
@@ -367,13 +367,13 @@ constexpr SysVarRow kRows[] = {
      }, true},
     {67, Get<&S::panoramaSpeedX>, Put<&S::panoramaSpeedX>, true},
     {68, Get<&S::panoramaSpeedY>, Put<&S::panoramaSpeedY>, true},
-    {69, [](const Ctx&) { return GameSystem.cursorConfinementAllowed; }, [](const Ctx&, int32_t v) {
-       GameSystem.cursorConfinementAllowed = v;
-       GameSystem.ConfineCursor(-1);
+    {69, [](const Ctx&) { return GameSystem.cursor.confinementAllowed; }, [](const Ctx&, int32_t v) {
+       GameSystem.cursor.confinementAllowed = v;
+       GameSystem.cursor.Confine(-1);
        GameSystem.debugInfoMode = -10;  // the window title is rebuilt on the next frame
      }, false},
-    {70, [](const Ctx&) { return GameSystem.cursorConfinementOn; }, [](const Ctx&, int32_t v) {
-       GameSystem.ConfineCursor(v);
+    {70, [](const Ctx&) { return GameSystem.cursor.confinementOn; }, [](const Ctx&, int32_t v) {
+       GameSystem.cursor.Confine(v);
        GameSystem.debugInfoMode = -10;
      }, false},
     {71, [](const Ctx&) { return GameInput.mouseX; }, PutMouseX, false},
@@ -381,7 +381,7 @@ constexpr SysVarRow kRows[] = {
     {73, Get<&S::mouseInput>, Put<&S::mouseInput>, true},
     {74, [](const Ctx& c) -> int32_t { return c.screen->inputSettings.mousePointerShown != 0 ? 1 : 0; },
      PutMousePointer, true},
-    {75, [](const Ctx&) { return GameSystem.clockMode; }, [](const Ctx&, int32_t v) { GameSystem.clockMode = v; }, false},
+    {75, [](const Ctx&) { return GameSystem.clock.mode; }, [](const Ctx&, int32_t v) { GameSystem.clock.mode = v; }, false},
     {76, DaylightSaving, nullptr, false},
     {77, [](const Ctx&) { return ClockNow().tm_year + 1900; }, nullptr, false},
     {78, [](const Ctx&) { return ClockNow().tm_mon + 1; }, nullptr, false},
@@ -389,7 +389,7 @@ constexpr SysVarRow kRows[] = {
     {80, [](const Ctx&) { return ClockNow().tm_hour; }, nullptr, false},
     {81, [](const Ctx&) { return ClockNow().tm_min; }, nullptr, false},
     {82, [](const Ctx&) { return ClockNow().tm_sec; }, nullptr, false},
-    {83, [](const Ctx&) { return GameSystem.clockOffset; }, [](const Ctx&, int32_t v) { GameSystem.clockOffset = v; }, false},
+    {83, [](const Ctx&) { return GameSystem.clock.offset; }, [](const Ctx&, int32_t v) { GameSystem.clock.offset = v; }, false},
     {84, ScreenSizeCode, nullptr, false},
     // The kit renders in software only.
     {85, [](const Ctx&) -> int32_t { return 1; }, nullptr, false},
@@ -407,7 +407,7 @@ constexpr SysVarRow kRows[] = {
     {102, Get<&S::seVolumeCorrection>, Put<&S::seVolumeCorrection>, true},
     {104, ReadScrollX, WriteScrollX, false},
     {105, ReadScrollY, WriteScrollY, false},
-    {108, [](const Ctx&) { return GameSystem.frameCommandCount; }, nullptr, false},
+    {108, [](const Ctx&) { return GameSystem.frame.commandCount; }, nullptr, false},
     {110, [](const Ctx&) { return static_cast<int32_t>(GameRandomState.seed); },
      [](const Ctx&, int32_t v) { GameRandom(2, static_cast<uint32_t>(v)); }, false},
     {111, [](const Ctx&) -> int32_t { return IsWindowActive() ? 1 : 0; }, nullptr, false},

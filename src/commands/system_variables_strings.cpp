@@ -130,12 +130,12 @@ std::string ReadSystemStringRow(const SysVarContext& c, int32_t index) {
     return out;
   }
   if (index >= 10 && index <= 15) return CharacterGraphic(index - 10);
-  if (index >= 40 && index <= 49) return GameSystem.choiceTexts[static_cast<size_t>(index - 40)];
+  if (index >= 40 && index <= 49) return GameSystem.choice.texts[static_cast<size_t>(index - 40)];
   if (FontSlotOf(index) >= 0) return ReadFontFace(FontSlotOf(index));
   switch (index) {
     case 20: return GameIniSettings.Proxy;
     case 21: return GameIniSettings.ProxyPort;
-    case 25: return GameSystem.lastMessageText;
+    case 25: return GameSystem.message.lastText;
     case 26: return c.screen ? c.screen->messagePrefix : out;
     case 27: return c.screen ? c.screen->messageSuffix : out;
     case 30: return c.screen ? c.screen->panoramaFile : out;
@@ -169,12 +169,12 @@ void WriteSystemStringRow(const SysVarContext& c, int32_t index, const std::stri
     case 30:
       if (!c.screen) return;
       c.screen->panoramaFile = text;
-      if (c.live) GameSystem.panoramaChanged = 1;
+      if (c.live) GameSystem.mapView.panoramaChanged = 1;
       return;
     case 31:
       if (!c.screen) return;
       c.screen->fogFile = text;
-      if (c.live) GameSystem.fogChanged = 1;
+      if (c.live) GameSystem.mapView.fogChanged = 1;
       return;
     case 51: g_freeText = text; return;
     case 57: WriteClipboard(text); return;

@@ -41,20 +41,20 @@ void StartTransitionOf(int32_t options) {
   const int mode = (options >> 4) & 0xF;
   if (mode != kTransitionOnce && mode != kTransitionTwoStage) return;
   Game_System& sys = GameSystem;
-  if (mode == kTransitionTwoStage) sys.twoStageTransition = 1;
-  if (sys.windowShowing || sys.transitionRunning) return;
+  if (mode == kTransitionTwoStage) sys.transition.twoStage = 1;
+  if (sys.message.windowShowing || sys.transition.running) return;
   {
     ScopedDrawState kept;
     SetDrawTarget(KIT_BACK_SCREEN);
-    CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, sys.capturedScreen);
+    CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, sys.transition.capturedScreen);
   }
-  sys.StartTransition();
+  sys.transition.Start();
 }
 
 // Fills the pending transfer; false while one is pending or a transition runs.
 bool RequestHeroTransfer(Game_Interpreter& it, int32_t who) {
   Game_System& sys = GameSystem;
-  if (sys.transferPending || sys.transitionRunning) return false;
+  if (sys.transfer.pending || sys.transition.running) return false;
   int32_t map, x, y;
   if (who == kLiteralRegisteredPosition) {
     const int32_t row = it.ResolvedArg(2);
@@ -68,10 +68,10 @@ bool RequestHeroTransfer(Game_Interpreter& it, int32_t who) {
     x = Scaled(it.ResolvedArg(2), factor);
     y = Scaled(it.ResolvedArg(3), factor);
   }
-  sys.transferPending = 1;
-  sys.transferTarget[0] = map;
-  sys.transferTarget[1] = x;
-  sys.transferTarget[2] = y;
+  sys.transfer.pending = 1;
+  sys.transfer.target[0] = map;
+  sys.transfer.target[1] = x;
+  sys.transfer.target[2] = y;
   // One frame's wait: the frame routine carries the transfer out.
   it.waitFrames = 1;
   return true;

@@ -64,7 +64,7 @@ void CloseWindows() {
 // the game is ending, or a reset is pending.
 bool ScriptsStopped() {
   const Game_System& s = GameSystem;
-  return s.commandsStopped || s.gameState == -1 || s.resetInProgress;
+  return s.frame.commandsStopped || s.gameState == -1 || s.resetInProgress;
 }
 
 void WriteErrorLocation(const Game_Interpreter& it) {
@@ -210,7 +210,7 @@ void Game_Interpreter::ReleaseChain() {
 }
 
 void Game_Interpreter::CloseTextEntryAsCancel() {
-  GameSystem.TextEntryOpen = 0;
+  GameSystem.textEntryOpen = 0;
   DeleteTextEntry(textEntry);
   GameVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, -1);
   textEntry = 0;
@@ -313,7 +313,7 @@ void Game_Interpreter::Update() {
 }
 
 void InterpreterFrameStep::ReportEndlessLoop(Game_Interpreter& it) {
-  const int64_t elapsedMs = (GetTickMicroseconds() - GameSystem.frameStartRing[0]) / 1000;
+  const int64_t elapsedMs = (GetTickMicroseconds() - GameSystem.frame.startRing[0]) / 1000;
   const int k = std::max(1, FramesPerTick);
   std::string second;
   if (elapsedMs >= 17LL * k)
@@ -323,7 +323,7 @@ void InterpreterFrameStep::ReportEndlessLoop(Game_Interpreter& it) {
   ReportAtLocation(TranslateText("1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"),
                    second);
   it.waitFrames = 3;
-  GameSystem.frameCommandCount = 0;
+  GameSystem.frame.commandCount = 0;
 }
 
 void InterpreterFrameStep::CopyReturnValue(Game_Interpreter& it) {
@@ -351,7 +351,7 @@ bool InterpreterFrameStep::TextEntryStep(Game_Interpreter& it) {
     state = TextEntryState(it.textEntry);
     if (state == 0) return false;
   }
-  GameSystem.TextEntryOpen = 0;
+  GameSystem.textEntryOpen = 0;
   if (escape || state == 2) {
     it.CloseTextEntryAsCancel();
     return true;
@@ -379,7 +379,7 @@ TurnOutcome InterpreterFrameStep::Run(Game_Interpreter& it, bool resumed) {
   for (;;) {
     if (!resumed) {
       if (ScriptsStopped()) return TurnOutcome::kReturn;
-      if (++sys.frameCommandCount > FRAME_STEP_CAP) ReportEndlessLoop(it);
+      if (++sys.frame.commandCount > FRAME_STEP_CAP) ReportEndlessLoop(it);
       if (it.mainFlag && MainInterpreter().interruptRequest == 1) it.TakeInterrupt();
       if (!it.callChain.empty()) return TurnOutcome::kRunChild;
     } else {
@@ -395,7 +395,7 @@ TurnOutcome InterpreterFrameStep::Run(Game_Interpreter& it, bool resumed) {
     if (it.textEntry != 0 && !TextEntryStep(it)) return TurnOutcome::kReturn;
     if (it.downloadWait != 0) return TurnOutcome::kReturn;
     if (it.messageWait) return TurnOutcome::kReturn;
-    if (sys.transitionRunning && (sys.transitionWait || sys.twoStageTransition)) return TurnOutcome::kReturn;
+    if (sys.transition.running && (sys.transition.wait || sys.transition.twoStage)) return TurnOutcome::kReturn;
     if (it.waitedEvent != WAITED_EVENT_NONE) {
       if (World::ForcedRouteActive(it.CharacterArgument(it.waitedEvent))) return TurnOutcome::kReturn;
       it.waitedEvent = WAITED_EVENT_NONE;
@@ -416,7 +416,7 @@ TurnOutcome InterpreterFrameStep::Run(Game_Interpreter& it, bool resumed) {
       it.waitFrames -= std::max(1, FramesPerTick);
       return TurnOutcome::kReturn;
     }
-    if (sys.transferPending && sys.transferTarget[0] != World::CurrentMapId()) return TurnOutcome::kReturn;
+    if (sys.transfer.pending && sys.transfer.target[0] != World::CurrentMapId()) return TurnOutcome::kReturn;
     if (sys.gameState == 0) return TurnOutcome::kReturn;
     if (!it.IsRunning()) {
       if (it.mainFlag && it.callDepth == 0) it.StartNextEvent();
@@ -453,7 +453,7 @@ void Game_Interpreter::TakeInterrupt() {
     for (int d = 0; d < depth && d < INTERPRETER_BRANCH_SLOTS; ++d) branchSlots[static_cast<size_t>(d)] = BRANCH_TAKEN;
   }
   Game_System& sys = GameSystem;
-  if (sys.transitionRunning && (sys.transitionWait || sys.twoStageTransition)) sys.ResetTransition();
+  if (sys.transition.running && (sys.transition.wait || sys.transition.twoStage)) sys.transition.Stop();
   waitedEvent = WAITED_EVENT_NONE;
   if (moveWait) {
     World::StopAllForcedRoutes();
@@ -510,13 +510,13 @@ bool Game_Interpreter::RunCommands() {
 
 bool Game_Interpreter::DispatchCommands() {
   Game_System& sys = GameSystem;
-  int& count = sys.frameCommandCount;
+  int& count = sys.frame.commandCount;
   const EventCommandList* list = commandList;
   const Data_EventCommand* commands = list ? list->data() : nullptr;
   int32_t size = list ? static_cast<int32_t>(list->size()) : 0;
   --line;
   for (;;) {
-    if (count >= FRAME_STEP_CAP || sys.commandsStopped) return true;
+    if (count >= FRAME_STEP_CAP || sys.frame.commandsStopped) return true;
     if (sys.resetInProgress) return true;
     ++line;
     GameErrorContext.line = line;

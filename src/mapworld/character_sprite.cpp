@@ -85,7 +85,7 @@ int32_t Game_CharacterSprite::GetChipGridValue(int32_t selector) const {
 void Game_CharacterSprite::LoadChipImages() {
   Game_Character* c = Character();
   if (!c) return;
-  const bool reloadAll = GameSystem.spriteReload != 0;
+  const bool reloadAll = GameSystem.mapView.spriteReload != 0;
   bool chipReloaded = false;
   if (reloadAll || c->graphicNumber != loadedGraphicNumber || c->graphicName != loadedGraphicName ||
       c->chipKind != layout) {
@@ -179,7 +179,7 @@ void Game_CharacterSprite::ResizeLayers(size_t n) {
 
 void Game_CharacterSprite::LoadLayers(Game_Character& c) {
   const bool reloadAll =
-      layout != c.chipKind || GameSystem.spriteReload != 0 || c.layeredChips.size() != layerNames.size();
+      layout != c.chipKind || GameSystem.mapView.spriteReload != 0 || c.layeredChips.size() != layerNames.size();
   if (c.layeredChips.size() != layerNames.size()) ResizeLayers(c.layeredChips.size());
   for (size_t i = 0; i < layerNames.size(); ++i) {
     if (!reloadAll && layerNames[i] == c.layeredChips[i]) continue;

@@ -157,7 +157,7 @@ void Game_MapView::Draw() {
   DrawPictureLayer(-2);
   GameScreen.ApplyTone(0, 0);
   if (SmoothZoom()) SetSamplingMode(2);
-  GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+  GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
   tileMap.DrawLayerPass(0, 0);
   SetSamplingMode(GameInfo.Byte(GIB_ImageSmoothing));
   DrawPictureLayer(-1);

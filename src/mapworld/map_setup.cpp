@@ -115,15 +115,15 @@ void Game_Map::ApplyPanorama() {
     GameScreen.panoramaSpeedY = LineNumber(lines[2]);
     GameScreen.panoramaMode = LineNumber(lines[3]);
   }
-  GameSystem.panoramaChanged = 1;
+  GameSystem.mapView.panoramaChanged = 1;
   if (GameScreen.panoramaFile.empty()) {
-    GameSystem.panoramaChanged = 0;
+    GameSystem.mapView.panoramaChanged = 0;
     GameScreen.panoramaNumber = -1;
   }
 }
 
 void Game_Map::ReloadTileLayers(int32_t id) {
-  GameSystem.reloadTileLayers = 0;
+  GameSystem.mapView.reloadTileLayers = 0;
   // A record of its own: the events and their records stay as they are.
   Data_MapFile file;
   if (!file.Load(SystemDatabase.GetString(kMapType, id, kItemFile))) EndRunForUnreadableMap();
@@ -133,7 +133,7 @@ void Game_Map::ReloadTileLayers(int32_t id) {
   // The image-list mode keeps its drawing chains of the visible cells; the
   // new layers must rebuild them even where the view did not move.
   constexpr int32_t kModeImageList = 1;
-  if (GameScreen.sysVar121 == kModeImageList) GameSystem.VisibleCellsStale = 1;
+  if (GameScreen.sysVar121 == kModeImageList) GameSystem.mapView.visibleCellsStale = 1;
 }
 
 namespace {
@@ -142,7 +142,7 @@ namespace {
 // row, or -3 as a save holds it)?
 bool BackgroundSoundByName() {
   const int32_t row = GameScreen.currentBgs;
-  return row == kByFileName || row >= GameSystem.soundListSizes[SOUND_KIND_BGS];
+  return row == kByFileName || row >= GameSystem.sound.listSizes[SOUND_KIND_BGS];
 }
 
 // Does the map start `number` of the kind? Rows and -1 (stop) always; the
@@ -172,9 +172,9 @@ void Game_Map::PlayMapAudio() {
                                   SystemDatabase.GetString(kMapType, mapId, k.fileItem));
     if (MapAudioPlays(k.kind, number, answeredByName)) GameSound.Play(k.kind, number, kMapAudioFadeFrames, 0, -1);
     // Whatever was decided, the kind's volume is set again.
-    const int volume = byName ? GameSystem.fileSoundVolume
-                              : (k.kind == SOUND_KIND_BGM ? GameSystem.musicVolumeInForce
-                                                          : GameSystem.backgroundSoundVolumeInForce);
+    const int volume = byName ? GameSystem.sound.fileSoundVolume
+                              : (k.kind == SOUND_KIND_BGM ? GameSystem.sound.musicVolumeInForce
+                                                          : GameSystem.sound.backgroundSoundVolumeInForce);
     GameSound.SetLevelInForce(k.kind, volume);
   }
 }

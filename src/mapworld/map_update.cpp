@@ -56,8 +56,8 @@ int32_t Interpolate(int32_t target, int32_t start, int32_t remaining, int32_t du
 bool Game_Map::IsScrolling() const { return scrollRemainingX > 0 || scrollRemainingY > 0; }
 
 void Game_Map::Update(bool afterReset) {
-  GameSystem.frameCommandCount = 0;
-  GameSystem.commandsStopped = 0;
+  GameSystem.frame.commandCount = 0;
+  GameSystem.frame.commandsStopped = 0;
   updatingAfterReset = afterReset;
   if (refreshRequest) RefreshEvents();
   UpdateScroll();

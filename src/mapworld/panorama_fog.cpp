@@ -38,7 +38,7 @@ struct LayerLink {
   int32_t& speedY;
   int32_t& divisor;
   std::string& file;
-  uint8_t& changed;
+  bool& changed;
   const char* missingNumberText;
   const char* missingNameText;
   const char* smallText;
@@ -46,7 +46,7 @@ struct LayerLink {
 
 LayerLink PanoramaLink() {
   return LayerLink{GameScreen.panoramaNumber, GameScreen.panoramaSpeedX, GameScreen.panoramaSpeedY,
-                   GameScreen.panoramaMode, GameScreen.panoramaFile, GameSystem.panoramaChanged,
+                   GameScreen.panoramaMode, GameScreen.panoramaFile, GameSystem.mapView.panoramaChanged,
                    "遠景画像%d番に変更されましたが、画像がありません！",
                    "遠景画像が変更されましたが、以下の画像はありません！",
                    "変更された遠景画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)"};
@@ -54,7 +54,7 @@ LayerLink PanoramaLink() {
 
 LayerLink FogLink() {
   return LayerLink{GameScreen.fogNumber, GameScreen.fogSpeedX, GameScreen.fogSpeedY, GameScreen.fogMode,
-                   GameScreen.fogFile, GameSystem.fogChanged,
+                   GameScreen.fogFile, GameSystem.mapView.fogChanged,
                    "フォグ画像%d番に変更されましたが、画像がありません！",
                    "フォグ画像が変更されましたが、以下の画像はありません！",
                    "変更されたフォグ画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)"};
@@ -254,7 +254,7 @@ void Game_Panorama::UpdateScroll() { UpdateLayerScroll(*this, PanoramaLink()); }
 
 void Game_Panorama::Draw() {
   if (loadedNumber != GameScreen.panoramaNumber) LoadImage();
-  if (GameSystem.panoramaChanged) ApplyChangedImage();
+  if (GameSystem.mapView.panoramaChanged) ApplyChangedImage();
   if (GameScreen.panoramaNumber == kNumberNone || graphicId < 0) return;
   if (GameIniSettings.SoftModeFlag == 1) SetDrawBlend(kBlendAlpha, 254);
   else SetDrawBlend(kBlendNone, 255);
@@ -277,7 +277,7 @@ void Game_Fog::UpdateScroll() { UpdateLayerScroll(*this, FogLink()); }
 
 void Game_Fog::Draw() {
   if (loadedNumber != GameScreen.fogNumber) LoadImage();
-  if (GameSystem.fogChanged) ApplyChangedImage();
+  if (GameSystem.mapView.fogChanged) ApplyChangedImage();
   if (GameScreen.fogNumber == kNumberNone || graphicId < 0) return;
   const int opacity = std::clamp(GameScreen.fogOpacity, 0, 255 - (GameIniSettings.SoftModeFlag == 1 ? 1 : 0));
   const int32_t blend = GameScreen.fogBlend;

@@ -60,7 +60,7 @@ bool OnRow(const Game_Event& e, int64_t r, int64_t tp, int64_t extraBelow) {
 bool Game_Player::InputAllowed() {
   if (IsMoving() || MainScriptRunning() || routeActive) return false;
   const Game_System& sys = GameSystem;
-  return !sys.windowShowing && !sys.transitionRunning && !sys.screenFrozen;
+  return !sys.message.windowShowing && !sys.transition.running && !sys.transition.screenFrozen;
 }
 
 void Game_Player::Update(bool input, bool movement) {

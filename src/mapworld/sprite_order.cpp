@@ -62,13 +62,13 @@ void Game_SpriteOrder::Build() {
   int64_t rows = h / t + 2;
   int64_t offset = 0;
   if (ZoomExpansion()) {
-    int& firstRow = GameSystem.TileWindow[TILEWINDOW_FIRST_ROW];
+    int& firstRow = GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_ROW];
     firstRow = std::min(firstRow, -1);
     offset = std::max<int64_t>(0, -(int64_t{firstRow} * t / bucketHeight));
     rows = std::max(rows, ZoomedRows(h, t, GameMap.zoom));
   }
   if (ImageListMode()) {
-    int& firstRow = GameSystem.TileWindow[TILEWINDOW_FIRST_ROW];
+    int& firstRow = GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_ROW];
     firstRow = std::min(firstRow, -1);
     offset = -(int64_t{firstRow} * t / bucketHeight);
     rows = ZoomedRows(h, t, GameMap.zoom);

@@ -161,7 +161,7 @@ void Game_TileMap::DrawCells(uint8_t pass, int32_t mapRow) {
     std::fill(imageListNextLayer.begin(), imageListNextLayer.end(), -1);
   }
   animationFrame = GameMap.frameCounter / 20;
-  if (GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] == TILEMAP_WINDOW_UNSET)
+  if (GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] == TILEMAP_WINDOW_UNSET)
     StoreTileWindow(ComputeTileWindow(t, true, kRowsAbove));
   const TileMapWindow window = LoadTileWindow();
   if (pass == 0)
@@ -182,13 +182,13 @@ void Game_TileMap::BuildVisibleCellList(int32_t firstColumn, int32_t columns, in
   const int64_t a = scrollX / t + firstColumn, d = scrollY / t + firstRow;
   const int64_t w = std::clamp<int64_t>(columns, 0, TILEMAP_TABLE_SIDE);
   const int64_t h = std::clamp<int64_t>(rows, 0, TILEMAP_TABLE_SIDE);
-  if (!GameSystem.VisibleCellsStale && a == chainsColumn && d == chainsRow && w == chainsColumns && h == chainsRows)
+  if (!GameSystem.mapView.visibleCellsStale && a == chainsColumn && d == chainsRow && w == chainsColumns && h == chainsRows)
     return;
   chainsColumn = a;
   chainsRow = d;
   chainsColumns = w;
   chainsRows = h;
-  GameSystem.VisibleCellsStale = 0;
+  GameSystem.mapView.visibleCellsStale = 0;
   std::fill(occupiedColumns.begin(), occupiedColumns.end(), 0);
   const int64_t mapW = GameMap.width, mapH = GameMap.height;
   // Window cells map to the cells the walk draws: wrapped on a looping axis,

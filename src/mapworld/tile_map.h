@@ -18,9 +18,9 @@ constexpr int TILEMAP_AUTOTILE_SLOTS = 31;
 constexpr int TILEMAP_TABLE_SIDE = 200;
 // Ids of autotile 33 and above are never drawn.
 constexpr int32_t TILEMAP_FIRST_UNDRAWN_ID = 3300000;
-// TileWindow's first column while the window is still to be computed this frame.
+// The tile window's first column while the window is still to be computed this frame.
 constexpr int TILEMAP_WINDOW_UNSET = -99999;
-// The indices of GameSystem.TileWindow.
+// The indices of GameSystem.mapView.tileWindow.
 enum TileWindowIndex {
   TILEWINDOW_FIRST_COLUMN = 0,
   TILEWINDOW_FIRST_ROW = 1,
@@ -90,7 +90,7 @@ class Game_TileMap {
   void DrawCells(uint8_t pass, int32_t mapRow);
   // Rebuilds the occupied-column chains for the window of `columns` × `rows`
   // cells whose top-left window cell is (firstColumn, firstRow), when the
-  // window moved to other map cells or GameSystem.VisibleCellsStale is set.
+  // window moved to other map cells or GameSystem.mapView.visibleCellsStale is set.
   void BuildVisibleCellList(int32_t firstColumn, int32_t columns, int32_t firstRow, int32_t rows);
   // Autotile facts of the tile at half-tile (halfX, halfY) of `layer`, read
   // through the tile map that drew last (CurrentMapLayers.tileMap); selectors

@@ -76,7 +76,7 @@ TileMapWindow ComputeTileWindow(int64_t t, bool followZoom, int64_t rowsAbove) {
 }
 
 void StoreTileWindow(const TileMapWindow& w) {
-  int* tw = GameSystem.TileWindow;
+  int* tw = GameSystem.mapView.tileWindow;
   tw[TILEWINDOW_FIRST_COLUMN] = SaturateInt32(w.firstColumn);
   tw[TILEWINDOW_FIRST_ROW] = SaturateInt32(w.firstRow);
   tw[TILEWINDOW_END_COLUMN] = SaturateInt32(w.endColumn);
@@ -86,7 +86,7 @@ void StoreTileWindow(const TileMapWindow& w) {
 }
 
 TileMapWindow LoadTileWindow() {
-  const int* tw = GameSystem.TileWindow;
+  const int* tw = GameSystem.mapView.tileWindow;
   return TileMapWindow{tw[TILEWINDOW_FIRST_COLUMN], tw[TILEWINDOW_FIRST_ROW],     tw[TILEWINDOW_END_COLUMN],
                        tw[TILEWINDOW_END_ROW],      tw[TILEWINDOW_COLUMN_OFFSET], tw[TILEWINDOW_ROW_OFFSET]};
 }
@@ -236,7 +236,7 @@ void Game_TileMap::DrawLayerPass(uint8_t pass, int32_t mapRow) {
   animationFrame = GameMap.frameCounter / 20;
   SetDrawBlend(0, 255);
 
-  if (GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] == TILEMAP_WINDOW_UNSET)
+  if (GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] == TILEMAP_WINDOW_UNSET)
     StoreTileWindow(ComputeTileWindow(t, GameScreen.sysVar139 != 0, 0));
   const TileMapWindow window = LoadTileWindow();
   // Characters above the map's top edge wrap no higher than the rows drawn.

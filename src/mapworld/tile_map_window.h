@@ -1,7 +1,7 @@
 // The visible window of the tile map, shared by its two ways of drawing:
 // the cells one frame's passes walk and the offsets into the 200 × 200
 // per-cell tables. The first pass of a frame computes it into
-// GameSystem.TileWindow; the later passes read it back.
+// GameSystem.mapView.tileWindow; the later passes read it back.
 #pragma once
 
 #include <cstdint>

@@ -138,7 +138,7 @@ bool Game_ChoiceWindow::RowSelectable(int r) const {
 // `step` rows at a time (1 or count - 1), starting with one step from `from`;
 // the first step stands when no row is selectable.
 int Game_ChoiceWindow::StepToSelectable(int from, int step) const {
-  const int count = GameSystem.choiceCount;
+  const int count = GameSystem.choice.count;
   const int first = (from + step) % count;
   int r = first;
   for (int i = 0; i < count && !RowSelectable(r); ++i) r = (r + step) % count;
@@ -149,24 +149,24 @@ void Game_ChoiceWindow::Open() {
   Game_System& sys = GameSystem;
   row = GameScreen.nextChoiceRow;
   GameScreen.nextChoiceRow = 0;
-  if (row >= sys.choiceCount) row = sys.choiceCount - 1;
+  if (row >= sys.choice.count) row = sys.choice.count - 1;
   if (row < 0) row = 0;
-  if (sys.choicesWithMessage) openDelay = GameScreen.messageDisplayWait;
-  if (!sys.pendingChoiceText.empty()) {
+  if (sys.choice.withMessage) openDelay = GameScreen.messageDisplayWait;
+  if (!sys.choice.pendingText.empty()) {
     text.lastSourceText.clear();
-    text.sourceText = sys.pendingChoiceText;
+    text.sourceText = sys.choice.pendingText;
   }
   const uint8_t instant = text.instant;
   text.instant = 1;
   text.Draw(0, 0.0, 1.0, 1.0);
   if (text.lineTops.empty()) {
-    row = sys.choiceCancelSetting;
+    row = sys.choice.cancelSetting;
     Close();
-    sys.selectedChoice = row;
+    sys.choice.selected = row;
     return;
   }
   text.instant = instant;
-  const int count = sys.choiceCount;
+  const int count = sys.choice.count;
   for (int i = 0, r = row; i < count; ++i, r = (r + 1) % count) {
     if (RowSelectable(r)) {
       row = r;
@@ -249,8 +249,8 @@ void Game_ChoiceWindow::Update() {
   cursorBrightness = 185 + std::abs(cursorPhase - 70);
   const int64_t cycle = static_cast<int64_t>(kCursorFramesPerPattern) * cursorPatternCount;
   cursorFrame = static_cast<int>((cursorFrame + 1) % cycle);
-  if (sys.choicesWithMessage != sys.messageFullyShown) {
-    sys.selectedChoice = -1;
+  if (sys.choice.withMessage != sys.message.fullyShown) {
+    sys.choice.selected = -1;
     return;
   }
   if (openDelay > 0) {
@@ -263,9 +263,9 @@ void Game_ChoiceWindow::Update() {
     TakeInput();
     return;
   }
-  if (!sys.pendingChoiceText.empty()) {
+  if (!sys.choice.pendingText.empty()) {
     isOpen = 1;
-    sys.windowShowing = 1;
+    sys.message.windowShowing = 1;
     placed = 1;
     openDelay = kOpenDelay;
     Open();
@@ -274,21 +274,21 @@ void Game_ChoiceWindow::Update() {
   }
   if (placed) {
     placed = 0;
-    sys.windowShowing = 0;
+    sys.message.windowShowing = 0;
   }
-  sys.selectedChoice = -1;
+  sys.choice.selected = -1;
 }
 
 void Game_ChoiceWindow::TakeInput() {
   Game_System& sys = GameSystem;
   const Game_Input& in = GameInput;
   if (!text.IsFullyShown()) return;
-  if (sys.closeChoicesRequest) {
-    if (sys.choiceOptions & 4) row = kForcedCloseRow;
+  if (sys.choice.closeRequest) {
+    if (sys.choice.options & 4) row = kForcedCloseRow;
     Close();
     return;
   }
-  const int count = sys.choiceCount;
+  const int count = sys.choice.count;
   // Without rows there is nothing to step over (the steps divide by the count).
   if (count > 0 && in.vertical8Repeat == 8) {
     row = StepToSelectable(row + count, count - 1);
@@ -302,17 +302,17 @@ void Game_ChoiceWindow::TakeInput() {
     Close();
     PlaySystemSe(GameScreen.choiceDecideSe);
   }
-  if (sys.choiceCancelSetting != -1 && in.gameCancelPressed) {
-    row = sys.choiceCancelSetting;
+  if (sys.choice.cancelSetting != -1 && in.gameCancelPressed) {
+    row = sys.choice.cancelSetting;
     Close();
     PlaySystemSe(GameScreen.choiceCancelSe);
   }
-  if ((sys.choiceOptions & 1) && in.left && !in.previousLeft) {
+  if ((sys.choice.options & 1) && in.left && !in.previousLeft) {
     row = kLeftKeyRow;
     Close();
     PlaySystemSe(GameScreen.choiceCancelSe);
   }
-  if ((sys.choiceOptions & 2) && in.right && !in.previousRight) {
+  if ((sys.choice.options & 2) && in.right && !in.previousRight) {
     row = kRightKeyRow;
     Close();
     PlaySystemSe(GameScreen.choiceCancelSe);
@@ -330,13 +330,13 @@ void Game_ChoiceWindow::TakeInput() {
       Close();
       PlaySystemSe(GameScreen.choiceDecideSe);
     }
-    if (sys.choiceCancelSetting != -1 && in.mouseRightPressed) {
-      row = sys.choiceCancelSetting;
+    if (sys.choice.cancelSetting != -1 && in.mouseRightPressed) {
+      row = sys.choice.cancelSetting;
       Close();
       PlaySystemSe(GameScreen.choiceCancelSe);
     }
   }
-  sys.selectedChoice = row;
+  sys.choice.selected = row;
 }
 
 void Game_ChoiceWindow::Close() {
@@ -344,14 +344,14 @@ void Game_ChoiceWindow::Close() {
   text.sourceText.clear();
   isOpen = 0;
   placed = 0;
-  if (sys.choiceWaiterDepth != -1) sys.DeliverChoiceResult(row + 2);
-  sys.pendingChoiceText.clear();
-  sys.SetChoiceWaiter(-1, InterpreterRef{});
-  sys.windowShowing = 0;
-  sys.closeChoicesRequest = 0;
-  sys.closeMessageRequest = 0;
+  if (sys.choice.waiterDepth != -1) sys.choice.DeliverResult(row + 2);
+  sys.choice.pendingText.clear();
+  sys.choice.SetWaiter(-1, InterpreterRef{});
+  sys.message.windowShowing = 0;
+  sys.choice.closeRequest = 0;
+  sys.message.closeRequest = 0;
   fade = 0;
-  sys.closeWithChoices = sys.choicesWithMessage ? 1 : 0;
+  sys.message.closeWithChoices = sys.choice.withMessage ? 1 : 0;
 }
 
 void Game_ChoiceWindow::Draw() {

@@ -53,11 +53,11 @@ void Game_MessageWindow::LoadGraphics() {
 
 void Game_MessageWindow::SetText() {
   text.revealSpeed = GameScreen.messageSpeed;
-  if (!GameSystem.pendingMessageText.empty()) {
+  if (!GameSystem.message.pendingText.empty()) {
     text.lastSourceText.clear();
-    text.sourceText = GameSystem.pendingMessageText;
+    text.sourceText = GameSystem.message.pendingText;
   }
-  openDelay = GameInfo.BehaviourVersion() >= kDelayFromShowVersion ? GameSystem.messageDisplayWait
+  openDelay = GameInfo.BehaviourVersion() >= kDelayFromShowVersion ? GameSystem.message.displayWait
                                                                      : GameScreen.messageDisplayWait;
   text.Draw(0, 0.0, 1.0, 1.0);
 }
@@ -73,8 +73,8 @@ void Game_MessageWindow::Place() {
 
 void Game_MessageWindow::Update() {
   Game_System& sys = GameSystem;
-  sys.messageFullyShown = 0;
-  sys.messageShowing = isOpen ? 1 : 0;
+  sys.message.fullyShown = 0;
+  sys.message.showing = isOpen ? 1 : 0;
   // 64-bit: a huge pattern count from the database must not overflow the cycle.
   const int64_t cycle = static_cast<int64_t>(kCursorFramesPerPattern) * cursorPatterns;
   cursorFrame = static_cast<int>((cursorFrame + 1) % cycle);
@@ -87,21 +87,21 @@ void Game_MessageWindow::Update() {
     UpdateOpen();
     return;
   }
-  if (!sys.pendingMessageText.empty()) {
+  if (!sys.message.pendingText.empty()) {
     isOpen = 1;
-    sys.windowShowing = 1;
+    sys.message.windowShowing = 1;
     SetText();
     Place();
     placed = 1;
   } else if (placed) {
     placed = 0;
-    sys.windowShowing = 0;
+    sys.message.windowShowing = 0;
   }
 }
 
 void Game_MessageWindow::UpdateOpen() {
   Game_System& sys = GameSystem;
-  if (!sys.choicesWithMessage && sys.closeMessageRequest) {
+  if (!sys.choice.withMessage && sys.message.closeRequest) {
     Close();
     return;
   }
@@ -111,11 +111,11 @@ void Game_MessageWindow::UpdateOpen() {
     return;
   }
   if (!text.IsFullyShown()) return;
-  sys.messageFullyShown = 1;
+  sys.message.fullyShown = 1;
   cursorShown = 1;
-  if (sys.choicesWithMessage) {
+  if (sys.choice.withMessage) {
     cursorShown = 0;  // the choices take the input
-    if (sys.closeWithChoices) Close();
+    if (sys.message.closeWithChoices) Close();
     return;
   }
   if (KeyClosesOrContinues()) {
@@ -130,13 +130,13 @@ void Game_MessageWindow::Close() {
   cursorShown = 0;
   text.sourceText.clear();
   isOpen = 0;
-  if (sys.messageWaiterKind != -1) sys.ReleaseMessageWaiter();
-  sys.closeMessageRequest = 0;
-  sys.pendingMessageText.clear();
-  sys.SetMessageWaiter(-1, InterpreterRef{});
-  sys.windowShowing = 0;
-  sys.choicesWithMessage = 0;
-  sys.closeWithChoices = 0;
+  if (sys.message.waiterKind != -1) sys.message.ReleaseWaiter();
+  sys.message.closeRequest = 0;
+  sys.message.pendingText.clear();
+  sys.message.SetWaiter(-1, InterpreterRef{});
+  sys.message.windowShowing = 0;
+  sys.choice.withMessage = 0;
+  sys.message.closeWithChoices = 0;
 }
 
 void Game_MessageWindow::DrawCursor() {

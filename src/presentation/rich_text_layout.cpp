@@ -282,7 +282,7 @@ void LayoutPass::Glyph(const std::string& glyph) {
   const int bonus = rt_.edgeThickness != 0 && glyph == " " ? 2 : 0;
   Add(rt_.penX, static_cast<int64_t>(Advance(w, static_cast<int>(glyph.size()))) + bonus);
   if (!p_.drawing) rt_.RecordLineMetrics(p_.lineHeight);
-  if (rt_.choiceMode) rt_.lineHeights.resize(static_cast<size_t>(std::max(0, GameSystem.choiceCount)), 0);
+  if (rt_.choiceMode) rt_.lineHeights.resize(static_cast<size_t>(std::max(0, GameSystem.choice.count)), 0);
 }
 
 // One character of a ruby or image argument; a zero byte reads as "\". False

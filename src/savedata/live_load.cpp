@@ -130,7 +130,7 @@ bool ApplyPendingLiveLoad() {
   b.Release();
 
   GameMap.refreshRequest = 1;
-  GameSystem.LoadTransitionImage(GameScreen.transitionImage, GameScreen.transitionValue, GameScreen.transitionFlag);
+  GameSystem.transition.LoadImage(GameScreen.transitionImage, GameScreen.transitionValue, GameScreen.transitionFlag);
   RestoreSavedFontFaces();
   // The saved game may carry its own window title text.
   if (!TestPlayMode) GameSystem.debugInfoMode = kRebuildWindowTitle;

@@ -89,7 +89,7 @@ int DrawLoadedSounds(int y) {
   DrawLine(0, y, kRed, TranslateText("[読込サウンド]"));
   y += 12;
   for (int kind = 0; kind < SOUND_KIND_COUNT; ++kind) {
-    for (int row = 0; row < GameSystem.soundListSizes[kind]; ++row) {
+    for (int row = 0; row < GameSystem.sound.listSizes[kind]; ++row) {
       if (GameSound.HandleOf(kind, row) == 0) continue;
       DrawLine(0, y, kWhite, SystemDatabase.GetString(kind + 1, row, 0));
       y += 12;

@@ -133,7 +133,7 @@ bool WaitForPlayer() {
 }
 
 void EndProgramFromReport() {
-  GameSystem.StopAllCommandsThisFrame();
+  GameSystem.frame.StopAllCommands();
   GameSystem.gameState = -1;
 }
 

@@ -88,7 +88,7 @@ void Game_Scene::RunFrameLoop() {
     if (PumpWindowMessages() != 0) return;
     drawFlag = 0;
     frameAccumulator += GameScreen.GetSpeedFactor();
-    int& extraWait = GameSystem.extraWait;
+    int& extraWait = GameSystem.frame.extraWait;
 
     if (GameScreen.programFps >= kSteadyFps) {
       // Steady: wait whole milliseconds, then spin on the microsecond clock.
@@ -160,7 +160,7 @@ void Game_Scene::RunFrameLoop() {
       return;
     }
 
-    int64_t* ring = GameSystem.frameStartRing;
+    int64_t* ring = GameSystem.frame.startRing;
     std::copy_backward(ring, ring + 4, ring + 5);
     ring[0] = GetTickMicroseconds();
 
@@ -198,11 +198,11 @@ int CountFrame(int count) {
   if (!c.started) {
     c.started = true;
     c.halfSecondMark = now;
-    GameSystem.secondMark = now;
+    GameSystem.frame.secondMark = now;
   }
   // A title point replaces the system record; its fresh second mark would
   // otherwise add the whole uptime to the play time.
-  if (GameSystem.secondMark == 0) GameSystem.secondMark = now;
+  if (GameSystem.frame.secondMark == 0) GameSystem.frame.secondMark = now;
   if (count) {
     ++c.frames;
     if (now - c.halfSecondMark >= 500) {
@@ -212,12 +212,12 @@ int CountFrame(int count) {
       c.halfSecondMark = now;
     }
   }
-  if (now - GameSystem.secondMark >= 1000) {
-    const int s = (now - GameSystem.secondMark) / 1000;
+  if (now - GameSystem.frame.secondMark >= 1000) {
+    const int s = (now - GameSystem.frame.secondMark) / 1000;
     GameScreen.playTimeSeconds += s;
-    GameSystem.secondMark += s * 1000;
+    GameSystem.frame.secondMark += s * 1000;
   }
-  GameScreen.playTimeTick = now - GameSystem.secondMark;
+  GameScreen.playTimeTick = now - GameSystem.frame.secondMark;
   const int fps = c.ring[0] + c.ring[1];
   GameScreen.programFps = fps;
   return fps;

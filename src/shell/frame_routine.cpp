@@ -63,7 +63,7 @@ constexpr int32_t kByFileNameRow = -3;
 constexpr int32_t kRestoringRow = -100;
 
 int RestartRowOf(int kind, int32_t row, const std::string& file, const int32_t values[3]) {
-  if (row != kByFileNameRow && row < GameSystem.soundListSizes[kind]) return row;
+  if (row != kByFileNameRow && row < GameSystem.sound.listSizes[kind]) return row;
   if (file.empty()) return -1;
   return GameSound.RestoreFileRow(kind, file, values);
 }
@@ -97,7 +97,7 @@ void SetFrameStepObserver(std::function<void(FrameStep)> observer) { g_observer 
 
 void Game_Scene::CompleteReset() {
   Reached(FrameStep::CompleteReset);
-  GameSystem.TextEntryOpen = 0;
+  GameSystem.textEntryOpen = 0;
   GameVariables.WriteSystemVariable(SYSVAR_KEYBOARD_INPUT_RESULT, -1);
   choiceWindow.Close();
   ClearGraphicCache();
@@ -119,7 +119,7 @@ void Game_Scene::CompleteReset() {
   LoadCommonEventData(CommonEventList, "BasicData/CommonEvent.dat");
   CompileCommonEvents();
 
-  if (GameSystem.reloadTileLayers) GameMap.ReloadTileLayers(GameMap.mapId);
+  if (GameSystem.mapView.reloadTileLayers) GameMap.ReloadTileLayers(GameMap.mapId);
   MainInterpreter().Start(true);
   GameMap.Update(true);
 
@@ -133,8 +133,8 @@ void Game_Scene::CompleteReset() {
 
 void Game_Scene::PerformTransfer() {
   Reached(FrameStep::Transfer);
-  GameSystem.transferPending = 0;
-  const int target = GameSystem.transferTarget[0];
+  GameSystem.transfer.pending = 0;
+  const int target = GameSystem.transfer.target[0];
   bool mapChanged = false;
   if (target != GameMap.mapId) {
     GameSound.UnloadSounds(false);
@@ -143,7 +143,7 @@ void Game_Scene::PerformTransfer() {
     GameMap.PlayMapAudio();
     mapChanged = true;
   }
-  GamePlayer.MoveToAndCenter(GameSystem.transferTarget[1], GameSystem.transferTarget[2]);
+  GamePlayer.MoveToAndCenter(GameSystem.transfer.target[1], GameSystem.transfer.target[2]);
   GamePlayer.ResetAnimation();
   GameMap.refreshRequest = 1;
   GamePlayer.spriteByteSeen = -1;
@@ -165,7 +165,7 @@ bool Game_Scene::UpdateGameState() {
     if (!RunScripts()) return false;
     Reached(FrameStep::PlayerInput);
     GamePlayer.Update(true, false);
-    if (GameSystem.transferPending) PerformTransfer();
+    if (GameSystem.transfer.pending) PerformTransfer();
     UpdateWindowsAndEffects();
     return true;
   }
@@ -176,7 +176,7 @@ bool Game_Scene::UpdateGameState() {
   if (!RunScripts()) return false;
   Reached(FrameStep::PlayerWhole);
   GamePlayer.Update(true, true);
-  if (GameSystem.transferPending) PerformTransfer();
+  if (GameSystem.transfer.pending) PerformTransfer();
   UpdateWindowsAndEffects();
   ScrollMapViewAndPollDownload(mapView);
   return true;
@@ -203,8 +203,8 @@ void Game_Scene::DrawLayers() {
   ClearDrawScreen();
   frameAccumulator = 0.0f;
   SetSamplingMode(0);
-  if (GameSystem.twoStageTransition) {
-    GameSystem.DrawTransition();
+  if (GameSystem.transition.twoStage) {
+    GameSystem.transition.Draw();
   } else {
     GameScreen.ApplyTone(0, 0);
     if (GameScreen.mapDrawingOn)
@@ -228,14 +228,14 @@ void Game_Scene::DrawLayers() {
     DrawPictureLayer(1);
     SetSamplingMode(0);
     GameScreen.DrawFlash();
-    GameSystem.DrawTransition();
+    GameSystem.transition.Draw();
     DrawStringInputBoxes();
   }
   UpdateTitleAndFpsText();
   GameScreen.ApplyEffects(2);
   RefreshDebugWindow();
-  GameSystem.spriteReload = 0;
-  GameSystem.drawDuration = GetTickMicroseconds() - start;
+  GameSystem.mapView.spriteReload = 0;
+  GameSystem.frame.drawDuration = GetTickMicroseconds() - start;
 }
 
 void Game_Scene::UpdateAndDrawFrame() {
@@ -246,21 +246,21 @@ void Game_Scene::UpdateAndDrawFrame() {
   if (GameSystem.gameState == -1) return;
   if (GameSystem.resetInProgress) CompleteReset();
   GameScreen.elapsedFrames = (GameScreen.elapsedFrames + 1) % 10000000;
-  if (GameSystem.tilesetRefresh) {
-    GameSystem.tilesetRefresh = 0;
+  if (GameSystem.mapView.tilesetRefresh) {
+    GameSystem.mapView.tilesetRefresh = 0;
     mapView.tileMap.RefreshTileset();  // loads the images of either tile mode
   }
   if (!UpdateGameState()) return;
 
   Reached(FrameStep::SaveFlush);
   FlushPendingSaveFiles();
-  GameSystem.frameStartRing[0] = GetTickMicroseconds() - GameSystem.frameStartRing[0];
+  GameSystem.frame.startRing[0] = GetTickMicroseconds() - GameSystem.frame.startRing[0];
   mapView.tileMap.scrollX = GameMap.displayX / 4;
   mapView.tileMap.scrollY = GameMap.displayY / 4;
-  if (GameSystem.spriteReload) mapView.ReloadEventSprites();
+  if (GameSystem.mapView.spriteReload) mapView.ReloadEventSprites();
 
   drawnFlag = 0;
-  if (!drawFlag || GameSystem.screenFrozen) return;
+  if (!drawFlag || GameSystem.transition.screenFrozen) return;
   DrawLayers();
   // Characters the drawn texts held and no installed font has: said once per run.
   ReportCharactersWithoutFont();

@@ -58,17 +58,17 @@ void ReplaceReplay() {
 }
 
 void ReplaceSystemRecord() {
-  const int captured = GameSystem.capturedScreen;
-  const int secondWork = GameSystem.secondWorkImage;
-  const uint8_t resetPending = GameSystem.resetInProgress;
+  const int captured = GameSystem.transition.capturedScreen;
+  const int secondWork = GameSystem.stoppedMapImage;
+  const bool resetPending = GameSystem.resetInProgress;
   GameSystem = Game_System();
   // The map's layers go with the system record: the new map's view and tile
   // map publish theirs again.
   ResetCurrentMapLayers();
-  GameSystem.capturedScreen = captured;
-  GameSystem.secondWorkImage = secondWork;
+  GameSystem.transition.capturedScreen = captured;
+  GameSystem.stoppedMapImage = secondWork;
   GameSystem.resetInProgress = resetPending;
-  GameSystem.StoreSoundListSizes();
+  GameSystem.sound.StoreListSizes();
 }
 
 void ReplaceVariableDatabase(bool load) {

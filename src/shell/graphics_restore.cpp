@@ -20,9 +20,9 @@ void RestoreGraphics(bool rebuild) {
   LoadIconGraphics();
   RestorePictureGraphics(rebuild ? 1 : 0);
   GameSystem.RecreateTransitionScreens();
-  GameSystem.LoadTransitionImage(-2, GameSystem.transitionDuration, GameSystem.transitionWait);
+  GameSystem.transition.LoadImage(-2, GameSystem.transition.duration, GameSystem.transition.wait);
   // The tile map takes its tileset images again at the next frame.
-  GameSystem.tilesetRefresh = 1;
+  GameSystem.mapView.tilesetRefresh = 1;
 }
 
 }  // namespace

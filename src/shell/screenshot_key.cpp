@@ -92,7 +92,7 @@ void WaitAfterNotice() {
   for (;;) {
     WaitMs(16);
     if (PumpWindowMessages() != 0) {
-      GameSystem.StopAllCommandsThisFrame();
+      GameSystem.frame.StopAllCommands();
       GameSystem.gameState = -1;
       return;
     }

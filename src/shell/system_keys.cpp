@@ -100,7 +100,7 @@ void StepWindowSize() {
     }
   }
   if (windowed) ShowCursorBySetting();
-  GameSystem.ConfineCursor(-1);
+  GameSystem.cursor.Confine(-1);
 }
 
 // F8: 0 and 1 alternate; a negative mode (a one-shot request) climbs back to 0.
@@ -209,10 +209,10 @@ bool LastShownPictureText(std::string* text) {
 
 void CopySelectedTextToClipboard() {
   if (GameIniSettings.SelectedText_to_ClipBoard_F2 < 1 || GameIniSettings.ClipBoard_Use < 1) return;
-  const int choice = GameSystem.selectedChoice;
+  const int choice = GameSystem.choice.selected;
   std::string text;
   if (choice >= 0 && choice <= 9)
-    text = StripTextTokens(GameSystem.choiceTexts[static_cast<size_t>(choice)]);
+    text = StripTextTokens(GameSystem.choice.texts[static_cast<size_t>(choice)]);
   else if (!LastShownPictureText(&text))
     return;
   SetClipboardText(text);
@@ -230,8 +230,8 @@ void HandleSystemKeys(ScreenshotStep screenshot) {
   if (Pressed(5) && GameAllows(GIB_KeyFrameRate)) SetFrameRateMode((FrameRateMode + 1) % 3);
   if (Pressed(8) && GameAllows(GIB_KeyTitleInfo)) StepInformationMode();
   if (Pressed(7) && InTestPlay()) ShowPictureListOverlay();
-  if (Pressed(9) && GameSystem.cursorConfinementAllowed) {
-    GameSystem.ConfineCursor(1 - GameSystem.cursorConfinementOn);
+  if (Pressed(9) && GameSystem.cursor.confinementAllowed) {
+    GameSystem.cursor.Confine(1 - GameSystem.cursor.confinementOn);
     GameSystem.debugInfoMode = -10;
   }
   if (Pressed(9) && InTestPlay()) ShowVariableViewer(true);

@@ -139,10 +139,10 @@ void ReplaceRecords() {
 void SetStartPosition() {
   GameSystem.gameState = 1;
   GameMap.mapId = -1;
-  GameSystem.transferPending = 0;
-  GameSystem.transferTarget[0] = SystemDatabase.GetNumber(7, 0, 0);
-  GameSystem.transferTarget[1] = DoubledCoordinate(SystemDatabase.GetNumber(7, 0, 1));
-  GameSystem.transferTarget[2] = DoubledCoordinate(SystemDatabase.GetNumber(7, 0, 2));
+  GameSystem.transfer.pending = 0;
+  GameSystem.transfer.target[0] = SystemDatabase.GetNumber(7, 0, 0);
+  GameSystem.transfer.target[1] = DoubledCoordinate(SystemDatabase.GetNumber(7, 0, 1));
+  GameSystem.transfer.target[2] = DoubledCoordinate(SystemDatabase.GetNumber(7, 0, 2));
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ std::string FrameRateModeText(const char* noSkip, const char* skip2, const char*
 // the frame rates, the mouse, the live images and the busiest recent frame.
 void ShowTimingLine() {
   int64_t slowest = 0;
-  for (int64_t t : GameSystem.frameStartRing) slowest = std::max(slowest, t);
+  for (int64_t t : GameSystem.frame.startRing) slowest = std::max(slowest, t);
   char updateText[64];
   std::snprintf(updateText, sizeof updateText, "%" PRId64 ".%" PRId64 "ms", slowest / 1000, (slowest % 1000) / 100);
   std::string withBar = updateText;
@@ -100,14 +100,14 @@ void ShowTimingLine() {
       ++marks;
     }
   }
-  g_title.commandRing[g_title.commandRingIndex] = GameSystem.frameCommandCount;
+  g_title.commandRing[g_title.commandRingIndex] = GameSystem.frame.commandCount;
   g_title.commandRingIndex = (g_title.commandRingIndex + 1) % 5;
   int busiest = *std::max_element(std::begin(g_title.commandRing), std::end(g_title.commandRing));
   if (g_title.commandRing[0] < 0) busiest = 0;
   const std::string skip = FrameRateModeText("NoSkip", "Skipx2", "Skipx3");
   const int scale = WindowScale >= 2 ? WindowScale : 1;
   const KitMouseState& mouse = KitInput().mouse;
-  const int64_t draw = GameSystem.drawDuration;
+  const int64_t draw = GameSystem.frame.drawDuration;
   char line[256];
   std::snprintf(line, sizeof line,
                 TranslateText("FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s"),
@@ -129,10 +129,10 @@ void ShowFrameRateLine(int mode) {
                                                  TranslateText("低スペック用/ガクガク"));
   const std::string keyText = GameInfo.Byte(GIB_KeyFrameRate) >= 1 ? TranslateText("(F5で変更)") : "";
   char line[512];
-  if (GameSystem.cursorConfinementAllowed == 1) {
+  if (GameSystem.cursor.confinementAllowed == 1) {
     std::snprintf(line, sizeof line, TranslateText("[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更 / F9:カーソルロック[%s]"),
                   g_title.drawnPerSecond, internal, modeText.c_str(), keyText.c_str(),
-                  GameSystem.cursorConfinementOn == 1 ? "ON" : "OFF");
+                  GameSystem.cursor.confinementOn == 1 ? "ON" : "OFF");
   } else {
     std::snprintf(line, sizeof line, TranslateText("[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更"),
                   g_title.drawnPerSecond, internal, modeText.c_str(), keyText.c_str());

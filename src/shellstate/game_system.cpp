@@ -37,151 +37,150 @@ Game_System::Game_System() {
   systemVersion = QuerySystemVersion();
   ResetFields();
   gameState = 0;
-  transitionKindInForce = -1;
-  transitionImageInForce = -1;
-  transitionCountdownInForce = -1;
-  transitionDurationInForce = -1;
+  transition.kindInForce = -1;
+  transition.imageInForce = -1;
+  transition.countdownInForce = -1;
+  transition.durationInForce = -1;
 }
 
 void Game_System::ResetFields() {
-  pendingMessageText.clear();
-  messageWaiterKind = -1;
-  choiceCount = 0;
-  choiceCancelSetting = 0;
-  choiceOptions = 0;
-  choiceWaiterDepth = -1;
+  message.pendingText.clear();
+  message.waiterKind = -1;
+  choice.count = 0;
+  choice.cancelSetting = 0;
+  choice.options = 0;
+  choice.waiterDepth = -1;
   reservedCommonEvent = -1;
-  windowShowing = 0;
-  messageWaiter = InterpreterRef{};
-  choiceWaiter = InterpreterRef{};
-  closeMessageRequest = 0;
-  selectedChoice = -1;
-  closeChoicesRequest = 0;
-  clockMode = 0;
-  clockOffset = 0;
-  musicVolumeInForce = 0;
-  backgroundSoundVolumeInForce = 0;
+  message.windowShowing = false;
+  message.waiter = InterpreterRef{};
+  choice.waiter = InterpreterRef{};
+  message.closeRequest = false;
+  choice.selected = -1;
+  choice.closeRequest = false;
+  clock.mode = 0;
+  clock.offset = 0;
+  sound.musicVolumeInForce = 0;
+  sound.backgroundSoundVolumeInForce = 0;
   legacyTextSpacing = GameInfo.BehaviourVersion() <= 202 ? 1 : 0;
-  std::fill(std::begin(TileWindow), std::end(TileWindow), -99999);
+  std::fill(std::begin(mapView.tileWindow), std::end(mapView.tileWindow), -99999);
 }
 
-void Game_System::SetMessageWaiter(int kind, InterpreterRef interpreter) {
-  messageWaiterKind = kind;
-  messageWaiter = interpreter;
+void SystemMessageTraffic::SetWaiter(int kind, InterpreterRef interpreter) {
+  waiterKind = kind;
+  waiter = interpreter;
 }
 
-void Game_System::ReleaseMessageWaiter() {
-  if (messageWaiterKind != 1) return;
-  Game_Interpreter* waiter = ResolveInterpreter(messageWaiter);
+void SystemMessageTraffic::ReleaseWaiter() {
+  if (waiterKind != 1) return;
+  Game_Interpreter* found = ResolveInterpreter(waiter);
   const InterpreterHooks& hooks = InstalledInterpreterHooks;
-  if (waiter && hooks.clearMessageWait) hooks.clearMessageWait(*waiter);
+  if (found && hooks.clearMessageWait) hooks.clearMessageWait(*found);
 }
 
-void Game_System::SetChoiceWaiter(int depth, InterpreterRef interpreter) {
-  choiceWaiterDepth = depth;
-  choiceWaiter = interpreter;
+void SystemChoiceTraffic::SetWaiter(int depth, InterpreterRef interpreter) {
+  waiterDepth = depth;
+  waiter = interpreter;
 }
 
-void Game_System::DeliverChoiceResult(int value) {
-  Game_Interpreter* waiter = ResolveInterpreter(choiceWaiter);
+void SystemChoiceTraffic::DeliverResult(int value) {
+  Game_Interpreter* found = ResolveInterpreter(waiter);
   const InterpreterHooks& hooks = InstalledInterpreterHooks;
-  if (!waiter || !hooks.deliverChoice) return;
-  if (choiceWaiterDepth < 0 || choiceWaiterDepth >= kBranchSlots) return;
-  hooks.deliverChoice(*waiter, choiceWaiterDepth, value);
+  if (!found || !hooks.deliverChoice) return;
+  if (waiterDepth < 0 || waiterDepth >= kBranchSlots) return;
+  hooks.deliverChoice(*found, waiterDepth, value);
 }
 
 void Game_System::RecreateTransitionScreens() {
-  DeleteImage(capturedScreen);
-  DeleteImage(secondWorkImage);
+  DeleteImage(transition.capturedScreen);
+  DeleteImage(stoppedMapImage);
   reservedCommonEvent = -1;
   const int w = ScreenSideInGamePixels(ScreenPixelWidth);
   const int h = ScreenSideInGamePixels(ScreenPixelHeight);
-  capturedScreen = CreateBlankImage(w, h);
-  secondWorkImage = CreateBlankImage(w, h);
+  transition.capturedScreen = CreateBlankImage(w, h);
+  stoppedMapImage = CreateBlankImage(w, h);
 }
 
-void Game_System::LoadTransitionImage(int source, int duration, int flag) {
-  if (transitionImage != transitionImageInForce && transitionImage >= 1) DeleteImage(transitionImage);
-  transitionImage = 0;
+void SystemScreenTransition::LoadImage(int source, int frames, int flag) {
+  if (image != imageInForce && image >= 1) DeleteImage(image);
+  image = 0;
   if (source == -2) {
     // Reload after a device restore or a loaded save; nothing else changes.
-    if (!transitionImageFile.empty()) transitionImage = LoadTransitionMaskImage(transitionImageFile.c_str());
+    if (!imageFile.empty()) image = LoadTransitionMaskImage(imageFile.c_str());
     return;
   }
   if (source >= 0) {
-    transitionImageFile = BasePath + SystemDatabase.GetString(11, source, 0);
-    transitionImage = LoadTransitionMaskImage(transitionImageFile.c_str());
-    transitionKind = 0;
+    imageFile = BasePath + SystemDatabase.GetString(11, source, 0);
+    image = LoadTransitionMaskImage(imageFile.c_str());
+    kind = 0;
   } else {
-    transitionImageFile.clear();
-    transitionKind = 1;
+    imageFile.clear();
+    kind = 1;
   }
-  transitionDuration = duration;
-  transitionWait = static_cast<uint8_t>(flag);
+  duration = frames;
+  wait = (flag & 0xFF) != 0;  // only the low byte counts: the saved transition flag is one byte
 }
 
-void Game_System::DrawTransition() {
-  if (!transitionRunning) return;
+void SystemScreenTransition::Draw() {
+  if (!running) return;
   SetDrawBrightness(255, 255, 255);
-  if (transitionCountdownInForce >= 0 && transitionDurationInForce > 0) {
-    const int level = static_cast<int>(static_cast<int64_t>(transitionCountdownInForce) * 255 /
-                                       transitionDurationInForce);
-    if (transitionKindInForce != 0) {
+  if (countdownInForce >= 0 && durationInForce > 0) {
+    const int level = static_cast<int>(static_cast<int64_t>(countdownInForce) * 255 / durationInForce);
+    if (kindInForce != 0) {
       SetDrawBlend(1, level);
       DrawImage(0, 0, capturedScreen, 0);
     } else {
       SetDrawBlend(1, 255);
-      DrawImageThroughBlendMask(0, 0, capturedScreen, transitionImageInForce, 255 - level, 64);
+      DrawImageThroughBlendMask(0, 0, capturedScreen, imageInForce, 255 - level, 64);
     }
     SetDrawBlend(0, 255);
-  } else if (twoStageTransition) {
+  } else if (twoStage) {
     // The first stage has ended: capture what it revealed and run the second.
-    twoStageTransition = 0;
+    twoStage = false;
     CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, capturedScreen);
-    screenFrozen = 0;
-    transitionRunning = 1;
-    transitionCountdown = transitionDurationInForce;
-    transitionCountdownInForce = transitionDurationInForce;
+    screenFrozen = false;
+    running = true;
+    countdown = durationInForce;
+    countdownInForce = durationInForce;
   } else {
-    transitionRunning = 0;
-    transitionKindInForce = -1;
-    if (transitionImageInForce != transitionImage) {
-      DeleteImage(transitionImageInForce);
-      transitionImageInForce = -1;
+    running = false;
+    kindInForce = -1;
+    if (imageInForce != image) {
+      DeleteImage(imageInForce);
+      imageInForce = -1;
     }
   }
 }
 
-void Game_System::StartTransition() {
-  screenFrozen = 0;
-  transitionRunning = 1;
-  if (transitionImageInForce != transitionImage) DeleteImage(transitionImageInForce);
-  transitionImageInForce = transitionImage;
-  transitionKindInForce = transitionKind;
-  transitionDurationInForce = transitionDuration;
+void SystemScreenTransition::Start() {
+  screenFrozen = false;
+  running = true;
+  if (imageInForce != image) DeleteImage(imageInForce);
+  imageInForce = image;
+  kindInForce = kind;
+  durationInForce = duration;
   // The countdowns stop at -10 anyway; a hostile negative duration must not
   // start them where counting down would wrap.
-  transitionCountdown = transitionCountdownInForce = std::max(transitionDuration, -10);
+  countdown = countdownInForce = std::max(duration, -10);
 }
 
-void Game_System::ResetTransition() {
-  twoStageTransition = 0;
-  transitionRunning = 0;
-  transitionKindInForce = -1;
-  if (transitionImageInForce != transitionImage) {
-    DeleteImage(transitionImageInForce);
-    transitionImageInForce = -1;
+void SystemScreenTransition::Stop() {
+  twoStage = false;
+  running = false;
+  kindInForce = -1;
+  if (imageInForce != image) {
+    DeleteImage(imageInForce);
+    imageInForce = -1;
   }
 }
 
 void Game_System::EndMapLayerDraw() {
   SetDrawBlend(0, 255);
-  DrawImage(0, 0, secondWorkImage, 0);
+  DrawImage(0, 0, stoppedMapImage, 0);
 }
 
-void Game_System::ConfineCursor(int mode) {
-  if (mode != -1) cursorConfinementOn = std::clamp(mode, 0, 1);
-  if (GameIniSettings.WindowModeFlag != 0 && cursorConfinementOn && cursorConfinementAllowed) {
+void SystemCursorConfinement::Confine(int mode) {
+  if (mode != -1) confinementOn = std::clamp(mode, 0, 1);
+  if (GameIniSettings.WindowModeFlag != 0 && confinementOn && confinementAllowed) {
     const double s = GetWindowScale();
     const KitRect r{0, 0, static_cast<int>(ScreenPixelWidth * s), static_cast<int>(ScreenPixelHeight * s)};
     ClipKitCursor(&r);
@@ -190,22 +189,22 @@ void Game_System::ConfineCursor(int mode) {
   }
 }
 
-void Game_System::StoreSoundListSizes() {
+void SystemSoundState::StoreListSizes() {
   for (int t = 0; t < 3; ++t) {
-    soundListSizes[t] = SystemDatabase.GetRecordCount(t + 1) - 10;
-    soundListCounters[t] = 0;
+    listSizes[t] = SystemDatabase.GetRecordCount(t + 1) - 10;
+    listCounters[t] = 0;
   }
 }
 
-void Game_System::StopAllCommandsThisFrame() {
-  frameCommandCount = FRAME_STEP_CAP;
-  commandsStopped = 1;
+void SystemFrameTiming::StopAllCommands() {
+  commandCount = FRAME_STEP_CAP;
+  commandsStopped = true;
 }
 
 void Game_System::Update() {
   const int k = FramesPerTick;
-  transitionCountdown = std::max(-10, transitionCountdown - k);
+  transition.countdown = std::max(-10, transition.countdown - k);
   // Computed from the value just stored, so it runs one step ahead of it.
-  transitionCountdownInForce = std::max(-10, transitionCountdown - k);
-  if (IsWindowActive()) ConfineCursor(-1);
+  transition.countdownInForce = std::max(-10, transition.countdown - k);
+  if (IsWindowActive()) cursor.Confine(-1);
 }

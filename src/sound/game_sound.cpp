@@ -135,7 +135,7 @@ int32_t MidiRecordInt(const uint8_t* record, size_t offset) {
 
 int Game_Sound::ListedRow(int kind) const {
   const int row = *Screen().Of(kind).current;
-  return row < GameSystem.soundListSizes[kind] ? row : -1;
+  return row < GameSystem.sound.listSizes[kind] ? row : -1;
 }
 
 int Game_Sound::PositionMs(int kind) const {

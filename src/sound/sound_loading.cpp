@@ -93,7 +93,7 @@ void Game_Sound::ForgetFileEntries(int handle) {
 
 void Game_Sound::PrepareSoundLists() {
   if (midiFlags.empty()) ResizeSoundLists();
-  const int rows = std::min<int>(GameSystem.soundListSizes[SOUND_KIND_BGM], static_cast<int>(midiFlags.size()));
+  const int rows = std::min<int>(GameSystem.sound.listSizes[SOUND_KIND_BGM], static_cast<int>(midiFlags.size()));
   for (int row = 0; row < rows; ++row) {
     const std::string name = RowFile(SOUND_KIND_BGM, row);
     if (!EndsAsMidi(name)) continue;
@@ -120,7 +120,7 @@ bool Game_Sound::LoadSystemSound(int kind, int row) {
   if (row == -1 || !SoundKindAllowed(kind)) return true;
   if (kind == SOUND_KIND_BGM && row >= 0 && row < static_cast<int>(midiFlags.size()) && midiFlags[row] == 1)
     return false;
-  if (row >= GameSystem.soundListSizes[kind]) return true;  // spare rows load by file name
+  if (row >= GameSystem.sound.listSizes[kind]) return true;  // spare rows load by file name
   ApplyLoadSettings(kind);
   if (HandleOf(kind, row) != 0) return true;
 
@@ -189,9 +189,9 @@ int Game_Sound::PlayFile(int kind, int fade, int loopValue, int volume, int temp
     Reset();
     return SOUND_PLAY_FILE_HANDLED;
   }
-  GameSystem.fileSoundVolume = volume;
-  const int base = GameSystem.soundListSizes[kind];
-  int& counter = GameSystem.soundListCounters[kind];
+  GameSystem.sound.fileSoundVolume = volume;
+  const int base = GameSystem.sound.listSizes[kind];
+  int& counter = GameSystem.sound.listCounters[kind];
   const int row = base + counter;
   // A sound type shorter than its spare rows has nowhere to put the file.
   if (row < 0) return SOUND_PLAY_FILE_HANDLED;
@@ -205,7 +205,7 @@ int Game_Sound::PlayFile(int kind, int fade, int loopValue, int volume, int temp
   if (lines.size() > 1) volume = ReadTextNumber(lines[1]);
   if (lines.size() > 2) {
     tempo = ReadTextNumber(lines[2]);
-    GameSystem.fileSoundVolume = volume;
+    GameSystem.sound.fileSoundVolume = volume;
   }
   if (lines.size() > 3) loopValue = ReadTextNumber(lines[3]);
 
@@ -276,7 +276,7 @@ void Game_Sound::RetuneRunningSound(int kind, int fade, int volume, int tempo, i
 
 int Game_Sound::RestoreFileRow(int kind, const std::string& name, const int32_t values[3]) {
   if (kind != SOUND_KIND_BGM && kind != SOUND_KIND_BGS) return -1;
-  const int row = GameSystem.soundListSizes[kind];
+  const int row = GameSystem.sound.listSizes[kind];
   if (row < 0) return -1;
   const int type = kind + 1;
   if (SystemDatabase.GetRecordCount(type) <= row) SystemDatabase.ResizeType(type, row + 1);
@@ -286,7 +286,7 @@ int Game_Sound::RestoreFileRow(int kind, const std::string& name, const int32_t 
   const auto named = musicFileHandles.find(DataFolder + name);
   if (named != musicFileHandles.end()) handleByNumber[kind][row] = named->second;
   // The next file given by name takes the spare row after this one.
-  int& counter = GameSystem.soundListCounters[kind];
+  int& counter = GameSystem.sound.listCounters[kind];
   counter = (counter + 1) % SOUND_SPARE_ROWS;
   return row;
 }
@@ -316,7 +316,7 @@ bool Game_Sound::ReleaseSound(int kind, int row) {
   StopSound(handle);
   DeleteSound(handle);
   ForgetHandle(kind, row);
-  if (row >= GameSystem.soundListSizes[kind]) {
+  if (row >= GameSystem.sound.listSizes[kind]) {
     auto& names = kind == SOUND_KIND_SE ? seFileHandles : musicFileHandles;
     const auto named = names.find(DataFolder + RowFile(kind, row));
     if (named != names.end()) {

@@ -16,7 +16,7 @@ constexpr int kRowCountsAsStop = 0xFFFF;
 constexpr int kMidiKeyShiftLimit = 24;
 constexpr int kMidiStartVolume = -127;
 
-int FirstSpareRow(int kind) { return GameSystem.soundListSizes[kind]; }
+int FirstSpareRow(int kind) { return GameSystem.sound.listSizes[kind]; }
 }  // namespace
 
 void Game_Sound::Play(int kind, int row, int fade, int positionMs, int channel) {
@@ -92,7 +92,7 @@ void Game_Sound::PlayBgm(int row, int fade, int positionMs) {
         StartSoundPlayback(music.handle, KIT_PLAY_LOOP, 0);
       }
     }
-    GameSystem.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
+    GameSystem.sound.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
     return;
   }
   // Music cuts the previous fade-out unless the row brings that very sound back.
@@ -125,18 +125,18 @@ void Game_Sound::StartMidiBgm(int row, int fade, int positionMs) {
   MidiLibrary::SetMasterVolume(kMidiStartVolume);
   music.tempo = RowPercent(SOUND_KIND_BGM, row, kFieldTempo);
   SetMidiTempo(music.tempo);
-  GameSystem.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
-  music.level = LevelInForce(SOUND_KIND_BGM, GameSystem.musicVolumeInForce, *s.volumeCorrection);
+  GameSystem.sound.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
+  music.level = LevelInForce(SOUND_KIND_BGM, GameSystem.sound.musicVolumeInForce, *s.volumeCorrection);
   music.startLevel = 0;
   music.fadeCounter = music.fadeLength = FadeLength(fade);
   const int keyShift = std::clamp(RowNumber(SOUND_KIND_BGM, row, kFieldLoop), -kMidiKeyShiftLimit, kMidiKeyShiftLimit);
   midiListId = row + 1;
   MidiLibrary::Play(midiListId, positionMs, keyShift);
   if (music.level != 0) {
-    GameSystem.midiPaused = 0;
+    GameSystem.sound.midiPaused = 0;
   } else {
     MidiLibrary::Pause();
-    GameSystem.midiPaused = 1;
+    GameSystem.sound.midiPaused = 1;
   }
   *s.file = RowFile(SOUND_KIND_BGM, row);
   s.volume[0] = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
@@ -160,14 +160,14 @@ void Game_Sound::StartAudioBgm(int row, int fade, int positionMs) {
     music.level = 0;
     music.handle = 0;
     music.startLevel = 0;
-    GameSystem.musicVolumeInForce = 0;
+    GameSystem.sound.musicVolumeInForce = 0;
     s.file->clear();
     return;
   }
   music.handle = handle;
   music.prevLevel = music.level;
-  GameSystem.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
-  music.level = LevelInForce(SOUND_KIND_BGM, GameSystem.musicVolumeInForce, *s.volumeCorrection);
+  GameSystem.sound.musicVolumeInForce = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);
+  music.level = LevelInForce(SOUND_KIND_BGM, GameSystem.sound.musicVolumeInForce, *s.volumeCorrection);
   music.startLevel = 0;
   music.fadeCounter = music.fadeLength = FadeLength(fade);
 
@@ -238,16 +238,16 @@ void Game_Sound::PlayBgs(int row, int fade, int positionMs) {
     backgroundSound.handle = 0;
     backgroundSound.fadeCounter = backgroundSound.fadeLength = FadeLength(fade);
     backgroundSound.startLevel = 0;
-    GameSystem.backgroundSoundVolumeInForce = s.volume[0];
+    GameSystem.sound.backgroundSoundVolumeInForce = s.volume[0];
     s.file->clear();
     return;
   }
   *s.current = row;
   backgroundSound.handle = handle;
   backgroundSound.prevLevel = backgroundSound.level;
-  GameSystem.backgroundSoundVolumeInForce = RowPercent(SOUND_KIND_BGS, row, kFieldVolume);
+  GameSystem.sound.backgroundSoundVolumeInForce = RowPercent(SOUND_KIND_BGS, row, kFieldVolume);
   backgroundSound.level =
-      LevelInForce(SOUND_KIND_BGS, GameSystem.backgroundSoundVolumeInForce, *s.volumeCorrection);
+      LevelInForce(SOUND_KIND_BGS, GameSystem.sound.backgroundSoundVolumeInForce, *s.volumeCorrection);
   backgroundSound.startLevel = 0;
   backgroundSound.fadeCounter = backgroundSound.fadeLength = FadeLength(fade);
 

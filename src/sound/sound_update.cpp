@@ -90,14 +90,14 @@ void Game_Sound::UpdateMusicFadeIn(int c, double in) {
   if (!musicIsMidi) {
     if (music.handle != 0) SetHandleVolume(music.handle, std::trunc(in));
   } else if ((music.level == 0 || *Screen().music.volumeCorrection == 0) && c == 0) {
-    if (!GameSystem.midiPaused) {
+    if (!GameSystem.sound.midiPaused) {
       MidiLibrary::Pause();
-      GameSystem.midiPaused = 1;
+      GameSystem.sound.midiPaused = 1;
     }
   } else {
-    if (GameSystem.midiPaused && music.level != 0) {
+    if (GameSystem.sound.midiPaused && music.level != 0) {
       MidiLibrary::Restart();
-      GameSystem.midiPaused = 0;
+      GameSystem.sound.midiPaused = 0;
     }
     MidiLibrary::SetMasterVolume(MidiCurveValue((in - 110.0) * 1.27));
   }

@@ -180,13 +180,13 @@ TEST_F(KeyCycles, FullScreenComesBackAfterTheWindowsKey) {
 }
 
 TEST_F(KeyCycles, F9SwitchesConfinementOnlyWhereAllowed) {
-  GameSystem.cursorConfinementAllowed = 0;
-  const int before = GameSystem.cursorConfinementOn;
+  GameSystem.cursor.confinementAllowed = 0;
+  const int before = GameSystem.cursor.confinementOn;
   Press(9);
-  EXPECT_EQ(GameSystem.cursorConfinementOn, before);
-  GameSystem.cursorConfinementAllowed = 1;
+  EXPECT_EQ(GameSystem.cursor.confinementOn, before);
+  GameSystem.cursor.confinementAllowed = 1;
   Press(9);
-  EXPECT_EQ(GameSystem.cursorConfinementOn, 1 - before);
+  EXPECT_EQ(GameSystem.cursor.confinementOn, 1 - before);
   EXPECT_EQ(GameSystem.debugInfoMode, -10);
 }
 
@@ -196,8 +196,8 @@ TEST_F(KeyCycles, F3OutsideTestPlayOpensNoDebugWindow) {
 }
 
 TEST_F(KeyCycles, F2CopiesTheSelectedChoiceOnlyWithBothClipboardSettings) {
-  GameSystem.selectedChoice = 1;
-  GameSystem.choiceTexts[1] = "Take the boat";
+  GameSystem.choice.selected = 1;
+  GameSystem.choice.texts[1] = "Take the boat";
   SetClipboardText("before");
   const struct {
     int f2, clipboard;
@@ -213,7 +213,7 @@ TEST_F(KeyCycles, F2CopiesTheSelectedChoiceOnlyWithBothClipboardSettings) {
 
 TEST_F(KeyCycles, F2WithoutAChoiceCopiesTheStringPictureShownLast) {
   GameIniSettings.SelectedText_to_ClipBoard_F2 = 1;
-  GameSystem.selectedChoice = -1;
+  GameSystem.choice.selected = -1;
   auto picture = [](int id, bool text, bool shown, const char* source) {
     Game_Picture p;
     p.id = id;

@@ -83,7 +83,7 @@ TEST_F(FrameRoutine, FirstFrameGoesToTheStartPositionOfTheSystemDatabase) {
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.front(), FrameStep::Transfer);
   EXPECT_EQ(GameMap.mapId, 0);  // type 7, row 0 of the default system database
-  EXPECT_EQ(GameSystem.transferPending, 0);
+  EXPECT_EQ(GameSystem.transfer.pending, 0);
   steps.clear();
   g.RunFrames(1);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), FrameStep::Transfer), 0);
@@ -122,10 +122,10 @@ TEST_F(FrameRoutine, ScriptsRunAgainInTheFrameAfterTheCommandCapStoppedThem) {
   ASSERT_TRUE(game.Start());
   // Every script stopped for the rest of the frame before this one began: the
   // map update at the frame's start lets them run again.
-  GameSystem.StopAllCommandsThisFrame();
+  GameSystem.frame.StopAllCommands();
   game.RunFrames(1);
   EXPECT_EQ(game.Number(2000001), 5);
-  EXPECT_LT(GameSystem.frameCommandCount, FRAME_STEP_CAP);
+  EXPECT_LT(GameSystem.frame.commandCount, FRAME_STEP_CAP);
 }
 
 TEST_F(FrameRoutine, ReturnToTitleMidScriptResetsTheGameAndStartsItAgain) {

@@ -113,10 +113,10 @@ TEST_F(Calls, ByNameWithExpandedNamesAndUnknownNames) {
 TEST_F(Calls, TheMessageWaiterFollowsAMovedRecordAndACopyIsANewInterpreter) {
   std::vector<Game_Interpreter> list(1);
   list[0].messageWait = 1;
-  GameSystem.SetMessageWaiter(1, list[0].Ref());
+  GameSystem.message.SetWaiter(1, list[0].Ref());
   for (int i = 0; i < 20; ++i) list.emplace_back();  // moves the first record several times
   Game_Interpreter copy = list[0];
-  GameSystem.ReleaseMessageWaiter();
+  GameSystem.message.ReleaseWaiter();
   EXPECT_EQ(list[0].messageWait, 0);
   EXPECT_EQ(copy.messageWait, 1);
   EXPECT_NE(copy.Ref(), list[0].Ref());
@@ -132,7 +132,7 @@ TEST_F(Calls, ACopyOfARunningRecordRunsItsOwnCommandsAndChildren) {
   EXPECT_EQ(copy.Child()->parent, &copy);
   EXPECT_EQ(copy.commandList, &copy.ownCommands);  // a reserved event runs on a private copy
   MainInterpreter().Clear();
-  GameSystem.frameCommandCount = 0;
+  GameSystem.frame.commandCount = 0;
   copy.Update();
   copy.Update();
   EXPECT_EQ(Var(1), 1);

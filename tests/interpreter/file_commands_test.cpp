@@ -294,9 +294,9 @@ TEST_F(FileCommands, TheExtraWaitStaysBetweenZeroAndTheLargestNumber) {
     Common(0, {Cmd(CMD_FILE_OPERATION, {5, V + 0})});  // the value read from a variable
     Start(0);
     GameVariables.SetNumber(V + 0, c.value);
-    GameSystem.extraWait = c.before;
+    GameSystem.frame.extraWait = c.before;
     Frame();
-    EXPECT_EQ(GameSystem.extraWait, c.after);
+    EXPECT_EQ(GameSystem.frame.extraWait, c.after);
   }
 }
 
@@ -306,10 +306,10 @@ TEST_F(FileCommands, UnknownOperationsDoNothing) {
   for (const Data_EventCommand& command :
        {FileOp(6, {"a.txt", "b.txt"}), FileOp(-1, {"a.txt"}), ExtendedOp(0, {"a.txt>>b.txt"}),
         ExtendedOp(15, {"x"}), ExtendedOp(19, {"a.txt>>b.txt"}), Cmd(CMD_EXTENDED_OPERATION)}) {
-    GameSystem.extraWait = 7;
+    GameSystem.frame.extraWait = 7;
     EXPECT_EQ(Run({command, Set(V + 1, 1)}), "");
     EXPECT_EQ(Var(1), 1);  // the script went on
-    EXPECT_EQ(GameSystem.extraWait, 7);
+    EXPECT_EQ(GameSystem.frame.extraWait, 7);
   }
   EXPECT_EQ(Listing(Game()), before);
 }

@@ -119,8 +119,8 @@ class InterpreterTest : public ::testing::Test {
   }
   // One frame of the interpreters, as the frame routine runs them.
   void Frame() {
-    GameSystem.frameCommandCount = 0;
-    GameSystem.commandsStopped = 0;
+    GameSystem.frame.commandCount = 0;
+    GameSystem.frame.commandsStopped = 0;
     MainInterpreter().Update();
     UpdateCommonEventRunners(GameMap.runners);
   }

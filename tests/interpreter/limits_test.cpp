@@ -40,7 +40,7 @@ TEST_F(Limits, AnEndlessLoopIsReportedPausesThreeFramesAndResumes) {
 // Stands in for a command whose handler stops every script (as the system
 // keys and the overlay of a closed window do).
 bool StopAllHandler(Game_Interpreter&) {
-  GameSystem.StopAllCommandsThisFrame();
+  GameSystem.frame.StopAllCommands();
   return true;
 }
 
@@ -55,7 +55,7 @@ TEST_F(Limits, StoppingAllScriptsHoldsForTheRestOfTheFrame) {
   EXPECT_EQ(Var(3), 0);  // the parallel event did not run either
   EXPECT_EQ(err.find(TranslateText(kEndlessLoopReport)), std::string::npos) << err;
   // Something lowering the count does not let scripts run again in this frame.
-  GameSystem.frameCommandCount = 0;
+  GameSystem.frame.commandCount = 0;
   MainInterpreter().Update();
   UpdateCommonEventRunners(GameMap.runners);
   EXPECT_EQ(Var(2), 0);
@@ -119,10 +119,10 @@ TEST_F(Limits, EveryCodeWithoutArgumentsOrStringsNeverCrashes) {
     testing::internal::CaptureStderr();
     Frames(3);
     // A message waits for its window: here it closes as the window would.
-    if (GameSystem.messageWaiterKind == 1) {
-      GameSystem.ReleaseMessageWaiter();
-      GameSystem.pendingMessageText.clear();
-      GameSystem.SetMessageWaiter(-1, InterpreterRef{});
+    if (GameSystem.message.waiterKind == 1) {
+      GameSystem.message.ReleaseWaiter();
+      GameSystem.message.pendingText.clear();
+      GameSystem.message.SetWaiter(-1, InterpreterRef{});
       Frames(1);
     }
     testing::internal::GetCapturedStderr();

@@ -10,15 +10,15 @@ class MessageCommands : public InterpreterTest {
  protected:
   // What the message window does when it closes.
   static void CloseMessage() {
-    GameSystem.ReleaseMessageWaiter();
-    GameSystem.pendingMessageText.clear();
-    GameSystem.SetMessageWaiter(-1, InterpreterRef{});
+    GameSystem.message.ReleaseWaiter();
+    GameSystem.message.pendingText.clear();
+    GameSystem.message.SetWaiter(-1, InterpreterRef{});
   }
   // What the choice window does when row `row` is chosen.
   static void Choose(int row) {
-    GameSystem.DeliverChoiceResult(row + 2);
-    GameSystem.pendingChoiceText.clear();
-    GameSystem.SetChoiceWaiter(-1, InterpreterRef{});
+    GameSystem.choice.DeliverResult(row + 2);
+    GameSystem.choice.pendingText.clear();
+    GameSystem.choice.SetWaiter(-1, InterpreterRef{});
   }
   static Data_EventCommand Message(const std::string& text, int indent = 0) {
     return Cmd(CMD_SHOW_MESSAGE, {}, indent, {text});
@@ -39,14 +39,14 @@ TEST_F(MessageCommands, ASecondMessageWaitsUntilTheFirstCloses) {
   Common(0, {Message("one"), Message("two"), Set(V + 1, 5)});
   Start(0);
   Frame();
-  EXPECT_EQ(GameSystem.pendingMessageText, "one");
-  EXPECT_EQ(GameSystem.messageWaiterKind, 1);
-  EXPECT_EQ(GameSystem.lastMessageText, "one");
+  EXPECT_EQ(GameSystem.message.pendingText, "one");
+  EXPECT_EQ(GameSystem.message.waiterKind, 1);
+  EXPECT_EQ(GameSystem.message.lastText, "one");
   Frames(3);
-  EXPECT_EQ(GameSystem.pendingMessageText, "one");
+  EXPECT_EQ(GameSystem.message.pendingText, "one");
   CloseMessage();
   Frame();
-  EXPECT_EQ(GameSystem.pendingMessageText, "two");
+  EXPECT_EQ(GameSystem.message.pendingText, "two");
   EXPECT_EQ(Var(1), 0);
   CloseMessage();
   Frame();
@@ -62,7 +62,7 @@ TEST_F(MessageCommands, TheShownTextOfEmptyAndFaceLines) {
     Common(0, {Message(c.source)});
     Start(0);
     Frame();
-    EXPECT_EQ(GameSystem.pendingMessageText, c.shown);
+    EXPECT_EQ(GameSystem.message.pendingText, c.shown);
     CloseMessage();
     Frames(2);
   }
@@ -73,7 +73,7 @@ TEST_F(MessageCommands, TheMessageDisplayWaitIsTakenAtTheCommand) {
   Common(0, {Message("a")});
   Start(0);
   Frame();
-  EXPECT_EQ(GameSystem.messageDisplayWait, 6);
+  EXPECT_EQ(GameSystem.message.displayWait, 6);
 }
 
 TEST_F(MessageCommands, ChoicesAfterAMessageAreTakenAlongAndRunOnce) {
@@ -83,17 +83,17 @@ TEST_F(MessageCommands, ChoicesAfterAMessageAreTakenAlongAndRunOnce) {
   Common(0, list);
   Start(0);
   Frame();
-  EXPECT_EQ(GameSystem.pendingMessageText, "which?");
-  EXPECT_EQ(GameSystem.pendingChoiceText, "yes\nno\n");
-  EXPECT_EQ(GameSystem.choicesWithMessage, 1);
-  EXPECT_EQ(GameSystem.choiceCount, 2);
-  EXPECT_EQ(GameSystem.choiceCancelSetting, 1);
+  EXPECT_EQ(GameSystem.message.pendingText, "which?");
+  EXPECT_EQ(GameSystem.choice.pendingText, "yes\nno\n");
+  EXPECT_EQ(GameSystem.choice.withMessage, 1);
+  EXPECT_EQ(GameSystem.choice.count, 2);
+  EXPECT_EQ(GameSystem.choice.cancelSetting, 1);
   Choose(1);
   CloseMessage();
   Frames(2);
   EXPECT_EQ(Var(0), 2);
   EXPECT_EQ(Var(2), 1);
-  EXPECT_TRUE(GameSystem.pendingChoiceText.empty());
+  EXPECT_TRUE(GameSystem.choice.pendingText.empty());
 }
 
 TEST_F(MessageCommands, ChoicesAloneWaitForThePendingMessageAndClearTheFlags) {
@@ -101,15 +101,15 @@ TEST_F(MessageCommands, ChoicesAloneWaitForThePendingMessageAndClearTheFlags) {
   for (auto& c : Branches()) list.push_back(c);
   Common(0, list);
   Start(0);
-  GameSystem.pendingMessageText = "still open";
-  GameSystem.choicesWithMessage = 1;
+  GameSystem.message.pendingText = "still open";
+  GameSystem.choice.withMessage = 1;
   Frame();
-  EXPECT_TRUE(GameSystem.pendingChoiceText.empty());
-  GameSystem.pendingMessageText.clear();
+  EXPECT_TRUE(GameSystem.choice.pendingText.empty());
+  GameSystem.message.pendingText.clear();
   Frame();
-  EXPECT_EQ(GameSystem.pendingChoiceText, "a\nb\n");
-  EXPECT_EQ(GameSystem.choicesWithMessage, 0);
-  EXPECT_EQ(GameSystem.choiceCancelSetting, -2);
+  EXPECT_EQ(GameSystem.choice.pendingText, "a\nb\n");
+  EXPECT_EQ(GameSystem.choice.withMessage, 0);
+  EXPECT_EQ(GameSystem.choice.cancelSetting, -2);
   Choose(0);
   Frames(2);
   EXPECT_EQ(Var(0), 1);
@@ -125,8 +125,8 @@ TEST_F(MessageCommands, AllEmptyChoicesGoStraightToTheCancelCase) {
     Common(0, list);
     Start(0);
     Frame();
-    EXPECT_TRUE(GameSystem.pendingChoiceText.empty());
-    EXPECT_EQ(GameSystem.choicesWithMessage, 0);
+    EXPECT_TRUE(GameSystem.choice.pendingText.empty());
+    EXPECT_EQ(GameSystem.choice.withMessage, 0);
     if (withMessage) CloseMessage();
     Frames(2);
     EXPECT_EQ(Var(0), 3);
@@ -142,16 +142,16 @@ TEST_F(MessageCommands, MoreThanTenChoicesJoinTheTextButNotTheList) {
   Frame();
   std::string expected;
   for (const std::string& t : texts) expected += t + "\n";
-  EXPECT_EQ(GameSystem.pendingChoiceText, expected);
-  EXPECT_EQ(GameSystem.choiceTexts[9], "c9");
+  EXPECT_EQ(GameSystem.choice.pendingText, expected);
+  EXPECT_EQ(GameSystem.choice.texts[9], "c9");
 }
 
 TEST_F(MessageCommands, TheCloseCommandsSetTheirRequests) {
   Common(0, {Cmd(CMD_CLOSE_MESSAGE), Cmd(CMD_CLOSE_CHOICES), Set(V + 1, 1)});
   Start(0);
   Frame();
-  EXPECT_EQ(GameSystem.closeMessageRequest, 1);
-  EXPECT_EQ(GameSystem.closeChoicesRequest, 1);
+  EXPECT_EQ(GameSystem.message.closeRequest, 1);
+  EXPECT_EQ(GameSystem.choice.closeRequest, 1);
   EXPECT_EQ(Var(1), 1);
 }
 

@@ -94,10 +94,10 @@ TEST_F(StringInput, TypedTextReachesTheTargetOverFrames) {
     EXPECT_EQ(Str(0), c.stored) << c.what;
     EXPECT_EQ(KeyboardInputResult(), c.result) << c.what;
     EXPECT_EQ(Idle(), c.idle) << c.what;
-    EXPECT_EQ(GameSystem.TextEntryOpen, c.idle ? 0 : 1) << c.what;
+    EXPECT_EQ(GameSystem.textEntryOpen, c.idle ? 0 : 1) << c.what;
     // An entry still open is dropped before the next case.
     DeleteTextEntry(MainInterpreter().textEntry);
-    GameSystem.TextEntryOpen = 0;
+    GameSystem.textEntryOpen = 0;
   }
 }
 
@@ -177,7 +177,7 @@ TEST_F(StringInput, ASecondEntryWaitsForTheFirst) {
   Type({{1, "press Return"}, {2, "release Return"}, {3, "text Two"}, {4, "press Return"}}, 4);
   EXPECT_EQ(Str(0), "One");
   EXPECT_EQ(Str(1), "Two");
-  EXPECT_EQ(GameSystem.TextEntryOpen, 0);
+  EXPECT_EQ(GameSystem.textEntryOpen, 0);
 }
 
 // An interrupt of the main interpreter, or the end of a parallel runner's
@@ -204,7 +204,7 @@ TEST_F(StringInput, InterruptAndDestructionCancelTheEntry) {
     }
     EXPECT_EQ(Str(0), "before") << interrupt;
     EXPECT_EQ(KeyboardInputResult(), -1) << interrupt;
-    EXPECT_EQ(GameSystem.TextEntryOpen, 0) << interrupt;
+    EXPECT_EQ(GameSystem.textEntryOpen, 0) << interrupt;
     EXPECT_EQ(TextEntryState(entry), 2) << interrupt;  // the kit's entry is gone
   }
 }

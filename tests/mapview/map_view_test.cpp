@@ -40,8 +40,8 @@ class MapViewDrawTest : public MapViewTest {
   }
   // One frame of the map view as the frame routine draws it.
   void DrawFrame() {
-    if (GameSystem.tilesetRefresh) {
-      GameSystem.tilesetRefresh = 0;
+    if (GameSystem.mapView.tilesetRefresh) {
+      GameSystem.mapView.tilesetRefresh = 0;
       view.tileMap.RefreshTileset();
     }
     view.tileMap.scrollX = GameMap.displayX / 4;

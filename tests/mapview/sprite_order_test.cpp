@@ -153,13 +153,13 @@ TEST_F(SpriteOrderTest, FarZoomAndHugeMapsStayBounded) {
     GameMap.zoom = c.zoom;
     GameScreen.sysVar139 = 1;
     GameScreen.sysVar121 = c.tileMode;
-    GameSystem.TileWindow[TILEWINDOW_FIRST_ROW] = c.firstRow;
+    GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_ROW] = c.firstRow;
     Event(0, 0);
     Party(0, 0);
     const std::vector<int32_t> items = Walk();
     EXPECT_EQ(items.back(), SPRITE_ITEM_END);
     EXPECT_LE(order.used, order.WalkLimit());
-    EXPECT_LE(GameSystem.TileWindow[TILEWINDOW_FIRST_ROW], -1);
+    EXPECT_LE(GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_ROW], -1);
   }
 }
 

@@ -131,7 +131,7 @@ TEST_F(MapSave, LayersLeftOutAreReloadedAndHostileCountsAllocateNothing) {
   GameScreen.mapTilesNotSaved = 0;
   Game_Map back;
   ASSERT_TRUE(Read(bytes, bytes.size(), SAVE_DATA_VERSION, back));
-  EXPECT_EQ(GameSystem.reloadTileLayers, 1);
+  EXPECT_EQ(GameSystem.mapView.reloadTileLayers, 1);
   EXPECT_EQ(back.GetWidth(), 3);
   EXPECT_EQ(back.GetHeight(), 2);
 

@@ -36,14 +36,14 @@ TEST_F(TransferCommand, WhoMovesAndWhere) {
       {"doubled coordinates saturate", {-1, V + 2, V + 3, 2}, true, 2, INT32_MAX, INT32_MIN, 2, 2},
   };
   for (const auto& c : cases) {
-    GameSystem.transferPending = 0;
-    GameSystem.transferTarget[0] = GameSystem.transferTarget[1] = GameSystem.transferTarget[2] = 0;
+    GameSystem.transfer.pending = 0;
+    GameSystem.transfer.target[0] = GameSystem.transfer.target[1] = GameSystem.transfer.target[2] = 0;
     Place(GameMap.events[0], 2, 2);
     Run(c.args);
-    EXPECT_EQ(GameSystem.transferPending != 0, c.pending) << c.what;
-    EXPECT_EQ(GameSystem.transferTarget[0], c.map) << c.what;
-    EXPECT_EQ(GameSystem.transferTarget[1], c.x) << c.what;
-    EXPECT_EQ(GameSystem.transferTarget[2], c.y) << c.what;
+    EXPECT_EQ(GameSystem.transfer.pending != 0, c.pending) << c.what;
+    EXPECT_EQ(GameSystem.transfer.target[0], c.map) << c.what;
+    EXPECT_EQ(GameSystem.transfer.target[1], c.x) << c.what;
+    EXPECT_EQ(GameSystem.transfer.target[2], c.y) << c.what;
     EXPECT_EQ(GameMap.events[0].x, c.eventX) << c.what;
     EXPECT_EQ(GameMap.events[0].y, c.eventY) << c.what;
   }
@@ -51,26 +51,26 @@ TEST_F(TransferCommand, WhoMovesAndWhere) {
 
 TEST_F(TransferCommand, APendingTransferIsRetriedAndTransitionsStart) {
   GameMap.mapId = 1;
-  GameSystem.transferPending = 1;
-  GameSystem.transferTarget[0] = 5;
+  GameSystem.transfer.pending = 1;
+  GameSystem.transfer.target[0] = 5;
   Run({-1, 3, 4, 7});
-  EXPECT_EQ(GameSystem.transferTarget[0], 5);  // not replaced
+  EXPECT_EQ(GameSystem.transfer.target[0], 5);  // not replaced
   EXPECT_EQ(MainInterpreter().line, 0);        // the same command next frame
-  GameSystem.transferPending = 0;
+  GameSystem.transfer.pending = 0;
   MainInterpreter().Update();
-  EXPECT_EQ(GameSystem.transferTarget[0], 7);
+  EXPECT_EQ(GameSystem.transfer.target[0], 7);
 
   const struct {
     int mode;
     bool runs, twoStage;
   } modes[] = {{0, false, false}, {1, true, false}, {2, true, true}, {3, false, false}};
   for (const auto& m : modes) {
-    GameSystem.transferPending = 0;
-    GameSystem.transitionRunning = 0;
-    GameSystem.twoStageTransition = 0;
+    GameSystem.transfer.pending = 0;
+    GameSystem.transition.running = 0;
+    GameSystem.transition.twoStage = 0;
     Run({-1, 3, 4, 7, m.mode << 4});
-    EXPECT_EQ(GameSystem.transitionRunning != 0, m.runs) << m.mode;
-    EXPECT_EQ(GameSystem.twoStageTransition != 0, m.twoStage) << m.mode;
+    EXPECT_EQ(GameSystem.transition.running != 0, m.runs) << m.mode;
+    EXPECT_EQ(GameSystem.transition.twoStage != 0, m.twoStage) << m.mode;
   }
 }
 

@@ -101,7 +101,7 @@ TEST(MapTransfer, SetUpTakesTheRowsLoopPanoramaTilesetAndEvents) {
   EXPECT_EQ(GameScreen.panoramaMode, 4);
   // The map view's panorama took the new name at the next drawn frame (the
   // file is missing here).
-  EXPECT_EQ(GameSystem.panoramaChanged, 0);
+  EXPECT_EQ(GameSystem.mapView.panoramaChanged, 0);
   EXPECT_NE(GameErrorContext.lastErrorText.find("Picture/sky.png"), std::string::npos);
   // Tileset 5 is outside the one-tileset list: a fresh tileset.
   EXPECT_EQ(GameMap.flagWords, Data_TileSet().flags);

@@ -422,7 +422,7 @@ TEST_F(RichTextTest, ChoiceRowsLetterSpacingAndTheEdgedSpace) {
   SetByte(GIB_TextSpacing2, 10);
   for (const Case& c : cases) {
     rt_.choiceMode = c.choice;
-    GameSystem.choiceCount = c.choiceCount;
+    GameSystem.choice.count = c.choiceCount;
     SetByte(GIB_TextSpacing0, c.letterSpacing);
     const auto draws = Show(c.text);
     const RichTextDrawCall* b = Find(draws, "B");

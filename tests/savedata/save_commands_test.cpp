@@ -51,7 +51,7 @@ TEST(SaveCommands, FailedLoadNeitherStopsNorTransitions) {
   ASSERT_TRUE(game.Start());
   game.RunFrames(2);
   EXPECT_EQ(game.Number(kVar0), 5);
-  EXPECT_EQ(GameSystem.transitionRunning, 0);
+  EXPECT_EQ(GameSystem.transition.running, 0);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(ScreenCommands, SetTransitionStoresItsSettingsAndLoadsTheMask) {
     SCOPED_TRACE(c.what);
     // Each starts from the row set with 30 frames.
     GameScreen = Game_Screen();
-    GameSystem.LoadTransitionImage(2, 30, 0);
+    GameSystem.transition.LoadImage(2, 30, 0);
     GameScreen.transitionImage = 2;
     GameScreen.transitionValue = 30;
     Run({Set(V + 2, 9), c.command});
@@ -96,10 +96,10 @@ TEST_F(ScreenCommands, SetTransitionStoresItsSettingsAndLoadsTheMask) {
     EXPECT_EQ(GameScreen.transitionImage, c.image);
     EXPECT_EQ(GameScreen.transitionValue, c.value);
     EXPECT_EQ(GameScreen.transitionFlag, c.flag);
-    EXPECT_EQ(GameSystem.transitionKind, c.kind);
-    EXPECT_EQ(GameSystem.transitionDuration, c.duration);
-    EXPECT_EQ(GameSystem.transitionWait, c.wait);
-    EXPECT_EQ(GameSystem.transitionImageFile, c.file);
+    EXPECT_EQ(GameSystem.transition.kind, c.kind);
+    EXPECT_EQ(GameSystem.transition.duration, c.duration);
+    EXPECT_EQ(GameSystem.transition.wait, c.wait);
+    EXPECT_EQ(GameSystem.transition.imageFile, c.file);
   }
 }
 
@@ -108,7 +108,7 @@ class TransitionCommands : public ScreenCommands {
   void SetUp() override {
     ScreenCommands::SetUp();
     GameSystem.RecreateTransitionScreens();
-    GameSystem.LoadTransitionImage(-1, 20, 0);
+    GameSystem.transition.LoadImage(-1, 20, 0);
     SetDrawTarget(KIT_BACK_SCREEN);
     PaintBack(0xFFFFFF);
   }
@@ -117,62 +117,62 @@ class TransitionCommands : public ScreenCommands {
     SetDrawBlend(0, 255);
     DrawRectangle(0, 0, ScreenPixelWidth, ScreenPixelHeight, colour, 1);
   }
-  static uint32_t Captured() { return FindImageSurface(GameSystem.capturedScreen)->Row(3)[3] & 0xFFFFFFu; }
+  static uint32_t Captured() { return FindImageSurface(GameSystem.transition.capturedScreen)->Row(3)[3] & 0xFFFFFFu; }
 };
 
 TEST_F(TransitionCommands, PrepareWaitsWhileAWindowShowsOrATransitionRuns) {
-  GameSystem.windowShowing = 1;
+  GameSystem.message.windowShowing = 1;
   Run({Cmd(CMD_PREPARE_TRANSITION)}, 2);
   EXPECT_EQ(Var(0), 0);
-  EXPECT_EQ(GameSystem.screenFrozen, 0);
-  GameSystem.windowShowing = 0;
-  GameSystem.transitionRunning = 1;
+  EXPECT_EQ(GameSystem.transition.screenFrozen, 0);
+  GameSystem.message.windowShowing = 0;
+  GameSystem.transition.running = 1;
   Frame();
   EXPECT_EQ(Var(0), 0);
-  GameSystem.transitionRunning = 0;
+  GameSystem.transition.running = 0;
   Frame();
   EXPECT_EQ(Var(0), 1);
-  EXPECT_EQ(GameSystem.screenFrozen, 1);
+  EXPECT_EQ(GameSystem.transition.screenFrozen, 1);
   EXPECT_EQ(Captured(), 0xFFFFFFu);
 }
 
 TEST_F(TransitionCommands, RunWaitsWhileATransitionRuns) {
-  GameSystem.transitionRunning = 1;
-  GameSystem.screenFrozen = 1;
+  GameSystem.transition.running = 1;
+  GameSystem.transition.screenFrozen = 1;
   Run({Cmd(CMD_RUN_TRANSITION)}, 2);
   EXPECT_EQ(Var(0), 0);
-  GameSystem.transitionRunning = 0;
+  GameSystem.transition.running = 0;
   Frame();
   EXPECT_EQ(Var(0), 1);
-  EXPECT_EQ(GameSystem.transitionRunning, 1);
-  EXPECT_EQ(GameSystem.screenFrozen, 0);
-  EXPECT_EQ(GameSystem.transitionCountdown, 20);
-  EXPECT_EQ(GameSystem.transitionCountdownInForce, 20);
-  EXPECT_EQ(GameSystem.transitionKindInForce, 1);
+  EXPECT_EQ(GameSystem.transition.running, 1);
+  EXPECT_EQ(GameSystem.transition.screenFrozen, 0);
+  EXPECT_EQ(GameSystem.transition.countdown, 20);
+  EXPECT_EQ(GameSystem.transition.countdownInForce, 20);
+  EXPECT_EQ(GameSystem.transition.kindInForce, 1);
 }
 
 TEST_F(TransitionCommands, RunWithoutPrepareCapturesItselfUnlessAWindowShows) {
   Run({Cmd(CMD_RUN_TRANSITION)});
   EXPECT_EQ(Var(0), 1);
   EXPECT_EQ(Captured(), 0xFFFFFFu);
-  EXPECT_EQ(GameSystem.transitionRunning, 1);
+  EXPECT_EQ(GameSystem.transition.running, 1);
 
   // While a window shows, the previous capture serves.
-  GameSystem.ResetTransition();
+  GameSystem.transition.Stop();
   PaintBack(0x0000FF);
-  GameSystem.windowShowing = 1;
+  GameSystem.message.windowShowing = 1;
   Run({Cmd(CMD_RUN_TRANSITION)});
   EXPECT_EQ(Var(0), 1);
   EXPECT_EQ(Captured(), 0xFFFFFFu);
-  EXPECT_EQ(GameSystem.transitionRunning, 1);
+  EXPECT_EQ(GameSystem.transition.running, 1);
 }
 
 TEST_F(TransitionCommands, TheFirstDrawnFrameShowsTheCaptureAtAlpha229) {
   Run({Cmd(CMD_PREPARE_TRANSITION), Cmd(CMD_RUN_TRANSITION)});
-  ASSERT_EQ(GameSystem.transitionRunning, 1);
+  ASSERT_EQ(GameSystem.transition.running, 1);
   GameSystem.Update();  // the frame's update after the interpreters
   PaintBack(0x000000);
-  GameSystem.DrawTransition();
+  GameSystem.transition.Draw();
   const uint32_t p = FindImageSurface(KIT_BACK_SCREEN)->Row(5)[5] & 0xFF;
   EXPECT_NEAR(static_cast<int>(p), 229, 1);
 }
@@ -190,11 +190,11 @@ TEST_F(TransitionCommands, AMaskedTransitionMidwayFollowsTheGradient) {
   SystemDatabase.SetString(11, 0, 0, "gradient.png");
   PaintBack(0xFFFFFF);
   Run({Cmd(CMD_SET_TRANSITION, {0, 20}), Cmd(CMD_PREPARE_TRANSITION), Cmd(CMD_RUN_TRANSITION)});
-  ASSERT_EQ(GameSystem.transitionKindInForce, 0);
+  ASSERT_EQ(GameSystem.transition.kindInForce, 0);
   for (int i = 0; i < 9; ++i) GameSystem.Update();
-  ASSERT_EQ(GameSystem.transitionCountdownInForce, 10);  // halfway
+  ASSERT_EQ(GameSystem.transition.countdownInForce, 10);  // halfway
   PaintBack(0x000000);
-  GameSystem.DrawTransition();
+  GameSystem.transition.Draw();
   const uint32_t* row = FindImageSurface(KIT_BACK_SCREEN)->Row(100);
   const int w = ScreenPixelWidth;
   EXPECT_EQ(row[5] & 0xFF, 0u);            // dark end: gone
@@ -209,21 +209,21 @@ TEST_F(TransitionCommands, AMissingMaskGivesATransitionThatDrawsNothingThroughIt
   SystemDatabase.SetString(11, 0, 0, "../outside.png");
   Run({Cmd(CMD_SET_TRANSITION, {0, 10}), Cmd(CMD_RUN_TRANSITION)});
   EXPECT_EQ(Var(0), 1);
-  EXPECT_EQ(GameSystem.transitionKindInForce, 0);
+  EXPECT_EQ(GameSystem.transition.kindInForce, 0);
   GameSystem.Update();
   PaintBack(0x000000);
-  GameSystem.DrawTransition();
+  GameSystem.transition.Draw();
   EXPECT_EQ(FindImageSurface(KIT_BACK_SCREEN)->Row(5)[5] & 0xFFFFFFu, 0u);
 }
 
 TEST_F(TransitionCommands, AHostileDurationNeverWrapsTheCountdown) {
   Run({Cmd(CMD_SET_TRANSITION, {-1, 0, INT_MIN}), Cmd(CMD_RUN_TRANSITION)});
   EXPECT_EQ(Var(0), 1);
-  EXPECT_EQ(GameSystem.transitionCountdown, -10);
+  EXPECT_EQ(GameSystem.transition.countdown, -10);
   GameSystem.Update();
-  EXPECT_EQ(GameSystem.transitionCountdown, -10);
-  GameSystem.DrawTransition();
-  EXPECT_EQ(GameSystem.transitionRunning, 0);
+  EXPECT_EQ(GameSystem.transition.countdown, -10);
+  GameSystem.transition.Draw();
+  EXPECT_EQ(GameSystem.transition.running, 0);
 }
 
 }  // namespace

@@ -125,20 +125,20 @@ TEST_F(FramePacing, ExtraWaitIsAddedOnceAndNeverOwed) {
   // budget wait longer than the extra wait clears it rather than leaving a
   // negative balance that would swallow a later extra wait.
   PacingRun run = Run(1, 0, 0, 3, [](int turn) {
-    if (turn == 1) GameSystem.extraWait = 5;
-    if (turn == 2) GameSystem.extraWait += 40;
+    if (turn == 1) GameSystem.frame.extraWait = 5;
+    if (turn == 2) GameSystem.frame.extraWait += 40;
   });
   ASSERT_GE(run.waits.size(), 3u);
   EXPECT_EQ(run.waits[0], 33);  // 5 taken up by the budget wait
   EXPECT_EQ(run.waits[1], 17);
   EXPECT_EQ(run.waits[2], 23);  // 40 - 17
-  EXPECT_EQ(GameSystem.extraWait, 0);
+  EXPECT_EQ(GameSystem.frame.extraWait, 0);
 
   // Steady path: added to the one wait, then cleared.
   TearDown();
   SetUp();
   run = Run(1, 0, 0, 64, [](int turn) {
-    if (turn == 62) GameSystem.extraWait = 10;
+    if (turn == 62) GameSystem.frame.extraWait = 10;
   });
   ASSERT_EQ(run.waits.size(), 63u);
   EXPECT_EQ(run.waits[60], 16);
@@ -148,7 +148,7 @@ TEST_F(FramePacing, ExtraWaitIsAddedOnceAndNeverOwed) {
 
 TEST_F(FramePacing, SteadyFramesLastAtLeastTheirMicroseconds) {
   std::vector<int64_t> starts;
-  Run(1, 0, 0, 100, [&](int) { starts.push_back(GameSystem.frameStartRing[0]); });
+  Run(1, 0, 0, 100, [&](int) { starts.push_back(GameSystem.frame.startRing[0]); });
   for (size_t i = 62; i < starts.size(); ++i) EXPECT_GT(starts[i] - starts[i - 1], 16650) << i;
 }
 
@@ -174,7 +174,7 @@ TEST_F(FramePacing, DrawnFramesArePresentedAtTheNextTurn) {
 
 TEST_F(FramePacing, FrameStartRingKeepsFiveNewestFirst) {
   Run(1, 0, 0, 7);
-  const int64_t* ring = GameSystem.frameStartRing;
+  const int64_t* ring = GameSystem.frame.startRing;
   for (int i = 0; i < 4; ++i) EXPECT_GT(ring[i], ring[i + 1]) << i;
   EXPECT_GT(ring[4], 0);
 }

@@ -33,6 +33,7 @@
 #include "shell/game_wiring.h"
 #include "shellstate/game_random.h"
 #include "shellstate/game_replay.h"
+#include "shellstate/game_system.h"
 #include "sound/game_sound.h"
 #include "support/game_harness.h"
 
@@ -161,6 +162,7 @@ TEST(ProgramReset, PutsEveryRecordAGameRunChangedBackToProgramLoad) {
     ASSERT_NE(LiveRecords().variables, FreshRecords().variables);
     ASSERT_NE(LiveRecords().map, FreshRecords().map);
     ASSERT_FALSE(GameSound == Game_Sound());
+    ASSERT_FALSE(GameSystem == Game_System());
   }  // the game's end resets the program
   // Read first: writing the records below draws on the random source.
   const std::map<std::string, std::string> resetState = LiveState();
@@ -182,6 +184,20 @@ TEST(ProgramReset, PutsEveryRecordAGameRunChangedBackToProgramLoad) {
   EXPECT_TRUE(GameSaveStore.missing.empty());
   EXPECT_TRUE(GameSaveStore.pending.empty());
   EXPECT_EQ(GameSaveStore.currentFileName, "");
+
+  // The system record has no save section: it is compared field by field, a
+  // group at a time so that a failure names the group.
+  const Game_System freshSystem;
+  EXPECT_TRUE(GameSystem.message == freshSystem.message);
+  EXPECT_TRUE(GameSystem.choice == freshSystem.choice);
+  EXPECT_TRUE(GameSystem.transfer == freshSystem.transfer);
+  EXPECT_TRUE(GameSystem.transition == freshSystem.transition);
+  EXPECT_TRUE(GameSystem.frame == freshSystem.frame);
+  EXPECT_TRUE(GameSystem.sound == freshSystem.sound);
+  EXPECT_TRUE(GameSystem.mapView == freshSystem.mapView);
+  EXPECT_TRUE(GameSystem.cursor == freshSystem.cursor);
+  EXPECT_TRUE(GameSystem.clock == freshSystem.clock);
+  EXPECT_TRUE(GameSystem == freshSystem);  // and the fields of no group
 
   // The state beside the records: each piece the walk changed is back at its
   // program-load value.

@@ -82,7 +82,7 @@ TEST_F(WindowTitle, InformationModeShowsRatesThenTheTitleReturns) {
   GameSystem.debugInfoMode = 1;
   UpdateTitleAndFpsText();
   EXPECT_EQ(Title(), "[描画FPS0/内部FPS0] [高スペック用/なめらか(F5で変更)]　 F8:情報変更");
-  GameSystem.cursorConfinementAllowed = 1;
+  GameSystem.cursor.confinementAllowed = 1;
   GameSystem.debugInfoMode = -11;  // a new mode writes the line even with the same rates
   UpdateTitleAndFpsText();
   EXPECT_EQ(Title(), "[描画FPS0/内部FPS0] [高スペック用/なめらか(F5で変更)]　 F8:情報変更 / F9:カーソルロック[ON]");
@@ -105,7 +105,7 @@ TEST_F(WindowTitle, TestPlayTimingBar) {
   for (const Case& c : cases) {
     ResetWindowTitleState();
     GameSystem.debugInfoMode = 1;
-    GameSystem.frameStartRing[3] = c.slowestMicroseconds;
+    GameSystem.frame.startRing[3] = c.slowestMicroseconds;
     for (int frame = 0; frame < 5; ++frame) UpdateTitleAndFpsText();  // the line is written every fifth frame
     const std::string title = Title();
     ASSERT_GE(title.size(), std::string(c.tail).size()) << title;

@@ -193,8 +193,8 @@ TEST_F(ErrorOverlayWait, ClosingTheWindowEndsTheProgram) {
   SetKitFrameLimit(4);
   Report("closing");
   EXPECT_EQ(GameSystem.gameState, -1);
-  EXPECT_EQ(GameSystem.frameCommandCount, FRAME_STEP_CAP);
-  EXPECT_EQ(GameSystem.commandsStopped, 1);
+  EXPECT_EQ(GameSystem.frame.commandCount, FRAME_STEP_CAP);
+  EXPECT_EQ(GameSystem.frame.commandsStopped, 1);
   // After the window has gone, reports are only logged.
   GameSystem.gameState = 1;
   Report("after");

@@ -24,7 +24,7 @@ class GameSystemTest : public ::testing::Test {
     ASSERT_EQ(InitKit(), 0);
     GameSystem.RecreateTransitionScreens();
     DrawRectangle(0, 0, 4, 4, PackColor(255, 255, 255), 1);
-    ASSERT_EQ(CaptureDrawTargetToImage(0, 0, 4, 4, GameSystem.capturedScreen), 0);
+    ASSERT_EQ(CaptureDrawTargetToImage(0, 0, 4, 4, GameSystem.transition.capturedScreen), 0);
     ClearDrawScreen();
   }
   static int BackRed() { return (KitBackScreen().Row(1)[1] >> 16) & 0xFF; }
@@ -34,49 +34,49 @@ class GameSystemTest : public ::testing::Test {
 TEST_F(GameSystemTest, ConstructedAndResetValues) {
   Game_System s;
   EXPECT_EQ(s.gameState, 0);
-  EXPECT_EQ(s.messageWaiterKind, -1);
-  EXPECT_EQ(s.choiceWaiterDepth, -1);
+  EXPECT_EQ(s.message.waiterKind, -1);
+  EXPECT_EQ(s.choice.waiterDepth, -1);
   EXPECT_EQ(s.reservedCommonEvent, -1);
-  EXPECT_EQ(s.selectedChoice, -1);
-  EXPECT_EQ(s.transitionKind, 1);
-  EXPECT_EQ(s.transitionCountdown, 20);
-  EXPECT_EQ(s.transitionDuration, 20);
-  EXPECT_EQ(s.transitionImage, 0);
-  EXPECT_EQ(s.transitionKindInForce, -1);
-  EXPECT_EQ(s.transitionImageInForce, -1);
-  EXPECT_EQ(s.transitionCountdownInForce, -1);
-  EXPECT_EQ(s.transitionDurationInForce, -1);
-  EXPECT_EQ(s.cursorConfinementOn, 1);
-  EXPECT_EQ(s.cursorConfinementAllowed, 0);
-  EXPECT_EQ(s.VisibleCellsStale, 1);
-  EXPECT_EQ(s.TileWindow[5], -99999);
+  EXPECT_EQ(s.choice.selected, -1);
+  EXPECT_EQ(s.transition.kind, 1);
+  EXPECT_EQ(s.transition.countdown, 20);
+  EXPECT_EQ(s.transition.duration, 20);
+  EXPECT_EQ(s.transition.image, 0);
+  EXPECT_EQ(s.transition.kindInForce, -1);
+  EXPECT_EQ(s.transition.imageInForce, -1);
+  EXPECT_EQ(s.transition.countdownInForce, -1);
+  EXPECT_EQ(s.transition.durationInForce, -1);
+  EXPECT_EQ(s.cursor.confinementOn, 1);
+  EXPECT_EQ(s.cursor.confinementAllowed, 0);
+  EXPECT_EQ(s.mapView.visibleCellsStale, 1);
+  EXPECT_EQ(s.mapView.tileWindow[5], -99999);
   EXPECT_EQ(s.legacyTextSpacing, 0);
   EXPECT_EQ(s.systemVersion.platformId, 2);
 
   // ResetFields puts back the reset fields only.
-  s.pendingMessageText = "text";
-  s.messageWaiterKind = 1;
-  s.selectedChoice = 3;
-  s.clockOffset = 60;
-  s.TileWindow[2] = 5;
-  s.transferPending = 1;   // not a reset field
-  s.transitionCountdown = 4;
-  s.lastMessageText = "kept";
+  s.message.pendingText = "text";
+  s.message.waiterKind = 1;
+  s.choice.selected = 3;
+  s.clock.offset = 60;
+  s.mapView.tileWindow[2] = 5;
+  s.transfer.pending = 1;   // not a reset field
+  s.transition.countdown = 4;
+  s.message.lastText = "kept";
   s.ResetFields();
-  EXPECT_EQ(s.pendingMessageText, "");
-  EXPECT_EQ(s.messageWaiterKind, -1);
-  EXPECT_EQ(s.selectedChoice, -1);
-  EXPECT_EQ(s.clockOffset, 0);
-  EXPECT_EQ(s.TileWindow[2], -99999);
-  EXPECT_EQ(s.transferPending, 1);
-  EXPECT_EQ(s.transitionCountdown, 4);
-  EXPECT_EQ(s.lastMessageText, "kept");
+  EXPECT_EQ(s.message.pendingText, "");
+  EXPECT_EQ(s.message.waiterKind, -1);
+  EXPECT_EQ(s.choice.selected, -1);
+  EXPECT_EQ(s.clock.offset, 0);
+  EXPECT_EQ(s.mapView.tileWindow[2], -99999);
+  EXPECT_EQ(s.transfer.pending, 1);
+  EXPECT_EQ(s.transition.countdown, 4);
+  EXPECT_EQ(s.message.lastText, "kept");
 
   Game_System copy;
-  s.choiceTexts[9] = "last choice";
+  s.choice.texts[9] = "last choice";
   copy = s;
-  EXPECT_EQ(copy.choiceTexts[9], "last choice");
-  EXPECT_EQ(copy.transferPending, 1);
+  EXPECT_EQ(copy.choice.texts[9], "last choice");
+  EXPECT_EQ(copy.transfer.pending, 1);
 }
 
 TEST_F(GameSystemTest, WaitersAreReachedThroughTokensThatOutliveThem) {
@@ -84,33 +84,33 @@ TEST_F(GameSystemTest, WaitersAreReachedThroughTokensThatOutliveThem) {
   Game_System& s = GameSystem;
   {
     FakeInterpreter waiter;
-    s.SetMessageWaiter(1, waiter.ref);
-    s.ReleaseMessageWaiter();
+    s.message.SetWaiter(1, waiter.ref);
+    s.message.ReleaseWaiter();
     EXPECT_EQ(waiter.messageWait, 0);
 
     waiter.messageWait = 1;
-    s.SetMessageWaiter(-1, waiter.ref);  // kind -1: nobody waits
-    s.ReleaseMessageWaiter();
+    s.message.SetWaiter(-1, waiter.ref);  // kind -1: nobody waits
+    s.message.ReleaseWaiter();
     EXPECT_EQ(waiter.messageWait, 1);
 
-    s.SetChoiceWaiter(3, waiter.ref);
-    s.DeliverChoiceResult(4);
+    s.choice.SetWaiter(3, waiter.ref);
+    s.choice.DeliverResult(4);
     EXPECT_EQ(waiter.branch[3], 4);
     EXPECT_EQ(waiter.choiceWait, 0);
 
     waiter.choiceWait = 1;
-    s.SetChoiceWaiter(500, waiter.ref);  // beyond the branch slots
-    s.DeliverChoiceResult(9);
+    s.choice.SetWaiter(500, waiter.ref);  // beyond the branch slots
+    s.choice.DeliverResult(9);
     EXPECT_EQ(waiter.choiceWait, 1);
-    s.SetChoiceWaiter(0, waiter.ref);
-    s.SetMessageWaiter(1, waiter.ref);
+    s.choice.SetWaiter(0, waiter.ref);
+    s.message.SetWaiter(1, waiter.ref);
   }
   // The waiter is gone; its tokens find nobody, and a new interpreter in the
   // same registry slot is not mistaken for it.
   FakeInterpreter other;
-  EXPECT_EQ(ResolveInterpreter(s.messageWaiter), nullptr);
-  s.ReleaseMessageWaiter();
-  s.DeliverChoiceResult(2);
+  EXPECT_EQ(ResolveInterpreter(s.message.waiter), nullptr);
+  s.message.ReleaseWaiter();
+  s.choice.DeliverResult(2);
   EXPECT_EQ(other.messageWait, 1);
   EXPECT_EQ(other.branch[0], 0);
   EXPECT_EQ(ResolveInterpreter(other.ref), other.AsInterpreter());
@@ -123,19 +123,19 @@ TEST_F(GameSystemTest, TransitionCountdownAndFade) {
   Game_System& s = GameSystem;
   FramesPerTick = 1;
   // A plain fade of 20 frames started during a frame's update.
-  s.transitionRunning = 1;
-  s.transitionKindInForce = 1;
-  s.transitionDurationInForce = 20;
-  s.transitionCountdown = s.transitionCountdownInForce = 20;
+  s.transition.running = 1;
+  s.transition.kindInForce = 1;
+  s.transition.durationInForce = 20;
+  s.transition.countdown = s.transition.countdownInForce = 20;
   s.Update();
-  EXPECT_EQ(s.transitionCountdown, 19);
-  EXPECT_EQ(s.transitionCountdownInForce, 18);  // one step ahead
+  EXPECT_EQ(s.transition.countdown, 19);
+  EXPECT_EQ(s.transition.countdownInForce, 18);  // one step ahead
 
   std::vector<int> alphas;
   for (int frame = 1; frame <= 20; ++frame) {
     ClearDrawScreen();
-    s.DrawTransition();
-    if (!s.transitionRunning) {
+    s.transition.Draw();
+    if (!s.transition.running) {
       EXPECT_EQ(frame, 20);
       break;
     }
@@ -146,33 +146,33 @@ TEST_F(GameSystemTest, TransitionCountdownAndFade) {
   EXPECT_NEAR(alphas.front(), 229, 1);  // 18 x 255 / 20
   EXPECT_NEAR(alphas[1], 216, 1);       // 17 x 255 / 20
   EXPECT_EQ(alphas.back(), 0);          // the nineteenth frame draws at alpha 0
-  EXPECT_EQ(s.transitionKindInForce, -1);
-  EXPECT_EQ(s.transitionCountdown, 0);
+  EXPECT_EQ(s.transition.kindInForce, -1);
+  EXPECT_EQ(s.transition.countdown, 0);
 
   // The countdowns stop at -10; FramesPerTick 2 counts twice as fast.
   FramesPerTick = 2;
   for (int i = 0; i < 10; ++i) s.Update();
-  EXPECT_EQ(s.transitionCountdown, -10);
-  EXPECT_EQ(s.transitionCountdownInForce, -10);
+  EXPECT_EQ(s.transition.countdown, -10);
+  EXPECT_EQ(s.transition.countdownInForce, -10);
 }
 
 TEST_F(GameSystemTest, TwoStageTransitionCapturesAndStartsAgain) {
   SmallScreenWithWhiteCapture();
   Game_System& s = GameSystem;
-  s.transitionRunning = 1;
-  s.twoStageTransition = 1;
-  s.screenFrozen = 1;
-  s.transitionKindInForce = 1;
-  s.transitionDurationInForce = 30;
-  s.transitionCountdownInForce = -1;
+  s.transition.running = 1;
+  s.transition.twoStage = 1;
+  s.transition.screenFrozen = 1;
+  s.transition.kindInForce = 1;
+  s.transition.durationInForce = 30;
+  s.transition.countdownInForce = -1;
   DrawRectangle(0, 0, 4, 4, PackColor(200, 0, 0), 1);
-  s.DrawTransition();
-  EXPECT_EQ(s.twoStageTransition, 0);
-  EXPECT_EQ(s.screenFrozen, 0);
-  EXPECT_EQ(s.transitionRunning, 1);
-  EXPECT_EQ(s.transitionCountdown, 30);
-  EXPECT_EQ(s.transitionCountdownInForce, 30);
-  const KitSurface* captured = FindImageSurface(s.capturedScreen);
+  s.transition.Draw();
+  EXPECT_EQ(s.transition.twoStage, 0);
+  EXPECT_EQ(s.transition.screenFrozen, 0);
+  EXPECT_EQ(s.transition.running, 1);
+  EXPECT_EQ(s.transition.countdown, 30);
+  EXPECT_EQ(s.transition.countdownInForce, 30);
+  const KitSurface* captured = FindImageSurface(s.transition.capturedScreen);
   ASSERT_NE(captured, nullptr);
   EXPECT_EQ((captured->Row(2)[2] >> 16) & 0xFF, 200u);  // the screen as it was
 }
@@ -181,33 +181,33 @@ TEST_F(GameSystemTest, EndingATransitionReleasesOnlyAForeignMask) {
   SmallScreenWithWhiteCapture();
   Game_System& s = GameSystem;
   const int shared = CreateBlankImage(4, 4);
-  s.transitionImage = shared;
-  s.transitionImageInForce = shared;
-  s.transitionRunning = 1;
-  s.DrawTransition();  // countdown in force -1: the transition ends
-  EXPECT_EQ(s.transitionRunning, 0);
-  EXPECT_EQ(s.transitionImageInForce, shared);  // the loaded mask stays
+  s.transition.image = shared;
+  s.transition.imageInForce = shared;
+  s.transition.running = 1;
+  s.transition.Draw();  // countdown in force -1: the transition ends
+  EXPECT_EQ(s.transition.running, 0);
+  EXPECT_EQ(s.transition.imageInForce, shared);  // the loaded mask stays
   EXPECT_NE(FindImageSurface(shared), nullptr);
 
   const int foreign = CreateBlankImage(4, 4);
-  s.transitionImageInForce = foreign;
-  s.twoStageTransition = 1;
-  s.transitionRunning = 1;
-  s.ResetTransition();
-  EXPECT_EQ(s.twoStageTransition, 0);
-  EXPECT_EQ(s.transitionRunning, 0);
-  EXPECT_EQ(s.transitionImageInForce, -1);
+  s.transition.imageInForce = foreign;
+  s.transition.twoStage = 1;
+  s.transition.running = 1;
+  s.transition.Stop();
+  EXPECT_EQ(s.transition.twoStage, 0);
+  EXPECT_EQ(s.transition.running, 0);
+  EXPECT_EQ(s.transition.imageInForce, -1);
   EXPECT_EQ(FindImageSurface(foreign), nullptr);
 
   // Kind 0 draws through the mask: dark mask pixels show the capture first.
-  s.transitionImageInForce = shared;
-  s.transitionKindInForce = 0;
-  s.transitionDurationInForce = 10;
-  s.transitionCountdownInForce = 10;
-  s.transitionRunning = 1;
+  s.transition.imageInForce = shared;
+  s.transition.kindInForce = 0;
+  s.transition.durationInForce = 10;
+  s.transition.countdownInForce = 10;
+  s.transition.running = 1;
   ClearDrawScreen();
-  s.DrawTransition();
-  EXPECT_EQ(s.transitionRunning, 1);
+  s.transition.Draw();
+  EXPECT_EQ(s.transition.running, 1);
 }
 
 TEST_F(GameSystemTest, LoadTransitionImage) {
@@ -219,48 +219,48 @@ TEST_F(GameSystemTest, LoadTransitionImage) {
   ASSERT_TRUE(WriteSurfacePng(grey, (game.path() / "mask.png").string(), 6, &why)) << why;
 
   // -2 with no file name changes nothing.
-  s.transitionDuration = 33;
-  s.transitionWait = 1;
-  s.transitionKind = 0;
-  s.LoadTransitionImage(-2, 5, 0);
-  EXPECT_EQ(s.transitionDuration, 33);
-  EXPECT_EQ(s.transitionWait, 1);
-  EXPECT_EQ(s.transitionKind, 0);
-  EXPECT_EQ(s.transitionImage, 0);
+  s.transition.duration = 33;
+  s.transition.wait = 1;
+  s.transition.kind = 0;
+  s.transition.LoadImage(-2, 5, 0);
+  EXPECT_EQ(s.transition.duration, 33);
+  EXPECT_EQ(s.transition.wait, 1);
+  EXPECT_EQ(s.transition.kind, 0);
+  EXPECT_EQ(s.transition.image, 0);
 
   // -2 with a stored name reloads it and keeps the other values.
-  s.transitionImageFile = (game.path() / "mask.png").string();
-  s.LoadTransitionImage(-2, 5, 0);
-  const int loaded = s.transitionImage;
+  s.transition.imageFile = (game.path() / "mask.png").string();
+  s.transition.LoadImage(-2, 5, 0);
+  const int loaded = s.transition.image;
   EXPECT_GE(loaded, 1);
-  EXPECT_EQ(s.transitionDuration, 33);
+  EXPECT_EQ(s.transition.duration, 33);
 
   // Another negative source: a plain fade; the loaded mask is released.
-  s.LoadTransitionImage(-1, 12, 1);
+  s.transition.LoadImage(-1, 12, 1);
   EXPECT_EQ(FindImageSurface(loaded), nullptr);
-  EXPECT_EQ(s.transitionImage, 0);
-  EXPECT_EQ(s.transitionImageFile, "");
-  EXPECT_EQ(s.transitionKind, 1);
-  EXPECT_EQ(s.transitionDuration, 12);
-  EXPECT_EQ(s.transitionWait, 1);
+  EXPECT_EQ(s.transition.image, 0);
+  EXPECT_EQ(s.transition.imageFile, "");
+  EXPECT_EQ(s.transition.kind, 1);
+  EXPECT_EQ(s.transition.duration, 12);
+  EXPECT_EQ(s.transition.wait, 1);
 
   // A mask in force is not released by the next load.
-  s.transitionImageFile = (game.path() / "mask.png").string();
-  s.LoadTransitionImage(-2, 0, 0);
-  s.transitionImageInForce = s.transitionImage;
-  const int inForce = s.transitionImage;
-  s.LoadTransitionImage(-1, 20, 0);
+  s.transition.imageFile = (game.path() / "mask.png").string();
+  s.transition.LoadImage(-2, 0, 0);
+  s.transition.imageInForce = s.transition.image;
+  const int inForce = s.transition.image;
+  s.transition.LoadImage(-1, 20, 0);
   EXPECT_NE(FindImageSurface(inForce), nullptr);
 
   // A row of the transition list names a file below the data folder (no
   // database here: the missing cell is reported and nothing loads).
   BasePath = game.str() + "/Data/";
   ::testing::internal::CaptureStderr();
-  s.LoadTransitionImage(0, 20, 0);
+  s.transition.LoadImage(0, 20, 0);
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(s.transitionKind, 0);
-  EXPECT_EQ(s.transitionImageFile.rfind(BasePath, 0), 0u);
-  EXPECT_LT(s.transitionImage, 1);
+  EXPECT_EQ(s.transition.kind, 0);
+  EXPECT_EQ(s.transition.imageFile.rfind(BasePath, 0), 0u);
+  EXPECT_LT(s.transition.image, 1);
 }
 
 TEST_F(GameSystemTest, WorkScreensAreWholeGamePixels) {
@@ -270,7 +270,7 @@ TEST_F(GameSystemTest, WorkScreensAreWholeGamePixels) {
   ScreenPixelHeight = 801;
   GameSystem.reservedCommonEvent = 7;
   GameSystem.RecreateTransitionScreens();
-  const int first = GameSystem.capturedScreen;
+  const int first = GameSystem.transition.capturedScreen;
   int w = 0, h = 0;
   ASSERT_EQ(GetImageSize(first, &w, &h), 0);
   EXPECT_EQ(w, 1000);
@@ -285,45 +285,45 @@ TEST_F(GameSystemTest, CursorConfinement) {
   ASSERT_EQ(InitKit(), 0);
   Game_System& s = GameSystem;
   KitRect r;
-  s.cursorConfinementAllowed = 1;
-  s.ConfineCursor(5);
-  EXPECT_EQ(s.cursorConfinementOn, 1);
+  s.cursor.confinementAllowed = 1;
+  s.cursor.Confine(5);
+  EXPECT_EQ(s.cursor.confinementOn, 1);
   ASSERT_TRUE(GetKitCursorClip(&r));
   EXPECT_EQ(r.right, 640);
   EXPECT_EQ(r.bottom, 480);
   SetWindowScale(1.5, -1.0);
-  s.ConfineCursor(-1);
+  s.cursor.Confine(-1);
   ASSERT_TRUE(GetKitCursorClip(&r));
   EXPECT_EQ(r.right, 960);
   EXPECT_EQ(r.bottom, 720);
 
-  s.ConfineCursor(-3);
-  EXPECT_EQ(s.cursorConfinementOn, 0);
+  s.cursor.Confine(-3);
+  EXPECT_EQ(s.cursor.confinementOn, 0);
   EXPECT_FALSE(GetKitCursorClip(&r));
 
-  s.ConfineCursor(1);
+  s.cursor.Confine(1);
   GameIniSettings.WindowModeFlag = 0;  // full screen: always free
-  s.ConfineCursor(-1);
-  EXPECT_EQ(s.cursorConfinementOn, 1);
+  s.cursor.Confine(-1);
+  EXPECT_EQ(s.cursor.confinementOn, 1);
   EXPECT_FALSE(GetKitCursorClip(&r));
   GameIniSettings.WindowModeFlag = 1;
-  s.cursorConfinementAllowed = 0;
-  s.ConfineCursor(1);
+  s.cursor.confinementAllowed = 0;
+  s.cursor.Confine(1);
   EXPECT_FALSE(GetKitCursorClip(&r));
   // The frame update re-applies it while the window is active.
-  s.cursorConfinementAllowed = 1;
+  s.cursor.confinementAllowed = 1;
   s.Update();
   EXPECT_TRUE(GetKitCursorClip(&r));
 }
 
 TEST_F(GameSystemTest, StoppingCommandsAndSoundLists) {
-  GameSystem.StopAllCommandsThisFrame();
-  EXPECT_EQ(GameSystem.frameCommandCount, FRAME_STEP_CAP);
-  EXPECT_EQ(GameSystem.commandsStopped, 1);
-  GameSystem.soundListCounters[1] = 4;
-  GameSystem.StoreSoundListSizes();
-  EXPECT_EQ(GameSystem.soundListSizes[0], SystemDatabase.GetRecordCount(1) - 10);
-  EXPECT_EQ(GameSystem.soundListCounters[1], 0);
+  GameSystem.frame.StopAllCommands();
+  EXPECT_EQ(GameSystem.frame.commandCount, FRAME_STEP_CAP);
+  EXPECT_EQ(GameSystem.frame.commandsStopped, 1);
+  GameSystem.sound.listCounters[1] = 4;
+  GameSystem.sound.StoreListSizes();
+  EXPECT_EQ(GameSystem.sound.listSizes[0], SystemDatabase.GetRecordCount(1) - 10);
+  EXPECT_EQ(GameSystem.sound.listCounters[1], 0);
 }
 
 }  // namespace

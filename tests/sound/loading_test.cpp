@@ -85,7 +85,7 @@ TEST_F(Loading, PlayFileReadsValuesFromTheTextAndUpdatesRunningMusic) {
   EXPECT_EQ(SystemDatabase.GetNumber(1, row, 1), 80);
   EXPECT_EQ(SystemDatabase.GetNumber(1, row, 2), 120);
   EXPECT_EQ(SystemDatabase.GetNumber(1, row, 3), 7);
-  EXPECT_EQ(GameSystem.fileSoundVolume, 80);
+  EXPECT_EQ(GameSystem.sound.fileSoundVolume, 80);
   GameSound.Play(SOUND_KIND_BGM, row, 0, 0, 0);
   GameSound.Update();
   GameSound.Update();
@@ -120,7 +120,7 @@ TEST_F(Loading, PlayFileTextCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    GameSystem.soundListCounters[SOUND_KIND_SE] = 0;
+    GameSystem.sound.listCounters[SOUND_KIND_SE] = 0;
     EXPECT_EQ(GameSound.PlayFile(SOUND_KIND_SE, 0, 0, 100, 100, 0, c.text), c.result);
     if (c.result >= 0) EXPECT_EQ(SystemDatabase.GetNumber(3, c.result, 1), c.volume);
   }
@@ -235,7 +235,7 @@ TEST_F(Loading, TheLoadedCountKeepsToTheRowsOfEachType) {
 TEST_F(Loading, TypeShorterThanItsSpareRowsTakesNoFile) {
   BuildTone("a.wav");
   SystemDatabase.ResizeType(3, 4);
-  GameSystem.StoreSoundListSizes();
+  GameSystem.sound.StoreListSizes();
   EXPECT_EQ(GameSound.PlayFile(SOUND_KIND_SE, 0, 0, 100, 100, 0, "a.wav"), SOUND_PLAY_FILE_HANDLED);
   EXPECT_TRUE(GameSound.seQueueHandles.empty());
 }

@@ -40,14 +40,14 @@ TEST_F(MapAudio, NumbersBelowMinusOneKeepWhatPlaysAndSetTheVolumeAgain) {
        [] {
          ToneRow(SOUND_KIND_BGM, 1);
          GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
-         GameSystem.musicVolumeInForce = 40;
+         GameSystem.sound.musicVolumeInForce = 40;
        },
        -5, -2, "", 1, -1, 40, -1},
       {"background sound -4 likewise",
        [] {
          ToneRow(SOUND_KIND_BGS, 2);
          GameSound.Play(SOUND_KIND_BGS, 2, 0, 0, 0);
-         GameSystem.backgroundSoundVolumeInForce = 30;
+         GameSystem.sound.backgroundSoundVolumeInForce = 30;
        },
        -2, -4, "", -1, 2, -1, 30},
       // The name answers that there is nothing more to play; while the sound in

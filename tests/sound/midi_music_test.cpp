@@ -68,11 +68,11 @@ TEST_F(MidiMusic, RowsArePreparedAtTheFirstPlayAndPlayThroughTheBinding) {
   GameSound.Play(SOUND_KIND_BGM, 3, 0, 0, 0);
   GameSound.SetVolume(SOUND_KIND_BGM, 0);
   for (int i = 0; i < 4; ++i) GameSound.Update();
-  EXPECT_EQ(GameSystem.midiPaused, 1);
+  EXPECT_EQ(GameSystem.sound.midiPaused, 1);
   EXPECT_EQ(StatusField(0), 2);
   GameSound.SetVolume(SOUND_KIND_BGM, 80);
   GameSound.Update();
-  EXPECT_EQ(GameSystem.midiPaused, 0);
+  EXPECT_EQ(GameSystem.sound.midiPaused, 0);
   EXPECT_EQ(StatusField(0), 1);
 
   GameSound.Play(SOUND_KIND_BGM, -1, 0, 0, 0);

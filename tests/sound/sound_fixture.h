@@ -39,7 +39,7 @@ class SoundTest : public InterpreterTest {
       SystemDatabase.RebuildTypeItems(type, {2, 1, 1, 1}, 4, {0, 0, 0, 0});
       SystemDatabase.ResizeType(type, kRows);
     }
-    GameSystem.StoreSoundListSizes();
+    GameSystem.sound.StoreListSizes();
     GameSound.ResizeSoundLists();
   }
 

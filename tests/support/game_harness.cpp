@@ -162,7 +162,7 @@ void HeadlessGame::RunFramesUntilEnd(int n, int& ran) {
     }
     PumpWindowMessages();
     GameInput.Sample();
-    int64_t* ring = GameSystem.frameStartRing;
+    int64_t* ring = GameSystem.frame.startRing;
     std::copy_backward(ring, ring + 4, ring + 5);
     ring[0] = GetTickMicroseconds();
     scene_->drawFlag = 1;

@@ -237,7 +237,7 @@ TEST_F(SystemVariables, ClockReadsUtcOrLocalTimePlusTheOffset) {
 
 TEST_F(SystemVariables, MillisecondsIntoTheSecondStayBelowTwoThousand) {
   for (int mark : {0, 1000000, -5, INT_MAX}) {
-    GameSystem.secondMark = mark;
+    GameSystem.frame.secondMark = mark;
     const int32_t v = Read(GameVariables, 30);
     EXPECT_GE(v, 0) << mark;
     EXPECT_LE(v, 1999) << mark;

@@ -50,7 +50,7 @@ TEST(BuiltGameTiles, StartMapShowsItsTilesAtEveryChipSizeAndScale) {
       GameMap.zoom = 100;
       GameScreen.sysVar139 = 0;
       ClearDrawScreen();
-      GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+      GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
       for (uint8_t pass = 0; pass < 3; ++pass) tiles.DrawLayerPass(pass, 0);
       const KitSurface* screen = FindImageSurface(KIT_BACK_SCREEN);
       ASSERT_NE(screen, nullptr);

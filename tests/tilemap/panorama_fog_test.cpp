@@ -170,9 +170,9 @@ TEST_F(PanoramaFogTest, NamesWithLinesSetFileSpeedsAndDivisor) {
     GameScreen.panoramaSpeedY = 6;
     GameScreen.panoramaMode = 7;
     GameScreen.panoramaFile = c.text;
-    GameSystem.panoramaChanged = 1;
+    GameSystem.mapView.panoramaChanged = 1;
     panorama.ApplyChangedImage();
-    EXPECT_EQ(GameSystem.panoramaChanged, 0);
+    EXPECT_EQ(GameSystem.mapView.panoramaChanged, 0);
     EXPECT_EQ(GameScreen.panoramaNumber, c.number);
     EXPECT_EQ(GameScreen.panoramaFile, c.file);
     EXPECT_EQ(GameScreen.panoramaSpeedX, c.speedX);
@@ -249,7 +249,7 @@ TEST_F(PanoramaFogTest, BothLayersLoadTheirRowsOfTypeThirteen) {
 
 TEST_F(PanoramaFogTest, NumberMinusTwoReloadsTheStoredName) {
   GameScreen.panoramaFile = "Picture/pano.png\n0\n0";
-  GameSystem.panoramaChanged = 1;
+  GameSystem.mapView.panoramaChanged = 1;
   panorama.Draw();
   ASSERT_EQ(GameScreen.panoramaNumber, -2);
   // A loaded game brings number -2 and the name; the fresh layer loads it again.

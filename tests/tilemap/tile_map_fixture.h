@@ -94,7 +94,7 @@ class TileMapTest : public ::testing::Test {
     ClearDrawScreen();
     tiles.scrollX = scrollX;
     tiles.scrollY = scrollY;
-    GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+    GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
     tiles.DrawLayerPass(0, 0);
     for (int r = -2; r < GameMap.height + 2; ++r) tiles.DrawLayerPass(1, r);
     tiles.DrawLayerPass(2, 0);

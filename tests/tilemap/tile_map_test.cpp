@@ -53,7 +53,7 @@ TEST_F(TileMapTest, PassesShareTheNextLayerTable) {
     else GameMap.flagWords[1] = c.autotileFlag;
     tiles.Construct();
     ClearDrawScreen();
-    GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+    GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
     const size_t entry = (1 + 2) * TILEMAP_TABLE_SIDE + (1 + 1);
     for (int pass = 0; pass < 3; ++pass) {
       tiles.DrawLayerPass(static_cast<uint8_t>(pass), 1);
@@ -76,7 +76,7 @@ TEST_F(TileMapTest, LevelTilesDrawOnlyWithTheirRow) {
   GameMap.SetTile(0, 0, 2, 5);
   tiles.Construct();
   ClearDrawScreen();
-  GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+  GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
   tiles.DrawLayerPass(0, 0);
   tiles.DrawLayerPass(1, 2);
   EXPECT_EQ(Pixel(5, 32 + 5), kBlack);
@@ -193,7 +193,7 @@ TEST_F(TileMapTest, WindowFollowsScreenChipSizeAndZoom) {
     GameMap.zoomY = c.centreY;
     tiles.Construct();
     DrawFrame();
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(GameSystem.TileWindow[i], c.window[i]) << "entry " << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(GameSystem.mapView.tileWindow[i], c.window[i]) << "entry " << i;
     EXPECT_EQ(GameMap.firstDrawnTileRow, c.window[TILEWINDOW_FIRST_ROW]);
   }
 }
@@ -495,7 +495,7 @@ TEST_F(TileMapTest, TilesWithoutAFlagDrawBelowTheCharacters) {
   ASSERT_EQ(tiles.passTable.size(), size_t{MAP_TILE_FLAG_OFFSET + 8});
   GameMap.SetTile(0, 0, 0, 9);
   ClearDrawScreen();
-  GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+  GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
   tiles.DrawLayerPass(0, 0);
   EXPECT_EQ(Pixel(1, 1), TileColour(9));
 }

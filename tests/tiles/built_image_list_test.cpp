@@ -52,17 +52,17 @@ TEST(BuiltImageList, TheFrameRoutineLoadsTheListAndDrawsTheRoom) {
   ApplyTileImageListText("Tiles/stone.png=>32,0,0/1,1");
   // Chip 5 is autotile 6 in the image list's numbering: slot 7.
   ApplyTileImageListText("Tiles/lever.png=>6,0,0/1,1");
-  ASSERT_EQ(GameSystem.tilesetRefresh, 1);
+  ASSERT_EQ(GameSystem.mapView.tilesetRefresh, 1);
   game.RunFrames(3);
   ASSERT_EQ(GameMap.mapId, 0);
-  EXPECT_EQ(GameSystem.tilesetRefresh, 0);
+  EXPECT_EQ(GameSystem.mapView.tilesetRefresh, 0);
   EXPECT_EQ(GameMap.TileAt(1, 4, 2), 700000);
   const Game_TileMap& tiles = game.scene().mapView.tileMap;
   ASSERT_EQ(tiles.slotGraphics.size(), 34u);
   EXPECT_GE(tiles.slotGraphics[2], 0);
   EXPECT_GE(tiles.slotGraphics[33], 0);
   EXPECT_GE(tiles.slotGraphics[7], 0);
-  EXPECT_EQ(GameSystem.VisibleCellsStale, 0);
+  EXPECT_EQ(GameSystem.mapView.visibleCellsStale, 0);
   const KitSurface* screen = FindImageSurface(KIT_BACK_SCREEN);
   ASSERT_NE(screen, nullptr);
   auto at = [&](int x, int y) { return screen->Row(y)[x]; };

@@ -71,9 +71,9 @@ TEST_F(ImageListRefresh, ARefreshLoadsTheListOnce) {
   game.RunFrames(1);  // the map's first frame sets up its own tile map
   for (int refresh = 1; refresh <= 2; ++refresh) {
     const int before = ReportsNaming("gone.png");
-    GameSystem.tilesetRefresh = 1;
+    GameSystem.mapView.tilesetRefresh = 1;
     game.RunFrames(1);
-    EXPECT_EQ(GameSystem.tilesetRefresh, 0);
+    EXPECT_EQ(GameSystem.mapView.tilesetRefresh, 0);
     EXPECT_EQ(ReportsNaming("gone.png") - before, 1) << "refresh " << refresh;
   }
   EXPECT_EQ(At(64 + 5, 64 + 5), Opaque(gamebuild::CellColour(0, 32)));
@@ -81,7 +81,7 @@ TEST_F(ImageListRefresh, ARefreshLoadsTheListOnce) {
 
 struct ReloadCase {
   int32_t mode;  // 121
-  bool stale;    // VisibleCellsStale right after the reload
+  bool stale;    // visibleCellsStale right after the reload
 };
 
 // The layers read again from the map file, the view unmoved: the image-list
@@ -92,12 +92,12 @@ TEST_F(ImageListRefresh, ReloadedLayersMarkTheVisibleCellsStaleInTheImageListMod
     HeadlessGame game(Room(0));
     Start(game);
     game.RunFrames(2);
-    ASSERT_EQ(GameSystem.VisibleCellsStale, 0);
+    ASSERT_EQ(GameSystem.mapView.visibleCellsStale, 0);
     GameScreen.sysVar121 = c.mode;
     BuildGameFolder(Room(200000), game.folder().path());
     GameMap.ReloadTileLayers(GameMap.mapId);
     EXPECT_EQ(GameMap.TileAt(0, 2, 2), 200000) << c.mode;
-    EXPECT_EQ(GameSystem.VisibleCellsStale != 0, c.stale) << c.mode;
+    EXPECT_EQ(GameSystem.mapView.visibleCellsStale != 0, c.stale) << c.mode;
   }
 }
 

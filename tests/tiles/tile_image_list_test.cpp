@@ -37,7 +37,7 @@ class ImageListTest : public TileMapTest {
   // Loads the list and draws one frame with the chains rebuilt.
   void Draw(int32_t scrollX = 0, int32_t scrollY = 0) {
     tiles.Construct();
-    GameSystem.VisibleCellsStale = 1;
+    GameSystem.mapView.visibleCellsStale = 1;
     DrawFrame(scrollX, scrollY);
   }
 };
@@ -105,9 +105,9 @@ TEST_F(ImageListTest, ThePassTableIsReadAtSlotPlusOne) {
     GameMap.SetTile(0, 1, 1, c.layer0);
     GameMap.SetTile(1, 1, 1, 200000);
     tiles.Construct();
-    GameSystem.VisibleCellsStale = 1;
+    GameSystem.mapView.visibleCellsStale = 1;
     ClearDrawScreen();
-    GameSystem.TileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
+    GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
     for (int pass = 0; pass < 3; ++pass) {
       tiles.DrawLayerPass(static_cast<uint8_t>(pass), 1);
       EXPECT_EQ(Pixel(40, 40), c.shown[pass] < 0 ? kBlack : SlotColour(c.shown[pass])) << "pass " << pass;
@@ -245,7 +245,7 @@ TEST_F(ImageListTest, ChainsAreRebuiltWhenTheWindowMovesOrTheTilesChange) {
   EXPECT_EQ(chain[0], 3);
   EXPECT_EQ(chain[3], 6);
   EXPECT_EQ(chain[6], 15);
-  EXPECT_EQ(GameSystem.VisibleCellsStale, 0);
+  EXPECT_EQ(GameSystem.mapView.visibleCellsStale, 0);
   // A tile changed behind the renderer's back waits for the stale mark.
   GameMap.SetTile(0, 7, 1, 300000);
   DrawFrame();
@@ -258,10 +258,10 @@ TEST_F(ImageListTest, ChainsAreRebuiltWhenTheWindowMovesOrTheTilesChange) {
   GameMap.SetTile(0, 8, 1, 300000);
   DrawFrame(32, 0);
   EXPECT_EQ(Pixel(7 * 32 + 1, 33), kBlack);
-  GameSystem.VisibleCellsStale = 1;
+  GameSystem.mapView.visibleCellsStale = 1;
   DrawFrame(32, 0);
   EXPECT_EQ(Pixel(7 * 32 + 1, 33), SlotColour(2));
-  EXPECT_EQ(GameSystem.VisibleCellsStale, 0);
+  EXPECT_EQ(GameSystem.mapView.visibleCellsStale, 0);
 }
 
 TEST_F(ImageListTest, LoadingWritesTheSizesAndSkipsWhatCannotLoad) {

@@ -23,7 +23,7 @@ class TileImageListText : public ::testing::Test {
   void SetUp() override {
     FreshProgram();
     RecordErrorReports();
-    GameSystem.tilesetRefresh = 0;
+    GameSystem.mapView.tilesetRefresh = 0;
   }
   void TearDown() override { ResetProgramState(); }
 
@@ -68,10 +68,10 @@ TEST_F(TileImageListText, FieldsAreCutInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    GameSystem.tilesetRefresh = 0;
+    GameSystem.mapView.tilesetRefresh = 0;
     ApplyTileImageListText(c.text);
     EXPECT_EQ(At(c.slot), c.expected);
-    EXPECT_EQ(GameSystem.tilesetRefresh, 1);
+    EXPECT_EQ(GameSystem.mapView.tilesetRefresh, 1);
   }
   EXPECT_TRUE(Reports().empty());
   // Every list has grown to the highest slot + 1 together; earlier slots stay.
@@ -99,11 +99,11 @@ TEST_F(TileImageListText, RefusedSlotsResetAndReports) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Reports().clear();
-    GameSystem.tilesetRefresh = 0;
+    GameSystem.mapView.tilesetRefresh = 0;
     ApplyTileImageListText(c.text);
     EXPECT_EQ(Lengths(), std::vector<size_t>(5, 4));
     EXPECT_EQ(At(3), (Slot{"keep.png", 1, 1, 1, 1}));
-    EXPECT_EQ(GameSystem.tilesetRefresh, 0);
+    EXPECT_EQ(GameSystem.mapView.tilesetRefresh, 0);
     ASSERT_EQ(Reports().size(), c.reports);
     if (c.reports) {
       EXPECT_EQ(Reports()[0].line1, "[MapSetting Error] Not found \"=>\"");

@@ -17,11 +17,11 @@ class ChoiceWindowTest : public WindowsTest {
   // Opens the choices (one row per line of `rows`) and runs the frames until
   // they take input.
   void Choose(const std::string& rows, int count, int cancel = -1, int options = 0) {
-    GameSystem.pendingChoiceText = rows;
-    GameSystem.choiceCount = count;
-    GameSystem.choiceCancelSetting = cancel;
-    GameSystem.choiceOptions = options;
-    GameSystem.SetChoiceWaiter(0, MainInterpreter().Ref());
+    GameSystem.choice.pendingText = rows;
+    GameSystem.choice.count = count;
+    GameSystem.choice.cancelSetting = cancel;
+    GameSystem.choice.options = options;
+    GameSystem.choice.SetWaiter(0, MainInterpreter().Ref());
     MainInterpreter().SetBranchSlot(0, -7);
     for (int i = 0; i < 8 && choice_.isOpen == 0; ++i) Frame();
     for (int i = 0; i < 8 && choice_.isOpen && !choice_.text.IsFullyShown(); ++i) Frame();
@@ -43,7 +43,7 @@ TEST_F(ChoiceWindowTest, TheStartRowIsClampedAndTheNextRowVariableCleared) {
     Choose("a\nb\nc\n", 3);
     EXPECT_EQ(choice_.row, c.expected);
     EXPECT_EQ(GameScreen.nextChoiceRow, 0);
-    EXPECT_EQ(GameSystem.selectedChoice, c.expected);
+    EXPECT_EQ(GameSystem.choice.selected, c.expected);
   }
 }
 
@@ -88,8 +88,8 @@ TEST_F(ChoiceWindowTest, EveryCloseDeliversItsRowPlusTwo) {
       {"left key", -1, 1, [] { GameInput.left = 1; }, 100},
       {"left key without its flag", -1, 2, [] { GameInput.left = 1; }, -7},
       {"right key", -1, 2, [] { GameInput.right = 1; }, 101},
-      {"forced", -1, 0, [] { GameSystem.closeChoicesRequest = 1; }, 3},
-      {"forced with flag 4", -1, 4, [] { GameSystem.closeChoicesRequest = 1; }, 102},
+      {"forced", -1, 0, [] { GameSystem.choice.closeRequest = 1; }, 3},
+      {"forced with flag 4", -1, 4, [] { GameSystem.choice.closeRequest = 1; }, 102},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,22 +103,22 @@ TEST_F(ChoiceWindowTest, EveryCloseDeliversItsRowPlusTwo) {
     EXPECT_EQ(Delivered(), c.delivered);
     EXPECT_EQ(choice_.isOpen, c.delivered == -7 ? 1 : 0);
     if (c.delivered == -7) continue;
-    EXPECT_TRUE(GameSystem.pendingChoiceText.empty());
-    EXPECT_EQ(GameSystem.choiceWaiterDepth, -1);
-    EXPECT_EQ(GameSystem.closeChoicesRequest, 0);
+    EXPECT_TRUE(GameSystem.choice.pendingText.empty());
+    EXPECT_EQ(GameSystem.choice.waiterDepth, -1);
+    EXPECT_EQ(GameSystem.choice.closeRequest, 0);
   }
 }
 
 TEST_F(ChoiceWindowTest, ChoicesWithAMessageWaitForItsEndAndThenCloseIt) {
-  GameSystem.choicesWithMessage = 1;
-  GameSystem.pendingMessageText = "m";
-  GameSystem.pendingChoiceText = "a\nb\n";
-  GameSystem.choiceCount = 2;
-  GameSystem.SetChoiceWaiter(0, MainInterpreter().Ref());
+  GameSystem.choice.withMessage = 1;
+  GameSystem.message.pendingText = "m";
+  GameSystem.choice.pendingText = "a\nb\n";
+  GameSystem.choice.count = 2;
+  GameSystem.choice.SetWaiter(0, MainInterpreter().Ref());
   MainInterpreter().SetBranchSlot(0, -7);
   choice_.Update();
   EXPECT_EQ(choice_.isOpen, 0);  // the message is not at its end yet
-  EXPECT_EQ(GameSystem.selectedChoice, -1);
+  EXPECT_EQ(GameSystem.choice.selected, -1);
   for (int i = 0; i < 10 && !(choice_.isOpen && choice_.openDelay == 0 && choice_.text.IsFullyShown()); ++i) Frame();
   ASSERT_EQ(choice_.isOpen, 1);
   Frame();
@@ -127,7 +127,7 @@ TEST_F(ChoiceWindowTest, ChoicesWithAMessageWaitForItsEndAndThenCloseIt) {
   EXPECT_EQ(Delivered(), 2);
   // The message, updated after the choices, closes in the same frame.
   EXPECT_EQ(message_.isOpen, 0);
-  EXPECT_EQ(GameSystem.choicesWithMessage, 0);
+  EXPECT_EQ(GameSystem.choice.withMessage, 0);
 }
 
 TEST_F(ChoiceWindowTest, TheFrameFadesInAndTheCursorWaitsForIt) {
@@ -137,8 +137,8 @@ TEST_F(ChoiceWindowTest, TheFrameFadesInAndTheCursorWaitsForIt) {
   ASSERT_EQ(choice_.windowLoaded, 1);
   ASSERT_EQ(choice_.cursorLoaded, 1);
   EXPECT_EQ(choice_.cursorCellHeight, 8);
-  GameSystem.pendingChoiceText = "a\nb\n";
-  GameSystem.choiceCount = 2;
+  GameSystem.choice.pendingText = "a\nb\n";
+  GameSystem.choice.count = 2;
   Frame();
   ASSERT_EQ(choice_.openDelay, 4);
   std::vector<int> fades;
@@ -214,7 +214,7 @@ TEST_F(ChoiceWindowTest, TheMouseMovesTheCursorToTheRowUnderIt) {
   GameInput.mouseY = (box[1] + box[3]) / 2;
   Frame();
   EXPECT_EQ(choice_.row, 2);
-  EXPECT_EQ(GameSystem.selectedChoice, 2);
+  EXPECT_EQ(GameSystem.choice.selected, 2);
   GameInput.mouseX = box[0];  // on the edge: outside
   GameInput.mouseLeftPressed = 1;
   Frame();

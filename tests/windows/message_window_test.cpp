@@ -9,8 +9,8 @@ namespace {
 class MessageWindowTest : public WindowsTest {
  protected:
   void Show(const std::string& text) {
-    GameSystem.pendingMessageText = text;
-    GameSystem.messageWaiterKind = 1;
+    GameSystem.message.pendingText = text;
+    GameSystem.message.waiterKind = 1;
   }
   // The top row of the cursor drawn at column x, -1 when nothing is drawn there.
   int CursorTop(int x) {
@@ -34,12 +34,12 @@ TEST_F(MessageWindowTest, TheOpenDelayCountsDownAndPlacesTheWindowAgain) {
     message_.Close();
     Frame();  // the update after a close clears the placing
     GameScreen.messageDisplayWait = c.screenWait;
-    GameSystem.messageDisplayWait = c.shownWait;
+    GameSystem.message.displayWait = c.shownWait;
     GameScreen.messageX = 10;
     Show("abc");
     Frame();
     EXPECT_EQ(message_.isOpen, 1);
-    EXPECT_EQ(GameSystem.windowShowing, 1);
+    EXPECT_EQ(GameSystem.message.windowShowing, 1);
     EXPECT_EQ(message_.openDelay, c.expectedDelay);
     EXPECT_FLOAT_EQ(message_.text.originX, 10.0f);
     GameScreen.messageX = 20;  // moved during the delay: the last delay frame places again
@@ -51,7 +51,7 @@ TEST_F(MessageWindowTest, TheOpenDelayCountsDownAndPlacesTheWindowAgain) {
     EXPECT_FLOAT_EQ(message_.text.originX, c.expectedDelay > 0 ? 20.0f : 10.0f);
     Frame();  // the first revealing update
     EXPECT_TRUE(message_.text.IsFullyShown());
-    EXPECT_EQ(GameSystem.messageFullyShown, 1);
+    EXPECT_EQ(GameSystem.message.fullyShown, 1);
   }
 }
 
@@ -86,7 +86,7 @@ TEST_F(MessageWindowTest, EveryClosePathReleasesTheWaiterOnce) {
   auto cancel = [] { GameInput.gameCancelPressed = 1; };
   auto click = [] { GameInput.mouseLeftPressed = 1; };
   auto nothing = [] {};
-  auto forced = [] { GameSystem.closeMessageRequest = 1; };
+  auto forced = [] { GameSystem.message.closeRequest = 1; };
   const Case cases[] = {
       {"decide at the end", "ab", 0, +decide, 1},
       {"cancel at the end", "ab", 0, +cancel, 1},
@@ -119,9 +119,9 @@ TEST_F(MessageWindowTest, EveryClosePathReleasesTheWaiterOnce) {
     }
     EXPECT_EQ(message_.isOpen, 0);
     EXPECT_EQ(frames, c.framesToClose);
-    EXPECT_EQ(GameSystem.messageWaiterKind, -1);
-    EXPECT_TRUE(GameSystem.pendingMessageText.empty());
-    EXPECT_EQ(GameSystem.windowShowing, 0);
+    EXPECT_EQ(GameSystem.message.waiterKind, -1);
+    EXPECT_TRUE(GameSystem.message.pendingText.empty());
+    EXPECT_EQ(GameSystem.message.windowShowing, 0);
   }
 }
 
@@ -132,32 +132,32 @@ TEST_F(MessageWindowTest, ACloseRequestClosesWhileRevealingUnlessChoicesCameAlon
   Frame();
   Frame();
   ASSERT_FALSE(message_.text.IsFullyShown());
-  GameSystem.choicesWithMessage = 1;
-  GameSystem.closeMessageRequest = 1;
+  GameSystem.choice.withMessage = 1;
+  GameSystem.message.closeRequest = 1;
   Frame();
   EXPECT_EQ(message_.isOpen, 1);
-  GameSystem.choicesWithMessage = 0;
+  GameSystem.choice.withMessage = 0;
   Frame();
   EXPECT_EQ(message_.isOpen, 0);
-  EXPECT_EQ(GameSystem.closeMessageRequest, 0);
+  EXPECT_EQ(GameSystem.message.closeRequest, 0);
 }
 
 TEST_F(MessageWindowTest, WithChoicesTheMessageWaitsAtItsEndWithoutCursorUntilTheChoicesClose) {
   GameScreen.messageDisplayWait = 0;
   Show("ab");
-  GameSystem.choicesWithMessage = 1;
+  GameSystem.choice.withMessage = 1;
   Frame();
   Frame();
-  EXPECT_EQ(GameSystem.messageFullyShown, 1);
+  EXPECT_EQ(GameSystem.message.fullyShown, 1);
   GameInput.gameDecidePressed = 1;
   Frame();
   EXPECT_EQ(message_.isOpen, 1);
   EXPECT_EQ(message_.cursorShown, 0);
-  GameSystem.closeWithChoices = 1;
+  GameSystem.message.closeWithChoices = 1;
   Frame();
   EXPECT_EQ(message_.isOpen, 0);
-  EXPECT_EQ(GameSystem.choicesWithMessage, 0);
-  EXPECT_EQ(GameSystem.closeWithChoices, 0);
+  EXPECT_EQ(GameSystem.choice.withMessage, 0);
+  EXPECT_EQ(GameSystem.message.closeWithChoices, 0);
 }
 
 TEST_F(MessageWindowTest, TheCursorCyclesItsPatternsEveryFiveFrames) {
