@@ -59,14 +59,14 @@ void ReplaceReplay() {
 
 void ReplaceSystemRecord() {
   const int captured = GameSystem.transition.capturedScreen;
-  const int secondWork = GameSystem.stoppedMapImage;
+  const int stoppedMap = GameSystem.stoppedMapImage;
   const bool resetPending = GameSystem.resetInProgress;
   GameSystem = Game_System();
   // The map's layers go with the system record: the new map's view and tile
   // map publish theirs again.
   ResetCurrentMapLayers();
   GameSystem.transition.capturedScreen = captured;
-  GameSystem.stoppedMapImage = secondWork;
+  GameSystem.stoppedMapImage = stoppedMap;
   GameSystem.resetInProgress = resetPending;
   GameSystem.sound.StoreListSizes();
 }
