@@ -32,22 +32,17 @@ bool KeyClosesOrContinues() {
 
 }  // namespace
 
-Game_MessageWindow::~Game_MessageWindow() {
-  if (cursorImage != -1) DeleteImage(cursorImage);
-}
-
 void Game_MessageWindow::LoadGraphics() {
-  if (cursorImage != -1) DeleteImage(cursorImage);
-  cursorImage = -1;
+  cursorImage.reset();
   isOpen = cursorShown = 0;
   placed = openDelay = 0;
   const std::string name = WindowImageName(0);
   cursorPatterns = WindowImagePatterns(0);
-  cursorImage = LoadDividedGraphic(1, 1, nullptr, false, name);
-  cursorLoaded = cursorImage != -1;
+  cursorImage.reset(LoadDividedGraphic(1, 1, nullptr, false, name));
+  cursorLoaded = static_cast<bool>(cursorImage);
   text.MarkColorsStale();
   cursorWidth = cursorHeight = 0;
-  if (cursorLoaded) GetImageSize(cursorImage, &cursorWidth, &cursorHeight);
+  if (cursorLoaded) GetImageSize(cursorImage.get(), &cursorWidth, &cursorHeight);
   cursorFrame = 0;
 }
 
@@ -155,16 +150,16 @@ void Game_MessageWindow::DrawCursor() {
   }
   if (h <= 0) return;
   if (s == 1) {
-    DrawImagePart(left, topDrawn, 0, srcY, cursorWidth, h, cursorImage, 1);
+    DrawImagePart(left, topDrawn, 0, srcY, cursorWidth, h, cursorImage.get(), 1);
     return;
   }
-  const OwnedImage cell(DeriveSubImage(0, srcY, cursorWidth, h, cursorImage));
+  const OwnedImage cell(DeriveSubImage(0, srcY, cursorWidth, h, cursorImage.get()));
   if (!cell) return;
   DrawImageStretched(left * s, topDrawn, (left + cursorWidth) * s, topDrawn + h * s, cell.get(), 1);
 }
 
 void Game_MessageWindow::Draw() {
-  if (cursorLoaded && cursorShown && cursorImage != -1) DrawCursor();
+  if (cursorLoaded && cursorShown && cursorImage) DrawCursor();
   if (openDelay <= 0) {
     SetDrawBlend(0, 255);
     text.Draw(1, 0.0, 1.0, 1.0);

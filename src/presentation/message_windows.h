@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/owned_image.h"
 #include "presentation/rich_text.h"
 
 class Game_MessageWindow {
  public:
   Game_MessageWindow() = default;
-  ~Game_MessageWindow();
   Game_MessageWindow(const Game_MessageWindow&) = delete;
   Game_MessageWindow& operator=(const Game_MessageWindow&) = delete;
 
@@ -24,7 +24,7 @@ class Game_MessageWindow {
   Game_RichText text;
   uint8_t isOpen = 0;
   uint8_t cursorShown = 0;
-  int cursorImage = -1;
+  OwnedImage cursorImage;
   int placed = 0;
   int openDelay = 0;
   int cursorFrame = 0;

@@ -193,7 +193,7 @@ TEST_F(MessageWindowTest, TheCursorTopFollowsTheMessagePlace) {
 TEST_F(MessageWindowTest, AMissingCursorImageLeavesTheWindowWorking) {
   SystemDatabase.SetString(10, 0, 0, "gone.png");
   message_.LoadGraphics();
-  EXPECT_EQ(message_.cursorImage, -1);
+  EXPECT_EQ(message_.cursorImage.get(), -1);
   EXPECT_EQ(message_.cursorLoaded, 0);
   EXPECT_EQ(Reports().size(), 1u);
   GameScreen.messageDisplayWait = 0;
