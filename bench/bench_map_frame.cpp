@@ -97,11 +97,11 @@ void SetUpEvents() {
 void SetUpScreen() {
   GameScreen.panoramaNumber = -2;
   GameScreen.panoramaFile = "Panorama/sky.png";
-  GameSystem.mapView.panoramaChanged = 1;
+  GameSystem.mapView.panoramaChanged = true;
   GameScreen.fogNumber = -2;
   GameScreen.fogFile = "Fog/fog.png";
   GameScreen.fogOpacity = 128;
-  GameSystem.mapView.fogChanged = 1;
+  GameSystem.mapView.fogChanged = true;
   GameScreen.tone[0] = -60;
   GameScreen.tone[1] = 30;
   GameScreen.tone[2] = -20;

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Game_Interpreter it;
     it.Setup(&CommonEventList[static_cast<size_t>(e)].commands, -1, e);
     GameSystem.frame.commandCount = FRAME_STEP_CAP - kStepsPerEvent;
-    GameSystem.frame.commandsStopped = 0;
+    GameSystem.frame.commandsStopped = false;
     it.RunCommands();
   }
   return 0;

@@ -58,7 +58,7 @@ bool ExecSetTileSetting(Game_Interpreter& it) {
     const int64_t index = TileIndexArgument(it, 1);
     if (index >= 0 && index < static_cast<int64_t>(flags.size())) flags[static_cast<size_t>(index)] = it.Arg(2);
   }
-  GameSystem.mapView.tilesetRefresh = 1;
+  GameSystem.mapView.tilesetRefresh = true;
   return true;
 }
 
@@ -71,9 +71,9 @@ bool ExecChangeTileset(Game_Interpreter& it) {
   GameMap.flagWords = tileset.flags;
   GameMap.setupFlagWords = tileset.flags;
   GameMap.tagBytes = tileset.tags;
-  GameSystem.mapView.spriteReload = 1;
-  GameSystem.mapView.tilesetRefresh = 1;
-  if (ImageListMode()) GameSystem.mapView.visibleCellsStale = 1;
+  GameSystem.mapView.spriteReload = true;
+  GameSystem.mapView.tilesetRefresh = true;
+  if (ImageListMode()) GameSystem.mapView.visibleCellsStale = true;
   return true;
 }
 
@@ -123,7 +123,7 @@ bool ExecSetMapTiles(Game_Interpreter& it) {
       if (x0 < x && x < x0 + w - 1 && y0 < y && y < y0 + h - 1) continue;
       RepairAutotile(x, y, l);
     }
-  if (ImageListMode()) GameSystem.mapView.visibleCellsStale = 1;
+  if (ImageListMode()) GameSystem.mapView.visibleCellsStale = true;
   return true;
 }
 

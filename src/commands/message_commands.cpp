@@ -104,12 +104,12 @@ bool ExecShowChoices(Game_Interpreter& it) {
 }
 
 bool ExecCloseChoices(Game_Interpreter&) {
-  GameSystem.choice.closeRequest = 1;
+  GameSystem.choice.closeRequest = true;
   return true;
 }
 
 bool ExecCloseMessage(Game_Interpreter&) {
-  GameSystem.message.closeRequest = 1;
+  GameSystem.message.closeRequest = true;
   return true;
 }
 

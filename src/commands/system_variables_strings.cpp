@@ -169,12 +169,12 @@ void WriteSystemStringRow(const SysVarContext& c, int32_t index, const std::stri
     case 30:
       if (!c.screen) return;
       c.screen->panoramaFile = text;
-      if (c.live) GameSystem.mapView.panoramaChanged = 1;
+      if (c.live) GameSystem.mapView.panoramaChanged = true;
       return;
     case 31:
       if (!c.screen) return;
       c.screen->fogFile = text;
-      if (c.live) GameSystem.mapView.fogChanged = 1;
+      if (c.live) GameSystem.mapView.fogChanged = true;
       return;
     case 51: g_freeText = text; return;
     case 57: WriteClipboard(text); return;

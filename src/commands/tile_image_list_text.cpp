@@ -83,5 +83,5 @@ void ApplyTileImageListText(const std::string& text) {
   list.yOffsets[s] = y;
   list.frameCounts[s] = std::max(frames, 1);
   GameScreen.tileLayerExtras.frameDurations[s] = std::max(duration, 1);
-  GameSystem.mapView.tilesetRefresh = 1;
+  GameSystem.mapView.tilesetRefresh = true;
 }

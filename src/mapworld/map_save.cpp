@@ -89,7 +89,7 @@ bool Game_Map::ReadLayers(SaveDataBuffer& b) {
     width = w;
     height = h;
     for (auto& layer : layers) layer.clear();
-    GameSystem.mapView.reloadTileLayers = 1;
+    GameSystem.mapView.reloadTileLayers = true;
     return true;
   }
   if (cells > 0 && (MAP_LAYER_COUNT * cells - 1) * 4 > b.Remaining()) return Fail(b);

@@ -115,15 +115,15 @@ void Game_Map::ApplyPanorama() {
     GameScreen.panoramaSpeedY = LineNumber(lines[2]);
     GameScreen.panoramaMode = LineNumber(lines[3]);
   }
-  GameSystem.mapView.panoramaChanged = 1;
+  GameSystem.mapView.panoramaChanged = true;
   if (GameScreen.panoramaFile.empty()) {
-    GameSystem.mapView.panoramaChanged = 0;
+    GameSystem.mapView.panoramaChanged = false;
     GameScreen.panoramaNumber = -1;
   }
 }
 
 void Game_Map::ReloadTileLayers(int32_t id) {
-  GameSystem.mapView.reloadTileLayers = 0;
+  GameSystem.mapView.reloadTileLayers = false;
   // A record of its own: the events and their records stay as they are.
   Data_MapFile file;
   if (!file.Load(SystemDatabase.GetString(kMapType, id, kItemFile))) EndRunForUnreadableMap();
@@ -133,7 +133,7 @@ void Game_Map::ReloadTileLayers(int32_t id) {
   // The image-list mode keeps its drawing chains of the visible cells; the
   // new layers must rebuild them even where the view did not move.
   constexpr int32_t kModeImageList = 1;
-  if (GameScreen.sysVar121 == kModeImageList) GameSystem.mapView.visibleCellsStale = 1;
+  if (GameScreen.sysVar121 == kModeImageList) GameSystem.mapView.visibleCellsStale = true;
 }
 
 namespace {

@@ -57,7 +57,7 @@ bool Game_Map::IsScrolling() const { return scrollRemainingX > 0 || scrollRemain
 
 void Game_Map::Update(bool afterReset) {
   GameSystem.frame.commandCount = 0;
-  GameSystem.frame.commandsStopped = 0;
+  GameSystem.frame.commandsStopped = false;
   updatingAfterReset = afterReset;
   if (refreshRequest) RefreshEvents();
   UpdateScroll();

@@ -188,7 +188,7 @@ void Game_TileMap::BuildVisibleCellList(int32_t firstColumn, int32_t columns, in
   chainsRow = d;
   chainsColumns = w;
   chainsRows = h;
-  GameSystem.mapView.visibleCellsStale = 0;
+  GameSystem.mapView.visibleCellsStale = false;
   std::fill(occupiedColumns.begin(), occupiedColumns.end(), 0);
   const int64_t mapW = GameMap.width, mapH = GameMap.height;
   // Window cells map to the cells the walk draws: wrapped on a looping axis,

@@ -68,7 +68,7 @@ void ReloadCommonEventsForTestPlay() {
 
 // The game cannot go on from a save without a variable database.
 [[noreturn]] void EndForSaveWithoutDatabase() {
-  GameSystem.resetInProgress = 0;
+  GameSystem.resetInProgress = false;
   GameSystem.gameState = 1;
   ShowErrorOverlay(1, TranslateText("マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
                    ErrorLocation(), std::string());
@@ -100,7 +100,7 @@ void QueueLiveLoad(const SaveDataBuffer& judged, int32_t bodyStart, int32_t slot
   // Scripts stop for the rest of this frame; the next one completes the load
   // as it completes a return to the title, and reports wait until then.
   LoadedThisFrame = 1;
-  GameSystem.resetInProgress = 1;
+  GameSystem.resetInProgress = true;
 }
 
 void StartTransitionWithLiveLoad() {

@@ -106,7 +106,7 @@ void Game_Scene::CompleteReset() {
   messageWindow.Close();
   messageWindow.LoadGraphics();
 
-  GameSystem.resetInProgress = 0;
+  GameSystem.resetInProgress = false;
   LoadedThisFrame = 0;
   RestartScreenAudio();
 
@@ -133,7 +133,7 @@ void Game_Scene::CompleteReset() {
 
 void Game_Scene::PerformTransfer() {
   Reached(FrameStep::Transfer);
-  GameSystem.transfer.pending = 0;
+  GameSystem.transfer.pending = false;
   const int target = GameSystem.transfer.target[0];
   bool mapChanged = false;
   if (target != GameMap.mapId) {
@@ -234,7 +234,7 @@ void Game_Scene::DrawLayers() {
   UpdateTitleAndFpsText();
   GameScreen.ApplyEffects(2);
   RefreshDebugWindow();
-  GameSystem.mapView.spriteReload = 0;
+  GameSystem.mapView.spriteReload = false;
   GameSystem.frame.drawDuration = GetTickMicroseconds() - start;
 }
 
@@ -247,7 +247,7 @@ void Game_Scene::UpdateAndDrawFrame() {
   if (GameSystem.resetInProgress) CompleteReset();
   GameScreen.elapsedFrames = (GameScreen.elapsedFrames + 1) % 10000000;
   if (GameSystem.mapView.tilesetRefresh) {
-    GameSystem.mapView.tilesetRefresh = 0;
+    GameSystem.mapView.tilesetRefresh = false;
     mapView.tileMap.RefreshTileset();  // loads the images of either tile mode
   }
   if (!UpdateGameState()) return;

@@ -22,7 +22,7 @@ void RestoreGraphics(bool rebuild) {
   GameSystem.RecreateTransitionScreens();
   GameSystem.transition.LoadImage(-2, GameSystem.transition.duration, GameSystem.transition.wait);
   // The tile map takes its tileset images again at the next frame.
-  GameSystem.mapView.tilesetRefresh = 1;
+  GameSystem.mapView.tilesetRefresh = true;
 }
 
 }  // namespace

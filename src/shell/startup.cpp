@@ -151,7 +151,7 @@ bool RunMainLoop(Game_Scene& scene) {
       if (PumpWindowMessages() != 0) return true;
       scene.RunScene();
       if (GameSystem.gameState == 0) {
-        GameSystem.resetInProgress = 1;
+        GameSystem.resetInProgress = true;
         break;
       }
       if (GameSystem.gameState == -1) return true;

@@ -151,7 +151,7 @@ void ReloadTestPlayData() {
     PresentFrame();
   }
   ReloadCommonEvents();
-  GameSystem.resetInProgress = 1;
+  GameSystem.resetInProgress = true;
   GameSystem.screenClearRequest = 1;
   if (GameScreen.baseFontSize > 0) SetDefaultFontSize(GameScreen.baseFontSize);
 }
@@ -170,7 +170,7 @@ void ResetToTitle() {
   GamePictureList.Reset(true);
   LoadIconGraphics();
   GameSystem.gameState = 0;
-  GameSystem.resetInProgress = 1;
+  GameSystem.resetInProgress = true;
 }
 
 // After the Windows key took the focus from a full-screen game, the screen

@@ -139,7 +139,7 @@ void ReplaceRecords() {
 void SetStartPosition() {
   GameSystem.gameState = 1;
   GameMap.mapId = -1;
-  GameSystem.transfer.pending = 0;
+  GameSystem.transfer.pending = false;
   GameSystem.transfer.target[0] = SystemDatabase.GetNumber(7, 0, 0);
   GameSystem.transfer.target[1] = DoubledCoordinate(SystemDatabase.GetNumber(7, 0, 1));
   GameSystem.transfer.target[2] = DoubledCoordinate(SystemDatabase.GetNumber(7, 0, 2));

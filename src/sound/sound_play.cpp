@@ -133,10 +133,10 @@ void Game_Sound::StartMidiBgm(int row, int fade, int positionMs) {
   midiListId = row + 1;
   MidiLibrary::Play(midiListId, positionMs, keyShift);
   if (music.level != 0) {
-    GameSystem.sound.midiPaused = 0;
+    GameSystem.sound.midiPaused = false;
   } else {
     MidiLibrary::Pause();
-    GameSystem.sound.midiPaused = 1;
+    GameSystem.sound.midiPaused = true;
   }
   *s.file = RowFile(SOUND_KIND_BGM, row);
   s.volume[0] = RowPercent(SOUND_KIND_BGM, row, kFieldVolume);

@@ -92,12 +92,12 @@ void Game_Sound::UpdateMusicFadeIn(int c, double in) {
   } else if ((music.level == 0 || *Screen().music.volumeCorrection == 0) && c == 0) {
     if (!GameSystem.sound.midiPaused) {
       MidiLibrary::Pause();
-      GameSystem.sound.midiPaused = 1;
+      GameSystem.sound.midiPaused = true;
     }
   } else {
     if (GameSystem.sound.midiPaused && music.level != 0) {
       MidiLibrary::Restart();
-      GameSystem.sound.midiPaused = 0;
+      GameSystem.sound.midiPaused = false;
     }
     MidiLibrary::SetMasterVolume(MidiCurveValue((in - 110.0) * 1.27));
   }

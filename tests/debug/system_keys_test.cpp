@@ -99,7 +99,7 @@ TEST_P(SystemKeys, KeyChangesWindowAndGameState) {
   game.RunFrames(2);
   GameIniSettings.F12_Reset = c.f12Reset;
   GameSystem.debugInfoMode = -10;
-  GameSystem.resetInProgress = 0;
+  GameSystem.resetInProgress = false;
   debugtest::PressFunctionKey(c.key, c.shift);
   HandleSystemKeys();
 

@@ -98,7 +98,7 @@ TEST_F(FrameRoutine, ALoadOrAResetEndsTheFrameAfterTheInterpreters) {
     steps.push_back(s);
     if (s == FrameStep::Interpreters) {
       LoadedThisFrame = 1;
-      GameSystem.resetInProgress = 1;
+      GameSystem.resetInProgress = true;
     }
   });
   const int drawnBefore = game.scene().drawnFlag;

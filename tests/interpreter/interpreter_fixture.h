@@ -120,7 +120,7 @@ class InterpreterTest : public ::testing::Test {
   // One frame of the interpreters, as the frame routine runs them.
   void Frame() {
     GameSystem.frame.commandCount = 0;
-    GameSystem.frame.commandsStopped = 0;
+    GameSystem.frame.commandsStopped = false;
     MainInterpreter().Update();
     UpdateCommonEventRunners(GameMap.runners);
   }

@@ -102,7 +102,7 @@ TEST_F(MessageCommands, ChoicesAloneWaitForThePendingMessageAndClearTheFlags) {
   Common(0, list);
   Start(0);
   GameSystem.message.pendingText = "still open";
-  GameSystem.choice.withMessage = 1;
+  GameSystem.choice.withMessage = true;
   Frame();
   EXPECT_TRUE(GameSystem.choice.pendingText.empty());
   GameSystem.message.pendingText.clear();

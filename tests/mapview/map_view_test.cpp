@@ -41,7 +41,7 @@ class MapViewDrawTest : public MapViewTest {
   // One frame of the map view as the frame routine draws it.
   void DrawFrame() {
     if (GameSystem.mapView.tilesetRefresh) {
-      GameSystem.mapView.tilesetRefresh = 0;
+      GameSystem.mapView.tilesetRefresh = false;
       view.tileMap.RefreshTileset();
     }
     view.tileMap.scrollX = GameMap.displayX / 4;

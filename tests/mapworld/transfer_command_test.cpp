@@ -36,7 +36,7 @@ TEST_F(TransferCommand, WhoMovesAndWhere) {
       {"doubled coordinates saturate", {-1, V + 2, V + 3, 2}, true, 2, INT32_MAX, INT32_MIN, 2, 2},
   };
   for (const auto& c : cases) {
-    GameSystem.transfer.pending = 0;
+    GameSystem.transfer.pending = false;
     GameSystem.transfer.target[0] = GameSystem.transfer.target[1] = GameSystem.transfer.target[2] = 0;
     Place(GameMap.events[0], 2, 2);
     Run(c.args);
@@ -51,12 +51,12 @@ TEST_F(TransferCommand, WhoMovesAndWhere) {
 
 TEST_F(TransferCommand, APendingTransferIsRetriedAndTransitionsStart) {
   GameMap.mapId = 1;
-  GameSystem.transfer.pending = 1;
+  GameSystem.transfer.pending = true;
   GameSystem.transfer.target[0] = 5;
   Run({-1, 3, 4, 7});
   EXPECT_EQ(GameSystem.transfer.target[0], 5);  // not replaced
   EXPECT_EQ(MainInterpreter().line, 0);        // the same command next frame
-  GameSystem.transfer.pending = 0;
+  GameSystem.transfer.pending = false;
   MainInterpreter().Update();
   EXPECT_EQ(GameSystem.transfer.target[0], 7);
 
@@ -65,9 +65,9 @@ TEST_F(TransferCommand, APendingTransferIsRetriedAndTransitionsStart) {
     bool runs, twoStage;
   } modes[] = {{0, false, false}, {1, true, false}, {2, true, true}, {3, false, false}};
   for (const auto& m : modes) {
-    GameSystem.transfer.pending = 0;
-    GameSystem.transition.running = 0;
-    GameSystem.transition.twoStage = 0;
+    GameSystem.transfer.pending = false;
+    GameSystem.transition.running = false;
+    GameSystem.transition.twoStage = false;
     Run({-1, 3, 4, 7, m.mode << 4});
     EXPECT_EQ(GameSystem.transition.running != 0, m.runs) << m.mode;
     EXPECT_EQ(GameSystem.transition.twoStage != 0, m.twoStage) << m.mode;

@@ -98,7 +98,7 @@ TEST_F(Loader, JudgesTheWholeFileBeforeTheRunningGame) {
       std::filesystem::remove(Path(std::string(kFirstSaveFile) + suffix));
     Reports().clear();
     LoadedThisFrame = 0;
-    GameSystem.resetInProgress = 0;
+    GameSystem.resetInProgress = false;
     GameVariables.SetNumber(kVar0 + 1, 5);
     Put(kFirstSaveFile, c.make());
 

@@ -121,15 +121,15 @@ class TransitionCommands : public ScreenCommands {
 };
 
 TEST_F(TransitionCommands, PrepareWaitsWhileAWindowShowsOrATransitionRuns) {
-  GameSystem.message.windowShowing = 1;
+  GameSystem.message.windowShowing = true;
   Run({Cmd(CMD_PREPARE_TRANSITION)}, 2);
   EXPECT_EQ(Var(0), 0);
   EXPECT_EQ(GameSystem.transition.screenFrozen, 0);
-  GameSystem.message.windowShowing = 0;
-  GameSystem.transition.running = 1;
+  GameSystem.message.windowShowing = false;
+  GameSystem.transition.running = true;
   Frame();
   EXPECT_EQ(Var(0), 0);
-  GameSystem.transition.running = 0;
+  GameSystem.transition.running = false;
   Frame();
   EXPECT_EQ(Var(0), 1);
   EXPECT_EQ(GameSystem.transition.screenFrozen, 1);
@@ -137,11 +137,11 @@ TEST_F(TransitionCommands, PrepareWaitsWhileAWindowShowsOrATransitionRuns) {
 }
 
 TEST_F(TransitionCommands, RunWaitsWhileATransitionRuns) {
-  GameSystem.transition.running = 1;
-  GameSystem.transition.screenFrozen = 1;
+  GameSystem.transition.running = true;
+  GameSystem.transition.screenFrozen = true;
   Run({Cmd(CMD_RUN_TRANSITION)}, 2);
   EXPECT_EQ(Var(0), 0);
-  GameSystem.transition.running = 0;
+  GameSystem.transition.running = false;
   Frame();
   EXPECT_EQ(Var(0), 1);
   EXPECT_EQ(GameSystem.transition.running, 1);
@@ -160,7 +160,7 @@ TEST_F(TransitionCommands, RunWithoutPrepareCapturesItselfUnlessAWindowShows) {
   // While a window shows, the previous capture serves.
   GameSystem.transition.Stop();
   PaintBack(0x0000FF);
-  GameSystem.message.windowShowing = 1;
+  GameSystem.message.windowShowing = true;
   Run({Cmd(CMD_RUN_TRANSITION)});
   EXPECT_EQ(Var(0), 1);
   EXPECT_EQ(Captured(), 0xFFFFFFu);

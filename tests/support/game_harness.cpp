@@ -156,7 +156,7 @@ void HeadlessGame::RunFramesUntilEnd(int n, int& ran) {
     if (GameSystem.gameState == -1) break;
     if (GameSystem.gameState == 0) {
       // As the main loop does: the title point, then the first frame completes the reset.
-      GameSystem.resetInProgress = 1;
+      GameSystem.resetInProgress = true;
       ++titlePoints_;
       if (!EnterTitlePoint(*scene_)) break;
     }

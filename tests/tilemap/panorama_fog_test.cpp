@@ -170,7 +170,7 @@ TEST_F(PanoramaFogTest, NamesWithLinesSetFileSpeedsAndDivisor) {
     GameScreen.panoramaSpeedY = 6;
     GameScreen.panoramaMode = 7;
     GameScreen.panoramaFile = c.text;
-    GameSystem.mapView.panoramaChanged = 1;
+    GameSystem.mapView.panoramaChanged = true;
     panorama.ApplyChangedImage();
     EXPECT_EQ(GameSystem.mapView.panoramaChanged, 0);
     EXPECT_EQ(GameScreen.panoramaNumber, c.number);
@@ -249,7 +249,7 @@ TEST_F(PanoramaFogTest, BothLayersLoadTheirRowsOfTypeThirteen) {
 
 TEST_F(PanoramaFogTest, NumberMinusTwoReloadsTheStoredName) {
   GameScreen.panoramaFile = "Picture/pano.png\n0\n0";
-  GameSystem.mapView.panoramaChanged = 1;
+  GameSystem.mapView.panoramaChanged = true;
   panorama.Draw();
   ASSERT_EQ(GameScreen.panoramaNumber, -2);
   // A loaded game brings number -2 and the name; the fresh layer loads it again.

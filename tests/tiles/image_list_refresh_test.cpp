@@ -71,7 +71,7 @@ TEST_F(ImageListRefresh, ARefreshLoadsTheListOnce) {
   game.RunFrames(1);  // the map's first frame sets up its own tile map
   for (int refresh = 1; refresh <= 2; ++refresh) {
     const int before = ReportsNaming("gone.png");
-    GameSystem.mapView.tilesetRefresh = 1;
+    GameSystem.mapView.tilesetRefresh = true;
     game.RunFrames(1);
     EXPECT_EQ(GameSystem.mapView.tilesetRefresh, 0);
     EXPECT_EQ(ReportsNaming("gone.png") - before, 1) << "refresh " << refresh;

@@ -135,14 +135,14 @@ TEST_F(MapCommands, TileNumbersFromVariablesAndTheImageListNumbering) {
     GameScreen.sysVar121 = c.mode;
     GameInfo.shorts[GIS_BehaviourVersion] = static_cast<int16_t>(c.version);
     GameInfo.utf8 = c.utf8;
-    GameSystem.mapView.visibleCellsStale = 0;
+    GameSystem.mapView.visibleCellsStale = false;
     GameVariables.SetNumber(V + 0, c.value);
     Run(CMD_SET_MAP_TILES, {2, 1, 1, 1, 1, V + 0});
     EXPECT_EQ(GameMap.TileAt(1, 1, 1), c.id);
     EXPECT_EQ(GameSystem.mapView.visibleCellsStale, c.stale);
   }
   // A refused fill leaves the chains alone.
-  GameSystem.mapView.visibleCellsStale = 0;
+  GameSystem.mapView.visibleCellsStale = false;
   Run(CMD_SET_MAP_TILES, {0, 1, 1, 1, 1, 5});
   EXPECT_EQ(GameSystem.mapView.visibleCellsStale, 0);
 }
@@ -172,7 +172,7 @@ TEST_F(TileSettings, ChangeTilesetReplacesNamesFlagsAndTags) {
   for (const Case& c : {Case{2, true}, Case{-1, false}, Case{3, false}, Case{1, true}}) {
     SCOPED_TRACE(c.number);
     const std::vector<int32_t> before = GameMap.flagWords;
-    GameSystem.mapView.tilesetRefresh = GameSystem.mapView.spriteReload = 0;
+    GameSystem.mapView.tilesetRefresh = GameSystem.mapView.spriteReload = false;
     Run(CMD_CHANGE_TILESET, {c.number});
     EXPECT_EQ(GameSystem.mapView.tilesetRefresh, c.changed ? 1 : 0);
     EXPECT_EQ(GameSystem.mapView.spriteReload, c.changed ? 1 : 0);
@@ -193,7 +193,7 @@ TEST_F(TileSettings, ChangeTilesetReplacesNamesFlagsAndTags) {
   GameVariables.SetNumber(V + 0, 0);
   for (const int mode : {0, 1}) {
     GameScreen.sysVar121 = mode;
-    GameSystem.mapView.visibleCellsStale = 0;
+    GameSystem.mapView.visibleCellsStale = false;
     Run(CMD_CHANGE_TILESET, {V + 0});
     EXPECT_EQ(GameMap.tileImages[0], "MapChip/base0.png");
     EXPECT_EQ(GameSystem.mapView.visibleCellsStale, mode);
@@ -223,7 +223,7 @@ TEST_F(TileSettings, SetTileSettingWritesOneEntryAndRestoresTheTilesetsList) {
     SCOPED_TRACE(c.what);
     GameScreen.sysVar121 = c.mode;
     GameMap.flagWords.assign(48, 7);
-    GameSystem.mapView.tilesetRefresh = 0;
+    GameSystem.mapView.tilesetRefresh = false;
     Run(CMD_SET_TILE_SETTING, {c.tile, 0x10});
     std::vector<int32_t> expected(48, 7);
     if (c.index < expected.size()) expected[c.index] = 0x10;
@@ -238,7 +238,7 @@ TEST_F(TileSettings, SetTileSettingWritesOneEntryAndRestoresTheTilesetsList) {
   Run(CMD_CHANGE_TILESET, {1});
   Run(CMD_SET_TILE_SETTING, {3, 0x10});
   EXPECT_EQ(GameMap.flagWords[3], 0x10);
-  GameSystem.mapView.tilesetRefresh = 0;
+  GameSystem.mapView.tilesetRefresh = false;
   Run(CMD_SET_TILE_SETTING, {-1000000, 0});
   EXPECT_EQ(GameMap.flagWords, TileSetList[1].flags);
   EXPECT_EQ(GameSystem.mapView.tilesetRefresh, 1);

@@ -37,7 +37,7 @@ class ImageListTest : public TileMapTest {
   // Loads the list and draws one frame with the chains rebuilt.
   void Draw(int32_t scrollX = 0, int32_t scrollY = 0) {
     tiles.Construct();
-    GameSystem.mapView.visibleCellsStale = 1;
+    GameSystem.mapView.visibleCellsStale = true;
     DrawFrame(scrollX, scrollY);
   }
 };
@@ -105,7 +105,7 @@ TEST_F(ImageListTest, ThePassTableIsReadAtSlotPlusOne) {
     GameMap.SetTile(0, 1, 1, c.layer0);
     GameMap.SetTile(1, 1, 1, 200000);
     tiles.Construct();
-    GameSystem.mapView.visibleCellsStale = 1;
+    GameSystem.mapView.visibleCellsStale = true;
     ClearDrawScreen();
     GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
     for (int pass = 0; pass < 3; ++pass) {
@@ -258,7 +258,7 @@ TEST_F(ImageListTest, ChainsAreRebuiltWhenTheWindowMovesOrTheTilesChange) {
   GameMap.SetTile(0, 8, 1, 300000);
   DrawFrame(32, 0);
   EXPECT_EQ(Pixel(7 * 32 + 1, 33), kBlack);
-  GameSystem.mapView.visibleCellsStale = 1;
+  GameSystem.mapView.visibleCellsStale = true;
   DrawFrame(32, 0);
   EXPECT_EQ(Pixel(7 * 32 + 1, 33), SlotColour(2));
   EXPECT_EQ(GameSystem.mapView.visibleCellsStale, 0);

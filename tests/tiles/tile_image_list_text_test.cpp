@@ -23,7 +23,7 @@ class TileImageListText : public ::testing::Test {
   void SetUp() override {
     FreshProgram();
     RecordErrorReports();
-    GameSystem.mapView.tilesetRefresh = 0;
+    GameSystem.mapView.tilesetRefresh = false;
   }
   void TearDown() override { ResetProgramState(); }
 
@@ -68,7 +68,7 @@ TEST_F(TileImageListText, FieldsAreCutInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    GameSystem.mapView.tilesetRefresh = 0;
+    GameSystem.mapView.tilesetRefresh = false;
     ApplyTileImageListText(c.text);
     EXPECT_EQ(At(c.slot), c.expected);
     EXPECT_EQ(GameSystem.mapView.tilesetRefresh, 1);
@@ -99,7 +99,7 @@ TEST_F(TileImageListText, RefusedSlotsResetAndReports) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Reports().clear();
-    GameSystem.mapView.tilesetRefresh = 0;
+    GameSystem.mapView.tilesetRefresh = false;
     ApplyTileImageListText(c.text);
     EXPECT_EQ(Lengths(), std::vector<size_t>(5, 4));
     EXPECT_EQ(At(3), (Slot{"keep.png", 1, 1, 1, 1}));

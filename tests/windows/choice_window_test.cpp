@@ -88,8 +88,8 @@ TEST_F(ChoiceWindowTest, EveryCloseDeliversItsRowPlusTwo) {
       {"left key", -1, 1, [] { GameInput.left = 1; }, 100},
       {"left key without its flag", -1, 2, [] { GameInput.left = 1; }, -7},
       {"right key", -1, 2, [] { GameInput.right = 1; }, 101},
-      {"forced", -1, 0, [] { GameSystem.choice.closeRequest = 1; }, 3},
-      {"forced with flag 4", -1, 4, [] { GameSystem.choice.closeRequest = 1; }, 102},
+      {"forced", -1, 0, [] { GameSystem.choice.closeRequest = true; }, 3},
+      {"forced with flag 4", -1, 4, [] { GameSystem.choice.closeRequest = true; }, 102},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,7 +110,7 @@ TEST_F(ChoiceWindowTest, EveryCloseDeliversItsRowPlusTwo) {
 }
 
 TEST_F(ChoiceWindowTest, ChoicesWithAMessageWaitForItsEndAndThenCloseIt) {
-  GameSystem.choice.withMessage = 1;
+  GameSystem.choice.withMessage = true;
   GameSystem.message.pendingText = "m";
   GameSystem.choice.pendingText = "a\nb\n";
   GameSystem.choice.count = 2;

@@ -86,7 +86,7 @@ TEST_F(MessageWindowTest, EveryClosePathReleasesTheWaiterOnce) {
   auto cancel = [] { GameInput.gameCancelPressed = 1; };
   auto click = [] { GameInput.mouseLeftPressed = 1; };
   auto nothing = [] {};
-  auto forced = [] { GameSystem.message.closeRequest = 1; };
+  auto forced = [] { GameSystem.message.closeRequest = true; };
   const Case cases[] = {
       {"decide at the end", "ab", 0, +decide, 1},
       {"cancel at the end", "ab", 0, +cancel, 1},
@@ -132,11 +132,11 @@ TEST_F(MessageWindowTest, ACloseRequestClosesWhileRevealingUnlessChoicesCameAlon
   Frame();
   Frame();
   ASSERT_FALSE(message_.text.IsFullyShown());
-  GameSystem.choice.withMessage = 1;
-  GameSystem.message.closeRequest = 1;
+  GameSystem.choice.withMessage = true;
+  GameSystem.message.closeRequest = true;
   Frame();
   EXPECT_EQ(message_.isOpen, 1);
-  GameSystem.choice.withMessage = 0;
+  GameSystem.choice.withMessage = false;
   Frame();
   EXPECT_EQ(message_.isOpen, 0);
   EXPECT_EQ(GameSystem.message.closeRequest, 0);
@@ -145,7 +145,7 @@ TEST_F(MessageWindowTest, ACloseRequestClosesWhileRevealingUnlessChoicesCameAlon
 TEST_F(MessageWindowTest, WithChoicesTheMessageWaitsAtItsEndWithoutCursorUntilTheChoicesClose) {
   GameScreen.messageDisplayWait = 0;
   Show("ab");
-  GameSystem.choice.withMessage = 1;
+  GameSystem.choice.withMessage = true;
   Frame();
   Frame();
   EXPECT_EQ(GameSystem.message.fullyShown, 1);
@@ -153,7 +153,7 @@ TEST_F(MessageWindowTest, WithChoicesTheMessageWaitsAtItsEndWithoutCursorUntilTh
   Frame();
   EXPECT_EQ(message_.isOpen, 1);
   EXPECT_EQ(message_.cursorShown, 0);
-  GameSystem.message.closeWithChoices = 1;
+  GameSystem.message.closeWithChoices = true;
   Frame();
   EXPECT_EQ(message_.isOpen, 0);
   EXPECT_EQ(GameSystem.choice.withMessage, 0);
