@@ -11,6 +11,7 @@
 #include "interpreter/common_event_names.h"
 #include "interpreter/common_event_runner.h"
 #include "interpreter/debug_text.h"
+#include "interpreter/interpreter_registry.h"
 #include "interpreter/world_hooks.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
@@ -795,21 +796,34 @@ Game_Interpreter* CurrentInterpreter() { return ResolveInterpreter(GameSystem.ru
 
 void InstallInterpreterHooks() {
   InterpreterHooks h;
-  h.clearMessageWait = [](Game_Interpreter& it) { it.messageWait = 0; };
-  h.deliverChoice = [](Game_Interpreter& it, int depth, int value) {
-    it.SetBranchSlot(depth, value);
-    it.messageWait = 0;
+  h.clearMessageWait = [](InterpreterRef ref) {
+    if (Game_Interpreter* it = ResolveInterpreter(ref)) it->messageWait = 0;
   };
-  h.place = [](const Game_Interpreter& it) {
+  h.deliverChoice = [](InterpreterRef ref, int depth, int value) {
+    Game_Interpreter* it = ResolveInterpreter(ref);
+    if (!it) return;
+    it->SetBranchSlot(depth, value);
+    it->messageWait = 0;
+  };
+  h.place = [](InterpreterRef ref) -> std::optional<InterpreterPlace> {
+    const Game_Interpreter* it = ResolveInterpreter(ref);
+    if (!it) return std::nullopt;
     InterpreterPlace p;
-    p.mapEventId = it.mapEventId;
-    p.commonEventId = it.commonEventId;
-    p.line = it.line;
-    p.hasCalled = !it.callChain.empty();
+    p.mapEventId = it->mapEventId;
+    p.commonEventId = it->commonEventId;
+    p.line = it->line;
+    p.hasCalled = !it->callChain.empty();
     return p;
   };
-  h.caller = [](const Game_Interpreter& it) -> Game_Interpreter* { return it.parent; };
-  h.lastCalled = [](const Game_Interpreter& it) -> Game_Interpreter* { return it.Child(); };
+  h.caller = [](InterpreterRef ref) {
+    const Game_Interpreter* it = ResolveInterpreter(ref);
+    return it && it->parent ? it->parent->Ref() : InterpreterRef{};
+  };
+  h.lastCalled = [](InterpreterRef ref) {
+    const Game_Interpreter* it = ResolveInterpreter(ref);
+    const Game_Interpreter* called = it ? it->Child() : nullptr;
+    return called ? called->Ref() : InterpreterRef{};
+  };
   InstalledInterpreterHooks = h;
 }
 

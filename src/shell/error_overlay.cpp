@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "gamedata/basic_data.h"
@@ -189,12 +190,12 @@ void RunErrorOverlay(int flushSaves, std::string l1, std::string l2, std::string
 void FormatRunningLocation(std::string& out) {
   out = TranslateText("処理地点:【");
   const InterpreterHooks& hooks = InstalledInterpreterHooks;
-  const Game_Interpreter* running = ResolveInterpreter(GameSystem.runningInterpreter);
+  const InterpreterRef running = GameSystem.runningInterpreter;
+  const std::optional<InterpreterPlace> found = hooks.place ? hooks.place(running) : std::nullopt;
   InterpreterPlace place;
-  if (running && hooks.place) {
-    place = hooks.place(*running);
+  if (found) {
+    place = *found;
   } else {
-    running = nullptr;
     place.mapEventId = GameErrorContext.mapEventId;
     place.commonEventId = GameErrorContext.commonEventId;
     place.line = GameErrorContext.line;
@@ -202,7 +203,7 @@ void FormatRunningLocation(std::string& out) {
   if (place.mapEventId != -1) out += FormatReportLine(TranslateText("マップEv %d "), place.mapEventId);
   if (place.commonEventId != -1) out += FormatReportLine(TranslateText("コモンEv %d "), place.commonEventId);
   out += FormatReportLine(TranslateText("行 %d 】"), place.line);
-  if (running && hooks.caller && hooks.caller(*running)) {
+  if (found && hooks.caller && !hooks.caller(running).empty()) {
     std::string chain;
     FormatCallChain(chain, running, true);
     std::string flat;
@@ -217,35 +218,40 @@ void FormatRunningLocation(std::string& out) {
   }
 }
 
-void FormatCallChain(std::string& out, const Game_Interpreter* interpreter, bool upward) {
+void FormatCallChain(std::string& out, InterpreterRef interpreter, bool upward) {
   out.clear();
   const InterpreterHooks& hooks = InstalledInterpreterHooks;
-  if (!interpreter || !hooks.place) return;
-  auto item = [&](const Game_Interpreter& it) {
-    const InterpreterPlace p = hooks.place(it);
+  if (!hooks.place) return;
+  auto item = [](const InterpreterPlace& p) {
     std::string s;
     if (p.mapEventId != -1) s += "Ev" + std::to_string(p.mapEventId) + " ";
     if (p.commonEventId != -1) s += "Common" + std::to_string(p.commonEventId);
     return s + " line" + std::to_string(p.hasCalled ? p.line - 1 : p.line);
   };
-  const Game_Interpreter* it = interpreter;
+  // Each step is one interpreter, found through its token; a token whose
+  // interpreter is gone (the empty one included) ends the chain.
+  InterpreterRef it = interpreter;
   if (upward) {
-    for (int n = 0; it && n < kMaxChainItems; ++n) {
+    for (int n = 0; n < kMaxChainItems; ++n) {
+      const std::optional<InterpreterPlace> place = hooks.place(it);
+      if (!place) break;
       if (n > 0) out += " <- \r\n";
-      out += item(*it);
-      it = hooks.caller ? hooks.caller(*it) : nullptr;
+      out += item(*place);
+      it = hooks.caller ? hooks.caller(it) : InterpreterRef{};
     }
     return;
   }
   for (int n = 0; hooks.caller && n < kMaxChainItems; ++n) {
-    const Game_Interpreter* up = hooks.caller(*it);
-    if (!up) break;
+    const InterpreterRef up = hooks.caller(it);
+    if (up.empty()) break;
     it = up;
   }
-  for (int n = 0; it && n < kMaxChainItems; ++n) {
+  for (int n = 0; n < kMaxChainItems; ++n) {
+    const std::optional<InterpreterPlace> place = hooks.place(it);
+    if (!place) break;
     if (n > 0) out += " -> \r\n";
-    out += item(*it);
-    it = hooks.lastCalled ? hooks.lastCalled(*it) : nullptr;
+    out += item(*place);
+    it = hooks.lastCalled ? hooks.lastCalled(it) : InterpreterRef{};
   }
 }
 

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "gamedata/error_report.h"
-
-class Game_Interpreter;
+#include "shellstate/interpreter_link.h"
 
 // The report itself (what ShowErrorOverlay does once start-up has installed
 // it). Dropped while a reset is in progress or the game state is 0 or less,
@@ -23,7 +22,8 @@ void FormatRunningLocation(std::string& out);
 
 // The chain of calls through `interpreter`: upward to the outermost caller
 // (" <- " between items) or downward from it to the innermost call (" -> ").
-void FormatCallChain(std::string& out, const Game_Interpreter* interpreter, bool upward);
+// Empty when the interpreter is gone.
+void FormatCallChain(std::string& out, InterpreterRef interpreter, bool upward);
 
 // The font of the overlay's text.
 void SetErrorFont();

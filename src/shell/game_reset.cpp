@@ -108,8 +108,8 @@ void ResetProgramState() {
   // Then every layer from the bottom up. The kit goes first: the font table
   // the presentation layer starts again names kit fonts and images, which the
   // kit's reset dropped. The message language is back before the basic data's
-  // defaults, which are translated by it. The system's own layer starts the
-  // interpreter registry again before the layers that bring interpreters (the
+  // defaults, which are translated by it. The interpreter layer starts its
+  // registry again before it and the layers above bring interpreters (the
   // core's main one, the screen record's, the map's runners), so that theirs
   // hold tokens of the new one.
   ResetPlatformLayer();

@@ -13,6 +13,7 @@
 #include "gamedata/startup_values.h"
 #include "interpreter/command_table.h"
 #include "interpreter/game_interpreter.h"
+#include "interpreter/interpreter_registry.h"
 #include "interpreter/variables.h"
 #include "interpreter/world_hooks.h"
 #include "mapworld/game_event.h"
@@ -167,7 +168,7 @@ void InstallPictureMapHooks() {
 void InstallSystemVariableShellHooks() {
   SystemVariableShellHooks& h = InstalledSystemVariableShellHooks;
   h.setFrameRateMode = &SetFrameRateMode;
-  h.formatRunningCallChain = [](std::string& out) { FormatCallChain(out, CurrentInterpreter(), false); };
+  h.formatRunningCallChain = [](std::string& out) { FormatCallChain(out, GameSystem.runningInterpreter, false); };
   h.rebuildScreenResources = &RebuildScreenResources;
 }
 

@@ -72,9 +72,8 @@ void SystemMessageTraffic::SetWaiter(int kind, InterpreterRef interpreter) {
 
 void SystemMessageTraffic::ReleaseWaiter() {
   if (waiterKind != 1) return;
-  Game_Interpreter* found = ResolveInterpreter(waiter);
   const InterpreterHooks& hooks = InstalledInterpreterHooks;
-  if (found && hooks.clearMessageWait) hooks.clearMessageWait(*found);
+  if (hooks.clearMessageWait) hooks.clearMessageWait(waiter);
 }
 
 void SystemChoiceTraffic::SetWaiter(int depth, InterpreterRef interpreter) {
@@ -83,11 +82,10 @@ void SystemChoiceTraffic::SetWaiter(int depth, InterpreterRef interpreter) {
 }
 
 void SystemChoiceTraffic::DeliverResult(int value) {
-  Game_Interpreter* found = ResolveInterpreter(waiter);
   const InterpreterHooks& hooks = InstalledInterpreterHooks;
-  if (!found || !hooks.deliverChoice) return;
+  if (!hooks.deliverChoice) return;
   if (waiterDepth < 0 || waiterDepth >= kBranchSlots) return;
-  hooks.deliverChoice(*found, waiterDepth, value);
+  hooks.deliverChoice(waiter, waiterDepth, value);
 }
 
 void Game_System::RecreateTransitionScreens() {

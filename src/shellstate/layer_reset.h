@@ -2,9 +2,6 @@
 // this layer that adds a global adds its reset to ResetShellStateLayer.
 #pragma once
 
-// The "Game.ini" settings, the random source, the download job, the
-// interpreter registry, then the system record, the replay and the input.
-// The registry starts again here, before the layers above bring interpreters
-// (the core's main one, the screen record's, the map's runners): theirs hold
-// tokens of the new one.
+// The "Game.ini" settings, the random source, the download job, then the
+// system record, the replay and the input.
 void ResetShellStateLayer();

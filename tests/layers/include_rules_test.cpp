@@ -138,13 +138,6 @@ std::string CheckDeclaration(const std::string& file, const std::string& name, c
          *defined->second.begin() + " (src/layers.txt)";
 }
 
-// Upward declarations still standing, each with why it has not gone yet.
-// The interpreter registry hands the shell state's interpreter tokens out as
-// pointers of the interpreter core above it.
-const std::set<std::string> kKnownUpwardDeclarations = {
-    "src/shellstate/interpreter_link.h declares Game_Interpreter",
-};
-
 std::vector<std::string> DeclarationBreaches(const LayerTable& table) {
   const std::vector<fs::path> files = SourceFiles();
   const Definers definers = TypeDefiners(files, table);
@@ -156,8 +149,7 @@ std::vector<std::string> DeclarationBreaches(const LayerTable& table) {
       const std::string name = Match(kTypeDeclaration, line);
       if (name.empty()) continue;
       const std::string rule = CheckDeclaration(file.generic_string(), name, definers, table);
-      if (!rule.empty() && !kKnownUpwardDeclarations.count(file.generic_string() + " declares " + name))
-        found.push_back(rule);
+      if (!rule.empty()) found.push_back(rule);
     }
   }
   return found;
@@ -178,6 +170,11 @@ TEST(IncludeRules, ForwardDeclarationsNameOnlyTypesOfUsableUnits) {
   // would let every declaration pass).
   ASSERT_EQ(definers.count("Game_Screen"), 1u);
   EXPECT_EQ(definers.at("Game_Screen"), std::set<std::string>{"presentation"});
+  // The tree holds no upward declaration and allows none: the shell state
+  // keeps interpreter tokens, and naming the interpreter there again is refused.
+  ASSERT_EQ(definers.count("Game_Interpreter"), 1u);
+  EXPECT_NE(CheckDeclaration("src/shellstate/interpreter_link.h", "Game_Interpreter", definers, table), "");
+  EXPECT_EQ(CheckDeclaration("src/interpreter/interpreter_registry.h", "Game_Interpreter", definers, table), "");
   std::string report;
   for (const std::string& breach : DeclarationBreaches(table)) report += breach + "\n";
   EXPECT_TRUE(report.empty()) << report;

@@ -4,6 +4,7 @@
 
 #include "gamedata/basic_data.h"
 #include "interpreter/game_interpreter.h"
+#include "interpreter/interpreter_registry.h"
 #include "shell/game_wiring.h"
 #include "shellstate/game_ini.h"
 #include "shellstate/game_system.h"

@@ -280,9 +280,9 @@ TEST_F(ErrorOverlay, LocationAndCallChainOfTheRunningInterpreter) {
   std::string out;
   FormatErrorLocation(out);
   EXPECT_EQ(out, "Location: [Common Ev 8 Line 1 ]       <=[ Common8 line1 <- Common5 line2 <- Ev2  line9 ]");
-  FormatCallChain(out, middle.AsInterpreter(), false);
+  FormatCallChain(out, middle.ref, false);
   EXPECT_EQ(out, "Ev2  line9 -> \r\nCommon5 line2 -> \r\nCommon8 line1");
-  FormatCallChain(out, inner.AsInterpreter(), true);
+  FormatCallChain(out, inner.ref, true);
   EXPECT_EQ(out, "Common8 line1 <- \r\nCommon5 line2 <- \r\nEv2  line9");
 
   // Without a caller there is no chain; a chain that loops ends.
@@ -290,7 +290,7 @@ TEST_F(ErrorOverlay, LocationAndCallChainOfTheRunningInterpreter) {
   FormatErrorLocation(out);
   EXPECT_EQ(out, "Location: [Map Ev 2 Line 10 ]");
   outer.caller = &inner;
-  FormatCallChain(out, inner.AsInterpreter(), true);
+  FormatCallChain(out, inner.ref, true);
   EXPECT_LT(out.size(), 1000000u);
 
   // A running interpreter that is gone: the context speaks.
