@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   DrawImeText(0, 0, entry, 1);
   DeleteTextEntry(entry);
-  // The next input starts from frame 1 with nothing held.
-  ResetKit();
-  SelectKitBackend(KitBackend::Headless);
-  InitKit();
+  // The next input starts from frame 1 with nothing held. Only the input
+  // half starts again: a whole kit restart per input (the mixer and the back
+  // screen made anew) held the target to about 440 inputs a second.
+  ResetKitInput();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -202,6 +203,19 @@ bool LoadKitInputScriptFile(const std::string& path, std::string* error) {
     return false;
   }
   return true;
+}
+
+void ResetKitInput() {
+  kit::State& s = S();
+  s.script.clear();
+  s.nextScriptEvent = 0;
+  std::fill(std::begin(s.scriptKeys), std::end(s.scriptKeys), uint8_t{0});
+  s.scriptMouseButtons = 0;
+  s.input = KitInputState{};
+  s.wheelAccum = 0;
+  s.framesSampled = 0;
+  s.headlessMouseX = s.headlessMouseY = 0;
+  s.headlessMouseMoved = false;
 }
 
 void SampleKitInput() {

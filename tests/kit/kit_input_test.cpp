@@ -122,6 +122,26 @@ TEST_F(ScriptedInput, MouseLinesMoveThePointerAndHoldItsButtons) {
   }
 }
 
+// A script played after an input reset starts from frame 1 with nothing held
+// and the pointer unplaced, as after a whole kit restart.
+TEST_F(ScriptedInput, AnInputResetStartsTheNextScriptFromNothing) {
+  ASSERT_TRUE(LoadKitInputScriptText("1 press Up\n1 mouse 10 10\n1 press MouseLeft\n3 press Z\n", nullptr));
+  SampleKitInput();
+  ASSERT_EQ(KitInput().keys[200], 1);
+  ResetKitInput();
+  EXPECT_EQ(KitFramesSampled(), 0);
+  ASSERT_TRUE(LoadKitInputScriptText("2 press Return\n", nullptr));
+  SampleKitInput();  // frame 1 again
+  EXPECT_EQ(KitFramesSampled(), 1);
+  EXPECT_EQ(KitInput().keys[200], 0);
+  EXPECT_EQ(KitInput().mouse.buttons, 0);
+  EXPECT_FALSE(KitInput().mouse.inside);
+  SampleKitInput();
+  EXPECT_EQ(KitInput().keys[28], 1);
+  SampleKitInput();  // the old script's frame-3 event is gone with it
+  EXPECT_EQ(KitInput().keys[44], 0);
+}
+
 TEST_F(ScriptedInput, ScriptFilesAreRead) {
   TempFolder dir;
   const auto file = dir.Write("input.txt", "1 press F12\r\n");  // CR LF line ends too
