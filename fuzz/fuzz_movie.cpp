@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = StartHeadless();
   if (!started) return 0;
   static const MovieKeepLimits kept = MovieKeeping();
+  // Pictures the seeds' size and a good deal larger; a movie declaring more
+  // is refused before a frame is made, like one beyond the kit's limit.
+  MovieMaxPicturePixels() = 256 * 256;
   MovieKeeping() = PlaysTheLongWay(data, size) ? MovieKeepLimits{0, 0} : kept;
   const int image = OpenImageMovieFromMemory(std::vector<uint8_t>(data, data + size));
   if (image <= 0) return 0;

@@ -145,6 +145,19 @@ TEST_P(MovieKeep, OnlyShortMoviesKeepTheirPictures) {
   MovieKeeping() = before;
 }
 
+// A lowered picture limit refuses a movie whose picture is larger, as the
+// kit's own limit does; a picture of exactly the limit opens.
+TEST_P(MovieKeep, APictureAboveTheLimitIsRefused) {
+  const std::shared_ptr<MovieSource> source = MemoryMovieSource(KeepMovie(GetParam()));
+  const int64_t pixels = int64_t{kKeepWidth} * kKeepHeight;
+  const int64_t before = MovieMaxPicturePixels();
+  for (const auto& [limit, opens] : {std::pair{before, true}, {pixels, true}, {pixels - 1, false}}) {
+    MovieMaxPicturePixels() = limit;
+    EXPECT_EQ(MovieReader::Open(source) != nullptr, opens) << limit;
+  }
+  MovieMaxPicturePixels() = before;
+}
+
 // A stream reader over one movie in memory that counts the streams opened.
 std::vector<uint8_t>& KeepFileBytes() {
   static std::vector<uint8_t> bytes;

@@ -32,7 +32,7 @@ std::unique_ptr<MovieReader> MovieReader::Open(std::shared_ptr<const MovieSource
   r->width_ = r->demux_->Decoder()->width;
   r->height_ = r->demux_->Decoder()->height;
   if (r->width_ <= 0 || r->height_ <= 0 || r->width_ > KIT_MAX_IMAGE_SIDE || r->height_ > KIT_MAX_IMAGE_SIDE ||
-      static_cast<int64_t>(r->width_) * r->height_ > KIT_MAX_IMAGE_PIXELS)
+      static_cast<int64_t>(r->width_) * r->height_ > std::min(KIT_MAX_IMAGE_PIXELS, MovieMaxPicturePixels()))
     return nullptr;
   AVRational rate = st->avg_frame_rate;
   if (rate.num <= 0 || rate.den <= 0) rate = st->r_frame_rate;
