@@ -1,3 +1,6 @@
+// The confinement itself: every name a game gives is resolved here beneath
+// the game folder's descriptor. The few plain opens below are of the roots
+// and of components this file has already confined, each saying why.
 #include "gamedata/game_folder_access.h"
 
 #include <dirent.h>

@@ -1,3 +1,6 @@
+// The second root game names are confined beneath when the game folder
+// cannot be written. Its own opens are of that root, a folder of the
+// runtime's, never of a name a game gives.
 #include "gamedata/game_folder_fallback.h"
 
 #include <fcntl.h>
