@@ -217,6 +217,10 @@ bool OpenMidiSynth(std::string* tried) {
     return false;
   }
   bool loaded = false;
+  // A candidate that is missing or not a soundfont is expected: the caller
+  // says in its own words which files were tried, so the library's own
+  // error line for each would only repeat it.
+  fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
   for (const std::string& file : MidiSoundfontCandidates()) {
     if (tried) *tried += (tried->empty() ? "" : ", ") + file;
     if (fluid_is_soundfont(file.c_str()) && fluid_synth_sfload(synth, file.c_str(), 1) != FLUID_FAILED) {
@@ -224,6 +228,7 @@ bool OpenMidiSynth(std::string* tried) {
       break;
     }
   }
+  fluid_set_log_function(FLUID_ERR, fluid_default_log_function, nullptr);
   if (!loaded) {
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);
