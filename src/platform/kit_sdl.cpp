@@ -66,13 +66,10 @@ int DisplayUnderMouse() {
 int WindowWidth() { return std::max(1, static_cast<int>(std::lround(S().screenWidth * S().scaleX))); }
 int WindowHeight() { return std::max(1, static_cast<int>(std::lround(S().screenHeight * S().scaleY))); }
 
-
-
-
 // The window's size on the X server, which a window manager may have kept
 // from following a size SDL asked for (SDL then goes on drawing for the size
 // it asked); false elsewhere. libX11 is the one SDL loaded.
-bool XServerWindowSize(int* w, int* h) {
+bool QueryXServerWindowSize(int* w, int* h) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!g_window || !SDL_GetWindowWMInfo(g_window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
@@ -88,6 +85,34 @@ bool XServerWindowSize(int* w, int* h) {
 #else
   return false;
 #endif
+}
+
+// QueryXServerWindowSize, asked again only after a window event, a change of
+// window mode, or once its answer is a quarter of a second old: each asking
+// waits for the X server, and a frame asks three times (twice to present,
+// once to place the mouse), which over a remote display costs a round trip
+// each. The age bounds how long a window manager's later refusal of a size,
+// which sends no event, can go unseen.
+struct ServerSizeCache {
+  bool valid = false, known = false;
+  Uint64 at = 0;
+  int w = 0, h = 0;
+};
+ServerSizeCache g_serverSize;
+constexpr Uint64 kServerSizeMaxAgeMs = 250;
+
+void ForgetXServerWindowSize() { g_serverSize = ServerSizeCache{}; }
+
+bool XServerWindowSize(int* w, int* h) {
+  const Uint64 now = SDL_GetTicks64();
+  if (!g_serverSize.valid || now - g_serverSize.at >= kServerSizeMaxAgeMs) {
+    g_serverSize.known = QueryXServerWindowSize(&g_serverSize.w, &g_serverSize.h);
+    g_serverSize.valid = true;
+    g_serverSize.at = now;
+  }
+  *w = g_serverSize.w;
+  *h = g_serverSize.h;
+  return g_serverSize.known;
 }
 
 // The part of the renderer's output the window really shows. A window manager
@@ -136,6 +161,7 @@ void HandleEvent(const SDL_Event& e) {
       s.closedByKit = true;
       break;
     case SDL_WINDOWEVENT:
+      ForgetXServerWindowSize();
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s.active = true;
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.active = false;
       // With a side window open, SDL sends no quit when the game window closes.
@@ -284,6 +310,7 @@ void SdlShutDown() {
   g_renderer = nullptr;
   g_window = nullptr;
   g_textureW = g_textureH = 0;
+  ForgetXServerWindowSize();
   SDL_Quit();
 }
 
@@ -515,6 +542,7 @@ void SdlApplyTitle() {
 void SdlApplyWindowMode() {
   if (!g_window) return;
   State& s = S();
+  ForgetXServerWindowSize();
   SDL_SetWindowFullscreen(g_window, s.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_SetWindowResizable(g_window, s.resizable ? SDL_TRUE : SDL_FALSE);
   if (s.windowed) SDL_SetWindowSize(g_window, WindowWidth(), WindowHeight());
