@@ -55,8 +55,9 @@ std::unique_ptr<MovieReader> MovieReader::Open(std::shared_ptr<const MovieSource
     r->frameCount_ = decoded;
     return r;
   }
-  // Never fewer frames than were decoded: a packet count the decoder does not
-  // reach is held on its last picture (StepToward).
+  // Never fewer frames than the pictures decoded already reached; frames the
+  // packets count past the last picture that decodes show that picture
+  // (StepToward).
   r->frameCount_ = std::max(decoded, r->CountFramesFromPackets());
   if (!r->Start()) return nullptr;
   return r;
