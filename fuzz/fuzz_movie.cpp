@@ -3,8 +3,9 @@
 // their worker) and its sound (through the headless mixer), changes speed,
 // seeks back and is closed, its worker joined. Short movies are kept in
 // memory from their first decoding; one input in eight (by a hash of its
-// bytes, so that the mutants of any input mostly play the cheap way) plays
-// the way longer movies do, decoding as it goes.
+// bytes, so that the mutants of any input mostly play the cheap way) opens
+// and plays the way longer movies do: counted from its packets, then decoding
+// as it goes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

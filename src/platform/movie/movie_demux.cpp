@@ -83,7 +83,9 @@ bool MovieDemux::DecodeNext() {
       avcodec_send_packet(dec_, nullptr);
       continue;
     }
-    if (packet_->stream_index == stream_) {
+    // An empty packet holds no picture (Theora's repeated one); sent, it would
+    // start the decoder's drain.
+    if (packet_->stream_index == stream_ && packet_->size > 0) {
       const int sent = avcodec_send_packet(dec_, packet_);
       if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
         av_packet_unref(packet_);
@@ -91,6 +93,17 @@ bool MovieDemux::DecodeNext() {
       }
     }
     av_packet_unref(packet_);
+  }
+  return false;
+}
+
+bool MovieDemux::ReadPacketStamp(int64_t* stamp) {
+  for (int steps = 0; steps < kMaxPacketsPerFrame; ++steps) {
+    if (av_read_frame(fmt_, packet_) < 0) return false;
+    const bool shown = packet_->stream_index == stream_ && packet_->size > 0 && !(packet_->flags & AV_PKT_FLAG_DISCARD);
+    *stamp = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+    av_packet_unref(packet_);
+    if (shown) return true;
   }
   return false;
 }

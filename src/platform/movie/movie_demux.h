@@ -23,6 +23,15 @@ class MovieDemux {
   // fails; the work per call is bounded whatever the bytes hold.
   bool DecodeNext();
 
+  // The showing time stamp of the stream's next packet holding a picture, read
+  // without decoding it: its presentation stamp, else its decoding stamp (what
+  // the decoder falls back on), else AV_NOPTS_VALUE. Packets that hold no
+  // picture to show are passed over: empty ones (a repeated picture) and those
+  // the container marks as dropped (before an edit list's start). False at the
+  // end; the work per call is bounded like DecodeNext's. A demuxer either
+  // decodes or reads packets this way, not both.
+  bool ReadPacketStamp(int64_t* stamp);
+
   // Whether the movie holds a decodable sound track as well, whatever kind
   // this demuxer reads: a silent movie need not be opened again for its sound.
   bool HoldsSound() const { return holdsSound_; }

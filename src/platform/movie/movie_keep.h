@@ -1,9 +1,10 @@
 // Internal: the limits a movie reads when it opens. How much of a short movie
 // is kept in memory from its first decoding (its pictures from the frame
 // count, its sound track converted whole), so that playing and rewinding it
-// decode nothing again; a longer movie decodes as it plays. Tests and the
-// fuzz target set both limits to 0 to play short movies that longer way too.
-// And the largest picture a movie may have.
+// decode nothing again; a longer movie stops decoding there, is counted from
+// its packets and decodes as it plays. Tests and the fuzz target set both
+// limits to 0 to play short movies that longer way too. And the largest
+// picture a movie may have.
 #pragma once
 
 #include <cstddef>

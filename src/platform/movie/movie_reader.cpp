@@ -13,12 +13,17 @@ extern "C" {
 
 namespace {
 
-// Frames counted at open at most: a hostile file cannot stall the game.
-constexpr int64_t kMaxFrames = 1 << 20;
 constexpr int64_t kDefaultFrameTimeUs = 40000;
-// Frames one picture may stand for: time stamps jumping far ahead cannot
-// make a movie of a few pictures last for days.
-constexpr int64_t kMaxFramesPerPicture = 1 << 12;
+
+int64_t FrameTimeOf(const AVStream* st) {
+  AVRational rate = st->avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = st->r_frame_rate;
+  if (rate.num > 0 && rate.den > 0) {
+    const int64_t us = av_rescale(1000000, rate.den, rate.num);
+    if (us >= 1 && us <= 10000000) return us;
+  }
+  return kDefaultFrameTimeUs;
+}
 
 }  // namespace
 
@@ -28,32 +33,54 @@ std::unique_ptr<MovieReader> MovieReader::Open(std::shared_ptr<const MovieSource
   r->source_ = std::move(source);
   if (!r->Start()) return nullptr;
   r->holdsSound_ = r->demux_->HoldsSound();
-  const AVStream* st = r->demux_->Stream();
   r->width_ = r->demux_->Decoder()->width;
   r->height_ = r->demux_->Decoder()->height;
   if (r->width_ <= 0 || r->height_ <= 0 || r->width_ > KIT_MAX_IMAGE_SIDE || r->height_ > KIT_MAX_IMAGE_SIDE ||
       static_cast<int64_t>(r->width_) * r->height_ > std::min(KIT_MAX_IMAGE_PIXELS, MovieMaxPicturePixels()))
     return nullptr;
-  AVRational rate = st->avg_frame_rate;
-  if (rate.num <= 0 || rate.den <= 0) rate = st->r_frame_rate;
-  r->frameTimeUs_ = kDefaultFrameTimeUs;
-  if (rate.num > 0 && rate.den > 0) {
-    const int64_t us = av_rescale(1000000, rate.den, rate.num);
-    if (us >= 1 && us <= 10000000) r->frameTimeUs_ = us;
-  }
-  // Counting the frames by decoding them gives the same count in every
-  // container (some write none, some an estimate). A short movie keeps its
-  // pictures from it: it then plays and rewinds without opening its
-  // container and a decoder again, and without a worker thread (the movie
-  // fuzz target's seeds under ASan: 145 to 257 runs per CPU-second).
+  // A short movie is counted by decoding it and keeps its pictures: it then
+  // plays and rewinds without opening its container and a decoder again, and
+  // without a worker thread (the movie fuzz target's seeds under ASan: 145 to
+  // 257 runs per CPU-second). Decoding stops once the pictures outgrow what
+  // is kept: a longer movie's frames are counted from its packets alone, on
+  // the game thread as it opens (100 s of 640 x 480 MP4 at 30 per second:
+  // 490 ms to open when decoded whole, 9 to 11 ms now). Either way the count
+  // is the same in every container (some write none, some an estimate).
   r->keepsPictures_ = true;
-  while (r->lastIndex_ + 1 < kMaxFrames && r->DecodeAhead()) r->KeepAhead();
-  r->frameCount_ = std::min(r->lastIndex_ + 1, kMaxFrames);
-  if (r->frameCount_ <= 0) return nullptr;
-  // Its demuxer stays, at the end: a movie holds its file while it lives.
-  if (r->keepsPictures_) return r;
+  while (r->keepsPictures_ && !r->numbers_.Full() && r->DecodeAhead()) r->KeepAhead();
+  const int64_t decoded = r->numbers_.Count();
+  if (decoded <= 0) return nullptr;
+  if (r->keepsPictures_) {
+    // Its demuxer stays, at the end: a movie holds its file while it lives.
+    r->frameCount_ = decoded;
+    return r;
+  }
+  // Never fewer frames than the pictures decoded already reached; frames the
+  // packets count past the last picture that decodes show that picture
+  // (StepToward).
+  r->frameCount_ = std::max(decoded, r->CountFramesFromPackets());
   if (!r->Start()) return nullptr;
   return r;
+}
+
+// The frames of a movie too long to keep, numbered from the time stamps of its
+// video packets from the start, as decoding numbers its pictures. The two
+// counts differ only where the decoder does not make one picture of each
+// packet that holds one: a packet that does not decode (damaged bytes, a
+// picture referring to one before the start of a cut stream) or that holds
+// several pictures (MPEG-4 video with "packed" B-frames in AVI); where a time
+// stamp goes back further than the reordering window (a joined stream), which
+// decoding numbers as the next frame and the count puts in its place by time;
+// and where the frame times are irregular in an MPEG program stream, whose
+// packets mostly carry a decoding stamp only, which the decoder gives to the
+// picture before. Playing then ends its pictures before or after the count:
+// past the last picture decoded, that picture stays.
+int64_t MovieReader::CountFramesFromPackets() {
+  if (!Start()) return 0;
+  MoviePacketFrameCount count(demux_->Stream()->time_base, frameTimeUs_);
+  int64_t stamp = 0;
+  while (!count.Full() && demux_->ReadPacketStamp(&stamp)) count.Add(stamp);
+  return count.Finish();
 }
 
 // While counting: the picture just decoded, converted, unless the pictures
@@ -93,26 +120,14 @@ bool MovieReader::Start() {
   if (!held_ || !ahead_) return false;
   av_frame_unref(held_);
   av_frame_unref(ahead_);
-  heldIndex_ = aheadIndex_ = lastIndex_ = -1;
-  hasAhead_ = ended_ = firstStampSet_ = false;
+  heldIndex_ = aheadIndex_ = -1;
+  hasAhead_ = ended_ = false;
   demux_ = MovieDemux::Open(*source_, AVMEDIA_TYPE_VIDEO);
-  return demux_ != nullptr;
-}
-
-// The frame number of a picture: its time from the first picture in frame
-// times, rounded, always after the picture before it.
-int64_t MovieReader::IndexOf(const AVFrame* frame) const {
-  const int64_t next = lastIndex_ + 1;
-  const int64_t stamp = frame->best_effort_timestamp;
-  if (stamp == AV_NOPTS_VALUE || !firstStampSet_) return next;
-  int64_t ticks = 0;
-  if (__builtin_sub_overflow(stamp, firstStamp_, &ticks) || ticks <= 0) return next;
-  const AVRational base = demux_->Stream()->time_base;
-  if (base.num <= 0 || base.den <= 0) return next;
-  const int64_t us = av_rescale_q(ticks, base, AVRational{1, 1000000});
-  const int64_t limit = frameTimeUs_ * (lastIndex_ + kMaxFramesPerPicture);
-  if (us < 0 || us > limit) return lastIndex_ + kMaxFramesPerPicture;
-  return std::max(next, (us + frameTimeUs_ / 2) / frameTimeUs_);
+  if (!demux_) return false;
+  // The first open, in Open, reads the frame time; it stays.
+  if (frameTimeUs_ == 0) frameTimeUs_ = FrameTimeOf(demux_->Stream());
+  numbers_ = MovieFrameNumbers(demux_->Stream()->time_base, frameTimeUs_);
+  return true;
 }
 
 bool MovieReader::DecodeAhead() {
@@ -121,14 +136,9 @@ bool MovieReader::DecodeAhead() {
     return false;
   }
   AVFrame* f = demux_->Frame();
-  if (!firstStampSet_ && f->best_effort_timestamp != AV_NOPTS_VALUE) {
-    firstStamp_ = f->best_effort_timestamp;
-    firstStampSet_ = true;
-  }
-  lastIndex_ = IndexOf(f);
+  aheadIndex_ = numbers_.Next(f->best_effort_timestamp);
   av_frame_unref(ahead_);
   av_frame_move_ref(ahead_, f);
-  aheadIndex_ = lastIndex_;
   hasAhead_ = true;
   return true;
 }

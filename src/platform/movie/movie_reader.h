@@ -1,8 +1,8 @@
 // Internal: one movie's pictures, decoded from its source. Frame n is the
 // picture shown from n frame times after the first one: its number comes from
-// its time stamp, so a picture the file stores once for several frames (Theora
-// writes nothing for a repeated picture) covers all of them. Going back rewinds
-// to the start, so a given frame number always gives the same pixels.
+// its time stamp (MovieFrameNumbers), so a picture the file stores once for
+// several frames covers all of them. Going back rewinds to the start, so a
+// given frame number always gives the same pixels.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/movie/movie_demux.h"
+#include "platform/movie/movie_frame_numbers.h"
 #include "platform/surface.h"
 
 struct SwsContext;
@@ -47,7 +48,8 @@ class MovieReader {
   bool ShowFrame(int64_t index, KitSurface* out);
 
   // Whether counting kept every picture (short movies): frames then come
-  // from PictureOf and the reader decodes nothing more.
+  // from PictureOf and the reader decodes nothing more. A longer movie is
+  // counted from its packets once its pictures outgrow the keep limit.
   bool KeepsPictures() const { return keepsPictures_; }
   // With KeepsPictures: the picture frame `index` (0..count-1) shows.
   const Picture& PictureOf(int64_t index) const;
@@ -57,8 +59,8 @@ class MovieReader {
   bool Start();
   bool DecodeAhead();
   void KeepAhead();
+  int64_t CountFramesFromPackets();
   bool ConvertFrame(const AVFrame* f, KitSurface* out);
-  int64_t IndexOf(const AVFrame* frame) const;
 
   std::shared_ptr<const MovieSource> source_;
   std::unique_ptr<MovieDemux> demux_;
@@ -71,9 +73,7 @@ class MovieReader {
   int64_t heldIndex_ = -1, aheadIndex_ = -1;
   bool hasAhead_ = false;
   bool ended_ = false;          // the stream gave its last picture
-  int64_t lastIndex_ = -1;      // number of the last picture decoded
-  int64_t firstStamp_ = 0;      // time stamp of frame 0
-  bool firstStampSet_ = false;
+  MovieFrameNumbers numbers_;   // of the pictures decoded since Start
   bool holdsSound_ = false;
   std::vector<Picture> pictures_;  // while counting, and with keepsPictures_
   int64_t pictureBytes_ = 0;
