@@ -192,7 +192,7 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
           UseMappedForm(form);
           if (form == kMappedWide) {
             const bool took = mapped_wide::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
-            EXPECT_EQ(took, CpuHasAvx512Bw() && !bilinear);
+            EXPECT_EQ(took, bilinear ? CpuHasAvx512Vbmi() && CpuHasAvx512Vnni() : CpuHasAvx512Bw());
             if (!took) render_simd::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
             wideDraws += took;
           } else {

@@ -8,6 +8,7 @@
 // with the alpha.
 #include "platform/render/mapped_kernel_wide.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/cpu_features.h"
@@ -230,6 +231,155 @@ struct WideSampler {
   }
 };
 
+#define BILINEAR_WIDE_FN __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq,avx512vbmi,avx512vnni")))
+#define BILINEAR_WIDE_LAMBDA \
+  __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq,avx512vbmi,avx512vnni"), always_inline))
+#define BILINEAR_WIDE_INLINE \
+  __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq,avx512vbmi,avx512vnni"), always_inline)) inline
+
+// Bilinear sampling of sixteen pixels with the dot-product instructions. A
+// row mix h = (a (256 − f) + b f + 128) >> 8 is one vpdpwssd: the texels'
+// channel as the 16-bit pair (a, b) of a 32-bit lane, the weights as the pair
+// (256 − f, f), 128 in the accumulator; the sum stays below 65536, so h is
+// the lane's byte 1 and its upper half is zero. Lanes hold one channel of
+// all sixteen pixels, so one weight vector serves every channel; byte
+// permutes lay the texels out for the row mixes, the row results out for
+// the mix between rows (the same step at fy) and the results back into
+// pixels.
+struct WideBilinear : WideSampler {
+  const uint32_t* nextRow;
+  __m512i xLim, yLim;
+  // Channel c of the texel pairs into a row mix's lanes (pairPick); the two row results into the mix
+  // between rows (rowPick); byte 1 of the four channels' lanes into pixels
+  // (pixelPick).
+  __m512i pairPick[4], rowPick, pixelPick, fracPick;
+  MAPPED_WIDE_FN explicit WideBilinear(const MappedArgs& a)
+      : WideSampler(a),
+        nextRow(a.pixels + a.stride),
+        xLim(_mm512_set1_epi32(a.W - 2)),
+        yLim(_mm512_set1_epi32(a.H - 2)),
+        pairPick{BytePick(0, -1, 4, -1, 8), BytePick(1, -1, 5, -1, 8), BytePick(2, -1, 6, -1, 8),
+                 BytePick(3, -1, 7, -1, 8)},
+        rowPick(BytePick(1, -1, 65, -1, 4)),
+        pixelPick(BytePick(1, 65, 1, 65, 4)),
+        fracPick(WideBytePick(1)) {}
+
+  // As WideSampler::Inside for the texel squares, which reach one column and one row further.
+  bool Inside(int32_t u, int32_t v, int n) const {
+    const int64_t ue = u + int64_t{n - 1} * dU, ve = v + int64_t{n - 1} * dV;
+    auto in = [](int64_t p, int64_t hi) { return (p >> 16) >= 0 && (p >> 16) <= hi; };
+    return in(u, W - 2) && in(ue, W - 2) && in(v, H - 2) && in(ve, H - 2);
+  }
+
+  // The weight pairs (256 − f, f) of sixteen positions, f their byte 1.
+  BILINEAR_WIDE_INLINE __m512i Weights(__m512i p) const {
+    const __m512i f = _mm512_shuffle_epi8(p, fracPick);
+    return _mm512_add_epi32(_mm512_xor_si512(f, _mm512_set1_epi32(0xFF)), _mm512_set1_epi32(1));
+  }
+
+  // A byte permute's indices: byte i of 32-bit lane k from byte b[i] + step k
+  // of the two tables (0..127), or zero where b[i] is negative.
+  static MAPPED_WIDE_FN __m512i BytePick(int b0, int b1, int b2, int b3, int step) {
+    const int b[4] = {b0, b1, b2, b3};
+    alignas(64) uint8_t idx[64];
+    for (int k = 0; k < 16; ++k)
+      for (int i = 0; i < 4; ++i) idx[4 * k + i] = static_cast<uint8_t>(b[i] < 0 ? 0 : b[i] + step * k);
+    return _mm512_load_si512(idx);
+  }
+
+  // The texel pairs (t, t + 1) at the sixteen indices at[] of the top row
+  // (pixels 0..7 in t[0], 8..15 in t[1]) and of the row below it (t[2],
+  // t[3]), eight bytes each in pixel order. Both rows' pairs of two pixels
+  // are loaded together, so that only two indices are held at a time.
+  BILINEAR_WIDE_INLINE void LoadPairs(const uint32_t (&at)[16], __m512i (&t)[4]) const {
+    __m128i top[8], bottom[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const uint32_t i0 = at[2 * j], i1 = at[2 * j + 1];
+      auto two = [i0, i1](const uint32_t* row) BILINEAR_WIDE_LAMBDA {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i0));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(a), reinterpret_cast<const double*>(row + i1)));
+      };
+      top[j] = two(pixels);
+      bottom[j] = two(nextRow);
+    }
+    t[0] = Join(top[0], top[1], top[2], top[3]);
+    t[1] = Join(top[4], top[5], top[6], top[7]);
+    t[2] = Join(bottom[0], bottom[1], bottom[2], bottom[3]);
+    t[3] = Join(bottom[4], bottom[5], bottom[6], bottom[7]);
+  }
+
+  // The texel pairs (t, t + 1) of sixteen pixels' two rows as loaded, with
+  // their weights: the top row's pairs of pixels 0..7 in t[0], of 8..15 in
+  // t[1], the bottom row's in t[2] and t[3].
+  struct Texels {
+    __m512i t[4], wx, wy;
+  };
+
+  // Clamping at the image's edge as SampleRow clamps, with pairs alone: a
+  // pixel left of the image (x < 0) reads texel 0 for both, which the pair
+  // at 0 at the weights (256, 0) gives; one right of it (x > W − 2) texel
+  // W − 1 for the second or both, the pair at W − 2 at the weights (0, 256).
+  // The same for the rows.
+  BILINEAR_WIDE_INLINE __m512i Clamp(__m512i p, __m512i lim, __m512i* w) const {
+    const __m512i zero = _mm512_setzero_si512();
+    *w = _mm512_mask_mov_epi32(*w, _mm512_cmplt_epi32_mask(p, zero), _mm512_set1_epi32(0x100));
+    *w = _mm512_mask_mov_epi32(*w, _mm512_cmpgt_epi32_mask(p, lim), _mm512_set1_epi32(0x1000000));
+    return _mm512_min_epi32(_mm512_max_epi32(p, zero), lim);
+  }
+
+  // Where sixteen pixels at (uv, vv) read, the lanes of `live` meant
+  // (without CLAMP every texel of the live lanes lies inside the image): the
+  // index of each one's top left texel to at[], its weights to *wx, *wy.
+  template <bool CLAMP>
+  BILINEAR_WIDE_INLINE void Place(__m512i uv, __m512i vv, __mmask16 live, uint32_t* at, __m512i* wx, __m512i* wy) const {
+    __m512i wu = Weights(uv), wv = Weights(vv);
+    __m512i ux = _mm512_srai_epi32(uv, 16), vy = _mm512_srai_epi32(vv, 16);
+    if constexpr (CLAMP) {
+      ux = Clamp(ux, xLim, &wu);
+      vy = Clamp(vy, yLim, &wv);
+    }
+    const __m512i idx = _mm512_add_epi32(_mm512_mullo_epi32(vy, stride), ux);
+    _mm512_store_si512(at, CLAMP ? idx : LiveOnly(idx, live));
+    *wx = wu;
+    *wy = wv;
+  }
+
+  // The source pixels of N blocks from their texels, the blocks' steps
+  // interleaved: one block's chain of permutes and dot products is longer
+  // than the processor's window holds more of.
+  template <int N>
+  BILINEAR_WIDE_INLINE void Mix(const Texels (&q)[N], __m512i (&out)[N]) const {
+    const __m512i round = _mm512_set1_epi32(128);
+    const __mmask64 halves = 0x5555555555555555ull, low = 0x3333333333333333ull;
+    __m512i ch[N][4];
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+      __m512i h0[N], h1[N];
+#pragma GCC unroll 4
+      for (int k = 0; k < N; ++k) {
+        h0[k] = _mm512_maskz_permutex2var_epi8(halves, q[k].t[0], pairPick[c], q[k].t[1]);
+        h1[k] = _mm512_maskz_permutex2var_epi8(halves, q[k].t[2], pairPick[c], q[k].t[3]);
+      }
+#pragma GCC unroll 4
+      for (int k = 0; k < N; ++k) {
+        h0[k] = _mm512_dpwssd_epi32(round, h0[k], q[k].wx);
+        h1[k] = _mm512_dpwssd_epi32(round, h1[k], q[k].wx);
+      }
+#pragma GCC unroll 4
+      for (int k = 0; k < N; ++k) ch[k][c] = _mm512_maskz_permutex2var_epi8(halves, h0[k], rowPick, h1[k]);
+#pragma GCC unroll 4
+      for (int k = 0; k < N; ++k) ch[k][c] = _mm512_dpwssd_epi32(round, ch[k][c], q[k].wy);
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < N; ++k) {
+      const __m512i bg = _mm512_maskz_permutex2var_epi8(low, ch[k][0], pixelPick, ch[k][1]);
+      const __m512i ra = _mm512_maskz_permutex2var_epi8(~low, ch[k][2], pixelPick, ch[k][3]);
+      out[k] = _mm512_or_si512(bg, ra);
+    }
+  }
+};
+
 // One segment: blocks of sixteen from its start, positions stepped on from
 // block to block, the last block masked to the segment's own pixels.
 template <bool CLAMP, class Block>
@@ -267,6 +417,72 @@ MAPPED_WIDE_FN void WideSegments(const MappedArgs& a, const MappedSegment* segs,
   }
 }
 
+// The block of pixels at dst from the source pixels s, the pixels of `live` only.
+template <class Block>
+BILINEAR_WIDE_INLINE void PutWide(const Block& block, uint32_t* dst, __m512i s, __mmask16 live) {
+  if (block.Keeps(s)) return;
+  if (live == 0xFFFF) {
+    _mm512_storeu_si512(dst, block.Mix(_mm512_loadu_si512(dst), s));
+  } else {
+    _mm512_mask_storeu_epi32(dst, live, block.Mix(_mm512_maskz_loadu_epi32(live, dst), s));
+  }
+}
+
+// WideRun for bilinear draws. The texel indices of up to eight blocks are
+// stored before the first of them is loaded: a load of an index just
+// stored waits on the store, and that wait would lengthen every block's chain.
+template <bool CLAMP, class Block>
+BILINEAR_WIDE_INLINE void BilinearRun(const WideBilinear& sample, const MappedSegment& g, const Block& block) {
+  constexpr int kBlocks = 8;
+  alignas(64) uint32_t at[kBlocks * 16];
+  __m512i wx[kBlocks], wy[kBlocks];
+  uint32_t* dst = g.dst;
+  const int n = g.n;
+  __m512i uv, vv;
+  sample.Start(g.u, g.v, &uv, &vv);
+  auto liveOf = [](int left) { return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1); };
+  for (int i = 0; i < n; i += kBlocks * 16) {
+    const int blocks = std::min(kBlocks, (n - i + 15) / 16);
+    for (int b = 0; b < blocks; ++b) {
+      sample.template Place<CLAMP>(uv, vv, liveOf(n - i - 16 * b), at + 16 * b, &wx[b], &wy[b]);
+      uv = _mm512_add_epi32(uv, sample.stepU);
+      vv = _mm512_add_epi32(vv, sample.stepV);
+    }
+    asm("" : "+m"(at));
+    for (int b = 0; b < blocks; ++b) {
+      WideBilinear::Texels q[1];
+      sample.LoadPairs(*reinterpret_cast<const uint32_t(*)[16]>(at + 16 * b), q[0].t);
+      q[0].wx = wx[b];
+      q[0].wy = wy[b];
+      __m512i s[1];
+      sample.Mix(q, s);
+      PutWide(block, dst + i + 16 * b, s[0], liveOf(n - i - 16 * b));
+    }
+  }
+}
+
+template <class Block>
+BILINEAR_WIDE_FN void BilinearSegments(const MappedArgs& a, const MappedSegment* segs, int count, const Block& block) {
+  const WideBilinear sample(a);
+  for (int k = 0; k < count; ++k) {
+    const MappedSegment& g = segs[k];
+    if (sample.Inside(g.u, g.v, g.n)) BilinearRun<false>(sample, g, block);
+    else BilinearRun<true>(sample, g, block);
+  }
+}
+
+template <int OP, bool DA, bool BR>
+BILINEAR_WIDE_FN void BlendBilinearWide(const MappedArgs& a, const MappedSegment* segs, int count) {
+  const bool full = OP == render_simd::kOpLerp && a.param == 255;
+  if (a.alphaWeights) {
+    if (full) BilinearSegments(a, segs, count, WideAlphaBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else BilinearSegments(a, segs, count, WideAlphaBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+  } else {
+    if (full) BilinearSegments(a, segs, count, WideConstBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else BilinearSegments(a, segs, count, WideConstBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+  }
+}
+
 template <int OP, bool DA, bool BR>
 MAPPED_WIDE_FN void BlendMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
   const bool full = OP == render_simd::kOpLerp && a.param == 255;
@@ -282,12 +498,16 @@ MAPPED_WIDE_FN void BlendMappedWide(const MappedArgs& a, const MappedSegment* se
 template <int OP, bool DA>
 void PickMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
   const bool br = a.bright != 0x00FFFFFFu || a.invert != 0;
-  br ? BlendMappedWide<OP, DA, true>(a, segs, count) : BlendMappedWide<OP, DA, false>(a, segs, count);
+  if (a.bilinear) br ? BlendBilinearWide<OP, DA, true>(a, segs, count) : BlendBilinearWide<OP, DA, false>(a, segs, count);
+  else br ? BlendMappedWide<OP, DA, true>(a, segs, count) : BlendMappedWide<OP, DA, false>(a, segs, count);
 }
 
 #undef MAPPED_WIDE_FN
 #undef MAPPED_WIDE_LAMBDA
 #undef MAPPED_WIDE_INLINE
+#undef BILINEAR_WIDE_FN
+#undef BILINEAR_WIDE_LAMBDA
+#undef BILINEAR_WIDE_INLINE
 
 }  // namespace
 
@@ -301,7 +521,8 @@ void PickMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
 // sixteen loads: a 32-bit gather of sixteen measured 5-10 % slower in the
 // frame, a 64-bit gather of texel pairs half as fast as loads alone.
 bool BlendMapped(const MappedArgs& a, const MappedSegment* segments, int count) {
-  if (a.bilinear || !WideMappedFlag() || !CpuHasAvx512Bw() || !render_simd::Enabled()) return false;
+  if (!WideMappedFlag() || !CpuHasAvx512Bw() || !render_simd::Enabled()) return false;
+  if (a.bilinear && !(CpuHasAvx512Vbmi() && CpuHasAvx512Vnni())) return false;
   using render_simd::kOpAdd, render_simd::kOpLerp, render_simd::kOpMul, render_simd::kOpSub;
   switch (a.op) {
     case kOpLerp:
