@@ -118,6 +118,7 @@ struct WideConstants {
 // opaque pixels are the source itself; BR brightens the source colours.
 template <int OP, bool DA, bool FULL, bool BR>
 struct WideAlphaBlock : WideConstants {
+  static constexpr bool kChannels = false;
   using WideConstants::WideConstants;
   MAPPED_WIDE_INLINE bool Keeps(__m512i s) const { return _mm512_test_epi32_mask(s, alpha) == 0; }
   MAPPED_WIDE_INLINE __m512i Mix(__m512i d, __m512i s) const {
@@ -131,6 +132,7 @@ struct WideAlphaBlock : WideConstants {
 // A constant weight, the source alpha not used; with FULL the source colour, opaque.
 template <int OP, bool DA, bool FULL, bool BR>
 struct WideConstBlock : WideConstants {
+  static constexpr bool kChannels = false;
   using WideConstants::WideConstants;
   MAPPED_WIDE_INLINE bool Keeps(__m512i) const { return false; }
   MAPPED_WIDE_INLINE __m512i Mix(__m512i d, __m512i s) const {
@@ -345,38 +347,26 @@ struct WideBilinear : WideSampler {
     *wy = wv;
   }
 
-  // The source pixels of N blocks from their texels, the blocks' steps
-  // interleaved: one block's chain of permutes and dot products is longer
-  // than the processor's window holds more of.
-  template <int N>
-  BILINEAR_WIDE_INLINE void Mix(const Texels (&q)[N], __m512i (&out)[N]) const {
+  // The source pixels' channels from their texels: channel c of the
+  // sixteen pixels in byte 1 of the lanes of ch[c], the rest of each lane zero.
+  BILINEAR_WIDE_INLINE void Channels(const Texels& q, __m512i (&ch)[4]) const {
     const __m512i round = _mm512_set1_epi32(128);
-    const __mmask64 halves = 0x5555555555555555ull, low = 0x3333333333333333ull;
-    __m512i ch[N][4];
+    const __mmask64 halves = 0x5555555555555555ull;
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) {
-      __m512i h0[N], h1[N];
-#pragma GCC unroll 4
-      for (int k = 0; k < N; ++k) {
-        h0[k] = _mm512_maskz_permutex2var_epi8(halves, q[k].t[0], pairPick[c], q[k].t[1]);
-        h1[k] = _mm512_maskz_permutex2var_epi8(halves, q[k].t[2], pairPick[c], q[k].t[3]);
-      }
-#pragma GCC unroll 4
-      for (int k = 0; k < N; ++k) {
-        h0[k] = _mm512_dpwssd_epi32(round, h0[k], q[k].wx);
-        h1[k] = _mm512_dpwssd_epi32(round, h1[k], q[k].wx);
-      }
-#pragma GCC unroll 4
-      for (int k = 0; k < N; ++k) ch[k][c] = _mm512_maskz_permutex2var_epi8(halves, h0[k], rowPick, h1[k]);
-#pragma GCC unroll 4
-      for (int k = 0; k < N; ++k) ch[k][c] = _mm512_dpwssd_epi32(round, ch[k][c], q[k].wy);
+      const __m512i top = _mm512_maskz_permutex2var_epi8(halves, q.t[0], pairPick[c], q.t[1]);
+      const __m512i bottom = _mm512_maskz_permutex2var_epi8(halves, q.t[2], pairPick[c], q.t[3]);
+      const __m512i h0 = _mm512_dpwssd_epi32(round, top, q.wx), h1 = _mm512_dpwssd_epi32(round, bottom, q.wx);
+      ch[c] = _mm512_dpwssd_epi32(round, _mm512_maskz_permutex2var_epi8(halves, h0, rowPick, h1), q.wy);
     }
-#pragma GCC unroll 4
-    for (int k = 0; k < N; ++k) {
-      const __m512i bg = _mm512_maskz_permutex2var_epi8(low, ch[k][0], pixelPick, ch[k][1]);
-      const __m512i ra = _mm512_maskz_permutex2var_epi8(~low, ch[k][2], pixelPick, ch[k][3]);
-      out[k] = _mm512_or_si512(bg, ra);
-    }
+  }
+
+  // The sixteen source pixels from their channels.
+  BILINEAR_WIDE_INLINE __m512i Pixels(const __m512i (&ch)[4]) const {
+    const __mmask64 low = 0x3333333333333333ull;
+    const __m512i bg = _mm512_maskz_permutex2var_epi8(low, ch[0], pixelPick, ch[1]);
+    const __m512i ra = _mm512_maskz_permutex2var_epi8(~low, ch[2], pixelPick, ch[3]);
+    return _mm512_or_si512(bg, ra);
   }
 };
 
@@ -417,6 +407,45 @@ MAPPED_WIDE_FN void WideSegments(const MappedArgs& a, const MappedSegment* segs,
   }
 }
 
+// The blend of a bilinear draw in the form pictures take most (towards the
+// source at weights from its alpha, onto a target without alpha), straight
+// from the source's channel lanes: each channel's lerp
+// D(s w + d (255 − w)) is one vpdpwssd of the pair (s, d) at (w, 255 − w)
+// with 128 added, then D's multiply; the alpha channel is 255 and not computed.
+struct WideChannelLerp {
+  static constexpr bool kChannels = true;
+  __m512i wc, alphaPick, alphaByte, notLow, sourceTarget[3], pixel, alpha;
+  BILINEAR_WIDE_FN explicit WideChannelLerp(uint32_t wconst)
+      : wc(_mm512_set1_epi16(static_cast<short>(wconst))),
+        alphaPick(WideBytePick(1)),
+        alphaByte(_mm512_set1_epi32(0xFF00)),
+        notLow(_mm512_set1_epi32(0x00FF0000)),
+        sourceTarget{WideBilinear::BytePick(1, -1, 64, -1, 4), WideBilinear::BytePick(1, -1, 65, -1, 4),
+                     WideBilinear::BytePick(1, -1, 66, -1, 4)},
+        pixel(WideBilinear::BytePick(0, 64, 0, -1, 4)),
+        alpha(_mm512_set1_epi32(static_cast<int>(0xFF000000u))) {}
+
+  BILINEAR_WIDE_INLINE void PutChannels(uint32_t* dst, const __m512i (&ch)[4], __mmask16 live) const {
+    if (_mm512_test_epi32_mask(ch[3], alphaByte) == 0) return;
+    const __m512i d = live == 0xFFFF ? _mm512_loadu_si512(dst) : _mm512_maskz_loadu_epi32(live, dst);
+    // (w, 255 − w) in each lane: D(alpha × wc) in both halves, the upper inverted.
+    const __m512i w = _mm512_xor_si512(WideMul(_mm512_shuffle_epi8(ch[3], alphaPick), wc), notLow);
+    const __m512i round = _mm512_set1_epi32(128), div = _mm512_set1_epi16(257);
+    const __mmask64 halves = 0x5555555555555555ull;
+    __m512i o[3];
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) {
+      const __m512i sd = _mm512_maskz_permutex2var_epi8(halves, ch[c], sourceTarget[c], d);
+      o[c] = _mm512_mulhi_epu16(_mm512_dpwssd_epi32(round, sd, w), div);
+    }
+    const __m512i bg = _mm512_maskz_permutex2var_epi8(0x3333333333333333ull, o[0], pixel, o[1]);
+    const __m512i r = _mm512_maskz_permutex2var_epi8(0x4444444444444444ull, o[2], pixel, o[2]);
+    const __m512i out = _mm512_ternarylogic_epi32(bg, r, alpha, kOr3);
+    if (live == 0xFFFF) _mm512_storeu_si512(dst, out);
+    else _mm512_mask_storeu_epi32(dst, live, out);
+  }
+};
+
 // The block of pixels at dst from the source pixels s, the pixels of `live` only.
 template <class Block>
 BILINEAR_WIDE_INLINE void PutWide(const Block& block, uint32_t* dst, __m512i s, __mmask16 live) {
@@ -450,13 +479,14 @@ BILINEAR_WIDE_INLINE void BilinearRun(const WideBilinear& sample, const MappedSe
     }
     asm("" : "+m"(at));
     for (int b = 0; b < blocks; ++b) {
-      WideBilinear::Texels q[1];
-      sample.LoadPairs(*reinterpret_cast<const uint32_t(*)[16]>(at + 16 * b), q[0].t);
-      q[0].wx = wx[b];
-      q[0].wy = wy[b];
-      __m512i s[1];
-      sample.Mix(q, s);
-      PutWide(block, dst + i + 16 * b, s[0], liveOf(n - i - 16 * b));
+      WideBilinear::Texels q;
+      sample.LoadPairs(*reinterpret_cast<const uint32_t(*)[16]>(at + 16 * b), q.t);
+      q.wx = wx[b];
+      q.wy = wy[b];
+      __m512i ch[4];
+      sample.Channels(q, ch);
+      if constexpr (Block::kChannels) block.PutChannels(dst + i + 16 * b, ch, liveOf(n - i - 16 * b));
+      else PutWide(block, dst + i + 16 * b, sample.Pixels(ch), liveOf(n - i - 16 * b));
     }
   }
 }
@@ -474,6 +504,10 @@ BILINEAR_WIDE_FN void BilinearSegments(const MappedArgs& a, const MappedSegment*
 template <int OP, bool DA, bool BR>
 BILINEAR_WIDE_FN void BlendBilinearWide(const MappedArgs& a, const MappedSegment* segs, int count) {
   const bool full = OP == render_simd::kOpLerp && a.param == 255;
+  if (OP == render_simd::kOpLerp && !DA && !BR && !full && a.alphaWeights) {
+    BilinearSegments(a, segs, count, WideChannelLerp(a.param));
+    return;
+  }
   if (a.alphaWeights) {
     if (full) BilinearSegments(a, segs, count, WideAlphaBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
     else BilinearSegments(a, segs, count, WideAlphaBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
