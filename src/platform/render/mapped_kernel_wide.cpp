@@ -305,10 +305,16 @@ struct WideBilinear : WideSampler {
       top[j] = two(pixels);
       bottom[j] = two(nextRow);
     }
-    t[0] = Join(top[0], top[1], top[2], top[3]);
-    t[1] = Join(top[4], top[5], top[6], top[7]);
-    t[2] = Join(bottom[0], bottom[1], bottom[2], bottom[3]);
-    t[3] = Join(bottom[4], bottom[5], bottom[6], bottom[7]);
+    // Joined by halves: a 128-bit insert into a 256-bit vector costs less than one into 512 bits.
+    auto join = [](const __m128i* x) BILINEAR_WIDE_LAMBDA {
+      const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(x[0]), x[1], 1);
+      const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(x[2]), x[3], 1);
+      return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+    };
+    t[0] = join(top);
+    t[1] = join(top + 4);
+    t[2] = join(bottom);
+    t[3] = join(bottom + 4);
   }
 
   // The texel pairs (t, t + 1) of sixteen pixels' two rows as loaded, with
