@@ -124,14 +124,18 @@ TEST(MappedDraws, MatchTheScalarPathInEveryBlendForm) {
 }
 
 // The kernels themselves over segments of every length from 1 to 49 (whole
-// blocks of 8 and 16, and every tail), starting inside the image, at each of
-// its edges and beyond them, in the kernels' blend cases: the AVX-512 kernel
+// blocks of 8 and 16, and every tail) and longer ones about the bilinear
+// kernel's batches of 128 pixels, starting inside the image, at each of its
+// edges and beyond them, in the kernels' blend cases: the AVX-512 kernel
 // must write what the AVX2 kernel writes, and nothing outside the segments.
-// Where the processor has AVX-512 the wide kernel must take every nearest
-// draw (so this machine really runs it) and leave bilinear ones to AVX2.
+// Where the processor has the extensions the wide kernel must take every
+// draw (so this machine really runs it).
 TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
   const MappedFormsAfterwards restore;
-  constexpr int kW = 37, kH = 29, kStride = 41, kRowPixels = 64;
+  constexpr int kW = 37, kH = 29, kStride = 41, kRowPixels = 272;
+  std::vector<int> lengths;
+  for (int n = 1; n <= 49; ++n) lengths.push_back(n);
+  for (int n : {127, 128, 129, 143, 144, 145, 257}) lengths.push_back(n);
   std::vector<uint32_t> image(static_cast<size_t>(kStride) * kH);
   uint32_t seed = 17;
   for (size_t i = 0; i < image.size(); ++i) {
@@ -182,13 +186,13 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
         std::vector<uint32_t> target[2];
         for (MappedForm form : {kMappedAvx2, kMappedWide}) {
           std::vector<uint32_t>& t = target[form == kMappedWide];
-          t.resize(static_cast<size_t>(kRowPixels) * 49 * 5);
+          t.resize(static_cast<size_t>(kRowPixels) * lengths.size() * 5);
           uint32_t tseed = 23;
           for (uint32_t& p : t) p = c.dstAlpha ? Next(&tseed) : (Next(&tseed) | 0xFF000000u);
           std::vector<render_simd::MappedSegment> segs;
-          for (int n = 1; n <= 49; ++n)
+          for (size_t l = 0; l < lengths.size(); ++l)
             for (int k = 0; k < 5; ++k)
-              segs.push_back({t.data() + ((n - 1) * 5 + k) * kRowPixels + 7, starts[k][0], starts[k][1], n});
+              segs.push_back({t.data() + (l * 5 + k) * kRowPixels + 7, starts[k][0], starts[k][1], lengths[l]});
           UseMappedForm(form);
           if (form == kMappedWide) {
             const bool took = mapped_wide::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
@@ -203,7 +207,7 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
           if (target[0][i] != target[1][i]) {
             const int row = static_cast<int>(i / kRowPixels);
             ADD_FAILURE() << "op " << c.op << (bilinear ? " bilinear" : " nearest") << " step " << st.dU << ", "
-                          << st.dV << ": segment of " << row / 5 + 1 << " pixels from start " << row % 5
+                          << st.dV << ": segment of " << lengths[row / 5] << " pixels from start " << row % 5
                           << ", pixel " << static_cast<int>(i % kRowPixels) - 7 << ": AVX2 " << std::hex
                           << target[0][i] << " AVX-512 " << target[1][i];
             break;
