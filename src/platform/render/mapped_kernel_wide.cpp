@@ -1,11 +1,12 @@
-// The fused sample-and-blend kernel of rotated and zoomed draws sampled
-// nearest, on 512-bit vectors, sixteen pixels a step. The arithmetic is the
-// AVX2 kernel's (simd.cpp explains each identity) on twice the lanes; what
+// The fused sample-and-blend kernel of rotated and zoomed draws, on 512-bit
+// vectors, sixteen pixels a step. Nearest: the arithmetic is the AVX2
+// kernel's (simd.cpp explains each identity) on twice the lanes; what
 // AVX-512 adds: a segment's last pixels go in one masked block (masked loads
 // and stores touch only the segment's own pixels, and its lanes beyond the
 // segment read only texels inside the image), mask registers test for transparent
 // and opaque blocks, and one ternary-logic step joins the channel halves
-// with the alpha.
+// with the alpha. Bilinear (WideBilinear): every mix a dot product, with
+// byte permutes between the steps (VNNI and VBMI beside the above).
 #include "platform/render/mapped_kernel_wide.h"
 
 #include <algorithm>
@@ -565,12 +566,28 @@ void PickMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
 // 200 rotated pictures of bench_pictures, one core, 15 runs of each
 // interleaved, medians (fastest): nearest 8.0 (7.2) ms with the AVX2 kernel,
 // 7.35 (6.3) ms with this one at load 9-12; 9.35 (7.8) against 8.35 (6.9)
-// at load 2-6. Bilinear sampling in this form
-// (pairs of texels by 64-bit loads, the mix on sixteen lanes) measured no
-// faster than the AVX2 kernel (15.2 against 14.9 ms, 16.4 against 17.2 in
-// another run), so bilinear draws stay with that kernel. Texels come from
-// sixteen loads: a 32-bit gather of sixteen measured 5-10 % slower in the
-// frame, a 64-bit gather of texel pairs half as fast as loads alone.
+// at load 2-6. Texels come from sixteen loads: a 32-bit gather of sixteen
+// measured 5-10 % slower in the frame, a 64-bit gather of texel pairs half
+// as fast as loads alone.
+// Bilinear, the same frame (BM_PictureFrame against BM_PictureFrameAvx2,
+// bilinear:1), medians of 5 runs, interleaved, taskset to one core, load
+// 0.8-1: 10.2, 11.7, 11.1 ms against 14.8, 15.3, 15.1 ms with the AVX2 kernel;
+// the kernel alone on an image in the caches 1.25 against 1.85 ns a pixel
+// (fastest of 7 interleaved runs).
+// Instructions: 183 a block of sixteen pixels in its loops (31 placing, 152
+// loading, mixing and blending), about 11.5 a pixel, where callgrind counts
+// 120 million a frame, 20 a pixel, in the AVX2 kernel. The same arithmetic
+// as the AVX2 kernel's on sixteen lanes measured no faster than it (15.2
+// against 14.9 ms). The mixes as dot products alone were no faster either
+// (17.0 against 14.9 ms; in the caches 1.8 against 1.9 ns a pixel): the
+// texel loads cost most, and each block's loads waited on the store of its
+// indices. What paid beside them: the indices of eight blocks stored ahead
+// (1.80 -> 1.40 ns a pixel), the blend from the channel lanes (1.40 ->
+// 1.28) and the texel pairs joined by halves (6 %). Clamping through the
+// weights, in place of fetching each texel of an edge block on its own,
+// measured the same and keeps one path; two blocks interleaved, the texels
+// of the next block loaded ahead and batches of 4 or 16 blocks measured
+// within the noise.
 bool BlendMapped(const MappedArgs& a, const MappedSegment* segments, int count) {
   if (!WideMappedFlag() || !CpuHasAvx512Bw() || !render_simd::Enabled()) return false;
   if (a.bilinear && !(CpuHasAvx512Vbmi() && CpuHasAvx512Vnni())) return false;
