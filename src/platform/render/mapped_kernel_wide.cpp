@@ -293,8 +293,8 @@ struct WideBilinear : WideSampler {
   // The texel pairs (t, t + 1) at the sixteen indices at[] of the top row
   // (pixels 0..7 in t[0], 8..15 in t[1]) and of the row below it (t[2],
   // t[3]), eight bytes each in pixel order. Both rows' pairs of two pixels
-  // are loaded together, so that only two indices are held at a time (held
-  // all, the compiler parks them in vector registers).
+  // are loaded together, so that only two indices are held at a time (with
+  // all sixteen held, the compiler parked them in vector registers).
   BILINEAR_WIDE_INLINE void LoadPairs(const uint32_t* at, __m512i (&t)[4]) const {
     __m128i top[8], bottom[8];
 #pragma GCC unroll 8
@@ -572,8 +572,9 @@ void PickMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
 // Bilinear, the same frame (BM_PictureFrame against BM_PictureFrameAvx2,
 // bilinear:1), medians of 5 runs, interleaved, taskset to one core, load
 // 0.8-1: 10.2, 11.7, 11.1 ms against 14.8, 15.3, 15.1 ms with the AVX2 kernel;
-// the kernel alone on an image in the caches 1.25 against 1.85 ns a pixel
-// (fastest of 7 interleaved runs).
+// the kernel alone on an image in the caches (one 160 x 160 image rotated
+// and zoomed onto 256 x 256, its 31,000 pixels drawn 2,000 times) 1.25
+// against 1.85 ns a pixel (fastest of 7 interleaved runs).
 // Instructions: 183 a block of sixteen pixels in its loops (31 placing, 152
 // loading, mixing and blending), about 11.5 a pixel, where callgrind counts
 // 120 million a frame, 20 a pixel, in the AVX2 kernel. The same arithmetic
