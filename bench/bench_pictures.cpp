@@ -4,9 +4,9 @@
 //   BM_PictureFrame            rotated; bilinear:0 samples nearest (the
 //                              pictures ask for it), bilinear:1 bilinear (the
 //                              game's smoothing switch on, as the frame sets it)
-//   BM_PictureFrameAvx2        rotated and nearest, the AVX-512 kernel
-//                              switched off: the AVX2 kernel it stands in
-//                              front of (bilinear draws always take that one)
+//   BM_PictureFrameAvx2        rotated, nearest and bilinear, the AVX-512
+//                              kernels switched off: the AVX2 kernel they
+//                              stand in front of
 //   BM_PictureFrameUnrotated   the same pictures at angle 0: the fused
 //                              axis-aligned path, so the cost of rotation
 //                              itself shows beside it
@@ -131,7 +131,7 @@ void BM_PictureFrameAvx2(benchmark::State& st) {
   PictureFrame(st, true);
   mapped_wide::SetEnabled(true);
 }
-BENCHMARK(BM_PictureFrameAvx2)->Arg(0)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PictureFrameAvx2)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
 
 void BM_PictureFrameUnrotated(benchmark::State& st) { PictureFrame(st, false); }
 BENCHMARK(BM_PictureFrameUnrotated)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);

@@ -124,91 +124,104 @@ TEST(MappedDraws, MatchTheScalarPathInEveryBlendForm) {
 }
 
 // The kernels themselves over segments of every length from 1 to 49 (whole
-// blocks of 8 and 16, and every tail), starting inside the image, at each of
-// its edges and beyond them, in the kernels' blend cases: the AVX-512 kernel
-// must write what the AVX2 kernel writes, and nothing outside the segments.
-// Where the processor has AVX-512 the wide kernel must take every nearest
-// draw (so this machine really runs it) and leave bilinear ones to AVX2.
+// blocks of 8 and 16, and every tail) and longer ones about the bilinear
+// kernel's batches of 128 pixels, starting inside the image, at each of its
+// edges and beyond them, in the kernels' blend cases, from an image and from
+// one as narrow and short as bilinear draws take: the AVX-512 kernel must
+// write what the AVX2 kernel writes, and nothing outside the segments.
+// Where the processor has the extensions the wide kernel must take every
+// draw (so this machine really runs it).
 TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
   const MappedFormsAfterwards restore;
-  constexpr int kW = 37, kH = 29, kStride = 41, kRowPixels = 64;
-  std::vector<uint32_t> image(static_cast<size_t>(kStride) * kH);
-  uint32_t seed = 17;
-  for (size_t i = 0; i < image.size(); ++i) {
-    uint32_t p = Next(&seed);
-    if (i % 7 == 0) p &= 0x00FFFFFFu;
-    if (i % 5 == 0) p |= 0xFF000000u;
-    // Beyond the image's width lies another image's pixels: they must never show.
-    image[i] = (i % kStride) < static_cast<size_t>(kW) ? p : 0xDEADBEEFu;
-  }
-  struct Case {
-    render_simd::Op op;
-    bool dstAlpha, alphaWeights;
-    uint32_t bright, invert, param;
+  constexpr int kStride = 41, kRowPixels = 272;
+  std::vector<int> lengths;
+  for (int n = 1; n <= 49; ++n) lengths.push_back(n);
+  for (int n : {127, 128, 129, 143, 144, 145, 257}) lengths.push_back(n);
+  struct Size {
+    int W, H;
   };
-  const Case cases[] = {
-      {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0, 200},   {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0, 255},
-      {render_simd::kOpLerp, true, true, 0x00806040u, 0, 170},    {render_simd::kOpLerp, false, false, 0x00FFFFFFu, 0, 90},
-      {render_simd::kOpLerp, false, false, 0x00FFFFFFu, 0, 255},  {render_simd::kOpMul, true, true, 0x00FFFFFFu, 0, 130},
-      {render_simd::kOpAdd, false, true, 0x00C0C0C0u, 0, 200},    {render_simd::kOpSub, false, true, 0x00FFFFFFu, 0, 150},
-      {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0x00FFFFFFu, 220},
-  };
-  struct Step {
-    int32_t dU, dV;
-  };
-  const Step steps[] = {{65536, 0}, {46341, 46341}, {-30000, 52000}, {131072, -98304}, {20000, 9000}};
-  // Starting points in 16.16: inside, at the left and top edges, beyond the right and bottom edges.
-  const int32_t starts[][2] = {{3 << 16, 4 << 16}, {-(2 << 16), 10 << 16}, {5 << 16, -(3 << 16)},
-                               {(kW - 3) << 16, (kH - 2) << 16}, {12 << 16 | 0x8123, 7 << 16 | 0x40FF}};
   int wideDraws = 0;
-  for (const Case& c : cases)
-    for (bool bilinear : {false, true})
-      for (const Step& st : steps) {
-        render_simd::MappedArgs a;
-        a.op = c.op;
-        a.dstAlpha = c.dstAlpha;
-        a.alphaWeights = c.alphaWeights;
-        a.bright = c.bright;
-        a.invert = c.invert;
-        a.param = c.param;
-        a.pixels = image.data();
-        a.stride = kStride;
-        a.W = kW;
-        a.H = kH;
-        a.bilinear = bilinear;
-        a.dU = st.dU;
-        a.dV = st.dV;
-        ASSERT_TRUE(render_simd::CanBlendMapped(a));
-        std::vector<uint32_t> target[2];
-        for (MappedForm form : {kMappedAvx2, kMappedWide}) {
-          std::vector<uint32_t>& t = target[form == kMappedWide];
-          t.resize(static_cast<size_t>(kRowPixels) * 49 * 5);
-          uint32_t tseed = 23;
-          for (uint32_t& p : t) p = c.dstAlpha ? Next(&tseed) : (Next(&tseed) | 0xFF000000u);
-          std::vector<render_simd::MappedSegment> segs;
-          for (int n = 1; n <= 49; ++n)
-            for (int k = 0; k < 5; ++k)
-              segs.push_back({t.data() + ((n - 1) * 5 + k) * kRowPixels + 7, starts[k][0], starts[k][1], n});
-          UseMappedForm(form);
-          if (form == kMappedWide) {
-            const bool took = mapped_wide::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
-            EXPECT_EQ(took, CpuHasAvx512Bw() && !bilinear);
-            if (!took) render_simd::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
-            wideDraws += took;
-          } else {
-            render_simd::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
+  for (const Size size : {Size{37, 29}, Size{2, 2}}) {
+    const int W = size.W, H = size.H;
+    std::vector<uint32_t> image(static_cast<size_t>(kStride) * H);
+    uint32_t seed = 17;
+    for (size_t i = 0; i < image.size(); ++i) {
+      uint32_t p = Next(&seed);
+      if (i % 7 == 0) p &= 0x00FFFFFFu;
+      if (i % 5 == 0) p |= 0xFF000000u;
+      // Beyond the image's width lies another image's pixels: they must never show.
+      image[i] = (i % kStride) < static_cast<size_t>(W) ? p : 0xDEADBEEFu;
+    }
+    struct Case {
+      render_simd::Op op;
+      bool dstAlpha, alphaWeights;
+      uint32_t bright, invert, param;
+    };
+    const Case cases[] = {
+        {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0, 200},   {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0, 255},
+        {render_simd::kOpLerp, true, true, 0x00806040u, 0, 170},    {render_simd::kOpLerp, false, false, 0x00FFFFFFu, 0, 90},
+        {render_simd::kOpLerp, false, false, 0x00FFFFFFu, 0, 255},  {render_simd::kOpMul, true, true, 0x00FFFFFFu, 0, 130},
+        {render_simd::kOpAdd, false, true, 0x00C0C0C0u, 0, 200},    {render_simd::kOpSub, false, true, 0x00FFFFFFu, 0, 150},
+        {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0x00FFFFFFu, 220},
+    };
+    struct Step {
+      int32_t dU, dV;
+    };
+    const Step steps[] = {{65536, 0}, {46341, 46341}, {-30000, 52000}, {131072, -98304}, {20000, 9000}};
+    // Starting points in 16.16: inside, at the left and top edges, beyond the right and bottom edges
+    // (from the 2 x 2 image's edges or beyond them).
+    const int32_t starts[][2] = {{3 << 16, 4 << 16}, {-(2 << 16), 10 << 16}, {5 << 16, -(3 << 16)},
+                                 {(W - 3) << 16, (H - 2) << 16}, {12 << 16 | 0x8123, 7 << 16 | 0x40FF}};
+    for (const Case& c : cases)
+      for (bool bilinear : {false, true})
+        for (const Step& st : steps) {
+          render_simd::MappedArgs a;
+          a.op = c.op;
+          a.dstAlpha = c.dstAlpha;
+          a.alphaWeights = c.alphaWeights;
+          a.bright = c.bright;
+          a.invert = c.invert;
+          a.param = c.param;
+          a.pixels = image.data();
+          a.stride = kStride;
+          a.W = W;
+          a.H = H;
+          a.bilinear = bilinear;
+          a.dU = st.dU;
+          a.dV = st.dV;
+          ASSERT_TRUE(render_simd::CanBlendMapped(a));
+          std::vector<uint32_t> target[2];
+          for (MappedForm form : {kMappedAvx2, kMappedWide}) {
+            std::vector<uint32_t>& t = target[form == kMappedWide];
+            t.resize(static_cast<size_t>(kRowPixels) * lengths.size() * 5);
+            uint32_t tseed = 23;
+            for (uint32_t& p : t) p = c.dstAlpha ? Next(&tseed) : (Next(&tseed) | 0xFF000000u);
+            std::vector<render_simd::MappedSegment> segs;
+            for (size_t l = 0; l < lengths.size(); ++l)
+              for (int k = 0; k < 5; ++k)
+                segs.push_back({t.data() + (l * 5 + k) * kRowPixels + 7, starts[k][0], starts[k][1], lengths[l]});
+            UseMappedForm(form);
+            if (form == kMappedWide) {
+              const bool took = mapped_wide::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
+              EXPECT_EQ(took, bilinear ? CpuHasAvx512Vbmi() && CpuHasAvx512Vnni() : CpuHasAvx512Bw());
+              if (!took) render_simd::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
+              wideDraws += took;
+            } else {
+              render_simd::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
+            }
           }
+          for (size_t i = 0; i < target[0].size(); ++i)
+            if (target[0][i] != target[1][i]) {
+              const int row = static_cast<int>(i / kRowPixels);
+              ADD_FAILURE() << W << " x " << H << " image, op " << c.op << (bilinear ? " bilinear" : " nearest")
+                            << " step " << st.dU << ", " << st.dV << ": segment of " << lengths[row / 5]
+                            << " pixels from start " << row % 5
+                            << ", pixel " << static_cast<int>(i % kRowPixels) - 7 << ": AVX2 " << std::hex
+                            << target[0][i] << " AVX-512 " << target[1][i];
+              break;
+            }
         }
-        for (size_t i = 0; i < target[0].size(); ++i)
-          if (target[0][i] != target[1][i]) {
-            const int row = static_cast<int>(i / kRowPixels);
-            ADD_FAILURE() << "op " << c.op << (bilinear ? " bilinear" : " nearest") << " step " << st.dU << ", "
-                          << st.dV << ": segment of " << row / 5 + 1 << " pixels from start " << row % 5
-                          << ", pixel " << static_cast<int>(i % kRowPixels) - 7 << ": AVX2 " << std::hex
-                          << target[0][i] << " AVX-512 " << target[1][i];
-            break;
-          }
-      }
+  }
   if (CpuHasAvx512Bw()) {
     EXPECT_GT(wideDraws, 0);
   }

@@ -1,13 +1,15 @@
-// The fused sample-and-blend kernel of rotated and zoomed draws sampled
-// nearest, on 512-bit vectors, sixteen pixels a step. The arithmetic is the
-// AVX2 kernel's (simd.cpp explains each identity) on twice the lanes; what
+// The fused sample-and-blend kernel of rotated and zoomed draws, on 512-bit
+// vectors, sixteen pixels a step. Nearest: the arithmetic is the AVX2
+// kernel's (simd.cpp explains each identity) on twice the lanes; what
 // AVX-512 adds: a segment's last pixels go in one masked block (masked loads
 // and stores touch only the segment's own pixels, and its lanes beyond the
 // segment read only texels inside the image), mask registers test for transparent
 // and opaque blocks, and one ternary-logic step joins the channel halves
-// with the alpha.
+// with the alpha. Bilinear (WideBilinear): every mix a dot product, with
+// byte permutes between the steps (VNNI and VBMI beside the above).
 #include "platform/render/mapped_kernel_wide.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/cpu_features.h"
@@ -117,6 +119,7 @@ struct WideConstants {
 // opaque pixels are the source itself; BR brightens the source colours.
 template <int OP, bool DA, bool FULL, bool BR>
 struct WideAlphaBlock : WideConstants {
+  static constexpr bool kChannels = false;
   using WideConstants::WideConstants;
   MAPPED_WIDE_INLINE bool Keeps(__m512i s) const { return _mm512_test_epi32_mask(s, alpha) == 0; }
   MAPPED_WIDE_INLINE __m512i Mix(__m512i d, __m512i s) const {
@@ -130,6 +133,7 @@ struct WideAlphaBlock : WideConstants {
 // A constant weight, the source alpha not used; with FULL the source colour, opaque.
 template <int OP, bool DA, bool FULL, bool BR>
 struct WideConstBlock : WideConstants {
+  static constexpr bool kChannels = false;
   using WideConstants::WideConstants;
   MAPPED_WIDE_INLINE bool Keeps(__m512i) const { return false; }
   MAPPED_WIDE_INLINE __m512i Mix(__m512i d, __m512i s) const {
@@ -230,6 +234,155 @@ struct WideSampler {
   }
 };
 
+#define BILINEAR_WIDE_FN __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq,avx512vbmi,avx512vnni")))
+#define BILINEAR_WIDE_LAMBDA \
+  __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq,avx512vbmi,avx512vnni"), always_inline))
+#define BILINEAR_WIDE_INLINE \
+  __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq,avx512vbmi,avx512vnni"), always_inline)) inline
+
+// Bilinear sampling of sixteen pixels with the dot-product instructions. A
+// row mix h = (a (256 − f) + b f + 128) >> 8 is one vpdpwssd: the texels'
+// channel as the 16-bit pair (a, b) of a 32-bit lane, the weights as the pair
+// (256 − f, f), 128 in the accumulator; the sum stays below 65536, so h is
+// the lane's byte 1 and its upper half is zero. Lanes hold one channel of
+// all sixteen pixels, so one weight vector serves every channel; byte
+// permutes lay the texels out for the row mixes, the row results out for
+// the mix between rows (the same step at fy) and the results back into
+// pixels.
+struct WideBilinear : WideSampler {
+  const uint32_t* nextRow;
+  __m512i xLim, yLim;
+  // Byte permutes: channel c of the texel pairs into a row mix's lanes
+  // (pairPick[c]), the two rows' results into the mix between them
+  // (rowPick), byte 1 of the four channels' lanes into pixels (pixelPick).
+  __m512i pairPick[4], rowPick, pixelPick, fracPick;
+  MAPPED_WIDE_FN explicit WideBilinear(const MappedArgs& a)
+      : WideSampler(a),
+        nextRow(a.pixels + a.stride),
+        xLim(_mm512_set1_epi32(a.W - 2)),
+        yLim(_mm512_set1_epi32(a.H - 2)),
+        pairPick{BytePick(0, -1, 4, -1, 8), BytePick(1, -1, 5, -1, 8), BytePick(2, -1, 6, -1, 8),
+                 BytePick(3, -1, 7, -1, 8)},
+        rowPick(BytePick(1, -1, 65, -1, 4)),
+        pixelPick(BytePick(1, 65, 1, 65, 4)),
+        fracPick(WideBytePick(1)) {}
+
+  // As WideSampler::Inside for the texel squares, which reach one column and one row further.
+  bool Inside(int32_t u, int32_t v, int n) const {
+    const int64_t ue = u + int64_t{n - 1} * dU, ve = v + int64_t{n - 1} * dV;
+    auto in = [](int64_t p, int64_t hi) { return (p >> 16) >= 0 && (p >> 16) <= hi; };
+    return in(u, W - 2) && in(ue, W - 2) && in(v, H - 2) && in(ve, H - 2);
+  }
+
+  // The weight pairs (256 − f, f) of sixteen positions, f their byte 1.
+  BILINEAR_WIDE_INLINE __m512i Weights(__m512i p) const {
+    const __m512i f = _mm512_shuffle_epi8(p, fracPick);
+    return _mm512_add_epi32(_mm512_xor_si512(f, _mm512_set1_epi32(0xFF)), _mm512_set1_epi32(1));
+  }
+
+  // A byte permute's indices: byte i of 32-bit lane k from byte b[i] + step k
+  // of the two tables (0..127), or zero where b[i] is negative.
+  static MAPPED_WIDE_FN __m512i BytePick(int b0, int b1, int b2, int b3, int step) {
+    const int b[4] = {b0, b1, b2, b3};
+    alignas(64) uint8_t idx[64];
+    for (int k = 0; k < 16; ++k)
+      for (int i = 0; i < 4; ++i) idx[4 * k + i] = static_cast<uint8_t>(b[i] < 0 ? 0 : b[i] + step * k);
+    return _mm512_load_si512(idx);
+  }
+
+  // The texel pairs (t, t + 1) at the sixteen indices at[] of the top row
+  // (pixels 0..7 in t[0], 8..15 in t[1]) and of the row below it (t[2],
+  // t[3]), eight bytes each in pixel order. Both rows' pairs of two pixels
+  // are loaded together, so that only two indices are held at a time (with
+  // all sixteen held, the compiler parked them in vector registers).
+  BILINEAR_WIDE_INLINE void LoadPairs(const uint32_t* at, __m512i (&t)[4]) const {
+    __m128i top[8], bottom[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const uint32_t i0 = at[2 * j], i1 = at[2 * j + 1];
+      auto two = [i0, i1](const uint32_t* row) BILINEAR_WIDE_LAMBDA {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i0));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(a), reinterpret_cast<const double*>(row + i1)));
+      };
+      top[j] = two(pixels);
+      bottom[j] = two(nextRow);
+    }
+    t[0] = JoinHalves(top);
+    t[1] = JoinHalves(top + 4);
+    t[2] = JoinHalves(bottom);
+    t[3] = JoinHalves(bottom + 4);
+  }
+
+  // Four 128-bit vectors in one, joined by halves: an insert into a 256-bit
+  // vector costs less than one into 512 bits (the rotated bilinear frame's
+  // kernel on an image in the caches 6 % faster than Join).
+  static BILINEAR_WIDE_INLINE __m512i JoinHalves(const __m128i* x) {
+    const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(x[0]), x[1], 1);
+    const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(x[2]), x[3], 1);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+  }
+
+  // The texel pairs (t, t + 1) of sixteen pixels' two rows as loaded, with
+  // their weights: the top row's pairs of pixels 0..7 in t[0], of 8..15 in
+  // t[1], the bottom row's in t[2] and t[3].
+  struct Texels {
+    __m512i t[4], wx, wy;
+  };
+
+  // Clamping at the image's edge as SampleRow clamps, with pairs alone: a
+  // pixel whose left texel lies left of the image (x < 0) reads texel 0
+  // twice, which the pair at 0 at the weights (256, 0) gives; one whose
+  // right texel lies beyond the last column (x > W − 2) reads texel W − 1
+  // twice, the pair at W − 2 at the weights (0, 256). The same for the rows.
+  // Every block of an edge segment goes through the one path, the weights
+  // doing the clamping.
+  BILINEAR_WIDE_INLINE __m512i Clamp(__m512i p, __m512i lim, __m512i* w) const {
+    const __m512i zero = _mm512_setzero_si512();
+    *w = _mm512_mask_mov_epi32(*w, _mm512_cmplt_epi32_mask(p, zero), _mm512_set1_epi32(0x100));
+    *w = _mm512_mask_mov_epi32(*w, _mm512_cmpgt_epi32_mask(p, lim), _mm512_set1_epi32(0x1000000));
+    return _mm512_min_epi32(_mm512_max_epi32(p, zero), lim);
+  }
+
+  // Where sixteen pixels at (uv, vv) read, the lanes of `live` meant
+  // (without CLAMP every texel of the live lanes lies inside the image): the
+  // index of each one's top left texel to at[], its weights to *wx, *wy.
+  template <bool CLAMP>
+  BILINEAR_WIDE_INLINE void Place(__m512i uv, __m512i vv, __mmask16 live, uint32_t* at, __m512i* wx, __m512i* wy) const {
+    __m512i wu = Weights(uv), wv = Weights(vv);
+    __m512i ux = _mm512_srai_epi32(uv, 16), vy = _mm512_srai_epi32(vv, 16);
+    if constexpr (CLAMP) {
+      ux = Clamp(ux, xLim, &wu);
+      vy = Clamp(vy, yLim, &wv);
+    }
+    const __m512i idx = _mm512_add_epi32(_mm512_mullo_epi32(vy, stride), ux);
+    _mm512_store_si512(at, CLAMP ? idx : LiveOnly(idx, live));
+    *wx = wu;
+    *wy = wv;
+  }
+
+  // The source pixels' channels from their texels: channel c of the
+  // sixteen pixels in byte 1 of the lanes of ch[c], the rest of each lane zero.
+  BILINEAR_WIDE_INLINE void Channels(const Texels& q, __m512i (&ch)[4]) const {
+    const __m512i round = _mm512_set1_epi32(128);
+    const __mmask64 halves = 0x5555555555555555ull;
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+      const __m512i top = _mm512_maskz_permutex2var_epi8(halves, q.t[0], pairPick[c], q.t[1]);
+      const __m512i bottom = _mm512_maskz_permutex2var_epi8(halves, q.t[2], pairPick[c], q.t[3]);
+      const __m512i h0 = _mm512_dpwssd_epi32(round, top, q.wx), h1 = _mm512_dpwssd_epi32(round, bottom, q.wx);
+      ch[c] = _mm512_dpwssd_epi32(round, _mm512_maskz_permutex2var_epi8(halves, h0, rowPick, h1), q.wy);
+    }
+  }
+
+  // The sixteen source pixels from their channels.
+  BILINEAR_WIDE_INLINE __m512i Pixels(const __m512i (&ch)[4]) const {
+    const __mmask64 low = 0x3333333333333333ull;
+    const __m512i bg = _mm512_maskz_permutex2var_epi8(low, ch[0], pixelPick, ch[1]);
+    const __m512i ra = _mm512_maskz_permutex2var_epi8(~low, ch[2], pixelPick, ch[3]);
+    return _mm512_or_si512(bg, ra);
+  }
+};
+
 // One segment: blocks of sixteen from its start, positions stepped on from
 // block to block, the last block masked to the segment's own pixels.
 template <bool CLAMP, class Block>
@@ -267,6 +420,121 @@ MAPPED_WIDE_FN void WideSegments(const MappedArgs& a, const MappedSegment* segs,
   }
 }
 
+// The blend of a bilinear draw in the form pictures take most (towards the
+// source at weights from its alpha, onto a target without alpha), straight
+// from the source's channel lanes: each channel's lerp
+// D(s w + d (255 − w)) is one vpdpwssd of the pair (s, d) at (w, 255 − w)
+// with 128 added, then D's multiply; the alpha channel is 255 and not computed.
+struct WideChannelLerp {
+  static constexpr bool kChannels = true;
+  __m512i wc, alphaPick, alphaByte, notLow, sourceTarget[3], pixel, alpha;
+  BILINEAR_WIDE_FN explicit WideChannelLerp(uint32_t wconst)
+      : wc(_mm512_set1_epi16(static_cast<short>(wconst))),
+        alphaPick(WideBytePick(1)),
+        alphaByte(_mm512_set1_epi32(0xFF00)),
+        notLow(_mm512_set1_epi32(0x00FF0000)),
+        sourceTarget{WideBilinear::BytePick(1, -1, 64, -1, 4), WideBilinear::BytePick(1, -1, 65, -1, 4),
+                     WideBilinear::BytePick(1, -1, 66, -1, 4)},
+        pixel(WideBilinear::BytePick(0, 64, 0, -1, 4)),
+        alpha(_mm512_set1_epi32(static_cast<int>(0xFF000000u))) {}
+
+  BILINEAR_WIDE_INLINE void PutChannels(uint32_t* dst, const __m512i (&ch)[4], __mmask16 live) const {
+    if (_mm512_test_epi32_mask(ch[3], alphaByte) == 0) return;
+    const __m512i d = live == 0xFFFF ? _mm512_loadu_si512(dst) : _mm512_maskz_loadu_epi32(live, dst);
+    // (w, 255 − w) in each lane: D(alpha × wc) in both halves, the upper inverted.
+    const __m512i w = _mm512_xor_si512(WideMul(_mm512_shuffle_epi8(ch[3], alphaPick), wc), notLow);
+    const __m512i round = _mm512_set1_epi32(128), div = _mm512_set1_epi16(257);
+    const __mmask64 halves = 0x5555555555555555ull;
+    __m512i o[3];
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) {
+      const __m512i sd = _mm512_maskz_permutex2var_epi8(halves, ch[c], sourceTarget[c], d);
+      o[c] = _mm512_mulhi_epu16(_mm512_dpwssd_epi32(round, sd, w), div);
+    }
+    const __m512i bg = _mm512_maskz_permutex2var_epi8(0x3333333333333333ull, o[0], pixel, o[1]);
+    const __m512i r = _mm512_maskz_permutex2var_epi8(0x4444444444444444ull, o[2], pixel, o[2]);
+    const __m512i out = _mm512_ternarylogic_epi32(bg, r, alpha, kOr3);
+    if (live == 0xFFFF) _mm512_storeu_si512(dst, out);
+    else _mm512_mask_storeu_epi32(dst, live, out);
+  }
+};
+
+// The block of pixels at dst from the source pixels s, the pixels of `live` only.
+template <class Block>
+BILINEAR_WIDE_INLINE void PutWide(const Block& block, uint32_t* dst, __m512i s, __mmask16 live) {
+  if (block.Keeps(s)) return;
+  if (live == 0xFFFF) {
+    _mm512_storeu_si512(dst, block.Mix(_mm512_loadu_si512(dst), s));
+  } else {
+    _mm512_mask_storeu_epi32(dst, live, block.Mix(_mm512_maskz_loadu_epi32(live, dst), s));
+  }
+}
+
+// WideRun for bilinear draws. The texel indices and weights of up to eight
+// blocks are stored before the first block's texels are loaded: a load of
+// an index just stored waits on the store, which lengthened every block's
+// chain (the kernel alone on an image in the caches: 1.80 -> 1.40 ns a
+// pixel, interleaved runs). Blocks whose source is all transparent leave
+// the target as it is.
+template <bool CLAMP, class Block>
+BILINEAR_WIDE_INLINE void BilinearRun(const WideBilinear& sample, const MappedSegment& g, const Block& block) {
+  constexpr int kBlocks = 8;
+  alignas(64) uint32_t at[kBlocks * 16];
+  __m512i wx[kBlocks], wy[kBlocks];
+  uint32_t* dst = g.dst;
+  const int n = g.n;
+  __m512i uv, vv;
+  sample.Start(g.u, g.v, &uv, &vv);
+  auto liveOf = [](int left) { return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1); };
+  for (int i = 0; i < n; i += kBlocks * 16) {
+    const int blocks = std::min(kBlocks, (n - i + 15) / 16);
+    for (int b = 0; b < blocks; ++b) {
+      sample.template Place<CLAMP>(uv, vv, liveOf(n - i - 16 * b), at + 16 * b, &wx[b], &wy[b]);
+      uv = _mm512_add_epi32(uv, sample.stepU);
+      vv = _mm512_add_epi32(vv, sample.stepV);
+    }
+    asm("" : "+m"(at));
+    for (int b = 0; b < blocks; ++b) {
+      WideBilinear::Texels q;
+      sample.LoadPairs(at + 16 * b, q.t);
+      q.wx = wx[b];
+      q.wy = wy[b];
+      __m512i ch[4];
+      sample.Channels(q, ch);
+      if constexpr (Block::kChannels) block.PutChannels(dst + i + 16 * b, ch, liveOf(n - i - 16 * b));
+      else PutWide(block, dst + i + 16 * b, sample.Pixels(ch), liveOf(n - i - 16 * b));
+    }
+  }
+}
+
+template <class Block>
+BILINEAR_WIDE_FN void BilinearSegments(const MappedArgs& a, const MappedSegment* segs, int count, const Block& block) {
+  const WideBilinear sample(a);
+  for (int k = 0; k < count; ++k) {
+    const MappedSegment& g = segs[k];
+    if (sample.Inside(g.u, g.v, g.n)) BilinearRun<false>(sample, g, block);
+    else BilinearRun<true>(sample, g, block);
+  }
+}
+
+template <int OP, bool DA, bool BR>
+BILINEAR_WIDE_FN void BlendBilinearWide(const MappedArgs& a, const MappedSegment* segs, int count) {
+  const bool full = OP == render_simd::kOpLerp && a.param == 255;
+  if constexpr (OP == render_simd::kOpLerp && !DA && !BR) {
+    if (!full && a.alphaWeights) {
+      BilinearSegments(a, segs, count, WideChannelLerp(a.param));
+      return;
+    }
+  }
+  if (a.alphaWeights) {
+    if (full) BilinearSegments(a, segs, count, WideAlphaBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else BilinearSegments(a, segs, count, WideAlphaBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+  } else {
+    if (full) BilinearSegments(a, segs, count, WideConstBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else BilinearSegments(a, segs, count, WideConstBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+  }
+}
+
 template <int OP, bool DA, bool BR>
 MAPPED_WIDE_FN void BlendMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
   const bool full = OP == render_simd::kOpLerp && a.param == 255;
@@ -282,26 +550,48 @@ MAPPED_WIDE_FN void BlendMappedWide(const MappedArgs& a, const MappedSegment* se
 template <int OP, bool DA>
 void PickMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
   const bool br = a.bright != 0x00FFFFFFu || a.invert != 0;
-  br ? BlendMappedWide<OP, DA, true>(a, segs, count) : BlendMappedWide<OP, DA, false>(a, segs, count);
+  if (a.bilinear) br ? BlendBilinearWide<OP, DA, true>(a, segs, count) : BlendBilinearWide<OP, DA, false>(a, segs, count);
+  else br ? BlendMappedWide<OP, DA, true>(a, segs, count) : BlendMappedWide<OP, DA, false>(a, segs, count);
 }
 
 #undef MAPPED_WIDE_FN
 #undef MAPPED_WIDE_LAMBDA
 #undef MAPPED_WIDE_INLINE
+#undef BILINEAR_WIDE_FN
+#undef BILINEAR_WIDE_LAMBDA
+#undef BILINEAR_WIDE_INLINE
 
 }  // namespace
 
 // 200 rotated pictures of bench_pictures, one core, 15 runs of each
 // interleaved, medians (fastest): nearest 8.0 (7.2) ms with the AVX2 kernel,
 // 7.35 (6.3) ms with this one at load 9-12; 9.35 (7.8) against 8.35 (6.9)
-// at load 2-6. Bilinear sampling in this form
-// (pairs of texels by 64-bit loads, the mix on sixteen lanes) measured no
-// faster than the AVX2 kernel (15.2 against 14.9 ms, 16.4 against 17.2 in
-// another run), so bilinear draws stay with that kernel. Texels come from
-// sixteen loads: a 32-bit gather of sixteen measured 5-10 % slower in the
-// frame, a 64-bit gather of texel pairs half as fast as loads alone.
+// at load 2-6. Texels come from sixteen loads: a 32-bit gather of sixteen
+// measured 5-10 % slower in the frame, a 64-bit gather of texel pairs half
+// as fast as loads alone.
+// Bilinear, the same frame (BM_PictureFrame against BM_PictureFrameAvx2,
+// bilinear:1), medians of 5 runs, interleaved, taskset to one core, load
+// 0.8-1: 10.2, 11.7, 11.1 ms against 14.8, 15.3, 15.1 ms with the AVX2 kernel;
+// the kernel alone on an image in the caches (one 160 x 160 image rotated
+// and zoomed onto 256 x 256, its 31,000 pixels drawn 2,000 times) 1.25
+// against 1.85 ns a pixel (fastest of 7 interleaved runs).
+// Instructions: 183 a block of sixteen pixels in its loops (31 placing, 152
+// loading, mixing and blending), about 11.5 a pixel, where callgrind counts
+// 120 million a frame, 20 a pixel, in the AVX2 kernel. The same arithmetic
+// as the AVX2 kernel's on sixteen lanes measured no faster than it (15.2
+// against 14.9 ms). The mixes as dot products alone were no faster either
+// (17.0 against 14.9 ms; in the caches 1.8 against 1.9 ns a pixel): the
+// texel loads cost most, and each block's loads waited on the store of its
+// indices. What paid beside them: the indices of eight blocks stored ahead
+// (1.80 -> 1.40 ns a pixel), the blend from the channel lanes (1.40 ->
+// 1.28) and the texel pairs joined by halves (6 %). Clamping through the
+// weights, in place of fetching each texel of an edge block on its own,
+// measured the same and keeps one path; two blocks interleaved, the texels
+// of the next block loaded ahead and batches of 4 or 16 blocks measured
+// within the noise.
 bool BlendMapped(const MappedArgs& a, const MappedSegment* segments, int count) {
-  if (a.bilinear || !WideMappedFlag() || !CpuHasAvx512Bw() || !render_simd::Enabled()) return false;
+  if (!WideMappedFlag() || !CpuHasAvx512Bw() || !render_simd::Enabled()) return false;
+  if (a.bilinear && !(CpuHasAvx512Vbmi() && CpuHasAvx512Vnni())) return false;
   using render_simd::kOpAdd, render_simd::kOpLerp, render_simd::kOpMul, render_simd::kOpSub;
   switch (a.op) {
     case kOpLerp:

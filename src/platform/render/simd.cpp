@@ -1175,7 +1175,7 @@ bool CanBlendMapped(const MappedArgs& a) {
 }
 
 void BlendMapped(const MappedArgs& a, const MappedSegment* segments, int count) {
-  // Nearest draws in the AVX-512 form where the processor has it (figures there).
+  // The AVX-512 form where the processor has it (figures there).
   if (mapped_wide::BlendMapped(a, segments, count)) return;
   switch (a.op) {
     case kOpLerp: a.dstAlpha ? BlendMappedPick<kOpLerp, true>(a, segments, count) : BlendMappedPick<kOpLerp, false>(a, segments, count); return;
