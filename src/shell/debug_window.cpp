@@ -13,6 +13,7 @@
 #include "gamedata/file_helpers.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/text_codec.h"
+#include "gamedata/text_helpers.h"
 #include "interpreter/debug_text.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
@@ -32,12 +33,6 @@ constexpr int kTextLeft = 4, kTextTop = 4, kTextBottom = 284;
 constexpr int kLineHeight = 13;
 
 bool g_refreshRequest = false;
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 // The byte where the last `count` characters of the text begin.
 size_t StartOfLastCharacters(const std::string& text, size_t count) {
