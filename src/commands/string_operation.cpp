@@ -69,8 +69,8 @@ struct StringOp {
   int32_t flags = 0;
   int32_t op = 0;
   int sourceKind = 0;
-  std::string current;  // the target's text, for the operations that read it
-  std::string source;
+  std::string current{};  // the target's text, for the operations that read it
+  std::string source{};
 
   int32_t Target() { return (flags & kIndirectTargetBit) ? it.GetNumber(it.Arg(1)) : it.Arg(1); }
   bool HasEncodingArg() const { return it.ArgCount() >= 5; }

@@ -26,14 +26,6 @@ struct KeyRead {
   bool Bit(int n) const { return (control >> n) & 1; }
 };
 
-int FourWay(bool up, bool down, bool left, bool right) {
-  if (up) return 8;
-  if (down) return 2;
-  if (left) return 4;
-  if (right) return 6;
-  return 0;
-}
-
 // Kind 0: the buttons first (bits 4, 5, 6), then the direction of the sub-code.
 int BasicInputCode(const KeyRead& k, const Game_Input& in, Game_Variables& vars) {
   const int32_t repeatDecide = vars.ReadSystemVariable(kSysvarRepeatDecide);

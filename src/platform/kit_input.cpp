@@ -177,7 +177,7 @@ bool LoadKitInputScriptText(const std::string& text, std::string* error) {
     }
     const int code = KitKeyCodeFromName(key);
     if (code == 0) return fail("unknown key name \"" + key + "\"");
-    events.push_back({frame, code, action == "press"});
+    events.push_back({frame, code, action == "press", ""});
   }
   std::stable_sort(events.begin(), events.end(),
                    [](const kit::ScriptEvent& a, const kit::ScriptEvent& b) { return a.frame < b.frame; });

@@ -17,7 +17,7 @@ struct PictureFileEntry {
   int32_t spare = 0;
   int32_t columns = 1, rows = 1;
   int32_t image = -1;
-  std::vector<int32_t> patterns;
+  std::vector<int32_t> patterns{};
   int32_t flags = 0;  // bit 0 a movie, bit 1 a looping movie
   int32_t imageWidth = 0, imageHeight = 0;
   int32_t patternWidth = 0, patternHeight = 0;

@@ -37,8 +37,8 @@ json TextToFile(const std::string& file, const std::string& text, int indent = 0
 struct Ending {
   const char* name;
   std::vector<json> commands;
-  std::function<void(const fs::path&)> prepare;
-  std::map<std::string, std::optional<std::string>> environment;
+  std::function<void(const fs::path&)> prepare{};
+  std::map<std::string, std::optional<std::string>> environment{};
   const char* signal = nullptr;  // sent once the game wrote "ready.txt"
   int exitCode = 0;
   bool setUpDone = true;  // the run got past the set-up

@@ -62,7 +62,7 @@ TEST(TextFormat, EncodingsAndTheReadsTheDumpShows) {
     EXPECT_EQ(dump["read"]["detect"], c.detect) << c.file.dump();
     EXPECT_EQ(dump["read"]["utf8"], c.utf8) << c.file.dump();
     EXPECT_EQ(dump["read"]["code_page"], c.codePage) << c.file.dump();
-    if (!c.codePageGame.is_null()) EXPECT_EQ(dump["read_by_code_page_game"], c.codePageGame) << c.file.dump();
+    if (!c.codePageGame.is_null()) { EXPECT_EQ(dump["read_by_code_page_game"], c.codePageGame) << c.file.dump(); }
   }
 }
 

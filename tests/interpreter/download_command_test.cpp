@@ -164,7 +164,7 @@ TEST_F(DownloadCommand, PostRequestForms) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, c.method);
     EXPECT_EQ(requests[0].body, c.body);
-    if (c.method == "POST") EXPECT_EQ(requests[0].Header("Content-Type"), c.contentType);
+    if (c.method == "POST") { EXPECT_EQ(requests[0].Header("Content-Type"), c.contentType); }
   }
 }
 

@@ -227,7 +227,7 @@ TEST_F(FileCommands, CopiesReplaceTheDestinationWholeOrNotAtAll) {
     const bool intoSub = std::string(c.what).find("other case") != std::string::npos;
     EXPECT_EQ(Text(Game() / (intoSub ? "sub/to.txt" : "to.txt")), c.expected);
     EXPECT_EQ(report.find(failed) != std::string::npos, c.reported) << report;
-    if (c.reported) EXPECT_NE(report.find(" => "), std::string::npos) << report;
+    if (c.reported) { EXPECT_NE(report.find(" => "), std::string::npos) << report; }
     EXPECT_EQ(Text(Game() / "from.txt"), "new");
     // No temporary file is left beside the destination.
     for (const auto& entry : fs::directory_iterator(Game()))

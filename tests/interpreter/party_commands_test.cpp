@@ -181,7 +181,7 @@ TEST_F(ChangeParty, GroupOperationsOnFollowerSettings) {
     GameSystem.reservedCommonEvent = 0;
     Frame();
     EXPECT_EQ(GamePlayer.followInStep, c.followInStep);
-    if (c.group == 3 || c.group == 4) EXPECT_EQ(GamePlayer.pendingStep, 0);
+    if (c.group == 3 || c.group == 4) { EXPECT_EQ(GamePlayer.pendingStep, 0); }
     for (int i = 0; i < 6; ++i) EXPECT_EQ(GamePlayer.PartyMember(i)->opacity, c.opacity) << "member " << i + 1;
     EXPECT_EQ(GameScreen.followersShown, c.followersShown);
   }

@@ -255,7 +255,7 @@ TEST(IncludeRules, TheRulesRefuseUpwardAndSidewaysIncludes) {
   for (const Case& c : cases) {
     const std::string rule = CheckInclude(c.file, c.header, table);
     EXPECT_EQ(rule.empty(), c.allowed) << c.file << " -> " << c.header << ": " << rule;
-    if (!c.allowed) EXPECT_NE(rule.find(c.file), std::string::npos) << rule;
+    if (!c.allowed) { EXPECT_NE(rule.find(c.file), std::string::npos) << rule; }
   }
 }
 

@@ -89,9 +89,12 @@ TEST(StoredCommandLists, TheCheckAcceptsExactlyWhatTheReaderReads) {
     size_t size;
   };
   std::vector<Case> cases;
-  std::vector<CommandDescription> shapes = EveryShape();
-  for (size_t turn = 0; turn < shapes.size(); ++turn) {
-    std::rotate(shapes.begin(), shapes.begin() + 1, shapes.end());
+  const std::vector<CommandDescription> every = EveryShape();
+  for (size_t turn = 1; turn <= every.size(); ++turn) {
+    // The shapes turned left by `turn`: built as a copy (std::rotate's swaps
+    // of the optional move route set off a false warning in GCC 12).
+    std::vector<CommandDescription> shapes(every.begin() + static_cast<std::ptrdiff_t>(turn), every.end());
+    shapes.insert(shapes.end(), every.begin(), every.begin() + static_cast<std::ptrdiff_t>(turn));
     const std::vector<uint8_t> good = ListBytes(shapes, true);
     ASSERT_TRUE(ReadEagerly(good, good.size()).whole);
     for (size_t at = 0; at < good.size(); ++at) {

@@ -113,8 +113,8 @@ TEST_F(MapSave, OlderLayoutsByVersion) {
     ASSERT_TRUE(Read(b.v, b.v.size(), c.version, back)) << c.version;
     EXPECT_EQ(back.mapId, 4) << c.version;
     EXPECT_EQ(back.tileImages[0], "first") << c.version;
-    if (c.layers) EXPECT_EQ(back.TileAt(2, 0, 0), 7) << c.version;
-    if (c.zoom) EXPECT_EQ(back.zoom, 110) << c.version;
+    if (c.layers) { EXPECT_EQ(back.TileAt(2, 0, 0), 7) << c.version; }
+    if (c.zoom) { EXPECT_EQ(back.zoom, 110) << c.version; }
     if (c.version >= 115) {
       ASSERT_EQ(back.flagWords.size(), c.version < 138 ? 36u : 20u) << c.version;
       EXPECT_EQ(back.flagWords[c.version < 138 ? 32 : 16], 16) << c.version;

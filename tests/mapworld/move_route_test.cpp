@@ -114,7 +114,7 @@ TEST_F(MoveRoutes, BlockedStepsStallOrAreSkipped) {
     ch.StartForcedMoveRoute(Route({Move(1), Move(11)}, c.flags));
     for (int i = 0; i < 5; ++i) ch.Update();
     EXPECT_EQ(ch.IsForcedRouteRunning(), c.running);
-    if (c.running) EXPECT_EQ(ch.routeIndex, 0);
+    if (c.running) { EXPECT_EQ(ch.routeIndex, 0); }
     EXPECT_EQ(ch.direction, c.direction);
     EXPECT_EQ(ch.x, 0);
   }
@@ -211,7 +211,7 @@ TEST_F(MoveRoutes, ThisEventRangesResolveToTheEventAndAreRefusedForThePlayer) {
       EXPECT_EQ(LastError().find(*c.error), 0u) << LastError();
     else
       EXPECT_TRUE(LastError().empty()) << LastError();
-    if (c.storedAt) EXPECT_EQ(GameVariables.GetNumber(c.storedAt), 9);
+    if (c.storedAt) { EXPECT_EQ(GameVariables.GetNumber(c.storedAt), 9); }
   }
 }
 

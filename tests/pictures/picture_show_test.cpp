@@ -183,10 +183,11 @@ TEST_F(ShowTest, DivisionsBelowOneAreRaisedAndReportedInTestPlay) {
     EXPECT_EQ(q.columns, 1);
     EXPECT_EQ(q.rows, 1);
     ASSERT_EQ(Reports().size(), mode == 1 ? 1u : 0u);
-    if (mode == 1)
+    if (mode == 1) {
       EXPECT_EQ(Reports()[0].line1,
                 FormatReportLine(TranslateText("[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"), -1, 0,
                                  -2));
+    }
   }
 }
 

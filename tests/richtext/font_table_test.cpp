@@ -199,7 +199,7 @@ TEST_F(FontTableTest, SetGameFontFaceStatuses) {
     EXPECT_TRUE(SetGameFontFace(c.slot, c.face));
     EXPECT_EQ(GameScreen.fontSlotStatus.at(static_cast<size_t>(c.slot)), c.status) << c.slot << c.face;
     EXPECT_EQ(GameScreen.fontFaces.at(static_cast<size_t>(c.slot)), c.face);
-    if (c.gameFace) EXPECT_EQ(table_.gameFaces[static_cast<size_t>(c.slot)], c.gameFace) << c.slot << c.face;
+    if (c.gameFace) { EXPECT_EQ(table_.gameFaces[static_cast<size_t>(c.slot)], c.gameFace) << c.slot << c.face; }
     EXPECT_EQ(GameScreen.textEntryFace, c.entryFace);
     EXPECT_EQ(fake_.clears, clears + 1);
   }

@@ -429,7 +429,7 @@ TEST_F(RichTextTest, ChoiceRowsLetterSpacingAndTheEdgedSpace) {
     ASSERT_NE(b, nullptr) << &c - cases;
     EXPECT_EQ(b->x, c.x) << &c - cases;
     EXPECT_EQ(b->y, c.y) << &c - cases;
-    if (c.choice) EXPECT_EQ(rt_.lineHeights.size(), static_cast<size_t>(c.choiceCount));
+    if (c.choice) { EXPECT_EQ(rt_.lineHeights.size(), static_cast<size_t>(c.choiceCount)); }
   }
 }
 

@@ -106,7 +106,7 @@ TEST_F(Loader, JudgesTheWholeFileBeforeTheRunningGame) {
 
     const std::string moved = std::string(kFirstSaveFile) + c.newSuffix;
     EXPECT_TRUE(Exists(moved));
-    if (*c.newSuffix) EXPECT_FALSE(Exists(kFirstSaveFile));
+    if (*c.newSuffix) { EXPECT_FALSE(Exists(kFirstSaveFile)); }
     if (*c.firstLine) {
       ASSERT_EQ(Reports().size(), 1u);
       const std::string key = Key(c.firstLine);

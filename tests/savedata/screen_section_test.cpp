@@ -37,7 +37,7 @@ struct ScreenGate {
 };
 
 #define INT_GATE(v, f) \
-  ScreenGate { v, #f, [](Game_Screen& s) { s.f = 4321; }, [](const Game_Screen& s) { return std::to_string(s.f); } }
+  ScreenGate { v, #f, [](Game_Screen& s) { s.f = 123; }, [](const Game_Screen& s) { return std::to_string(s.f); } }
 #define TEXT_GATE(v, f) \
   ScreenGate { v, #f, [](Game_Screen& s) { s.f = "set"; }, [](const Game_Screen& s) { return s.f; } }
 #define INPUT_GATE(v, f)                                                     \

@@ -122,7 +122,7 @@ TEST_F(Loading, PlayFileTextCases) {
     SCOPED_TRACE(c.text);
     GameSystem.sound.listCounters[SOUND_KIND_SE] = 0;
     EXPECT_EQ(GameSound.PlayFile(SOUND_KIND_SE, 0, 0, 100, 100, 0, c.text), c.result);
-    if (c.result >= 0) EXPECT_EQ(SystemDatabase.GetNumber(3, c.result, 1), c.volume);
+    if (c.result >= 0) { EXPECT_EQ(SystemDatabase.GetNumber(3, c.result, 1), c.volume); }
   }
 }
 

@@ -67,8 +67,8 @@ TEST_F(MapAudio, NumbersBelowMinusOneKeepWhatPlaysAndSetTheVolumeAgain) {
     GameMap.PlayMapAudio();
     EXPECT_EQ(GameScreen.currentBgm, c.bgm);
     EXPECT_EQ(GameScreen.currentBgs, c.bgs);
-    if (c.bgmLevel >= 0) EXPECT_EQ(GameSound.music.level, c.bgmLevel);
-    if (c.bgsLevel >= 0) EXPECT_EQ(GameSound.backgroundSound.level, c.bgsLevel);
+    if (c.bgmLevel >= 0) { EXPECT_EQ(GameSound.music.level, c.bgmLevel); }
+    if (c.bgsLevel >= 0) { EXPECT_EQ(GameSound.backgroundSound.level, c.bgsLevel); }
     TearDown();
   }
 }
