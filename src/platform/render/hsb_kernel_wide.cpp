@@ -16,7 +16,10 @@
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(VESK_RENDER_NO_SIMD)
 #define HSB_WIDE 1
 // GCC 12 warns about the vectors its own AVX-512 intrinsics leave undefined on purpose.
+#pragma GCC diagnostic push
+#ifndef __clang__  // a warning of GCC's only
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #endif
@@ -207,5 +210,8 @@ void SetEnabled(bool) {}
 
 }  // namespace hsb_wide
 
-// The macros above end with this file, which may be compiled with others.
+// The macro and the warnings switched off above end with this file, which may be compiled with others.
+#ifdef HSB_WIDE
+#pragma GCC diagnostic pop
+#endif
 #undef HSB_WIDE

@@ -18,7 +18,9 @@
 #define MAPPED_WIDE 1
 // GCC 12 warns about the vectors its own AVX-512 intrinsics leave undefined on purpose.
 #pragma GCC diagnostic push
+#ifndef __clang__  // a warning of GCC's only
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #endif
