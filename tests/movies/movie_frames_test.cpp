@@ -12,6 +12,7 @@
 #include "platform/kit.h"
 #include "platform/kit_movie.h"
 #include "support/headless_kit.h"
+#include "support/image_pixels.h"
 
 namespace {
 
@@ -28,18 +29,11 @@ std::vector<uint8_t> CountingMovie(const std::string& container) {
   return gamebuild::BuildFile(d);
 }
 
-std::vector<uint32_t> Pixels(int image) {
-  const KitSurface* s = FindImageSurface(image);
-  std::vector<uint32_t> out;
-  for (int y = 0; y < s->height; ++y) out.insert(out.end(), s->Row(y), s->Row(y) + s->width);
-  return out;
-}
-
 // Shows frame `index` of a paused movie by seeking to the middle of it.
 std::vector<uint32_t> FrameAt(int image, int index) {
   SeekImageMovie(image, (index * kFrameUs + kFrameUs / 2) / 1000);
   EXPECT_EQ(RefreshImageMovieFrame(image), 0);
-  return Pixels(image);
+  return ImagePixels(image);
 }
 
 class MovieFrames : public HeadlessKitTest, public ::testing::WithParamInterface<const char*> {
@@ -61,7 +55,7 @@ TEST_P(MovieFrames, AnyOrderShowsTheFramesOfStraightPlay) {
   AdvanceVirtualClock(kFrameUs / 2);
   for (int i = 0; i < kFrames; ++i) {
     ASSERT_EQ(RefreshImageMovieFrame(straight), 0);
-    expected.push_back(Pixels(straight));
+    expected.push_back(ImagePixels(straight));
     AdvanceVirtualClock(kFrameUs);
   }
   for (int i = 1; i < kFrames; ++i) EXPECT_NE(expected[i], expected[i - 1]) << i;

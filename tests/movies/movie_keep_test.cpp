@@ -21,6 +21,7 @@
 #include "platform/movie/movie_reader.h"
 #include "platform/movie/movie_source.h"
 #include "support/headless_kit.h"
+#include "support/image_pixels.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ std::vector<uint8_t> KeepMovie(const std::string& container) {
   return gamebuild::BuildFile(d);
 }
 
-std::vector<uint32_t> ShownPixels(int image) {
-  const KitSurface* s = FindImageSurface(image);
-  std::vector<uint32_t> out;
-  for (int y = 0; y < s->height; ++y) out.insert(out.end(), s->Row(y), s->Row(y) + s->width);
-  return out;
-}
-
 struct Played {
   int64_t frameCount = 0, frameTimeUs = 0;
   std::vector<std::vector<uint32_t>> frames;  // in the order asked for
@@ -66,11 +60,11 @@ Played PlayWith(const std::vector<uint8_t>& bytes, MovieKeepLimits limits) {
   if (image <= 0) return p;
   p.frameCount = GetImageMovieFrameCount(image);
   p.frameTimeUs = GetImageMovieFrameTime(image);
-  p.frames.push_back(ShownPixels(image));
+  p.frames.push_back(ImagePixels(image));
   for (const int frame : {7, 2, 11, 11, 4, 0, 9, 5, 1}) {
     SeekImageMovie(image, (frame * p.frameTimeUs + p.frameTimeUs / 2) / 1000);
     EXPECT_EQ(RefreshImageMovieFrame(image), 0);
-    p.frames.push_back(ShownPixels(image));
+    p.frames.push_back(ImagePixels(image));
   }
   SeekImageMovie(image, 0);
   PlayImageMovie(image, 1, 0);
@@ -83,7 +77,7 @@ Played PlayWith(const std::vector<uint8_t>& bytes, MovieKeepLimits limits) {
   AdvanceVirtualClock(200000);
   SeekImageMovie(image, 0);
   AdvanceVirtualClock(700000);  // to the end and past it
-  p.frames.push_back(ShownPixels(image));
+  p.frames.push_back(ImagePixels(image));
   DeleteImage(image);
   PumpKitAudio();
   p.mixed = KitMixedAudio();

@@ -19,6 +19,7 @@
 #include "platform/movie/movie_reader.h"
 #include "platform/movie/movie_source.h"
 #include "support/headless_kit.h"
+#include "support/image_pixels.h"
 
 namespace {
 
@@ -43,13 +44,6 @@ std::vector<uint8_t> LongMovie(const std::string& container, bool endsOnARun = f
   return gamebuild::BuildFile(d);
 }
 
-std::vector<uint32_t> LongShown(int image) {
-  const KitSurface* s = FindImageSurface(image);
-  std::vector<uint32_t> out;
-  for (int y = 0; y < s->height; ++y) out.insert(out.end(), s->Row(y), s->Row(y) + s->width);
-  return out;
-}
-
 struct LongPlayed {
   int64_t frameCount = 0, frameTimeUs = 0;
   std::vector<std::vector<uint32_t>> frames;  // each frame, played by the clock
@@ -71,14 +65,14 @@ LongPlayed PlayLong(const std::vector<uint8_t>& bytes) {
   AdvanceVirtualClock(p.frameTimeUs / 2);
   for (int64_t i = 0; i < p.frameCount; ++i) {
     EXPECT_EQ(RefreshImageMovieFrame(image), 0) << "frame " << i;
-    p.frames.push_back(LongShown(image));
+    p.frames.push_back(ImagePixels(image));
     AdvanceVirtualClock(p.frameTimeUs);
   }
   AdvanceVirtualClock(1000000);
   p.stateAtEnd = GetImageMovieState(image);
   p.positionAtEnd = GetImageMoviePosition(image);
   EXPECT_EQ(RefreshImageMovieFrame(image), 0);
-  p.shownAtEnd = LongShown(image);
+  p.shownAtEnd = ImagePixels(image);
   DeleteImage(image);
   return p;
 }

@@ -7,6 +7,7 @@
 #include "picture_fixture.h"
 #include "presentation/picture_effects.h"
 #include "shellstate/game_ini.h"
+#include "support/image_pixels.h"
 
 namespace picture_test {
 namespace {
@@ -37,14 +38,6 @@ class FilterTest : public PictureTest {
     EXPECT_EQ(ApplyImageFilter(image, kind, a, b, c, d, e), 0);
     return image;
   }
-  static std::vector<uint32_t> Pixels(int image) {
-    std::vector<uint32_t> out;
-    const KitSurface* s = FindImageSurface(image);
-    if (!s) return out;
-    for (int y = 0; y < s->height; ++y)
-      for (int x = 0; x < s->width; ++x) out.push_back(s->Row(y)[x]);
-    return out;
-  }
   static const PictureFileEntry& Cached() { return PictureFileEntries().front(); }
 };
 
@@ -72,7 +65,7 @@ TEST_F(FilterTest, EachFilterKindRunsTheKitFilterOnAPrivateCopy) {
     Game_Picture p = Shown();
     const int cachedImage = Cached().image;
     const std::vector<int32_t> cachedPatterns = Cached().patterns;
-    const std::vector<uint32_t> original = Pixels(cachedImage);
+    const std::vector<uint32_t> original = ImagePixels(cachedImage);
     p.StepEffect(c.command[0], c.command[1], c.command[2], c.command[3], c.command[4]);
 
     std::vector<int> k = c.kit;
@@ -82,8 +75,8 @@ TEST_F(FilterTest, EachFilterKindRunsTheKitFilterOnAPrivateCopy) {
     EXPECT_EQ(p.filterCopy, p.handle);
     EXPECT_EQ(p.handleBeforeFilter, cachedImage);
     EXPECT_EQ(p.patternsBeforeFilter, cachedPatterns);
-    EXPECT_EQ(Pixels(p.handle), Pixels(expected));
-    EXPECT_EQ(Pixels(cachedImage), original);  // the shared image is untouched
+    EXPECT_EQ(ImagePixels(p.handle), ImagePixels(expected));
+    EXPECT_EQ(ImagePixels(cachedImage), original);  // the shared image is untouched
     ASSERT_EQ(p.patterns.size(), 2u);
     EXPECT_EQ(Size(p.patterns[1]), std::make_pair(kW / 2, kH));
     EXPECT_EQ(FindImageSurface(p.patterns[1])->Row(0)[0], FindImageSurface(expected)->Row(0)[kW / 2]);
@@ -94,12 +87,12 @@ TEST_F(FilterTest, EachFilterKindRunsTheKitFilterOnAPrivateCopy) {
 
 TEST_F(FilterTest, RowsAccumulateOnOneCopy) {
   Game_Picture p = Shown();
-  const std::vector<uint32_t> original = Pixels(p.handle);
+  const std::vector<uint32_t> original = ImagePixels(p.handle);
   p.StepEffect(PEFFECT_FILTER_INVERT, 0, 0, 0, 0);
   const int32_t copy = p.handle;
   p.StepEffect(PEFFECT_FILTER_INVERT, 0, 0, 0, 0);
   EXPECT_EQ(p.handle, copy);
-  EXPECT_EQ(Pixels(p.handle), original);
+  EXPECT_EQ(ImagePixels(p.handle), original);
   EXPECT_EQ(p.filterRows.size(), 2u);
 }
 
@@ -109,7 +102,7 @@ TEST_F(FilterTest, TheFramesOfAFilterRowAreDividedByTheFrameStep) {
   p.StepEffect(PEFFECT_FILTER_LEVELS, 0, 255, 0, 255);
   ASSERT_EQ(p.filterRows.size(), 1u);
   EXPECT_EQ(p.filterRows[0][4], 127);
-  EXPECT_EQ(Pixels(p.handle), Pixels(Expected(7, 0, 255, 100, 0, 127)));
+  EXPECT_EQ(ImagePixels(p.handle), ImagePixels(Expected(7, 0, 255, 100, 0, 127)));
 }
 
 // Saves may hold rows of any length: missing values read as 0, and a row
@@ -121,14 +114,14 @@ TEST_F(FilterTest, ShortRowsReadMissingValuesAsZero) {
   EXPECT_EQ(p.handle, cached);
   EXPECT_EQ(p.filterCopy, -1);
   p.ApplyFilter({PFILTER_LEVELS, 10});
-  EXPECT_EQ(Pixels(p.handle), Pixels(Expected(7, 10, 0, 100, 0, 0)));
+  EXPECT_EQ(ImagePixels(p.handle), ImagePixels(Expected(7, 10, 0, 100, 0, 0)));
   Game_Picture q = Shown();
   q.ApplyFilter({PFILTER_INVERT});
-  EXPECT_EQ(Pixels(q.handle), Pixels(Expected(6)));
+  EXPECT_EQ(ImagePixels(q.handle), ImagePixels(Expected(6)));
   Game_Picture r = Shown();
   r.ApplyFilter({PFILTER_NONE, 1, 2, 3, 4});  // a copy, unchanged
   EXPECT_NE(r.handle, cached);
-  EXPECT_EQ(Pixels(r.handle), Pixels(cached));
+  EXPECT_EQ(ImagePixels(r.handle), ImagePixels(cached));
 }
 
 TEST_F(FilterTest, StringsShapesAndMoviesTakeNoFilters) {
@@ -207,21 +200,21 @@ TEST_F(FilterTest, ACopyThatCannotBeMadeLeavesThePictureAsItWas) {
   EXPECT_EQ(p.handle, cached);
   EXPECT_EQ(p.patterns, patterns);
   EXPECT_EQ(p.filterCopy, -1);
-  EXPECT_EQ(Pixels(cached), Pixels(PictureFileEntries().front().image));
+  EXPECT_EQ(ImagePixels(cached), ImagePixels(PictureFileEntries().front().image));
 }
 
 TEST_F(FilterTest, SoftwareRenderingFiltersAPrivateLoadOfTheFile) {
   GameIniSettings.SoftModeFlag = 1;
   Game_Picture p = Shown();
   const int32_t cached = p.handle;
-  const std::vector<uint32_t> original = Pixels(cached);
+  const std::vector<uint32_t> original = ImagePixels(cached);
   const int32_t previousWidth = p.previousPatternWidth;
   p.StepEffect(PEFFECT_FILTER_INVERT, 0, 0, 0, 0);
   EXPECT_NE(p.handle, cached);
   EXPECT_EQ(p.filterCopy, p.handle);
   EXPECT_EQ(p.handleBeforeFilter, cached);
-  EXPECT_EQ(Pixels(p.handle), Pixels(Expected(6)));
-  EXPECT_EQ(Pixels(cached), original);
+  EXPECT_EQ(ImagePixels(p.handle), ImagePixels(Expected(6)));
+  EXPECT_EQ(ImagePixels(cached), original);
   EXPECT_EQ(p.patterns.size(), 2u);
   EXPECT_EQ(p.previousPatternWidth, previousWidth);
   p.StepEffect(PEFFECT_REMOVE_FILTERS, 0, 0, 0, 0);
@@ -256,10 +249,10 @@ TEST_F(FilterTest, ACopyOfAFilteredPictureMakesItsOwnCopyFromTheUnfilteredImage)
   copy.MakeOwnFilterCopy();
   EXPECT_NE(copy.handle, source.handle);
   EXPECT_EQ(copy.handleBeforeFilter, cached);
-  EXPECT_EQ(Pixels(copy.handle), Pixels(source.handle));  // inverted once, not twice
+  EXPECT_EQ(ImagePixels(copy.handle), ImagePixels(source.handle));  // inverted once, not twice
   EXPECT_EQ(copy.filterRows.size(), 1u);
   source.DropFilterCopy();  // the source's erase deletes its own copy only
-  EXPECT_EQ(Pixels(copy.handle), Pixels(Expected(6)));
+  EXPECT_EQ(ImagePixels(copy.handle), ImagePixels(Expected(6)));
   ASSERT_EQ(copy.patterns.size(), 2u);
   EXPECT_NE(FindImageSurface(copy.patterns[0]), nullptr);
   // An unfiltered picture has nothing to make.

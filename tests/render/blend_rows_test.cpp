@@ -9,6 +9,7 @@
 
 #include "platform/render/simd.h"
 #include "render_test_util.h"
+#include "support/image_pixels.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ void FillTarget(int target, bool alpha, uint32_t seed) {
   KitSurface* s = FindImageSurface(target);
   for (int y = 0; y < s->height; ++y)
     for (int x = 0; x < s->width; ++x) s->Row(y)[x] = alpha ? Next(&seed) : Next(&seed) | 0xFF000000u;
-}
-
-std::vector<uint32_t> SourcePixels(int image) {
-  const KitSurface* s = FindImageSurface(image);
-  std::vector<uint32_t> out;
-  for (int y = 0; y < s->height; ++y) out.insert(out.end(), s->Row(y), s->Row(y) + s->width);
-  return out;
 }
 
 struct State {
@@ -68,7 +62,7 @@ std::vector<uint32_t> DrawnTarget(const State& c, bool simd, Draw draw) {
   SetDrawTarget(target);
   Apply(c);
   draw(image);
-  return SourcePixels(target);
+  return ImagePixels(target);
 }
 
 void ExpectSame(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, const std::string& what) {
