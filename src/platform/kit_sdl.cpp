@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/kit_side_window_sdl.h"
@@ -261,12 +262,31 @@ void CloseAudio() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+// Where no display can be reached (a terminal over ssh, a text console), SDL
+// falls back by itself to a video driver that shows nothing: the game would
+// play unseen, and the player would wait for a window that never comes. Only
+// a player who names such a driver (SDL_VIDEODRIVER) gets one.
+bool UnseenDriverNotAskedFor() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return true;
+  const bool unseen = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!unseen || (asked && *asked)) return false;
+  SDL_SetError("no display reached (SDL fell back to its \"%s\" video driver)", driver);
+  return true;
+}
+
 }  // namespace
 
 int SdlInit() {
   State& s = S();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Note("video start failed");
+    return -1;
+  }
+  if (UnseenDriverNotAskedFor()) {
+    Note("video start failed");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return -1;
   }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Note("game pads unavailable");

@@ -130,6 +130,31 @@ TEST(GameRun, FailedPlatformStartEndsWithAnErrorCode) {
   EXPECT_NE(r.output.find("[message box]"), std::string::npos) << r.output;
 }
 
+// With no display to reach, SDL would fall back by itself to a driver that
+// shows nothing and the game would play unseen: the start fails as above.
+// A driver named by the player is honoured (the dummy one plays).
+TEST(GameRun, NoDisplayEndsTheStartUnlessAnUnseenDriverIsAskedFor) {
+  if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "SDL may open a screen through /dev/dri here";
+  TempFolder game;
+  ProcessOptions o = Headless(game);
+  o.environment["VESK_HEADLESS"] = std::nullopt;
+  o.environment["VESK_MSGBOX"] = "ok";
+  o.environment["VESK_FRAMES"] = "3";
+  o.environment["DISPLAY"] = std::nullopt;
+  o.environment["WAYLAND_DISPLAY"] = std::nullopt;
+  o.environment["SDL_VIDEODRIVER"] = std::nullopt;
+  o.environment["SDL_AUDIODRIVER"] = "dummy";
+  o.environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+  const ProcessResult unseen = RunProcess({VESK_GAME_EXE}, o);
+  ASSERT_TRUE(unseen.started);
+  EXPECT_NE(unseen.exitCode, 0) << unseen.output;
+  EXPECT_NE(unseen.output.find("The game window could not be opened."), std::string::npos) << unseen.output;
+
+  o.environment["SDL_VIDEODRIVER"] = "dummy";
+  const ProcessResult asked = RunProcess({VESK_GAME_EXE}, o);
+  EXPECT_EQ(asked.exitCode, 0) << asked.output;
+}
+
 TEST(GameRun, SdlWindowUnderXvfb) {
   std::string why;
   if (!XvfbStarts(&why)) GTEST_SKIP() << "Xvfb cannot start here: " << why;
