@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,12 @@ int AnswerWithoutPlaying(const ProgramStart& start) {
     std::fputs(ProgramVersionText().c_str(), stdout);
     return 0;
   }
-  std::fprintf(stderr, "vesk-game: %s: no such folder\nTry 'vesk-game --help'.\n", start.gameFolder.c_str());
+  // A file named in place of its folder (the game's Game.exe, say) is the
+  // likely mistake: say which it is.
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(start.gameFolder, ec);
+  std::fprintf(stderr, "vesk-game: %s: %s\nTry 'vesk-game --help'.\n", start.gameFolder.c_str(),
+               exists ? "not a folder: name the folder that holds the game" : "no such folder");
   return 2;
 }
 

@@ -90,6 +90,16 @@ TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
   }
 }
 
+// The game's Game.exe named in place of its folder: the player is told it is
+// a file, not that nothing is there.
+TEST(ProgramArguments, AFileNamedForTheFolderIsSaidToBeOne) {
+  TempFolder game;
+  game.Write("Game.exe", "");
+  const ProcessResult r = RunProcess({VESK_GAME_EXE, (game.path() / "Game.exe").string()}, HeadlessIn(game));
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("Game.exe: not a folder"), std::string::npos) << r.output;
+}
+
 // A data archive named after the data folder is a game too (whether it can
 // be read is start-up's to say, in its own message).
 TEST(ProgramArguments, AnArchiveBesideTheGameCountsAsAGame) {
