@@ -5,13 +5,15 @@
 // what four colour effects can add, and once every picture is gone no image
 // made for a filter copy is left behind.
 //
-// Input: 1 byte of switches (frame step, software rendering), then records of
-// 6 int32: picture, kind, p1, p2, p3, frames.
+// Input: 1 byte of switches (frame step, software rendering, the game's
+// smoothing switch, so that turned and zoomed pictures are sampled bilinear
+// too), then records of 6 int32: picture, kind, p1, p2, p3, frames.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "fuzz_files.h"
+#include "gamedata/basic_data.h"
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture.h"
@@ -52,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int imagesBefore = CountLiveImages();
   FramesPerTick = 1 + (data[0] & 3);
   GameIniSettings.SoftModeFlag = (data[0] >> 2) & 1;
+  GameInfo.bytes[GIB_ImageSmoothing] = (data[0] >> 3) & 1;
+  SetSamplingMode(GameInfo.Byte(GIB_ImageSmoothing));
   {
     std::vector<Game_Picture> list = SmallList();
     for (size_t at = 1; at + kRecord <= size; at += kRecord) {
