@@ -7,7 +7,9 @@
 //
 // Input: 1 byte of switches (frame step, software rendering, the game's
 // smoothing switch, so that turned and zoomed pictures are sampled bilinear
-// too), then records of 6 int32: picture, kind, p1, p2, p3, frames.
+// too, and the AVX-512 kernel of those draws switched off, so that the AVX2
+// one it stands in front of is fuzzed as well on a processor that has it),
+// then records of 6 int32: picture, kind, p1, p2, p3, frames.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "fuzz_files.h"
 #include "gamedata/basic_data.h"
 #include "platform/kit.h"
+#include "platform/render/mapped_kernel_wide.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture.h"
 #include "presentation/picture_effects.h"
@@ -56,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GameIniSettings.SoftModeFlag = (data[0] >> 2) & 1;
   GameInfo.bytes[GIB_ImageSmoothing] = (data[0] >> 3) & 1;
   SetSamplingMode(GameInfo.Byte(GIB_ImageSmoothing));
+  mapped_wide::SetEnabled(((data[0] >> 4) & 1) == 0);
   {
     std::vector<Game_Picture> list = SmallList();
     for (size_t at = 1; at + kRecord <= size; at += kRecord) {
