@@ -119,9 +119,7 @@ TEST(GameRun, FailedPlatformStartEndsWithAnErrorCode) {
   // No video driver can start: the start-up reports it in a message box
   // (answered unattended) and the process ends with a non-zero code.
   TempFolder game;
-  ProcessOptions o = Headless(game);
-  o.environment["VESK_HEADLESS"] = std::nullopt;
-  o.environment["VESK_MSGBOX"] = "ok";
+  ProcessOptions o = Windowed(game, "dummy");
   o.environment["VESK_FRAMES"] = "3";
   o.environment["SDL_VIDEODRIVER"] = "no-such-driver";
   const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
@@ -136,15 +134,10 @@ TEST(GameRun, FailedPlatformStartEndsWithAnErrorCode) {
 TEST(GameRun, NoDisplayEndsTheStartUnlessAnUnseenDriverIsAskedFor) {
   if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "SDL may open a screen through /dev/dri here";
   TempFolder game;
-  ProcessOptions o = Headless(game);
-  o.environment["VESK_HEADLESS"] = std::nullopt;
-  o.environment["VESK_MSGBOX"] = "ok";
+  ProcessOptions o = Windowed(game, "dummy");
   o.environment["VESK_FRAMES"] = "3";
   o.environment["DISPLAY"] = std::nullopt;
   o.environment["WAYLAND_DISPLAY"] = std::nullopt;
-  o.environment["SDL_VIDEODRIVER"] = std::nullopt;
-  o.environment["SDL_AUDIODRIVER"] = "dummy";
-  o.environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
   const ProcessResult unseen = RunProcess({VESK_GAME_EXE}, o);
   ASSERT_TRUE(unseen.started);
   EXPECT_NE(unseen.exitCode, 0) << unseen.output;
