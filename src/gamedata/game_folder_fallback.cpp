@@ -101,8 +101,10 @@ OwnedFd DuplicateFallbackRoot() {
 
 OwnedFd FallbackRootForWriting() {
   std::lock_guard<std::mutex> lock(g_fallbackMutex);
+  // The runtime's own fallback root, made on the first write, not a name a
+  // game gives: game names are resolved beneath it.
   if (g_fallbackFd < 0 && !g_fallbackPath.empty() && MakeFolders(g_fallbackPath))
-    g_fallbackFd = ::open(g_fallbackPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);  // the root, as above
+    g_fallbackFd = ::open(g_fallbackPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (g_fallbackFd >= 0 && !g_announced) {
     g_announced = true;
     std::fprintf(stderr, "vesk-game: the game folder %s cannot be written; saves and settings go to %s\n",
