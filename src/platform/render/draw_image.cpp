@@ -111,7 +111,11 @@ void ReadSourceBox(const KitSurface& src, int u0, int v0, int u1, int v1) {
 // bilinear sampling included), clamped to the image.
 //   200 rotated pictures of bench_pictures, one core, load 19: nearest
 //   19.7 -> 8.6 ms, bilinear 40 -> 17.5 ms; the same 200 draws from one
-//   image, which stays in the caches, took 6.4 ms without it.
+//   image, which stays in the caches, took 6.4 ms without it. The read is
+//   about 1.0 of today's 6.8 ms (nearest); spreading it through the draw,
+//   each source row prefetched or loaded a few segments before the first
+//   segment that reads it, measured 6.4-9.2 ms nearest and 9.9-17.6 ms
+//   bilinear against 6.5-6.9 and 9.8 ms.
 void ReadSegmentsSource(const KitSurface& src, const std::vector<render_simd::MappedSegment>& segments, int64_t dU,
                         int64_t dV) {
   if (segments.empty()) return;
