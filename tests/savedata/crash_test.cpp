@@ -85,23 +85,33 @@ TEST_F(Crash, ShortWriteAtEveryOffsetKeepsTheOldFile) {
 }
 
 TEST_F(Crash, WriterKilledAfterEachStepLeavesAWholeSave) {
-  for (int step = 0; step < static_cast<int>(AtomicWriteStep::Count); ++step) {
-    SCOPED_TRACE(step);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      InstalledAtomicWriteFaults.exitBeforeStep = step;
-      Save(1);
-      ::_exit(0);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files");
+    for (int step = 0; step < static_cast<int>(AtomicWriteStep::Count); ++step) {
+      SCOPED_TRACE(step);
+      Put(kFirstSaveFile, old_);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        InstalledAtomicWriteFaults.noUnnamedFiles = !unnamed;
+        InstalledAtomicWriteFaults.exitBeforeStep = step;
+        Save(1);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 77);
+      // Before the rename the old save is there; after it the new one. Both load whole.
+      const int32_t value = SavedValue();
+      EXPECT_EQ(value, step <= static_cast<int>(AtomicWriteStep::Rename) ? 111 : 222);
+      EXPECT_TRUE(Reports().empty());
+      // What the crash left beside the save goes with the next save.
+      InstalledAtomicWriteFaults.noUnnamedFiles = !unnamed;
+      EXPECT_TRUE(Save(1));
+      InstalledAtomicWriteFaults = AtomicWriteFaults{};
+      EXPECT_FALSE(TempLeft());
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 77);
-    // Before the rename the old save is there; after it the new one. Both load whole.
-    const int32_t value = SavedValue();
-    EXPECT_EQ(value, step <= static_cast<int>(AtomicWriteStep::Rename) ? 111 : 222);
-    EXPECT_TRUE(Reports().empty());
   }
 }
 
