@@ -296,7 +296,8 @@ void SplitLeaf(const std::string& rel, std::string* folder, std::string* leaf) {
 }
 
 // Makes every missing folder of `rel` below `base`, each through the
-// descriptor of the one before it.
+// descriptor of the one before it, and durably: a save written into a new
+// "Save/" is not lost after a crash with the folder's entry.
 bool CreateFoldersBeneath(int base, const std::string& rel) {
   std::string done;
   for (const std::string& part : SplitNameComponents(rel)) {
@@ -305,7 +306,7 @@ bool CreateFoldersBeneath(int base, const std::string& rel) {
     if (!existing) {
       if (errno != ENOENT) return false;
       OwnedFd parent(OpenBeneath(base, done, O_PATH | O_DIRECTORY));
-      if (!parent || (::mkdirat(parent.Get(), part.c_str(), 0777) != 0 && errno != EEXIST)) return false;
+      if (!parent || (MakeFolderDurably(parent.Get(), part, 0777) != 0 && errno != EEXIST)) return false;
     }
     done = next;
   }

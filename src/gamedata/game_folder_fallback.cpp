@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/atomic_file.h"
 #include "platform/user_dirs.h"
 
 namespace {
@@ -41,11 +42,11 @@ std::string RealPathOfDescriptor(int fd) {
 }
 
 // Makes `path` and every missing folder above it, private to the player as
-// the data home's folders are.
+// the data home's folders are, each made durable with the saves that go there.
 bool MakeFolders(const std::string& path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = path.substr(0, slash);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (MakeFolderDurably(AT_FDCWD, prefix, 0700) != 0 && errno != EEXIST) return false;
     if (slash == std::string::npos) return true;
   }
 }

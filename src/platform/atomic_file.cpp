@@ -2,14 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "platform/regular_file.h"
@@ -31,10 +35,12 @@ bool WriteWhole(int fd, const uint8_t* data, size_t size) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) break;
     done += static_cast<size_t>(n);
   }
-  return done == size;  // a disk that took less is full
+  if (done == size) return true;
+  errno = ENOSPC;  // a disk that took less is full
+  return false;
 }
 
 }  // namespace
@@ -42,7 +48,32 @@ bool WriteWhole(int fd, const uint8_t* data, size_t size) {
 bool AtomicWriteStepAllowed(AtomicWriteStep step) {
   const AtomicWriteFaults& f = InstalledAtomicWriteFaults;
   if (f.exitBeforeStep == static_cast<int>(step)) ::_exit(77);
-  return f.failAtStep != static_cast<int>(step);
+  if (f.failAtStep != static_cast<int>(step)) return true;
+  errno = f.failError;
+  return false;
+}
+
+bool SyncFolder(int folderFd) {
+  const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  if (ok && InstalledAtomicWriteFaults.folderSynced) InstalledAtomicWriteFaults.folderSynced(fd);
+  ::close(fd);
+  return ok;
+}
+
+int MakeFolderDurably(int parentFd, const std::string& name, mode_t mode) {
+  if (::mkdirat(parentFd, name.c_str(), mode) != 0) return -1;
+  if (parentFd != AT_FDCWD) {
+    SyncFolder(parentFd);
+    return 0;
+  }
+  const int parent = ::open(FolderOfPath(name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (parent >= 0) {
+    SyncFolder(parent);
+    ::close(parent);
+  }
+  return 0;
 }
 
 std::string FolderOfPath(const std::string& path) {
@@ -141,12 +172,45 @@ bool NameUnnamedTemp(int folderFd, const std::string& leaf, TempFile* temp) {
   return false;
 }
 
-bool SyncFolderAt(int folderFd) {
-  const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
+// Folders whose turn this thread holds.
+thread_local std::vector<std::pair<dev_t, ino_t>> g_foldersInTurn;
+
+// A writer's turn in its folder: an exclusive lock on the folder itself
+// (flock, held by an open description, so it orders two threads of this
+// process as well as two processes, and a crashed holder lets go with its
+// process). A write nested in another write of the same folder on this thread
+// goes ahead inside the outer turn. Where the folder cannot be opened for
+// reading or locked, writers go ahead without turns, as they can.
+class FolderTurn {
+ public:
+  explicit FolderTurn(int folderFd) : fd_(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return;
+    id_ = {st.st_dev, st.st_ino};
+    if (std::find(g_foldersInTurn.begin(), g_foldersInTurn.end(), id_) != g_foldersInTurn.end()) return;
+    int locked;
+    while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) return;
+    g_foldersInTurn.push_back(id_);
+    held_ = true;
+  }
+  ~FolderTurn() {
+    if (held_) g_foldersInTurn.erase(std::find(g_foldersInTurn.begin(), g_foldersInTurn.end(), id_));
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderTurn(const FolderTurn&) = delete;
+  FolderTurn& operator=(const FolderTurn&) = delete;
+
+ private:
+  int fd_;
+  std::pair<dev_t, ino_t> id_{};
+  bool held_ = false;
+};
+
+// A failed replacement by the error of its first failed step.
+AtomicWriteResult FailureOf(int error) {
+  return error == ENOSPC || error == EDQUOT ? AtomicWriteResult::NoSpace : AtomicWriteResult::CannotWrite;
 }
 
 }  // namespace
@@ -159,28 +223,37 @@ AtomicWriteResult WriteFileAtomicallyWith(int folderFd, const std::string& leaf,
     const int64_t free = FreeBytesOfFolder(folderFd);
     if (free >= 0 && free < requiredFree) return AtomicWriteResult::NoSpace;
   }
-  if (!AtomicWriteStepAllowed(AtomicWriteStep::OpenTemp)) return AtomicWriteResult::CannotWrite;
+  const FolderTurn turn(folderFd);
+  if (!AtomicWriteStepAllowed(AtomicWriteStep::OpenTemp)) return FailureOf(errno);
   TempFile temp;
-  if (!OpenExclusiveTemp(folderFd, leaf, &temp)) return AtomicWriteResult::CannotWrite;
-  bool ok = AtomicWriteStepAllowed(AtomicWriteStep::Write) && fill(temp.fd);
-  ok = ok && AtomicWriteStepAllowed(AtomicWriteStep::SyncFile) && ::fsync(temp.fd) == 0;
+  if (!OpenExclusiveTemp(folderFd, leaf, &temp)) return FailureOf(errno);
+  // The error of the first step that fails tells a full disk from other
+  // failures; the steps after it (closing, removing) must not replace it.
+  int error = 0;
+  const auto step = [&error](bool ok) {
+    if (!ok && error == 0) error = errno != 0 ? errno : EIO;
+    return ok;
+  };
+  errno = 0;
+  bool ok = step(AtomicWriteStepAllowed(AtomicWriteStep::Write) && fill(temp.fd));
+  ok = ok && step(AtomicWriteStepAllowed(AtomicWriteStep::SyncFile) && ::fsync(temp.fd) == 0);
   // An unnamed file lives only while it is open: it is closed once it has
   // its name, in the rename step, so that a crash before that leaves nothing.
-  const bool closeAllowed = AtomicWriteStepAllowed(AtomicWriteStep::CloseFile);
-  if (!temp.unnamed) ok = (::close(temp.fd) == 0) && ok;
-  ok = ok && closeAllowed && AtomicWriteStepAllowed(AtomicWriteStep::Rename);
+  const bool closeAllowed = ok && step(AtomicWriteStepAllowed(AtomicWriteStep::CloseFile));
+  if (!temp.unnamed) ok = step(::close(temp.fd) == 0) && ok;
+  ok = ok && closeAllowed && step(AtomicWriteStepAllowed(AtomicWriteStep::Rename));
   if (temp.unnamed) {
-    ok = ok && NameUnnamedTemp(folderFd, leaf, &temp);
-    ok = (::close(temp.fd) == 0) && ok;
+    ok = ok && step(NameUnnamedTemp(folderFd, leaf, &temp));
+    ok = step(::close(temp.fd) == 0) && ok;
   }
-  ok = ok && ::renameat(folderFd, temp.name.c_str(), folderFd, leaf.c_str()) == 0;
+  ok = ok && step(::renameat(folderFd, temp.name.c_str(), folderFd, leaf.c_str()) == 0);
   if (!ok) {
     if (!temp.name.empty()) ::unlinkat(folderFd, temp.name.c_str(), 0);
-    return AtomicWriteResult::CannotWrite;
+    return FailureOf(error);
   }
   // The new file is in place and whole; some file systems refuse to flush a
   // folder, which leaves the rename itself to the system's own schedule.
-  if (AtomicWriteStepAllowed(AtomicWriteStep::SyncFolder)) SyncFolderAt(folderFd);
+  if (AtomicWriteStepAllowed(AtomicWriteStep::SyncFolder)) SyncFolder(folderFd);
   return AtomicWriteResult::Written;
 }
 

@@ -10,8 +10,16 @@
 // never followed, and a crash leaves nothing that piles up: an unnamed file
 // vanishes with the process, and the named kind's leftovers of one target are
 // swept by its next write.
+//
+// Writers of one folder take turns, in this process or another (two copies of
+// a game saving into one slot at once): the temporary name and the sweep
+// never meet another writer's file in progress, and each writer's result says
+// truly whether its own bytes were put in place.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,8 +30,9 @@ enum class AtomicWriteStep { OpenTemp = 0, Write, SyncFile, CloseFile, Rename, S
 
 enum class AtomicWriteResult {
   Written,
-  NoSpace,      // the volume has fewer free bytes than asked for; nothing written
-  CannotWrite,  // a step failed; the target is as it was, the temporary file gone
+  NoSpace,      // the volume is full (fewer free bytes than asked for, or a step ran out of
+                // space or quota); the target is as it was, the temporary file gone
+  CannotWrite,  // a step failed otherwise; the target is as it was, the temporary file gone
 };
 
 // Replaces `path` by `size` bytes of `data`. With `requiredFree` above 0 the
@@ -49,14 +58,18 @@ AtomicWriteResult WriteFileAtomicallyWith(int folderFd, const std::string& leaf,
 struct AtomicWriteFaults {
   // The free space the volume reports, when set (the argument is unused).
   int64_t (*freeBytes)(const std::string& folder) = nullptr;
-  // This step fails as if the system refused it (-1: none).
+  // This step fails as if the system refused it (-1: none), with this error.
   int failAtStep = -1;
-  // The disk takes only this many bytes of the write (-1: all).
+  int failError = EIO;
+  // The disk takes only this many bytes of the write (-1: all) and is full
+  // after them.
   int64_t writeLimit = -1;
   // The process ends at once before this step, as in a crash (-1: never).
   int exitBeforeStep = -1;
   // The file system has no unnamed files: the named temporary file is used.
   bool noUnnamedFiles = false;
+  // Told of each folder flushed to the disk, by a descriptor of it.
+  void (*folderSynced)(int folderFd) = nullptr;
 };
 extern AtomicWriteFaults InstalledAtomicWriteFaults;
 void ResetAtomicWriteFaults();
@@ -66,3 +79,10 @@ void ResetAtomicWriteFaults();
 // ends the process here), and the folder a path lies in.
 bool AtomicWriteStepAllowed(AtomicWriteStep step);
 std::string FolderOfPath(const std::string& path);
+
+// Flushes the entries of the open folder `folderFd` (any descriptor of it).
+bool SyncFolder(int folderFd);
+// mkdirat, and when the folder was made, the folder that holds it flushed:
+// a file made durable inside a new folder is then not lost with the folder's
+// own entry. 0, or -1 with errno as mkdirat sets it.
+int MakeFolderDurably(int parentFd, const std::string& name, mode_t mode);

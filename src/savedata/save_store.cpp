@@ -1,10 +1,9 @@
 #include "savedata/save_store.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
@@ -36,13 +35,13 @@ bool FileExists(const std::string& fileName) {
   return StatGameFolderEntry(fileName, &st);
 }
 
-// There, but not a regular file this user can open for reading.
+// There, but not a regular file this user can read whole: refused, a read
+// error of the disk, or larger than any save. A save the disk failed to read
+// once is still the player's.
 bool FileUnreadable(const std::string& fileName) {
   if (!FileExists(fileName)) return false;
-  const int fd = OpenGameFolderFile(fileName, O_RDONLY);
-  if (fd < 0) return true;
-  ::close(fd);
-  return false;
+  std::vector<uint8_t> bytes;
+  return !ReadWholeGameFile(fileName, bytes);
 }
 
 bool g_flushing = false;

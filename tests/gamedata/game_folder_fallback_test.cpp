@@ -16,7 +16,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gamedata/game_files.h"
@@ -136,6 +138,26 @@ TEST_P(ReadOnlyGameFolder, WritesLandInTheFallbackUnderTheSameNames) {
                       " cannot be written; saves and settings go to " + Fallback().string() + "\n");
   EXPECT_EQ(ReadFileText(Fallback() / "Save/SaveData02.sav"), "save 2b");
   EXPECT_EQ(FolderState(Game()), gameBefore_);
+}
+
+// The first save made here creates the fallback's folders: each is flushed
+// into the folder above it, so that the save is not lost with them.
+TEST_P(ReadOnlyGameFolder, FoldersMadeForTheFirstSaveAreFlushed) {
+  static std::set<std::pair<dev_t, ino_t>> s_flushed;
+  s_flushed.clear();
+  InstalledAtomicWriteFaults.folderSynced = [](int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0) s_flushed.emplace(st.st_dev, st.st_ino);
+  };
+  const bool written = Write("Save/SaveData02.sav", "save 2", true);
+  ResetAtomicWriteFaults();
+  ASSERT_TRUE(written);
+  const fs::path dataHome = root_.path() / "data-home";
+  for (const fs::path& folder : {root_.path(), dataHome, dataHome / "vesk-game", Fallback(), Fallback() / "Save"}) {
+    struct stat st;
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(s_flushed.count({st.st_dev, st.st_ino}), 1u) << folder << " not flushed";
+  }
 }
 
 // A save made here is read back from the fallback in place of the game

@@ -1,9 +1,15 @@
 // Crash safety of saves: a failure at every step of the writer, a disk that
 // takes only part of the file, and a writer process killed between steps all
-// leave the previous save loading whole.
+// leave the previous save loading whole; two processes saving into one slot
+// at once each get a true answer.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <set>
+#include <utility>
 
 #include "savedata/save_fixture.h"
 
@@ -12,6 +18,9 @@
 namespace save_test {
 namespace {
 
+constexpr char kCannotSaveLine[] =
+    "エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください";
+constexpr char kDiskFullLine[] = "セーブ処理エラー：ハードディスク容量が足りませんでした";
 
 class Crash : public SaveTest {
  protected:
@@ -53,8 +62,7 @@ TEST_F(Crash, FailureAtEveryStepKeepsTheOldFile) {
     EXPECT_EQ(Bytes(kFirstSaveFile), old_);
     EXPECT_EQ(SavedValue(), 111);
     ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Reports()[0].line1,
-              TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"));
+    EXPECT_EQ(Reports()[0].line1, TranslateText(kCannotSaveLine));
   }
 }
 
@@ -63,33 +71,47 @@ TEST_F(Crash, ShortWriteAtEveryOffsetKeepsTheOldFile) {
   probe.variables = GameVariables;
   const size_t size = BuildSaveFileImage(probe, 1).size();
   for (size_t cut = 0; cut < size; ++cut) {
+    Reports().clear();
     InstalledAtomicWriteFaults.writeLimit = static_cast<int64_t>(cut);
     EXPECT_FALSE(Save(1)) << cut;
     InstalledAtomicWriteFaults = AtomicWriteFaults{};
     ASSERT_EQ(Bytes(kFirstSaveFile), old_) << cut;
+    // A disk that takes part of the file is full: the player is told so.
+    ASSERT_EQ(Reports().size(), 1u) << cut;
+    EXPECT_EQ(Reports()[0].line1, TranslateText(kDiskFullLine)) << cut;
   }
   EXPECT_FALSE(TempLeft());
   EXPECT_EQ(SavedValue(), 111);
 }
 
 TEST_F(Crash, WriterKilledAfterEachStepLeavesAWholeSave) {
-  for (int step = 0; step < static_cast<int>(AtomicWriteStep::Count); ++step) {
-    SCOPED_TRACE(step);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      InstalledAtomicWriteFaults.exitBeforeStep = step;
-      Save(1);
-      ::_exit(0);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files");
+    for (int step = 0; step < static_cast<int>(AtomicWriteStep::Count); ++step) {
+      SCOPED_TRACE(step);
+      Put(kFirstSaveFile, old_);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        InstalledAtomicWriteFaults.noUnnamedFiles = !unnamed;
+        InstalledAtomicWriteFaults.exitBeforeStep = step;
+        Save(1);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 77);
+      // Before the rename the old save is there; after it the new one. Both load whole.
+      const int32_t value = SavedValue();
+      EXPECT_EQ(value, step <= static_cast<int>(AtomicWriteStep::Rename) ? 111 : 222);
+      EXPECT_TRUE(Reports().empty());
+      // What the crash left beside the save goes with the next save.
+      InstalledAtomicWriteFaults.noUnnamedFiles = !unnamed;
+      EXPECT_TRUE(Save(1));
+      InstalledAtomicWriteFaults = AtomicWriteFaults{};
+      EXPECT_FALSE(TempLeft());
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 77);
-    // Before the rename the old save is there; after it the new one. Both load whole.
-    const int32_t value = SavedValue();
-    EXPECT_EQ(value, step <= static_cast<int>(AtomicWriteStep::Rename) ? 111 : 222);
-    EXPECT_TRUE(Reports().empty());
   }
 }
 
@@ -104,11 +126,121 @@ TEST_F(Crash, FreeSpaceMustHoldTheWholeFile) {
   s_free = size - 1;
   EXPECT_FALSE(Save(1));
   ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].line1, TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"));
+  EXPECT_EQ(Reports()[0].line1, TranslateText(kDiskFullLine));
   EXPECT_EQ(Reports()[0].flush, 1);
   EXPECT_EQ(Bytes(kFirstSaveFile), old_);
   s_free = size;
   EXPECT_TRUE(Save(1));
+  EXPECT_EQ(SavedValue(), 222);
+}
+
+// Free space that the volume reports is no promise: a quota, or another
+// program filling the disk meanwhile, makes a step itself run out of room.
+TEST_F(Crash, AStepThatRunsOutOfRoomSaysTheDiskIsFull) {
+  struct Case {
+    AtomicWriteStep step;
+    int error;
+    const char* line1;
+  };
+  const Case cases[] = {
+      {AtomicWriteStep::OpenTemp, ENOSPC, kDiskFullLine},  // no inode left
+      {AtomicWriteStep::Write, ENOSPC, kDiskFullLine},
+      {AtomicWriteStep::Write, EDQUOT, kDiskFullLine},
+      {AtomicWriteStep::SyncFile, ENOSPC, kDiskFullLine},  // delayed allocation
+      {AtomicWriteStep::Rename, ENOSPC, kDiskFullLine},    // the folder cannot grow
+      {AtomicWriteStep::Write, EIO, kCannotSaveLine},
+      {AtomicWriteStep::Write, EFBIG, kCannotSaveLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    SCOPED_TRACE(c.error);
+    Reports().clear();
+    InstalledAtomicWriteFaults.failAtStep = static_cast<int>(c.step);
+    InstalledAtomicWriteFaults.failError = c.error;
+    EXPECT_FALSE(Save(1));
+    InstalledAtomicWriteFaults = AtomicWriteFaults{};
+    EXPECT_FALSE(TempLeft());
+    EXPECT_EQ(Bytes(kFirstSaveFile), old_);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].line1, TranslateText(c.line1));
+  }
+  EXPECT_EQ(SavedValue(), 111);
+}
+
+// The kernel's own file-size limit (SIGXFSZ ignored, as the program does):
+// the write stops short, and the old save stays.
+TEST_F(Crash, FileSizeLimitKeepsTheOldFile) {
+  struct rlimit kept;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+  struct rlimit small = kept;
+  small.rlim_cur = static_cast<rlim_t>(old_.size() / 2);
+  const sighandler_t keptHandler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = Save(1);
+  ::setrlimit(RLIMIT_FSIZE, &kept);
+  ::signal(SIGXFSZ, keptHandler);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(TempLeft());
+  EXPECT_EQ(Bytes(kFirstSaveFile), old_);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(SavedValue(), 111);
+}
+
+// Two copies of a game saving into one slot at once: every save either
+// succeeds with its own bytes in place (until the other's replace them) or
+// says it failed; neither copy is told of a failure that did not happen, and
+// the slot always loads.
+TEST_F(Crash, TwoProcessesSavingOneSlotEachSucceed) {
+  constexpr int kSavesEach = 150;
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files");
+    InstalledAtomicWriteFaults.noUnnamedFiles = !unnamed;
+    std::vector<pid_t> children;
+    for (const int32_t value : {1000, 2000}) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        int failures = 0;
+        for (int i = 0; i < kSavesEach; ++i) {
+          GameVariables.SetNumber(kVar0 + 2, value + i);
+          if (!Save(1)) ++failures;
+        }
+        ::_exit(failures == 0 && Reports().empty() ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "a save was reported as failed";
+    }
+    InstalledAtomicWriteFaults = AtomicWriteFaults{};
+    const int32_t last = SavedValue();
+    EXPECT_TRUE(last == 1000 + kSavesEach - 1 || last == 2000 + kSavesEach - 1) << last;
+    EXPECT_FALSE(TempLeft());
+    EXPECT_TRUE(Reports().empty());
+  }
+}
+
+// After a save returns, its file and every folder entry leading to it are on
+// the disk: the save folder made for the first save is flushed into the game
+// folder, and the save folder after the rename.
+TEST_F(Crash, FirstSaveFlushesTheFoldersItMade) {
+  std::filesystem::remove_all(Path("Save"));
+  static std::set<std::pair<dev_t, ino_t>> s_synced;
+  s_synced.clear();
+  InstalledAtomicWriteFaults.folderSynced = [](int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0) s_synced.emplace(st.st_dev, st.st_ino);
+  };
+  ASSERT_TRUE(Save(1));
+  InstalledAtomicWriteFaults = AtomicWriteFaults{};
+  for (const std::string folder : {"", "Save"}) {
+    struct stat st;
+    ASSERT_EQ(::stat(Path(folder).c_str(), &st), 0);
+    EXPECT_EQ(s_synced.count({st.st_dev, st.st_ino}), 1u) << "folder '" << folder << "' not flushed";
+  }
   EXPECT_EQ(SavedValue(), 222);
 }
 

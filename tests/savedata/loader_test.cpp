@@ -46,6 +46,7 @@ const char kDamaged[] = "セーブデータが破損しています、.brokenフ
 const char kForeign[] = "【セーブエラー】";
 
 const LoaderCase kCases[] = {
+    {"zero bytes", [] { return std::vector<uint8_t>(); }, false, "", ""},
     {"twenty bytes", [] { return std::vector<uint8_t>(20, 0); }, false, "", ""},
     {"nine bytes", [] { return std::vector<uint8_t>(9, 0); }, false, "", ""},
     {"wrong first body byte", [] { auto b = GoodImage().bytes; b[20] = 24; return b; }, false, ".broken", kDamaged},
@@ -132,6 +133,47 @@ TEST_F(Loader, DamagedNamesTakenGetMoreXs) {
   EXPECT_EQ(Bytes(std::string(kFirstSaveFile) + ".broken"), std::vector<uint8_t>{1});
   EXPECT_EQ(Bytes(std::string(kFirstSaveFile) + ".brokenx"), std::vector<uint8_t>{2});
   EXPECT_EQ(Bytes(std::string(kFirstSaveFile) + ".brokenxx"), bad);
+}
+
+// One slot damaged in any way: reading it gives nothing, its bytes are kept
+// (under its own name or moved aside), and the other slots read as saved.
+TEST_F(Loader, ADamagedSlotLeavesItsBytesAndTheOtherSlots) {
+  struct Damage {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>& bytes);
+    const char* keptAs;  // the name the damaged bytes keep
+  };
+  const Damage damages[] = {
+      {"zero bytes", [](std::vector<uint8_t>& b) { b.clear(); }, ""},
+      {"cut in half", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }, ".broken"},
+      {"last byte missing", [](std::vector<uint8_t>& b) { b.pop_back(); }, ""},
+      {"a byte changed", [](std::vector<uint8_t>& b) { b[b.size() / 2] ^= 0x40; }, ".broken"},
+      {"noise",
+       [](std::vector<uint8_t>& b) {
+         for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 131 + 7);
+       },
+       ".broken"},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    std::filesystem::remove_all(Path("Save"));
+    for (const int32_t slot : {1, 2, 3}) {
+      GameVariables.SetNumber(kVar0 + 1, 10 * slot);
+      ASSERT_TRUE(Save(slot));
+    }
+    std::vector<uint8_t> damaged = Bytes("Save/SaveData02.sav");
+    d.apply(damaged);
+    Put("Save/SaveData02.sav", damaged);
+    GameSaveStore = Game_SaveStore();
+    Reports().clear();
+    EXPECT_EQ(GameSaveStore.ReadSavedNumber(1, kVar0 + 1, SAVE_DEFAULT_NAME), 10);
+    EXPECT_EQ(GameSaveStore.ReadSavedNumber(2, kVar0 + 1, SAVE_DEFAULT_NAME), 0);
+    EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, kVar0 + 1, SAVE_DEFAULT_NAME), 30);
+    EXPECT_FALSE(GameSaveStore.LoadSlotFile(2, SaveLoadMode::Live, SAVE_DEFAULT_NAME));
+    EXPECT_EQ(Bytes(std::string("Save/SaveData02.sav") + d.keptAs), damaged);
+    // Moved aside means said: the player is told where the bytes went.
+    EXPECT_EQ(Reports().size(), *d.keptAs ? 1u : 0u);
+  }
 }
 
 TEST_F(Loader, VariableAccessReadsAFileOnceAndAMissingFileOnce) {

@@ -1,6 +1,7 @@
 // Variables inside save files: reads and writes served from the snapshots,
 // files made for writes, and pending files written at the flush.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "savedata/save_fixture.h"
 
@@ -79,17 +80,42 @@ TEST_F(SaveVariables, TextReadOfAnEventSelfIdStillReadsTheFile) {
   EXPECT_TRUE(GameSaveStore.missing[FormSaveFilePath(2, kName)]);
 }
 
+// A file that is there but cannot be read whole may still be a save (a disk
+// that failed to read it once): a write of one variable never replaces it by
+// a fresh game.
 TEST_F(SaveVariables, ExistingUnreadableFileIsNeverReplaced) {
-  std::filesystem::create_directories(Path("Save"));
-  ASSERT_EQ(::mkfifo(Path("Save/SaveData05.sav").c_str(), 0644), 0);
-  GameSaveStore.WriteSavedNumber(5, kVar0, 3, kName);
-  ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].line1,
-            TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"));
-  FlushPendingSaveFiles();
-  struct stat st;
-  ASSERT_EQ(::stat(Path("Save/SaveData05.sav").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& file);
+    bool (*stillThere)(const struct stat& st);
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); },
+       [](const struct stat& st) { return S_ISFIFO(st.st_mode); }},
+      {"larger than any save",
+       [](const std::string& f) {
+         WriteFileBytes(f, {1, 2, 3});
+         ASSERT_EQ(::truncate(f.c_str(), off_t(3) << 30), 0);  // sparse: no disk space taken
+       },
+       [](const struct stat& st) { return st.st_size == off_t(3) << 30; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Path("Save"));
+    std::filesystem::create_directories(Path("Save"));
+    c.make(Path("Save/SaveData05.sav").string());
+    GameSaveStore = Game_SaveStore();
+    Reports().clear();
+    EXPECT_EQ(GameSaveStore.ReadSavedNumber(5, kVar0, kName), 0);
+    GameSaveStore.WriteSavedNumber(5, kVar0, 3, kName);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].line1,
+              TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"));
+    FlushPendingSaveFiles();
+    struct stat st;
+    ASSERT_EQ(::stat(Path("Save/SaveData05.sav").c_str(), &st), 0);
+    EXPECT_TRUE(c.stillThere(st));
+  }
 }
 
 TEST_F(SaveVariables, DamagedFileIsMovedAsideAndAFreshGameTakesTheWrite) {
