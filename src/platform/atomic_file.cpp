@@ -180,7 +180,10 @@ thread_local std::vector<std::pair<dev_t, ino_t>> g_foldersInTurn;
 // process as well as two processes, and a crashed holder lets go with its
 // process). A write nested in another write of the same folder on this thread
 // goes ahead inside the outer turn. Where the folder cannot be opened for
-// reading or locked, writers go ahead without turns, as they can.
+// reading or locked, writers go ahead without turns, as they can; so does a
+// writer whose turn does not come within the installed wait (the holder
+// stopped mid-write, with Ctrl+Z or in a debugger): the game must not freeze
+// on another program.
 class FolderTurn {
  public:
   explicit FolderTurn(int folderFd) : fd_(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -188,10 +191,7 @@ class FolderTurn {
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return;
     id_ = {st.st_dev, st.st_ino};
     if (std::find(g_foldersInTurn.begin(), g_foldersInTurn.end(), id_) != g_foldersInTurn.end()) return;
-    int locked;
-    while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0) return;
+    if (!LockWithin(InstalledAtomicWriteFaults.turnWaitMilliseconds)) return;
     g_foldersInTurn.push_back(id_);
     held_ = true;
   }
@@ -203,6 +203,17 @@ class FolderTurn {
   FolderTurn& operator=(const FolderTurn&) = delete;
 
  private:
+  // Asks for the lock every millisecond: flock has no timed wait.
+  bool LockWithin(int milliseconds) const {
+    for (int waited = 0;; ++waited) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK || waited >= milliseconds) return false;
+      const timespec millisecond{0, 1000000};
+      ::nanosleep(&millisecond, nullptr);
+    }
+  }
+
   int fd_;
   std::pair<dev_t, ino_t> id_{};
   bool held_ = false;

@@ -70,6 +70,8 @@ struct AtomicWriteFaults {
   bool noUnnamedFiles = false;
   // Told of each folder flushed to the disk, by a descriptor of it.
   void (*folderSynced)(int folderFd) = nullptr;
+  // How long a writer waits for its turn in a folder before it goes ahead.
+  int turnWaitMilliseconds = 2000;
 };
 extern AtomicWriteFaults InstalledAtomicWriteFaults;
 void ResetAtomicWriteFaults();

@@ -2,7 +2,9 @@
 // takes only part of the file, and a writer process killed between steps all
 // leave the previous save loading whole; two processes saving into one slot
 // at once each get a true answer.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -221,6 +223,22 @@ TEST_F(Crash, TwoProcessesSavingOneSlotEachSucceed) {
     EXPECT_FALSE(TempLeft());
     EXPECT_TRUE(Reports().empty());
   }
+}
+
+// A copy of the game stopped while it holds its turn (Ctrl+Z mid-save) does
+// not freeze this one: after the wait the save goes ahead and is put in place.
+TEST_F(Crash, ATurnHeldByAStoppedWriterDelaysTheSaveOnly) {
+  ASSERT_TRUE(Save(1));
+  const int held = ::open(Path("Save").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  InstalledAtomicWriteFaults.turnWaitMilliseconds = 50;
+  GameVariables.SetNumber(kVar0 + 2, 4242);
+  EXPECT_TRUE(Save(1));
+  ::close(held);
+  InstalledAtomicWriteFaults = AtomicWriteFaults{};
+  EXPECT_EQ(SavedValue(), 4242);
+  EXPECT_TRUE(Reports().empty());
 }
 
 // After a save returns, its file and every folder entry leading to it are on

@@ -88,10 +88,14 @@ TEST_F(SaveLinks, OddSavePlacesAreRefusedOrReplacedWithoutHarm) {
     EXPECT_EQ(Reports().size(), c.written ? 0u : 1u);
     EXPECT_EQ(ReadFileText(outside_.path() / "victim.sav"), "victim");
     EXPECT_FALSE(fs::exists(outside_.path() / "none"));
-    if (fs::exists(Path("kept.sav"))) EXPECT_EQ(ReadFileText(Path("kept.sav")), "kept");
-    if (fs::is_directory(Path("Save")))
-      for (const auto& e : fs::directory_iterator(Path("Save")))
+    if (fs::exists(Path("kept.sav"))) {
+      EXPECT_EQ(ReadFileText(Path("kept.sav")), "kept");
+    }
+    if (fs::is_directory(Path("Save"))) {
+      for (const auto& e : fs::directory_iterator(Path("Save"))) {
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+      }
+    }
     EXPECT_EQ(SavedValue(), c.written ? 444 : 0);
   }
 }
