@@ -75,12 +75,14 @@ void DecideGameFolderFallback(int rootFd) {
   const bool writable =
       rootFd < 0 || (!g_forceReadOnly.load() && ::faccessat(rootFd, ".", W_OK, AT_EACCESS) == 0);
   const std::string real = writable ? std::string() : RealPathOfDescriptor(rootFd);
+  const std::string fallback = writable ? std::string() : GameFolderFallbackPath(real, PlayerDataHome());
   std::lock_guard<std::mutex> lock(g_fallbackMutex);
   CloseFallback();
   g_writable = writable;
-  g_announced = false;
+  // The same game folder set again (start-up sets it twice) is said once.
+  if (fallback != g_fallbackPath || real != g_gameFolderShown) g_announced = false;
   g_gameFolderShown = real;
-  g_fallbackPath = writable ? std::string() : GameFolderFallbackPath(real, PlayerDataHome());
+  g_fallbackPath = fallback;
   // The fallback is the runtime's own folder below the player's data home, not
   // a name a game gives: it becomes the second root that game names are
   // resolved beneath.

@@ -18,6 +18,7 @@
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
 #include "gamedata/game_folder_access.h"
+#include "gamedata/game_paths.h"
 #include "messages/messages.h"
 #include "presentation/game_screen.h"
 #include "savedata/save_store.h"
@@ -180,6 +181,10 @@ bool SettleGameFolder() {
     return false;
   }
   BasePath = ExeFolder + DataFolder;
+  // From here on every file the game reads or writes, its logs included, is
+  // found through the game folder (and, when it cannot be written, its
+  // fallback).
+  SetGameFolder(ExeFolder);
   // The previous run's error log goes before anything is read, so that the
   // reports of this start-up stay in it.
   DeleteErrorLog();
@@ -328,12 +333,14 @@ int RunGame(const std::string& commandLine) {
   InstallGameHooks();
   ReadCommandLineAndLanguage(commandLine);
   const int desktopDepth = GetDesktopColourDepth();
+  // The log opens where the game folder's files are written.
+  if (!SettleGameFolder()) return -1;
   Log("Main 初期化開始\n");
   SetInputBackend(1);
   SetWindowIconId(100);
   SetHardwareRendering(1);
 
-  if (!SettleGameFolder() || !FindGameData()) return -1;
+  if (!FindGameData()) return -1;
   ReadBasicData();
   ChooseScreenMode(desktopDepth);
   ApplySettingsFile(desktopDepth);
