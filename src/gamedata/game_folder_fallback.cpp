@@ -13,6 +13,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/user_dirs.h"
@@ -105,12 +106,28 @@ OwnedFd FallbackRootForWriting() {
   std::lock_guard<std::mutex> lock(g_fallbackMutex);
   // The runtime's own fallback root, made on the first write, not a name a
   // game gives: game names are resolved beneath it.
-  if (g_fallbackFd < 0 && !g_fallbackPath.empty() && MakeFolders(g_fallbackPath))
-    g_fallbackFd = ::open(g_fallbackPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (g_fallbackFd >= 0 && !g_announced) {
+  int error = 0;
+  if (g_fallbackFd < 0 && !g_fallbackPath.empty()) {
+    if (MakeFolders(g_fallbackPath)) g_fallbackFd = ::open(g_fallbackPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (g_fallbackFd < 0) error = errno;
+  }
+  if (!g_announced) {
     g_announced = true;
-    std::fprintf(stderr, "vesk-game: the game folder %s cannot be written; saves and settings go to %s\n",
-                 g_gameFolderShown.c_str(), g_fallbackPath.c_str());
+    // Every write of the game fails with its own message without this one:
+    // the player learns why once.
+    if (g_fallbackFd >= 0)
+      std::fprintf(stderr, "vesk-game: the game folder %s cannot be written; saves and settings go to %s\n",
+                   g_gameFolderShown.c_str(), g_fallbackPath.c_str());
+    else if (g_fallbackPath.empty())
+      std::fprintf(stderr,
+                   "vesk-game: the game folder %s cannot be written, and neither HOME nor XDG_DATA_HOME names a "
+                   "folder of yours to take them instead: saves and settings are not kept\n",
+                   g_gameFolderShown.c_str());
+    else
+      std::fprintf(stderr,
+                   "vesk-game: the game folder %s cannot be written, nor can %s be made (%s): saves and settings "
+                   "are not kept\n",
+                   g_gameFolderShown.c_str(), g_fallbackPath.c_str(), std::strerror(error));
   }
   return OwnedFd(g_fallbackFd < 0 ? -1 : ::fcntl(g_fallbackFd, F_DUPFD_CLOEXEC, 0));
 }
