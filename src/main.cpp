@@ -18,17 +18,21 @@
 
 namespace {
 
+// The answer of --help or --version; 1 when it could not be written whole
+// (standard output closed, a full disk), which a script must learn.
+int PrintAnswer(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "vesk-game: write error: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
 // --help, --version and a folder that cannot be played end here: 0 for the
 // first two, 2 for the mistake.
 int AnswerWithoutPlaying(const ProgramStart& start) {
-  if (start.action == ProgramAction::ShowHelp) {
-    std::fputs(ProgramUsageText().c_str(), stdout);
-    return 0;
-  }
-  if (start.action == ProgramAction::ShowVersion) {
-    std::fputs(ProgramVersionText().c_str(), stdout);
-    return 0;
-  }
+  if (start.action == ProgramAction::ShowHelp) return PrintAnswer(ProgramUsageText());
+  if (start.action == ProgramAction::ShowVersion) return PrintAnswer(ProgramVersionText());
   // A file named in place of its folder (the game's Game.exe, say) is the
   // likely mistake: say which it is.
   std::error_code ec;
@@ -39,9 +43,19 @@ int AnswerWithoutPlaying(const ProgramStart& start) {
 }
 
 // A start in a folder without any game would leave its settings file there.
-bool CurrentFolderHoldsGame(const std::string& commandLine) {
+// Where no game is, a first argument that the game does not know was meant
+// for the program: a folder misspelt, or an option it does not have.
+bool CurrentFolderHoldsGame(const ProgramStart& start, const std::string& commandLine) {
   ParseCommandLine(commandLine);  // the data folder of "-f"
   if (FolderHoldsGameData("./", DataFolder)) return true;
+  const std::string first = start.gameArguments.empty() ? std::string() : start.gameArguments.front();
+  if (!first.empty() && !IsGameArgument(first)) {
+    if (first[0] == '-')
+      std::fprintf(stderr, "vesk-game: unknown option '%s'\nTry 'vesk-game --help'.\n", first.c_str());
+    else
+      std::fprintf(stderr, "vesk-game: %s: no such folder\nTry 'vesk-game --help'.\n", first.c_str());
+    return false;
+  }
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
   std::fprintf(stderr,
                "vesk-game: no game found in %s (no %s folder or %s.vesk archive).\n"
@@ -72,7 +86,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string commandLine = JoinGameArguments(start.gameArguments);
-  if (!CurrentFolderHoldsGame(commandLine)) return 2;
+  if (!CurrentFolderHoldsGame(start, commandLine)) return 2;
   InstallStopSignals();
   // Every record of the game is released by now: the process's own teardown
   // finds only program-load values.

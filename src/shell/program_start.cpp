@@ -7,17 +7,16 @@
 
 namespace {
 
-// The words of the game's own command line that can stand first.
-bool IsGameArgument(const std::string& word) {
-  return word == "Test_Of_Main" || word == "-f" || word == "Use_Debug_Window";
-}
-
 bool IsExistingFolder(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);
 }
 
 }  // namespace
+
+bool IsGameArgument(const std::string& word) {
+  return word == "Test_Of_Main" || word == "-f" || word == "Use_Debug_Window";
+}
 
 ProgramStart ReadProgramStart(int argc, const char* const* argv) {
   ProgramStart start;

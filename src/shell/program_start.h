@@ -15,6 +15,9 @@ struct ProgramStart {
   std::vector<std::string> gameArguments;
 };
 
+// The words of the game's own command line that can stand first.
+bool IsGameArgument(const std::string& word);
+
 // Reads argv. The first argument names the game folder when it is an
 // existing folder and not one of the game's own arguments; one that looks
 // like a path (holds a '/') but names no folder is a mistake, not a game

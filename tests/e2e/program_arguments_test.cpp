@@ -68,6 +68,20 @@ TEST(ProgramArguments, ANamedGameFolderIsPlayedFromThere) {
   }
 }
 
+// An answer a script reads must not be lost silently: standard output full
+// or closed fails the run.
+TEST(ProgramArguments, AnAnswerThatCannotBeWrittenFails) {
+  for (const char* redirect : {"> /dev/full", ">&-"}) {
+    for (const char* argument : {"--help", "--version"}) {
+      TempFolder empty;
+      const std::string line = std::string("exec '") + VESK_GAME_EXE + "' " + argument + " " + redirect;
+      const ProcessResult r = RunProcess({"/bin/sh", "-c", line}, HeadlessIn(empty));
+      EXPECT_EQ(r.exitCode, 1) << line << "\n" << r.output;
+      EXPECT_NE(r.output.find("vesk-game: write error: "), std::string::npos) << line << "\n" << r.output;
+    }
+  }
+}
+
 // Nothing is written where no game is, whatever names it; the player is told
 // what went wrong and where to read more.
 TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
@@ -77,7 +91,10 @@ TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
   } cases[] = {{{}, "no game found"},
                {{"Test_Of_Main"}, "no game found"},
                {{"-f", "Data"}, "no game found"},
-               {{"./no/such/game"}, "no/such/game: no such folder"}};
+               {{"./no/such/game"}, "no/such/game: no such folder"},
+               // Meant for the program, as no game is there to take them.
+               {{"MyGame"}, "vesk-game: MyGame: no such folder"},
+               {{"--fullscreen"}, "vesk-game: unknown option '--fullscreen'"}};
   for (const auto& c : cases) {
     TempFolder empty;
     std::vector<std::string> argv{VESK_GAME_EXE};
