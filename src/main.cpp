@@ -57,6 +57,14 @@ bool CurrentFolderHoldsGame(const ProgramStart& start, const std::string& comman
     return false;
   }
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+  // A folder that may be entered but not read cannot show what it holds.
+  std::error_code unreadable;
+  std::filesystem::directory_iterator listing(".", unreadable);
+  if (unreadable) {
+    std::fprintf(stderr, "vesk-game: %s: the folder cannot be read: %s\n", cwd ? cwd.get() : ".",
+                 unreadable.message().c_str());
+    return false;
+  }
   std::fprintf(stderr,
                "vesk-game: no game found in %s (no %s folder or %s.vesk archive).\n"
                "Start it in a game folder or name one: vesk-game GAME_FOLDER. Try 'vesk-game --help'.\n",

@@ -3,6 +3,8 @@
 // folder without a game leaves that folder as it was.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -105,6 +107,19 @@ TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
     EXPECT_NE(r.output.find("--help"), std::string::npos) << r.output;
     EXPECT_TRUE(IsEmptyFolder(empty.path())) << c.said;
   }
+}
+
+// A game folder that may be entered but not listed: the player is told it
+// cannot be read, not that no game is there.
+TEST(ProgramArguments, AFolderThatCannotBeListedIsSaidToBeUnreadable) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions refuse root nothing";
+  TempFolder startedIn, game;
+  BuildSmallGame(game.path());
+  std::filesystem::permissions(game.path(), std::filesystem::perms::owner_exec);
+  const ProcessResult r = RunProcess({VESK_GAME_EXE, game.str()}, HeadlessIn(startedIn));
+  std::filesystem::permissions(game.path(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find(": the folder cannot be read: "), std::string::npos) << r.output;
 }
 
 // The game's Game.exe named in place of its folder: the player is told it is
