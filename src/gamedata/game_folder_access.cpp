@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -685,6 +686,22 @@ AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFil
   const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name, createFolders);
   if (!entry) return AtomicWriteResult::CannotWrite;
   return WriteFileAtomicallyWith(entry->folder.Get(), entry->leaf, fill, requiredFree);
+}
+
+GameFolderLock TryLockGameFolder(OwnedFd* held) {
+  OwnedFd root;
+  {
+    std::lock_guard<std::mutex> lock(g_rootMutex);
+    if (g_rootFd < 0) return GameFolderLock::Unavailable;
+    // The root's own descriptor is O_PATH, which cannot be locked: the same
+    // folder is opened again through it.
+    root = OwnedFd(::open(PathOfDescriptor(g_rootFd).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  if (!root) return GameFolderLock::Unavailable;
+  if (::flock(root.Get(), LOCK_EX | LOCK_NB) != 0)
+    return errno == EWOULDBLOCK ? GameFolderLock::HeldElsewhere : GameFolderLock::Unavailable;
+  *held = std::move(root);
+  return GameFolderLock::Taken;
 }
 
 std::string PathOfDescriptor(int fd) { return "/proc/self/fd/" + std::to_string(fd); }

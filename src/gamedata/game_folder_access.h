@@ -144,6 +144,13 @@ AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFil
 // /proc.
 std::string PathOfDescriptor(int fd);
 
+// An advisory lock on the game folder itself (not on a file in it, which
+// the atomic writer replaces), held while `held` stays open. Taken without
+// waiting: HeldElsewhere when another process holds it, Unavailable when
+// there is no game folder or the system cannot lock it.
+enum class GameFolderLock { Taken, HeldElsewhere, Unavailable };
+GameFolderLock TryLockGameFolder(OwnedFd* held);
+
 // Forgets the folder listings kept for the letter-case matching, and which
 // refused names were already said on standard error.
 void ResetGamePathCache();

@@ -233,11 +233,17 @@ void ChooseScreenMode(int desktopDepth) {
 }
 
 // "Game.ini", the display and the window mode, with the messages about a
-// 24-bit desktop and a start that did not finish last time.
-void ApplySettingsFile(int desktopDepth) {
+// 24-bit desktop and a start that did not finish last time. `startLock` is
+// held from here until the start has succeeded.
+void ApplySettingsFile(int desktopDepth, OwnedFd* startLock) {
   Game_IniSettings& ini = GameIniSettings;
+  // A copy of the game that is starting in this folder right now has set the
+  // start flag itself and holds the folder's lock: only a flag that no
+  // starting copy holds tells of a start that failed.
+  const bool anotherStarting = TryLockGameFolder(startLock) == GameFolderLock::HeldElsewhere;
   int startFlag = 0;
   ReadGameIni(&startFlag, nullptr, nullptr, nullptr, nullptr);
+  if (anotherStarting) startFlag = 0;
 
   if (desktopDepth == 24 && ini.WindowModeFlag == 1) {
     ini.WindowModeFlag = 0;
@@ -343,7 +349,8 @@ int RunGame(const std::string& commandLine) {
   if (!FindGameData()) return -1;
   ReadBasicData();
   ChooseScreenMode(desktopDepth);
-  ApplySettingsFile(desktopDepth);
+  OwnedFd startLock;
+  ApplySettingsFile(desktopDepth, &startLock);
   if (!StartPlatform()) return -1;
 
   RegisterGameFonts();
@@ -355,6 +362,7 @@ int RunGame(const std::string& commandLine) {
   OpenDebugWindowWhenAsked();
   LoadMidiWhenUsed();
   WriteGameIni(0, 0);  // the start has succeeded
+  startLock = OwnedFd();
   StartClipboardText = GetClipboardText();
 
   DrawLoadingScreen(12);
