@@ -78,7 +78,12 @@ int main(int argc, char** argv) {
   const ProgramStart start = ReadProgramStart(argc, argv);
   if (start.action != ProgramAction::Play) return AnswerWithoutPlaying(start);
   // The named game folder is the current folder from here on, as if the
-  // program had been started in it.
+  // program had been started in it; the files named for unattended runs stay
+  // where the player meant them.
+  if (!start.gameFolder.empty()) {
+    std::unique_ptr<char, decltype(&std::free)> startFolder(getcwd(nullptr, 0), &std::free);
+    if (startFolder) AnchorTestInterfacePaths(startFolder.get());
+  }
   if (!start.gameFolder.empty() && chdir(start.gameFolder.c_str()) != 0) {
     std::fprintf(stderr, "vesk-game: %s: %s\n", start.gameFolder.c_str(), std::strerror(errno));
     return 2;

@@ -84,6 +84,27 @@ TEST(ProgramArguments, AnAnswerThatCannotBeWrittenFails) {
   }
 }
 
+// The files named for an unattended run are the player's: relative names are
+// taken from the folder the program was started in, not from the game folder
+// it plays (which may not even be writable).
+TEST(ProgramArguments, FilesNamedForAnUnattendedRunAreTakenFromTheStartFolder) {
+  TempFolder startedIn, game;
+  BuildSmallGame(game.path());
+  startedIn.Write("keys.txt", "2 press Return\n3 release Return\n");
+  ProcessOptions o = HeadlessIn(startedIn);
+  const char* written[] = {"shot.png", "vars.txt", "run.wav"};
+  o.environment["VESK_INPUT"] = "keys.txt";
+  o.environment["VESK_SCREENSHOT"] = written[0];
+  o.environment["VESK_VARDUMP"] = written[1];
+  o.environment["VESK_AUDIO_WAV"] = written[2];
+  const ProcessResult r = RunProcess({VESK_GAME_EXE, game.str()}, o);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const char* name : written) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(startedIn.path() / name)) << name << "\n" << r.output;
+    EXPECT_FALSE(std::filesystem::exists(game.path() / name)) << name;
+  }
+}
+
 // Nothing is written where no game is, whatever names it; the player is told
 // what went wrong and where to read more.
 TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
