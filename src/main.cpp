@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "platform/process_relaunch.h"
 #include "platform/stop_signals.h"
@@ -48,6 +49,14 @@ int AnswerWithoutPlaying(const ProgramStart& start) {
 bool CurrentFolderHoldsGame(const ProgramStart& start, const std::string& commandLine) {
   ParseCommandLine(commandLine);  // the data folder of "-f"
   if (FolderHoldsGameData("./", DataFolder)) return true;
+  // The game reads nothing outside its folder, its data included.
+  if (!NormaliseRelativePath(DataFolder)) {
+    std::fprintf(stderr,
+                 "vesk-game: -f %s: the data folder must lie inside the game folder (a relative name that does "
+                 "not climb above it)\nTry 'vesk-game --help'.\n",
+                 DataFolder.substr(0, DataFolder.size() - 1).c_str());
+    return false;
+  }
   const std::string first = start.gameArguments.empty() ? std::string() : start.gameArguments.front();
   if (!first.empty() && !IsGameArgument(first)) {
     if (first[0] == '-')

@@ -1,9 +1,11 @@
 #include "shell/program_start.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "gamedata/basic_data.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_paths.h"
 
 namespace {
 
@@ -72,9 +74,10 @@ std::string JoinGameArguments(const std::vector<std::string>& arguments) {
 }
 
 bool FolderHoldsGameData(const std::string& folder, const std::string& dataFolder) {
-  std::string name = dataFolder;
-  while (!name.empty() && name.back() == '/') name.pop_back();
-  if (name.empty()) return false;
+  // The data folder as the game reads it: "\\" as "/", "." and ".." resolved.
+  const std::optional<std::string> normal = NormaliseRelativePath(dataFolder);
+  if (!normal || normal->empty()) return false;
+  std::string name = *normal;
   // "-f" may name a folder below the game folder.
   std::string parent = folder;
   if (const size_t slash = name.rfind('/'); slash != std::string::npos) {

@@ -57,7 +57,8 @@ TEST(ProgramArguments, ANamedGameFolderIsPlayedFromThere) {
   } cases[] = {{{}, "Data", "Game.ini"},
                {{"Test_Of_Main"}, "Data", "Log.txt"},
                {{"-f", "Other"}, "Other", "Game.ini"},
-               {{"Test_Of_Main", "-f", "Other"}, "Other", "Log.txt"}};
+               {{"Test_Of_Main", "-f", "Other"}, "Other", "Log.txt"},
+               {{"-f", "Other/Sub/.."}, "Other", "Game.ini"}};
   for (const auto& c : cases) {
     TempFolder startedIn, game;
     BuildSmallGame(game.path(), c.dataFolder);
@@ -117,7 +118,9 @@ TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
                {{"./no/such/game"}, "no/such/game: no such folder"},
                // Meant for the program, as no game is there to take them.
                {{"MyGame"}, "vesk-game: MyGame: no such folder"},
-               {{"--fullscreen"}, "vesk-game: unknown option '--fullscreen'"}};
+               {{"--fullscreen"}, "vesk-game: unknown option '--fullscreen'"},
+               // The game reads nothing outside its folder.
+               {{"-f", "../Data"}, "-f ../Data: the data folder must lie inside the game folder"}};
   for (const auto& c : cases) {
     TempFolder empty;
     std::vector<std::string> argv{VESK_GAME_EXE};
