@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr size_t kMaxFallbackNameBytes = 200;
+
 std::mutex g_fallbackMutex;
 std::string g_fallbackPath;  // "" while the game folder is writable
 int g_fallbackFd = -1;        // O_PATH, once the folder exists
@@ -64,6 +66,14 @@ std::string GameFolderFallbackPath(std::string_view realPath, const std::string&
   while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
   name = name.substr(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1);
   if (name.empty()) name = "root";
+  // With "-HASH" the folder name must stay within a file name's 255 bytes: a
+  // long name is cut, at a character's start (the hash still tells games
+  // apart).
+  if (name.size() > kMaxFallbackNameBytes) {
+    size_t cut = kMaxFallbackNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name = name.substr(0, cut);
+  }
   char hash[9];
   std::snprintf(hash, sizeof hash, "%08" PRIx32, ShortPathHash(realPath));
   return dataHome + "/vesk-game/" + std::string(name) + "-" + hash;

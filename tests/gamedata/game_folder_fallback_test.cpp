@@ -281,6 +281,14 @@ TEST(GameFolderFallbackPath, NamesTheGameAndTellsSameNamedGamesApart) {
   EXPECT_EQ(a, GameFolderFallbackPath("/opt/games/My Game", "/home/p/.local/share"));
   EXPECT_NE(a, GameFolderFallbackPath("/media/disc/My Game", "/home/p/.local/share"));
   EXPECT_EQ(GameFolderFallbackPath("/opt/games/My Game", ""), "");
+  // A name near the file-name limit is cut to leave room for the hash, never
+  // inside a character; two such names still differ by their hash.
+  const std::string longName = std::string(199, 'g') + "\xE3\x81\x82" + std::string(60, 'x');
+  const std::string cut = GameFolderFallbackPath("/opt/" + longName, "/d");
+  const std::string leaf = cut.substr(cut.rfind('/') + 1);
+  EXPECT_LE(leaf.size(), 255u);
+  EXPECT_EQ(leaf.substr(0, leaf.size() - 9), std::string(199, 'g')) << leaf;
+  EXPECT_NE(cut, GameFolderFallbackPath("/opt/" + longName + "y", "/d"));
   const ScopedVariable home("HOME", "/home/p");
   for (const char* value : {"", "relative/data"}) {
     const ScopedVariable data("XDG_DATA_HOME", value);
