@@ -44,9 +44,8 @@ namespace {
 std::string CurrentFolder() {
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
   if (!cwd) return {};
+  // A folder of this system: a backslash in it is part of a name.
   std::string folder = cwd.get();
-  for (char& c : folder)
-    if (c == '\\') c = '/';
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,33 @@ TEST(ProgramArguments, FilesNamedForAnUnattendedRunAreTakenFromTheStartFolder) {
   for (const char* name : written) {
     EXPECT_TRUE(std::filesystem::is_regular_file(startedIn.path() / name)) << name << "\n" << r.output;
     EXPECT_FALSE(std::filesystem::exists(game.path() / name)) << name;
+  }
+}
+
+// A game folder's name is the player's: whatever bytes it holds (a backslash
+// included, which in a game's own paths separates folders), the game reads
+// its data and writes its settings there, named by a relative path or
+// through a link with a trailing slash.
+TEST(ProgramArguments, OddlyNamedGameFoldersArePlayed) {
+  const std::string names[] = {"with space", "\xC3\xBCn\xC3\xAF \xE6\x97\xA5\xE6\x9C\xAC", "bad\xFF\xFE",
+                               "-dash", "new\nline", "back\\slash", "RPG: The Quest"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TempFolder startedIn;
+    const std::filesystem::path game = startedIn.path() / name;
+    BuildGameFolder(script::Game({script::AutoStartOnce({script::SetVariable(script::kVariable0, 7), script::EndGame()})}),
+                    game);
+    std::filesystem::create_directory_symlink(name, startedIn.path() / "link");
+    for (const std::string& named : {name, std::string("link/")}) {
+      ProcessOptions o = HeadlessIn(startedIn);
+      o.environment["VESK_VARDUMP"] = "vars.txt";
+      const ProcessResult r = RunProcess({VESK_GAME_EXE, named}, o);
+      EXPECT_EQ(r.exitCode, 0) << named << "\n" << r.output;
+      std::map<int64_t, std::string> variables;
+      ASSERT_TRUE(ReadVariableDump(startedIn.path() / "vars.txt", variables)) << named << "\n" << r.output;
+      EXPECT_EQ(variables[script::kVariable0], "7") << named;
+      EXPECT_TRUE(std::filesystem::is_regular_file(game / "Game.ini")) << named;
+    }
   }
 }
 

@@ -112,8 +112,9 @@ class ArchivePathLayer {
     std::vector<std::string> game = FullComponents(gameFolder);
     Located at;
     if (parts.size() > game.size() && std::equal(game.begin(), game.end(), parts.begin())) {
-      at.base.clear();
-      for (const auto& g : game) at.base.append(1, '/').append(g);
+      // The game folder as it is named on this system, where a backslash in
+      // it is part of a name, not a separator.
+      at.base = gameFolder == "/" ? std::string() : gameFolder;
       at.parts.assign(parts.begin() + ptrdiff_t(game.size()), parts.end());
     } else {
       at.base.assign(1, '/');
