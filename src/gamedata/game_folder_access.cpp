@@ -359,7 +359,9 @@ int OpenRegularIn(NameBelowBase& at, int flags, mode_t mode) {
 // LocateForWriting says. With `regularOnly`, what is opened is a regular file
 // (see OpenRegularIn). A name that is refused as text reads as missing.
 int OpenLocated(std::string_view name, int flags, mode_t mode, bool regularOnly = false) {
-  const auto open = [&](NameBelowBase& at) { return regularOnly ? OpenRegularIn(at, flags, mode) : OpenIn(at, flags, mode); };
+  const auto open = [&](NameBelowBase& at) {
+    return regularOnly ? OpenRegularIn(at, flags, mode) : OpenIn(at, flags, mode);
+  };
   if (OpensForWriting(flags)) {
     std::optional<NameBelowBase> at = LocateForWriting(name);
     if (!at) {

@@ -118,8 +118,8 @@ TEST(ProgramArguments, OddlyNamedGameFoldersArePlayed) {
     SCOPED_TRACE(name);
     TempFolder startedIn;
     const std::filesystem::path game = startedIn.path() / name;
-    BuildGameFolder(script::Game({script::AutoStartOnce({script::SetVariable(script::kVariable0, 7), script::EndGame()})}),
-                    game);
+    BuildGameFolder(
+        script::Game({script::AutoStartOnce({script::SetVariable(script::kVariable0, 7), script::EndGame()})}), game);
     std::filesystem::create_directory_symlink(name, startedIn.path() / "link");
     for (const std::string& named : {name, std::string("link/")}) {
       ProcessOptions o = HeadlessIn(startedIn);
