@@ -119,7 +119,9 @@ void Game_Sound::PrepareSoundLists() {
       midiFlags[row] = -1;
       continue;
     }
-    if (MidiAvailable == 1) MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1);
+    if (MidiAvailable == 1 &&
+        MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1) == MIDI_LIBRARY_FAILED)
+      SayUndecodableOnce(undecodableFilesSaid, BasePath + name);
     midiFlags[row] = 1;
   }
   listsPrepared = true;
@@ -185,7 +187,8 @@ void Game_Sound::LoadFile(int kind, int row, const std::string& name) {
     return;
   }
   if (kind == SOUND_KIND_BGM && rowFlagged && midiFlags[row] == 1) {
-    MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1);
+    if (MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1) == MIDI_LIBRARY_FAILED)
+      SayUndecodableOnce(undecodableFilesSaid, path);
     return;
   }
   if (kind == SOUND_KIND_BGM) MidiLibrary::DeleteListItem(row + 1);
