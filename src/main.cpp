@@ -43,41 +43,48 @@ int AnswerWithoutPlaying(const ProgramStart& start) {
   return 2;
 }
 
-// A start in a folder without any game would leave its settings file there.
-// Where no game is, a first argument that the game does not know was meant
-// for the program: a folder misspelt, or an option it does not have.
-bool CurrentFolderHoldsGame(const ProgramStart& start, const std::string& commandLine) {
-  ParseCommandLine(commandLine);  // the data folder of "-f"
-  if (FolderHoldsGameData("./", DataFolder)) return true;
+// Why no game is in the current folder, on standard error. A first argument
+// that the game does not know was meant for the program: a folder misspelt,
+// or an option it does not have.
+void SayWhyNoGameIsHere(const ProgramStart& start) {
+  const char* const help = "Try 'vesk-game --help'.";
+  const std::string dataFolder = DataFolder.substr(0, DataFolder.size() - 1);
   // The game reads nothing outside its folder, its data included.
   if (!NormaliseRelativePath(DataFolder)) {
     std::fprintf(stderr,
                  "vesk-game: -f %s: the data folder must lie inside the game folder (a relative name that does "
-                 "not climb above it)\nTry 'vesk-game --help'.\n",
-                 DataFolder.substr(0, DataFolder.size() - 1).c_str());
-    return false;
+                 "not climb above it)\n%s\n",
+                 dataFolder.c_str(), help);
+    return;
   }
   const std::string first = start.gameArguments.empty() ? std::string() : start.gameArguments.front();
   if (!first.empty() && !IsGameArgument(first)) {
     if (first[0] == '-')
-      std::fprintf(stderr, "vesk-game: unknown option '%s'\nTry 'vesk-game --help'.\n", first.c_str());
+      std::fprintf(stderr, "vesk-game: unknown option '%s'\n%s\n", first.c_str(), help);
     else
-      std::fprintf(stderr, "vesk-game: %s: no such folder\nTry 'vesk-game --help'.\n", first.c_str());
-    return false;
+      std::fprintf(stderr, "vesk-game: %s: no such folder\n%s\n", first.c_str(), help);
+    return;
   }
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+  const char* here = cwd ? cwd.get() : ".";
   // A folder that may be entered but not read cannot show what it holds.
   std::error_code unreadable;
   std::filesystem::directory_iterator listing(".", unreadable);
   if (unreadable) {
-    std::fprintf(stderr, "vesk-game: %s: the folder cannot be read: %s\n", cwd ? cwd.get() : ".",
-                 unreadable.message().c_str());
-    return false;
+    std::fprintf(stderr, "vesk-game: %s: the folder cannot be read: %s\n", here, unreadable.message().c_str());
+    return;
   }
   std::fprintf(stderr,
                "vesk-game: no game found in %s (no %s folder or %s.vesk archive).\n"
-               "Start it in a game folder or name one: vesk-game GAME_FOLDER. Try 'vesk-game --help'.\n",
-               cwd ? cwd.get() : ".", DataFolder.c_str(), DataFolder.substr(0, DataFolder.size() - 1).c_str());
+               "Start it in a game folder or name one: vesk-game GAME_FOLDER. %s\n",
+               here, DataFolder.c_str(), dataFolder.c_str(), help);
+}
+
+// A start in a folder without any game would leave its settings file there.
+bool CurrentFolderHoldsGame(const ProgramStart& start, const std::string& commandLine) {
+  ParseCommandLine(commandLine);  // the data folder of "-f"
+  if (FolderHoldsGameData("./", DataFolder)) return true;
+  SayWhyNoGameIsHere(start);
   return false;
 }
 
