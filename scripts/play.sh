@@ -6,6 +6,17 @@
 # other arguments go to the game's own command line.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# The game folder is named from where the script was started, before it
+# moves to the clone. A name with a '/' that is no folder still goes to
+# vesk-game, which says what is wrong with it.
+game=""
+if [ $# -gt 0 ] && [ "$1" != "--test-play" ] && { [ -d "$1" ] || [[ "$1" == */* ]]; }; then
+  case "$1" in
+    /*) game="$1" ;;
+    *) game="$PWD/$1" ;;
+  esac
+  shift
+fi
 cd "$root"
 bash scripts/install-deps.sh play
 build="$root/build"
@@ -17,10 +28,7 @@ if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" -j "${VESK_JOBS:-$(nproc)}" --target vesk-game sample_game
 
-game="$build/samples/game"
-if [ $# -gt 0 ] && [ "$1" != "--test-play" ] && [ -d "$1" ]; then
-  game="$(cd "$1" && pwd)"; shift
-fi
+game="${game:-$build/samples/game}"
 args=()
 for a in "$@"; do
   if [ "$a" = "--test-play" ]; then args+=("Test_Of_Main"); else args+=("$a"); fi

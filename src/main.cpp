@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "platform/process_relaunch.h"
 #include "platform/stop_signals.h"
@@ -18,17 +19,21 @@
 
 namespace {
 
+// The answer of --help or --version; 1 when it could not be written whole
+// (standard output closed, a full disk), which a script must learn.
+int PrintAnswer(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "vesk-game: write error: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
 // --help, --version and a folder that cannot be played end here: 0 for the
 // first two, 2 for the mistake.
 int AnswerWithoutPlaying(const ProgramStart& start) {
-  if (start.action == ProgramAction::ShowHelp) {
-    std::fputs(ProgramUsageText().c_str(), stdout);
-    return 0;
-  }
-  if (start.action == ProgramAction::ShowVersion) {
-    std::fputs(ProgramVersionText().c_str(), stdout);
-    return 0;
-  }
+  if (start.action == ProgramAction::ShowHelp) return PrintAnswer(ProgramUsageText());
+  if (start.action == ProgramAction::ShowVersion) return PrintAnswer(ProgramVersionText());
   // A file named in place of its folder (the game's Game.exe, say) is the
   // likely mistake: say which it is.
   std::error_code ec;
@@ -38,15 +43,48 @@ int AnswerWithoutPlaying(const ProgramStart& start) {
   return 2;
 }
 
-// A start in a folder without any game would leave its settings file there.
-bool CurrentFolderHoldsGame(const std::string& commandLine) {
-  ParseCommandLine(commandLine);  // the data folder of "-f"
-  if (FolderHoldsGameData("./", DataFolder)) return true;
+// Why no game is in the current folder, on standard error. A first argument
+// that the game does not know was meant for the program: a folder misspelt,
+// or an option it does not have.
+void SayWhyNoGameIsHere(const ProgramStart& start) {
+  const char* const help = "Try 'vesk-game --help'.";
+  const std::string dataFolder = DataFolder.substr(0, DataFolder.size() - 1);
+  // The game reads nothing outside its folder, its data included.
+  if (!NormaliseRelativePath(DataFolder)) {
+    std::fprintf(stderr,
+                 "vesk-game: -f %s: the data folder must lie inside the game folder (a relative name that does "
+                 "not climb above it)\n%s\n",
+                 dataFolder.c_str(), help);
+    return;
+  }
+  const std::string first = start.gameArguments.empty() ? std::string() : start.gameArguments.front();
+  if (!first.empty() && !IsGameArgument(first)) {
+    if (first[0] == '-')
+      std::fprintf(stderr, "vesk-game: unknown option '%s'\n%s\n", first.c_str(), help);
+    else
+      std::fprintf(stderr, "vesk-game: %s: no such folder\n%s\n", first.c_str(), help);
+    return;
+  }
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+  const char* here = cwd ? cwd.get() : ".";
+  // A folder that may be entered but not read cannot show what it holds.
+  std::error_code unreadable;
+  std::filesystem::directory_iterator listing(".", unreadable);
+  if (unreadable) {
+    std::fprintf(stderr, "vesk-game: %s: the folder cannot be read: %s\n", here, unreadable.message().c_str());
+    return;
+  }
   std::fprintf(stderr,
                "vesk-game: no game found in %s (no %s folder or %s.vesk archive).\n"
-               "Start it in a game folder or name one: vesk-game GAME_FOLDER. Try 'vesk-game --help'.\n",
-               cwd ? cwd.get() : ".", DataFolder.c_str(), DataFolder.substr(0, DataFolder.size() - 1).c_str());
+               "Start it in a game folder or name one: vesk-game GAME_FOLDER. %s\n",
+               here, DataFolder.c_str(), dataFolder.c_str(), help);
+}
+
+// A start in a folder without any game would leave its settings file there.
+bool CurrentFolderHoldsGame(const ProgramStart& start, const std::string& commandLine) {
+  ParseCommandLine(commandLine);  // the data folder of "-f"
+  if (FolderHoldsGameData("./", DataFolder)) return true;
+  SayWhyNoGameIsHere(start);
   return false;
 }
 
@@ -56,7 +94,12 @@ int main(int argc, char** argv) {
   const ProgramStart start = ReadProgramStart(argc, argv);
   if (start.action != ProgramAction::Play) return AnswerWithoutPlaying(start);
   // The named game folder is the current folder from here on, as if the
-  // program had been started in it.
+  // program had been started in it; the files named for unattended runs stay
+  // where the player meant them.
+  if (!start.gameFolder.empty()) {
+    std::unique_ptr<char, decltype(&std::free)> startFolder(getcwd(nullptr, 0), &std::free);
+    if (startFolder) AnchorTestInterfacePaths(startFolder.get());
+  }
   if (!start.gameFolder.empty() && chdir(start.gameFolder.c_str()) != 0) {
     std::fprintf(stderr, "vesk-game: %s: %s\n", start.gameFolder.c_str(), std::strerror(errno));
     return 2;
@@ -72,7 +115,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string commandLine = JoinGameArguments(start.gameArguments);
-  if (!CurrentFolderHoldsGame(commandLine)) return 2;
+  if (!CurrentFolderHoldsGame(start, commandLine)) return 2;
   InstallStopSignals();
   // Every record of the game is released by now: the process's own teardown
   // finds only program-load values.

@@ -5,15 +5,18 @@
 
 #include <dirent.h>
 #include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -328,21 +331,92 @@ void MirrorGameFolders(std::string_view name, const NameBelowBase& at) {
   CreateFoldersBeneath(at.base.Get(), MatchCase(at.base.Get(), ownFolder));
 }
 
+// A regular file opened without opening anything else in its place first:
+// the open of a device can act on it (a tape rewinds, a watchdog starts) and
+// a FIFO's would wait. The entry is looked up with O_PATH, which opens
+// nothing, and the file is then opened through that very descriptor, so
+// nothing swapped in between is opened instead. -1 with errno EISDIR for a
+// folder, ENXIO for any other entry that is no regular file.
+int OpenRegularIn(NameBelowBase& at, int flags, mode_t mode) {
+  const OwnedFd entry(OpenIn(at, O_PATH, 0));
+  if (!entry) return (errno == ENOENT && (flags & O_CREAT)) ? OpenIn(at, flags, mode) : -1;
+  struct stat st;
+  if (::fstat(entry.Get(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    return -1;
+  }
+  if ((flags & O_CREAT) && (flags & O_EXCL)) {
+    errno = EEXIST;
+    return -1;
+  }
+  // The descriptor's own entry in /proc leads to the file already confined.
+  const int fd = ::open(PathOfDescriptor(entry.Get()).c_str(), (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW)) | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  return OpenIn(at, flags, mode);  // no /proc: the caller checks what it opened
+}
+
 // Reads look in the fallback first, then in the game folder; writes go where
-// LocateForWriting says.
-int OpenLocated(std::string_view name, int flags, mode_t mode) {
+// LocateForWriting says. With `regularOnly`, what is opened is a regular file
+// (see OpenRegularIn). A name that is refused as text reads as missing.
+int OpenLocated(std::string_view name, int flags, mode_t mode, bool regularOnly = false) {
+  const auto open = [&](NameBelowBase& at) {
+    return regularOnly ? OpenRegularIn(at, flags, mode) : OpenIn(at, flags, mode);
+  };
   if (OpensForWriting(flags)) {
     std::optional<NameBelowBase> at = LocateForWriting(name);
-    if (!at) return -1;
+    if (!at) {
+      errno = ENOENT;
+      return -1;
+    }
     if (flags & O_CREAT) MirrorGameFolders(name, *at);
-    return OpenIn(*at, flags, mode);
+    return open(*at);
   }
   if (std::optional<NameBelowBase> fallback = LocateName(name, GameRoot::Fallback)) {
-    const int fd = OpenIn(*fallback, flags, mode);
+    const int fd = open(*fallback);
     if (fd >= 0) return fd;
   }
   std::optional<NameBelowBase> at = LocateName(name);
-  return at ? OpenIn(*at, flags, mode) : -1;
+  if (!at) {
+    errno = ENOENT;
+    return -1;
+  }
+  return open(*at);
+}
+
+// Why an entry that is there cannot be read as a game file; empty for a
+// missing one, whose absence the game reports itself.
+const char* RefusalReason(int error) {
+  switch (error) {
+    case EXDEV: return "a link that leads outside the game folder";
+    case ELOOP: return "a link that leads round in a loop";
+    case EACCES:
+    case EPERM: return "not readable (permission denied)";
+    case EISDIR: return "a folder, not a file";
+    case ENXIO: return "not a regular file (a FIFO, device or socket)";
+    default: return "";
+  }
+}
+
+std::mutex g_refusalMutex;
+std::set<std::string> g_refusalsSaid;
+
+void ForgetRefusalsSaid() {
+  std::lock_guard<std::mutex> lock(g_refusalMutex);
+  g_refusalsSaid.clear();
+}
+
+// The game's own message only says that it cannot find the file: the player
+// is told once on standard error what is in its place instead.
+void SayRefusedOnce(std::string_view name, int error) {
+  const char* reason = RefusalReason(error);
+  if (!*reason) return;
+  {
+    std::lock_guard<std::mutex> lock(g_refusalMutex);
+    if (!g_refusalsSaid.emplace(name).second) return;
+  }
+  std::fprintf(stderr, "vesk-game: %.*s is %s; the game reads it as missing\n", static_cast<int>(name.size()),
+               name.data(), reason);
 }
 
 // The folder descriptor and on-disk leaf of a located name; its missing
@@ -468,6 +542,7 @@ void OpenGameFolderRoot(const std::string& folder) {
   // player made. Everything below it is resolved beneath what it leads to.
   const int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   DecideGameFolderFallback(fd);
+  ForgetRefusalsSaid();  // names are said once for each game folder
   std::lock_guard<std::mutex> lock(g_rootMutex);
   if (g_rootFd >= 0) ::close(g_rootFd);
   g_rootFd = fd;
@@ -476,16 +551,24 @@ void OpenGameFolderRoot(const std::string& folder) {
 void UseKernelBeneathResolution(bool on) { g_kernelBeneath = on; }
 
 void ResetGamePathCache() {
-  std::lock_guard<std::mutex> lock(g_caseListingMutex);
-  g_caseListings.clear();
+  {
+    std::lock_guard<std::mutex> lock(g_caseListingMutex);
+    g_caseListings.clear();
+  }
+  ForgetRefusalsSaid();
 }
 
 int OpenGameFolderFile(std::string_view name, int flags, mode_t mode) {
-  // O_NONBLOCK: the open of a FIFO returns at once (and is refused below);
-  // O_NOCTTY keeps a terminal from becoming ours.
-  OwnedFd fd(OpenLocated(name, flags | O_NONBLOCK | O_NOCTTY, mode));
+  // O_NONBLOCK and O_NOCTTY: should a FIFO or terminal be swapped in after
+  // the look-up, its open still returns at once and does not make it ours.
+  OwnedFd fd(OpenLocated(name, flags | O_NONBLOCK | O_NOCTTY, mode, true));
+  if (!fd) {
+    if (!OpensForWriting(flags)) SayRefusedOnce(name, errno);
+    errno = ENXIO;
+    return -1;
+  }
   struct stat st;
-  if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     errno = ENXIO;
     return -1;
   }
@@ -606,6 +689,22 @@ AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFil
   const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name, createFolders);
   if (!entry) return AtomicWriteResult::CannotWrite;
   return WriteFileAtomicallyWith(entry->folder.Get(), entry->leaf, fill, requiredFree);
+}
+
+GameFolderLock TryLockGameFolder(OwnedFd* held) {
+  OwnedFd root;
+  {
+    std::lock_guard<std::mutex> lock(g_rootMutex);
+    if (g_rootFd < 0) return GameFolderLock::Unavailable;
+    // The root's own descriptor is O_PATH, which cannot be locked: the same
+    // folder is opened again through it.
+    root = OwnedFd(::open(PathOfDescriptor(g_rootFd).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  if (!root) return GameFolderLock::Unavailable;
+  if (::flock(root.Get(), LOCK_EX | LOCK_NB) != 0)
+    return errno == EWOULDBLOCK ? GameFolderLock::HeldElsewhere : GameFolderLock::Unavailable;
+  *held = std::move(root);
+  return GameFolderLock::Taken;
 }
 
 std::string PathOfDescriptor(int fd) { return "/proc/self/fd/" + std::to_string(fd); }

@@ -71,7 +71,9 @@ void OpenGameFolderRoot(const std::string& folder);
 // A regular file the game names, opened with `flags` (O_RDONLY, or write
 // flags; O_CREAT with `mode`). -1 when the name is refused, leads outside,
 // does not exist, or is not a regular file (a FIFO or device reads as
-// missing). The descriptor blocks as usual and is closed on exec.
+// missing, and is never opened itself). An entry that is there but refused
+// for a read is said once on standard error with the reason. The descriptor
+// blocks as usual and is closed on exec.
 int OpenGameFolderFile(std::string_view name, int flags = O_RDONLY, mode_t mode = 0644);
 
 // Reads at most `maxBytes` of such a file from its start into `bytes`
@@ -142,7 +144,15 @@ AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFil
 // /proc.
 std::string PathOfDescriptor(int fd);
 
-// Forgets the folder listings kept for the letter-case matching.
+// An advisory lock on the game folder itself (not on a file in it, which
+// the atomic writer replaces), held while `held` stays open. Taken without
+// waiting: HeldElsewhere when another process holds it, Unavailable when
+// there is no game folder or the system cannot lock it.
+enum class GameFolderLock { Taken, HeldElsewhere, Unavailable };
+GameFolderLock TryLockGameFolder(OwnedFd* held);
+
+// Forgets the folder listings kept for the letter-case matching, and which
+// refused names were already said on standard error.
 void ResetGamePathCache();
 
 // The resolution in use: the kernel's (default) or the walk that stands in

@@ -13,12 +13,15 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/atomic_file.h"
 #include "platform/user_dirs.h"
 
 namespace {
+
+constexpr size_t kMaxFallbackNameBytes = 200;
 
 std::mutex g_fallbackMutex;
 std::string g_fallbackPath;  // "" while the game folder is writable
@@ -64,6 +67,14 @@ std::string GameFolderFallbackPath(std::string_view realPath, const std::string&
   while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
   name = name.substr(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1);
   if (name.empty()) name = "root";
+  // With "-HASH" the folder name must stay within a file name's 255 bytes: a
+  // long name is cut, at a character's start (the hash still tells games
+  // apart).
+  if (name.size() > kMaxFallbackNameBytes) {
+    size_t cut = kMaxFallbackNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name = name.substr(0, cut);
+  }
   char hash[9];
   std::snprintf(hash, sizeof hash, "%08" PRIx32, ShortPathHash(realPath));
   return dataHome + "/vesk-game/" + std::string(name) + "-" + hash;
@@ -76,12 +87,14 @@ void DecideGameFolderFallback(int rootFd) {
   const bool writable =
       rootFd < 0 || (!g_forceReadOnly.load() && ::faccessat(rootFd, ".", W_OK, AT_EACCESS) == 0);
   const std::string real = writable ? std::string() : RealPathOfDescriptor(rootFd);
+  const std::string fallback = writable ? std::string() : GameFolderFallbackPath(real, PlayerDataHome());
   std::lock_guard<std::mutex> lock(g_fallbackMutex);
   CloseFallback();
   g_writable = writable;
-  g_announced = false;
+  // The same game folder set again (start-up sets it twice) is said once.
+  if (fallback != g_fallbackPath || real != g_gameFolderShown) g_announced = false;
   g_gameFolderShown = real;
-  g_fallbackPath = writable ? std::string() : GameFolderFallbackPath(real, PlayerDataHome());
+  g_fallbackPath = fallback;
   // The fallback is the runtime's own folder below the player's data home, not
   // a name a game gives: it becomes the second root that game names are
   // resolved beneath.
@@ -104,12 +117,28 @@ OwnedFd FallbackRootForWriting() {
   std::lock_guard<std::mutex> lock(g_fallbackMutex);
   // The runtime's own fallback root, made on the first write, not a name a
   // game gives: game names are resolved beneath it.
-  if (g_fallbackFd < 0 && !g_fallbackPath.empty() && MakeFolders(g_fallbackPath))
-    g_fallbackFd = ::open(g_fallbackPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (g_fallbackFd >= 0 && !g_announced) {
+  int error = 0;
+  if (g_fallbackFd < 0 && !g_fallbackPath.empty()) {
+    if (MakeFolders(g_fallbackPath)) g_fallbackFd = ::open(g_fallbackPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (g_fallbackFd < 0) error = errno;
+  }
+  if (!g_announced) {
     g_announced = true;
-    std::fprintf(stderr, "vesk-game: the game folder %s cannot be written; saves and settings go to %s\n",
-                 g_gameFolderShown.c_str(), g_fallbackPath.c_str());
+    // Every write of the game fails with its own message without this one:
+    // the player learns why once.
+    if (g_fallbackFd >= 0)
+      std::fprintf(stderr, "vesk-game: the game folder %s cannot be written; saves and settings go to %s\n",
+                   g_gameFolderShown.c_str(), g_fallbackPath.c_str());
+    else if (g_fallbackPath.empty())
+      std::fprintf(stderr,
+                   "vesk-game: the game folder %s cannot be written, and neither HOME nor XDG_DATA_HOME names a "
+                   "folder of yours to take them instead: saves and settings are not kept\n",
+                   g_gameFolderShown.c_str());
+    else
+      std::fprintf(stderr,
+                   "vesk-game: the game folder %s cannot be written, nor can %s be made (%s): saves and settings "
+                   "are not kept\n",
+                   g_gameFolderShown.c_str(), g_fallbackPath.c_str(), std::strerror(error));
   }
   return OwnedFd(g_fallbackFd < 0 ? -1 : ::fcntl(g_fallbackFd, F_DUPFD_CLOEXEC, 0));
 }

@@ -14,13 +14,15 @@ namespace {
 std::mutex g_folderMutex;
 std::string g_gameFolder;  // normal form, empty: none
 
-// The components of `path` ("/" and "\" separate) with "." and empty ones
+// The components of `path` (split at each of `separators`: a game's paths
+// take "/" and "\", a folder of this system only "/") with "." and empty ones
 // dropped and ".." applied. False when a ".." finds nothing to remove;
 // `clampAtRoot` lets it stay at the root instead, as an absolute path does.
-bool NormalComponents(std::string_view path, bool clampAtRoot, std::vector<std::string_view>* out) {
+bool NormalComponents(std::string_view path, bool clampAtRoot, std::vector<std::string_view>* out,
+                      const char* separators = "/\\") {
   size_t i = 0;
   while (i <= path.size()) {
-    size_t end = path.find_first_of("/\\", i);
+    size_t end = path.find_first_of(separators, i);
     if (end == std::string_view::npos) end = path.size();
     const std::string_view part = path.substr(i, end - i);
     i = end + 1;
@@ -59,9 +61,10 @@ void SetGameFolder(std::string_view folder) {
   std::string normal;
   if (!folder.empty()) {
     std::string absolute(folder);
-    if (!IsPathSeparator(absolute[0])) absolute = WorkingFolder() + "/" + absolute;
+    if (absolute[0] != '/') absolute = WorkingFolder() + "/" + absolute;
+    // A folder of this system, where a backslash is part of a name.
     std::vector<std::string_view> parts;
-    NormalComponents(absolute, true, &parts);
+    NormalComponents(absolute, true, &parts, "/");
     normal = Join(parts, true);
   }
   OpenGameFolderRoot(normal);
@@ -94,11 +97,20 @@ std::optional<std::string> ConfineToGameFolder(std::string_view path) {
     if (relative->empty()) return folder;
     return folder == "/" ? "/" + *relative : folder + "/" + *relative;
   }
+  // The game folder as it is named on this system (a backslash in it is part
+  // of a name), then the game's own path below it.
+  if (!folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
+      (folder == "/" || path.size() == folder.size() || IsPathSeparator(path[folder.size()]))) {
+    std::string_view rest = path.substr(folder.size());
+    while (!rest.empty() && IsPathSeparator(rest.front())) rest.remove_prefix(1);
+    if (const std::optional<std::string> below = NormaliseRelativePath(rest))
+      return below->empty() ? folder : (folder == "/" ? folder : folder + "/") + *below;
+  }
   std::vector<std::string_view> parts;
   NormalComponents(path, true, &parts);
   if (folder.empty()) return Join(parts, true);
   std::vector<std::string_view> game;
-  NormalComponents(folder, true, &game);
+  NormalComponents(folder, true, &game, "/");
   if (parts.size() < game.size()) return std::nullopt;
   for (size_t k = 0; k < game.size(); ++k)
     if (parts[k] != game[k]) return std::nullopt;

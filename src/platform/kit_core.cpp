@@ -104,13 +104,21 @@ void EnableKitLog(int on) {
   }
 }
 
+namespace {
+KitLogOpener g_logOpener = nullptr;
+}  // namespace
+
+void SetKitLogOpener(KitLogOpener opener) { g_logOpener = opener; }
+bool KitLogOpenerSet() { return g_logOpener != nullptr; }
+
 void AppendKitLog(const char* text) {
   kit::State& s = S();
   if (!s.logOn || !text) return;
   if (!s.logFile) {
     // A fresh log for each run, like the library's own. It lies in the game
     // folder, which a game fills: a link or FIFO of that name is not opened.
-    const int fd = OpenRegularFile("Log.txt", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+    const int fd = g_logOpener ? g_logOpener()
+                               : OpenRegularFile("Log.txt", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
     s.logFile = fd < 0 ? nullptr : ::fdopen(fd, "w");
     if (!s.logFile) {
       if (fd >= 0) ::close(fd);

@@ -24,6 +24,13 @@ KitBackend CurrentKitBackend();
 void SetKitTextEncoding(int codePage);          // 65001: every narrow string is UTF-8
 void EnableKitLog(int on);                      // "Log.txt" in the current folder (test play)
 void AppendKitLog(const char* text);
+// Opens the log for writing, emptied: a descriptor or -1. The game sets one
+// that writes through its game folder's confinement (and so into the
+// fallback of a folder that cannot be written); without one the kit opens
+// "Log.txt" in the current folder itself.
+using KitLogOpener = int (*)();
+void SetKitLogOpener(KitLogOpener opener);
+bool KitLogOpenerSet();
 void SetScreenFormat(int width, int height, int colourDepth, int refreshRate);
 void ChangeWindowMode(int windowed);            // 1 windowed, 0 full screen
 void SetWindowScale(double x, double y);        // y < 0: same as x

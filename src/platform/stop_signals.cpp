@@ -27,6 +27,7 @@ void CatchStopSignal(int number) {
 void InstallStopSignals() {
   for (int number : {SIGTERM, SIGINT, SIGHUP}) CatchStopSignal(number);
   ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 bool StopSignalReceived() { return g_stopSignalled.load(std::memory_order_relaxed); }

@@ -4,7 +4,9 @@
 // writes its pending saves and finishes its outputs. A second one ends the
 // process at once. SIGXFSZ is ignored: a write past the file-size limit then
 // fails with EFBIG and its writer reports it, instead of the process dying in
-// the middle of a save.
+// the middle of a save. SIGPIPE is ignored as well: a reader of standard
+// error that goes away (`vesk-game 2>&1 | head`) loses the messages that
+// follow, and the game goes on.
 #pragma once
 
 // Installs the handlers; a stop signal the process was started with ignored

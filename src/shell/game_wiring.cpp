@@ -1,5 +1,7 @@
 #include "shell/game_wiring.h"
 
+#include <fcntl.h>
+
 #include <cstring>
 
 #include "commands/command_registry.h"
@@ -9,6 +11,7 @@
 #include "gamedata/data_reports.h"
 #include "gamedata/error_report.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_folder_access.h"
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/command_table.h"
@@ -225,6 +228,11 @@ const HookEntry kGameHooks[] = {
     {"image file reader", &InstallImageFileReader, &CollectIfUnset<&ImageFileReaderSet>, [] { SetImageFileReader(nullptr); }},
     {"movie stream reader", &InstallMovieStreamReader, &CollectIfUnset<&MovieStreamReaderSet>,
      [] { SetMovieStreamReader(nullptr); }},
+    // Test play's log is a file the game writes like any other: into the
+    // fallback when the game folder cannot be written.
+    {"kit log opener",
+     [] { SetKitLogOpener([] { return OpenGameFolderFile("Log.txt", O_WRONLY | O_CREAT | O_TRUNC); }); },
+     &CollectIfUnset<&KitLogOpenerSet>, [] { SetKitLogOpener(nullptr); }},
     HookStruct<InstalledDownloadHooks>("DownloadHooks", &InstallDownloadHooks),
     HookStruct<InstalledPictureMapHooks>("PictureMapHooks", &InstallPictureMapHooks),
     HookStruct<InstalledSoundHooks>("SoundHooks", &InstallSoundHooks),

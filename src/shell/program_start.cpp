@@ -1,16 +1,13 @@
 #include "shell/program_start.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "gamedata/basic_data.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_paths.h"
 
 namespace {
-
-// The words of the game's own command line that can stand first.
-bool IsGameArgument(const std::string& word) {
-  return word == "Test_Of_Main" || word == "-f" || word == "Use_Debug_Window";
-}
 
 bool IsExistingFolder(const std::string& path) {
   std::error_code ec;
@@ -18,6 +15,10 @@ bool IsExistingFolder(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsGameArgument(const std::string& word) {
+  return word == "Test_Of_Main" || word == "-f" || word == "Use_Debug_Window";
+}
 
 ProgramStart ReadProgramStart(int argc, const char* const* argv) {
   ProgramStart start;
@@ -73,9 +74,10 @@ std::string JoinGameArguments(const std::vector<std::string>& arguments) {
 }
 
 bool FolderHoldsGameData(const std::string& folder, const std::string& dataFolder) {
-  std::string name = dataFolder;
-  while (!name.empty() && name.back() == '/') name.pop_back();
-  if (name.empty()) return false;
+  // The data folder as the game reads it: "\\" as "/", "." and ".." resolved.
+  const std::optional<std::string> normal = NormaliseRelativePath(dataFolder);
+  if (!normal || normal->empty()) return false;
+  std::string name = *normal;
   // "-f" may name a folder below the game folder.
   std::string parent = folder;
   if (const size_t slash = name.rfind('/'); slash != std::string::npos) {

@@ -15,6 +15,9 @@ struct ProgramStart {
   std::vector<std::string> gameArguments;
 };
 
+// The words of the game's own command line that can stand first.
+bool IsGameArgument(const std::string& word);
+
 // Reads argv. The first argument names the game folder when it is an
 // existing folder and not one of the game's own arguments; one that looks
 // like a path (holds a '/') but names no folder is a mistake, not a game
@@ -30,6 +33,7 @@ std::string JoinGameArguments(const std::vector<std::string>& arguments);
 
 // Whether `folder` (ending in '/') may hold a game read from `dataFolder`
 // (ending in '/'): the data folder or an archive named after it ("Data.*"),
-// whatever the letter case. Start-up probes the data itself; this only keeps
+// whatever the letter case. False for a data folder that does not lie inside
+// `folder` by its name (absolute, or climbing above it). Start-up probes the data itself; this only keeps
 // a start in a folder without any game from writing its settings there.
 bool FolderHoldsGameData(const std::string& folder, const std::string& dataFolder);

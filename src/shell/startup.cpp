@@ -18,6 +18,7 @@
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
 #include "gamedata/game_folder_access.h"
+#include "gamedata/game_paths.h"
 #include "messages/messages.h"
 #include "presentation/game_screen.h"
 #include "savedata/save_store.h"
@@ -43,9 +44,8 @@ namespace {
 std::string CurrentFolder() {
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
   if (!cwd) return {};
+  // A folder of this system: a backslash in it is part of a name.
   std::string folder = cwd.get();
-  for (char& c : folder)
-    if (c == '\\') c = '/';
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
 }
@@ -180,6 +180,10 @@ bool SettleGameFolder() {
     return false;
   }
   BasePath = ExeFolder + DataFolder;
+  // From here on every file the game reads or writes, its logs included, is
+  // found through the game folder (and, when it cannot be written, its
+  // fallback).
+  SetGameFolder(ExeFolder);
   // The previous run's error log goes before anything is read, so that the
   // reports of this start-up stay in it.
   DeleteErrorLog();
@@ -228,11 +232,17 @@ void ChooseScreenMode(int desktopDepth) {
 }
 
 // "Game.ini", the display and the window mode, with the messages about a
-// 24-bit desktop and a start that did not finish last time.
-void ApplySettingsFile(int desktopDepth) {
+// 24-bit desktop and a start that did not finish last time. `startLock` is
+// held from here until the start has succeeded.
+void ApplySettingsFile(int desktopDepth, OwnedFd* startLock) {
   Game_IniSettings& ini = GameIniSettings;
+  // A copy of the game that is starting in this folder right now has set the
+  // start flag itself and holds the folder's lock: only a flag that no
+  // starting copy holds tells of a start that failed.
+  const bool anotherStarting = TryLockGameFolder(startLock) == GameFolderLock::HeldElsewhere;
   int startFlag = 0;
   ReadGameIni(&startFlag, nullptr, nullptr, nullptr, nullptr);
+  if (anotherStarting) startFlag = 0;
 
   if (desktopDepth == 24 && ini.WindowModeFlag == 1) {
     ini.WindowModeFlag = 0;
@@ -328,15 +338,18 @@ int RunGame(const std::string& commandLine) {
   InstallGameHooks();
   ReadCommandLineAndLanguage(commandLine);
   const int desktopDepth = GetDesktopColourDepth();
+  // The log opens where the game folder's files are written.
+  if (!SettleGameFolder()) return -1;
   Log("Main 初期化開始\n");
   SetInputBackend(1);
   SetWindowIconId(100);
   SetHardwareRendering(1);
 
-  if (!SettleGameFolder() || !FindGameData()) return -1;
+  if (!FindGameData()) return -1;
   ReadBasicData();
   ChooseScreenMode(desktopDepth);
-  ApplySettingsFile(desktopDepth);
+  OwnedFd startLock;
+  ApplySettingsFile(desktopDepth, &startLock);
   if (!StartPlatform()) return -1;
 
   RegisterGameFonts();
@@ -348,6 +361,7 @@ int RunGame(const std::string& commandLine) {
   OpenDebugWindowWhenAsked();
   LoadMidiWhenUsed();
   WriteGameIni(0, 0);  // the start has succeeded
+  startLock = OwnedFd();
   StartClipboardText = GetClipboardText();
 
   DrawLoadingScreen(12);

@@ -57,6 +57,17 @@ bool WriteDumpFile(const std::string& path, std::string* error) {
 }
 }  // namespace
 
+void AnchorTestInterfacePaths(const std::string& startFolder) {
+  if (startFolder.empty()) return;
+  for (const char* name : {"VESK_INPUT", "VESK_SCREENSHOT", "VESK_VARDUMP", "VESK_REPLAY_RECORD", "VESK_REPLAY_PLAY",
+                           "VESK_AUDIO_WAV", "VESK_AUDIO_CAPTURE", "VESK_SOUNDFONT"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value || value[0] == '/') continue;
+    const std::string absolute = startFolder + (startFolder.back() == '/' ? "" : "/") + value;
+    ::setenv(name, absolute.c_str(), 1);
+  }
+}
+
 bool ApplyTestInterface(std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;

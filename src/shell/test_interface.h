@@ -11,6 +11,13 @@ class Game_Variables;
 // Set by a restart for the process it starts (the runtime's own, not for people).
 constexpr char RESTARTED_RUN_VARIABLE[] = "VESK_RESTARTED_RUN";
 
+// The files these variables (and VESK_SOUNDFONT) name are the player's: a
+// relative name is taken from `startFolder`, the folder the program was
+// started in, and set absolute in the environment before the program moves
+// into a game folder named on its command line (a restarted process, which
+// starts in the game folder, inherits the absolute names).
+void AnchorTestInterfacePaths(const std::string& startFolder);
+
 // Reads the variables and sets the kit up by them. False with a message for a
 // value that cannot be used (the run must not start).
 bool ApplyTestInterface(std::string* error);

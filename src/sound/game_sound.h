@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ class Game_Sound {
   double volumeFactor = 2.5;
   std::map<std::string, int> musicFileHandles;  // loading path -> handle, BGM and BGS
   std::map<std::string, int> seFileHandles;
+  std::set<std::string> undecodableFilesSaid;  // loading paths the player was told of
 
   // ---- life ----
   void Destroy();

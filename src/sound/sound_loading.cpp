@@ -2,7 +2,10 @@
 // rows, and releasing what was loaded.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
 
 #include "gamedata/database.h"
 #include "gamedata/error_report.h"
@@ -35,6 +38,15 @@ bool LooksLikeImage(const std::string& name) {
   for (const char* tag : {".png", ".PNG", ".jpg", ".JPG"})
     if (name.find(tag) != std::string::npos) return true;
   return false;
+}
+
+// A sound file that is there but holds no sound the kit can decode (empty,
+// cut short, another format) stays silent without a report of the game's
+// own: the player is told once which file it is.
+void SayUndecodableOnce(std::set<std::string>& said, const std::string& path) {
+  if (!said.insert(path).second) return;
+  std::fprintf(stderr, "vesk-game: %s holds no sound that can be played (empty, damaged or of another format)\n",
+               path.c_str());
 }
 
 void ReportAtCommand(const char* heading, const std::string& message) {
@@ -107,7 +119,9 @@ void Game_Sound::PrepareSoundLists() {
       midiFlags[row] = -1;
       continue;
     }
-    if (MidiAvailable == 1) MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1);
+    if (MidiAvailable == 1 &&
+        MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1) == MIDI_LIBRARY_FAILED)
+      SayUndecodableOnce(undecodableFilesSaid, BasePath + name);
     midiFlags[row] = 1;
   }
   listsPrepared = true;
@@ -144,7 +158,10 @@ bool Game_Sound::LoadSystemSound(int kind, int row) {
     return false;
   }
   const int handle = CreateFromImage(kind, image);
-  if (handle == -1) return false;
+  if (handle == -1) {
+    SayUndecodableOnce(undecodableFilesSaid, BasePath + name);
+    return false;
+  }
   handleByNumber[kind][row] = handle;
   baseFrequency[handle] = GetSoundFrequency(handle);
   if (kind != SOUND_KIND_SE) ReadLoopTags(handle, image);
@@ -170,12 +187,16 @@ void Game_Sound::LoadFile(int kind, int row, const std::string& name) {
     return;
   }
   if (kind == SOUND_KIND_BGM && rowFlagged && midiFlags[row] == 1) {
-    MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1);
+    if (MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1) == MIDI_LIBRARY_FAILED)
+      SayUndecodableOnce(undecodableFilesSaid, path);
     return;
   }
   if (kind == SOUND_KIND_BGM) MidiLibrary::DeleteListItem(row + 1);
   const int handle = CreateFromImage(kind, image);
-  if (handle == -1) return;
+  if (handle == -1) {
+    SayUndecodableOnce(undecodableFilesSaid, path);
+    return;
+  }
   names[path] = handle;
   baseFrequency[handle] = GetSoundFrequency(handle);
   if (kind == SOUND_KIND_BGM) ReadLoopTags(handle, image);

@@ -173,7 +173,11 @@ TEST(GamePathForms, ConfinedPathsAreGivenInTheirNormalForm) {
       {"/g", "/", std::nullopt},
       {"/a:b", "/a:b/x", "/a:b/x"},  // the game folder's own name may hold a ':'
       {"/a:b", "/a:b/x:y", std::nullopt},
-      {"\\g\\h\\..", "x", "/g/x"},
+      // A backslash in the game folder's own name is part of that name (a
+      // folder of this system); below it, it separates as in every game path.
+      {"/g\\h", "x\\y", "/g\\h/x/y"},
+      {"/g\\h", "/g\\h\\Data\\x", "/g\\h/Data/x"},
+      {"/g\\h", "/g/h/x", std::nullopt},
       {"/", "x/y", "/x/y"},
       {"/", "/x/../y", "/y"},
       {"", "Data\\x", "Data/x"},

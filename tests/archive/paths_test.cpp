@@ -114,6 +114,40 @@ TEST_F(GameFolder, PathMapping) {
   EXPECT_EQ(Lookup("Data/a.txt"), "A");
 }
 
+// An archive cut short (a copy or download broken off) or otherwise damaged:
+// its files read as missing, as the game then reports, and the player is
+// told once which archive could not be read, however often it is tried.
+TEST_F(GameFolder, AnArchiveThatCannotBeReadIsSaidOnce) {
+  const Bytes whole = Pack({{"a.png", "A"}, {"b.png", "B"}});
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"cut short", Bytes(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2))},
+      {"header only", Bytes(whole.begin(), whole.begin() + 64)},
+      {"end overwritten", [&] {
+         Bytes b = whole;
+         for (size_t i = b.size() - 16; i < b.size(); ++i) b[i] ^= 0x5A;
+         return b;
+       }()},
+  };
+  WriteFile("Data/Sound.vesk", Pack({{"c.ogg", "C"}}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetArchivePathLayer();
+    SetArchiveExtension("vesk");
+    SetArchiveKeyText(GetArchiveKindKeyText(10).c_str());
+    WriteFile("Data/Picture.vesk", c.bytes);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Lookup("Data/Picture/a.png"), "<loose>");
+    EXPECT_EQ(Lookup("Data/Picture/b.png"), "<loose>");
+    EXPECT_EQ(Lookup("Data/Sound/c.ogg"), "C");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vesk-game: " + root_ + "/Data/Picture.vesk cannot be read as an archive (damaged, cut short or "
+                                      "enciphered with another key); the files in it read as missing\n");
+  }
+}
+
 TEST_F(GameFolder, PrefixWalkStartsBelowTheGameFolder) {
   // An archive named after a folder above the game folder is never tried;
   // here the game folder is a subfolder "Game" and its parent holds

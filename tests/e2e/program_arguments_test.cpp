@@ -3,7 +3,10 @@
 // folder without a game leaves that folder as it was.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,7 +58,8 @@ TEST(ProgramArguments, ANamedGameFolderIsPlayedFromThere) {
   } cases[] = {{{}, "Data", "Game.ini"},
                {{"Test_Of_Main"}, "Data", "Log.txt"},
                {{"-f", "Other"}, "Other", "Game.ini"},
-               {{"Test_Of_Main", "-f", "Other"}, "Other", "Log.txt"}};
+               {{"Test_Of_Main", "-f", "Other"}, "Other", "Log.txt"},
+               {{"-f", "Other/Sub/.."}, "Other", "Game.ini"}};
   for (const auto& c : cases) {
     TempFolder startedIn, game;
     BuildSmallGame(game.path(), c.dataFolder);
@@ -68,6 +72,68 @@ TEST(ProgramArguments, ANamedGameFolderIsPlayedFromThere) {
   }
 }
 
+// An answer a script reads must not be lost silently: standard output full
+// or closed fails the run.
+TEST(ProgramArguments, AnAnswerThatCannotBeWrittenFails) {
+  for (const char* redirect : {"> /dev/full", ">&-"}) {
+    for (const char* argument : {"--help", "--version"}) {
+      TempFolder empty;
+      const std::string line = std::string("exec '") + VESK_GAME_EXE + "' " + argument + " " + redirect;
+      const ProcessResult r = RunProcess({"/bin/sh", "-c", line}, HeadlessIn(empty));
+      EXPECT_EQ(r.exitCode, 1) << line << "\n" << r.output;
+      EXPECT_NE(r.output.find("vesk-game: write error: "), std::string::npos) << line << "\n" << r.output;
+    }
+  }
+}
+
+// The files named for an unattended run are the player's: relative names are
+// taken from the folder the program was started in, not from the game folder
+// it plays (which may not even be writable).
+TEST(ProgramArguments, FilesNamedForAnUnattendedRunAreTakenFromTheStartFolder) {
+  TempFolder startedIn, game;
+  BuildSmallGame(game.path());
+  startedIn.Write("keys.txt", "2 press Return\n3 release Return\n");
+  ProcessOptions o = HeadlessIn(startedIn);
+  const char* written[] = {"shot.png", "vars.txt", "run.wav"};
+  o.environment["VESK_INPUT"] = "keys.txt";
+  o.environment["VESK_SCREENSHOT"] = written[0];
+  o.environment["VESK_VARDUMP"] = written[1];
+  o.environment["VESK_AUDIO_WAV"] = written[2];
+  const ProcessResult r = RunProcess({VESK_GAME_EXE, game.str()}, o);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const char* name : written) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(startedIn.path() / name)) << name << "\n" << r.output;
+    EXPECT_FALSE(std::filesystem::exists(game.path() / name)) << name;
+  }
+}
+
+// A game folder's name is the player's: whatever bytes it holds (a backslash
+// included, which in a game's own paths separates folders), the game reads
+// its data and writes its settings there, named by a relative path or
+// through a link with a trailing slash.
+TEST(ProgramArguments, OddlyNamedGameFoldersArePlayed) {
+  const std::string names[] = {"with space", "\xC3\xBCn\xC3\xAF \xE6\x97\xA5\xE6\x9C\xAC", "bad\xFF\xFE",
+                               "-dash", "new\nline", "back\\slash", "RPG: The Quest"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TempFolder startedIn;
+    const std::filesystem::path game = startedIn.path() / name;
+    BuildGameFolder(
+        script::Game({script::AutoStartOnce({script::SetVariable(script::kVariable0, 7), script::EndGame()})}), game);
+    std::filesystem::create_directory_symlink(name, startedIn.path() / "link");
+    for (const std::string& named : {name, std::string("link/")}) {
+      ProcessOptions o = HeadlessIn(startedIn);
+      o.environment["VESK_VARDUMP"] = "vars.txt";
+      const ProcessResult r = RunProcess({VESK_GAME_EXE, named}, o);
+      EXPECT_EQ(r.exitCode, 0) << named << "\n" << r.output;
+      std::map<int64_t, std::string> variables;
+      ASSERT_TRUE(ReadVariableDump(startedIn.path() / "vars.txt", variables)) << named << "\n" << r.output;
+      EXPECT_EQ(variables[script::kVariable0], "7") << named;
+      EXPECT_TRUE(std::filesystem::is_regular_file(game / "Game.ini")) << named;
+    }
+  }
+}
+
 // Nothing is written where no game is, whatever names it; the player is told
 // what went wrong and where to read more.
 TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
@@ -77,7 +143,12 @@ TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
   } cases[] = {{{}, "no game found"},
                {{"Test_Of_Main"}, "no game found"},
                {{"-f", "Data"}, "no game found"},
-               {{"./no/such/game"}, "no/such/game: no such folder"}};
+               {{"./no/such/game"}, "no/such/game: no such folder"},
+               // Meant for the program, as no game is there to take them.
+               {{"MyGame"}, "vesk-game: MyGame: no such folder"},
+               {{"--fullscreen"}, "vesk-game: unknown option '--fullscreen'"},
+               // The game reads nothing outside its folder.
+               {{"-f", "../Data"}, "-f ../Data: the data folder must lie inside the game folder"}};
   for (const auto& c : cases) {
     TempFolder empty;
     std::vector<std::string> argv{VESK_GAME_EXE};
@@ -88,6 +159,19 @@ TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
     EXPECT_NE(r.output.find("--help"), std::string::npos) << r.output;
     EXPECT_TRUE(IsEmptyFolder(empty.path())) << c.said;
   }
+}
+
+// A game folder that may be entered but not listed: the player is told it
+// cannot be read, not that no game is there.
+TEST(ProgramArguments, AFolderThatCannotBeListedIsSaidToBeUnreadable) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions refuse root nothing";
+  TempFolder startedIn, game;
+  BuildSmallGame(game.path());
+  std::filesystem::permissions(game.path(), std::filesystem::perms::owner_exec);
+  const ProcessResult r = RunProcess({VESK_GAME_EXE, game.str()}, HeadlessIn(startedIn));
+  std::filesystem::permissions(game.path(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find(": the folder cannot be read: "), std::string::npos) << r.output;
 }
 
 // The game's Game.exe named in place of its folder: the player is told it is

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "support/game_harness.h"
+#include "support/run_process.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -185,6 +187,30 @@ TEST(ProgramEnd, EveryWayOfEndingFinishesTheRunInOneOrder) {
     EXPECT_TRUE(fs::is_regular_file(game.path() / "Save/SaveData02.sav"));
     EXPECT_TRUE(fs::is_regular_file(game.path() / "last.png")) << r.output;
   }
+}
+
+// A reader of the game's messages that went away (`vesk-game 2>&1 | head`)
+// does not end the game: it reports into the closed pipe, plays on, and ends
+// as it would have, with its outputs.
+TEST(ProgramEnd, AClosedMessagePipeDoesNotEndTheGame) {
+  TempFolder game;
+  BuildGameFolder(script::Game({script::AutoStartOnce({
+                                    json{{"picture", "show"}, {"id", 1}, {"file", "Picture/none.png"}},
+                                    json{{"picture", "show"}, {"id", 2}, {"file", "Picture/none2.png"}},
+                                    SetVariable(kVariable0, 7),
+                                    script::EndGame(),
+                                })},
+                               10000, json{{"message_language", 1}}),
+                  game.path());
+  ProcessOptions o = HeadlessRunOptions(game.path());
+  o.environment["VESK_VARDUMP"] = (game.path() / "vars.txt").string();
+  o.outputReaderGone = true;
+  const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << "-1: ended by a signal";
+  std::map<int64_t, std::string> variables;
+  ASSERT_TRUE(ReadVariableDump(game.path() / "vars.txt", variables));
+  EXPECT_EQ(variables[kVariable0], "7");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "support/game_harness.h"
+#include "support/run_process.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -69,6 +71,44 @@ TEST(ReadOnlyGame, SavesGoToTheDataHomeAndLoadBackInTheNextRun) {
   ASSERT_TRUE(fs::is_directory(dataHome / "vesk-game"));
   const fs::directory_entry fallback = *fs::directory_iterator(dataHome / "vesk-game");
   EXPECT_TRUE(fs::is_regular_file(fallback.path() / "Save" / "SaveData01.sav"));
+}
+
+// The logs of a game that cannot write its folder land in the fallback like
+// its saves: test play's Log.txt from its first line, and an error log that
+// holds only the reports of the run that wrote it.
+TEST(ReadOnlyGame, LogsGoToTheDataHomeAndStartAfreshEachRun) {
+  TempFolder root;
+  const fs::path game = root.path() / "game", dataHome = root.path() / "data-home";
+  BuildGameFolder(script::Game({script::AutoStartOnce({
+                                    nlohmann::json{{"picture", "show"}, {"id", 1}, {"file", "Picture/none.png"}},
+                                    script::EndGame(),
+                                })},
+                               10000, nlohmann::json{{"message_language", 1}}),
+                  game);
+  fs::permissions(game, fs::perms(0555));
+  ProcessOptions options = HeadlessRunOptions(game);
+  options.environment["XDG_DATA_HOME"] = dataHome.string();
+  if (::access(game.c_str(), W_OK) == 0) options.environment["VESK_READ_ONLY_GAME_FOLDER"] = "1";
+
+  std::string firstErrorLog;
+  for (const char* run : {"first", "second"}) {
+    SCOPED_TRACE(std::string(run) + " run");
+    const ProcessResult r = RunProcess({VESK_GAME_EXE, "Test_Of_Main"}, options);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    const size_t said = r.output.find("cannot be written; saves and settings go to");
+    EXPECT_NE(said, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("cannot be written", said + 1), std::string::npos) << "said twice:\n" << r.output;
+    ASSERT_TRUE(fs::is_directory(dataHome / "vesk-game")) << r.output;
+    const fs::path fallback = fs::directory_iterator(dataHome / "vesk-game")->path();
+    EXPECT_EQ(ReadFileText(fallback / "Log.txt").rfind("Main initialization start\n", 0), 0u) << r.output;
+    const std::string errorLog = ReadFileText(fallback / "Game_ErrorLog.txt");
+    EXPECT_NE(errorLog.find("none.png"), std::string::npos) << r.output;
+    if (firstErrorLog.empty()) firstErrorLog = errorLog;
+    EXPECT_EQ(errorLog, firstErrorLog);
+  }
+  fs::permissions(game, fs::perms(0755));
+  EXPECT_FALSE(fs::exists(game / "Log.txt"));
+  EXPECT_FALSE(fs::exists(game / "Game_ErrorLog.txt"));
 }
 
 }  // namespace

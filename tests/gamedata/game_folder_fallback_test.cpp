@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -218,6 +219,34 @@ TEST_P(ReadOnlyGameFolder, ChangesReachOnlyTheFallback) {
 
 // Links put into the fallback (it lies in the player's home, where other
 // programs write) lead nowhere outside it, as in the game folder.
+// No fallback can be made: the writes fail (each with the game's own
+// message), and standard error says once why none of them is kept.
+TEST_P(ReadOnlyGameFolder, AFallbackThatCannotBeMadeIsSaidOnce) {
+  root_.Write("data-home-file", "a file where a folder should be");
+  const struct {
+    const char* what;
+    std::string dataHome, home;
+    std::string said;
+  } cases[] = {
+      {"the data home is a file", (root_.path() / "data-home-file").string(), "/nowhere",
+       " cannot be written, nor can " + (root_.path() / "data-home-file").string() + "/vesk-game/game-"},
+      {"no data home is known", "", "", " cannot be written, and neither HOME nor XDG_DATA_HOME names a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScopedVariable dataHome("XDG_DATA_HOME", c.dataHome), home("HOME", c.home);
+    SetGameFolder(Game().string());
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Write("Game.ini", "new ini"));
+    EXPECT_FALSE(Write("Save/SaveData01.sav", "new save", true));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("vesk-game: the game folder " + fs::canonical(Game()).string() + c.said, 0), 0u) << said;
+    EXPECT_NE(said.find("saves and settings are not kept\n"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(FolderState(Game()), gameBefore_);
+  }
+}
+
 TEST_P(ReadOnlyGameFolder, LinksInTheFallbackReachNothingOutside) {
   ASSERT_TRUE(Write("made.txt", "x"));
   fs::create_directory_symlink(Outside(), Fallback() / "Save");
@@ -274,6 +303,14 @@ TEST(GameFolderFallbackPath, NamesTheGameAndTellsSameNamedGamesApart) {
   EXPECT_EQ(a, GameFolderFallbackPath("/opt/games/My Game", "/home/p/.local/share"));
   EXPECT_NE(a, GameFolderFallbackPath("/media/disc/My Game", "/home/p/.local/share"));
   EXPECT_EQ(GameFolderFallbackPath("/opt/games/My Game", ""), "");
+  // A name near the file-name limit is cut to leave room for the hash, never
+  // inside a character; two such names still differ by their hash.
+  const std::string longName = std::string(199, 'g') + "\xE3\x81\x82" + std::string(60, 'x');
+  const std::string cut = GameFolderFallbackPath("/opt/" + longName, "/d");
+  const std::string leaf = cut.substr(cut.rfind('/') + 1);
+  EXPECT_LE(leaf.size(), 255u);
+  EXPECT_EQ(leaf.substr(0, leaf.size() - 9), std::string(199, 'g')) << leaf;
+  EXPECT_NE(cut, GameFolderFallbackPath("/opt/" + longName + "y", "/d"));
   const ScopedVariable home("HOME", "/home/p");
   for (const char* value : {"", "relative/data"}) {
     const ScopedVariable data("XDG_DATA_HOME", value);

@@ -6,6 +6,8 @@
 // folder keep working; letter case is reused on writes; temporary files
 // neither follow links nor stay behind.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -238,6 +240,53 @@ TEST_P(GameFolderLinks, TemporaryFilesCannotBeHijackedNorPileUp) {
       if (e.is_symlink()) fs::remove(e.path());
     }
   }
+}
+
+// Entries in a file's place that the game may not read: the read fails, the
+// entry itself is never opened (a device's open can act on it, a FIFO's
+// waits), and standard error says once what is there instead, since the
+// game's own message only says that the file cannot be found.
+TEST_P(GameFolderLinks, EntriesThatCannotBeReadAreNamedOnceAndNeverOpened) {
+  struct Refused {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* said;
+  };
+  std::vector<Refused> cases = {
+      {"passwd.dat", [](const fs::path& p) { fs::create_symlink("/etc/passwd", p); },
+       "a link that leads outside the game folder"},
+      {"above.dat", [](const fs::path& p) { fs::create_symlink("../outside/secret.txt", p); },
+       "a link that leads outside the game folder"},
+      {"loop.dat", [](const fs::path& p) { fs::create_symlink("loop.dat", p); }, "a link that leads round in a loop"},
+      {"fifo.dat", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "not a regular file (a FIFO, device or socket)"},
+      {"folder.dat", [](const fs::path& p) { fs::create_directory(p); }, "a folder, not a file"},
+  };
+  // Permissions refuse root nothing.
+  if (::geteuid() != 0)
+    cases.push_back({"locked.dat",
+                     [](const fs::path& p) {
+                       WriteFile(p, "locked");
+                       fs::permissions(p, fs::perms::none);
+                     },
+                     "not readable (permission denied)"});
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path entry = Game() / c.name;
+    c.make(entry);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const bool watched = !fs::is_symlink(entry) && ::inotify_add_watch(watch, entry.c_str(), IN_OPEN) >= 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Read(c.name));
+    EXPECT_FALSE(Read(c.name));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string("vesk-game: ") + c.name + " is " + c.said + "; the game reads it as missing\n");
+    char events[4096];
+    if (watched) EXPECT_LT(::read(watch, events, sizeof events), 0) << "the entry was opened";
+    ::close(watch);
+  }
+  EXPECT_EQ(ReadFileText(Outside() / "secret.txt"), "secret");
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolution, GameFolderLinks, ::testing::Values(true, false),

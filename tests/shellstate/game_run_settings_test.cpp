@@ -1,6 +1,9 @@
 // vesk-game run headless in a game folder: "Game.ini" read at start-up and
 // rewritten at exit, the failed-start notice, the old error log removed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -57,6 +60,24 @@ TEST(GameRunSettings, AStartThatDidNotFinishIsReported) {
   const std::string ini = ReadFileText(game.path() / "Game.ini");
   EXPECT_NE(ini.find("Start=0\r\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("WindowModeFlag=1\r\n"), std::string::npos) << ini;
+}
+
+// Two copies started on one game folder at once: the flag of the copy that
+// is starting (it holds the game folder's lock meanwhile) is no failed start,
+// and the player's window mode stays as it was.
+TEST(GameRunSettings, TheStartFlagOfACopyStartingNowIsNoFailedStart) {
+  TempFolder game;
+  BuildDefaultGame(game);
+  game.Write("Game.ini", "Start=1\r\nWindowModeFlag=0\r\n");
+  const int folder = ::open(game.str().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+  const ProcessResult r = RunHeadless(game, 3);
+  ::close(folder);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output.find("A failed start-up was detected"), std::string::npos) << r.output;
+  const std::string ini = ReadFileText(game.path() / "Game.ini");
+  EXPECT_NE(ini.find("WindowModeFlag=0\r\n"), std::string::npos) << ini;
 }
 
 TEST(GameRunSettings, WithoutGameIniTheDefaultsAreWritten) {

@@ -62,6 +62,22 @@ TEST_F(Loading, UndecodableFilesLoadNothingQuietly) {
   EXPECT_EQ(CountKitSounds(), 0);
 }
 
+// The game stays quiet about them, but the player learns once which file
+// holds no sound, however often the game asks for it.
+TEST_F(Loading, UndecodableFilesAreNamedOnceOnStandardError) {
+  WriteBytes("empty.ogg", "");
+  WriteBytes("noise.wav", "RIFF\x10\x01\x02\x03WAVEfmt not a sound at all");
+  SetRow(SOUND_KIND_BGM, 1, "empty.ogg");
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(GameSound.LoadSystemSound(SOUND_KIND_BGM, 1));
+    GameSound.LoadFile(SOUND_KIND_SE, kFirstSpare, "noise.wav");
+  }
+  const std::string tail = " holds no sound that can be played (empty, damaged or of another format)\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "vesk-game: Data/empty.ogg" + tail + "vesk-game: Data/noise.wav" + tail);
+}
+
 TEST_F(Loading, SpareRowsRotateAndOnlyTheLastKeepsItsName) {
   for (int i = 0; i < 11; ++i) BuildTone("music" + std::to_string(i) + ".wav");
   std::vector<int> rows;

@@ -93,6 +93,22 @@ TEST_F(MidiMusic, SongGivenByNamePlaysFromItsSpareRowAndUpdatesInPlace) {
   EXPECT_EQ(StatusField(0), 1);
 }
 
+// A MIDI file the binding cannot read stays silent, as a damaged sound file
+// does, and is named once: as a row prepared at the first play and as a
+// song given by name.
+TEST_F(MidiMusic, AMidiFileThatCannotBeReadIsNamedOnce) {
+  WriteBytes("empty.mid", "");
+  WriteBytes("cut.mid", "MThd\0\0\0\x06\0\x01");
+  SetRow(SOUND_KIND_BGM, 3, "empty.mid");
+  ToneRow(SOUND_KIND_BGM, 1);
+  ::testing::internal::CaptureStderr();
+  GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
+  for (int i = 0; i < 2; ++i) GameSound.PlayFile(SOUND_KIND_BGM, 0, 0, 100, 100, 0, "cut.mid");
+  const std::string tail = " holds no sound that can be played (empty, damaged or of another format)\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "vesk-game: Data/empty.mid" + tail + "vesk-game: Data/cut.mid" + tail);
+}
+
 TEST_F(MidiMusic, WithoutTheBindingMidiRowsStaySilent) {
   SetRow(SOUND_KIND_BGM, 3, "song.mid");
   MidiAvailable = 0;

@@ -42,9 +42,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
+  if (options.outputReaderGone) {
+    close(pipeFds[0]);
+    pipeFds[0] = -1;
+  }
   const pid_t pid = fork();
   if (pid < 0) {
-    close(pipeFds[0]);
+    if (pipeFds[0] >= 0) close(pipeFds[0]);
     close(pipeFds[1]);
     return result;
   }
@@ -61,6 +65,21 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   char buf[4096];
+  // With no output to read, only the end of the program (or the time limit) is waited for.
+  for (int status = 0; pipeFds[0] < 0;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+      return result;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result.timedOut = true;
+      kill(-pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return result;
+    }
+    poll(nullptr, 0, 20);
+  }
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {

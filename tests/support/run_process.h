@@ -19,6 +19,10 @@ struct ProcessOptions {
   // Environment changes: a value sets the variable, std::nullopt removes it.
   std::map<std::string, std::optional<std::string>> environment;
   int timeoutSeconds = 120;
+  // The reader of the output pipe is gone before the program starts: every
+  // write to standard output or error fails as on a closed pipe (SIGPIPE,
+  // EPIPE), and nothing is captured.
+  bool outputReaderGone = false;
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <array>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "gamedata/archive/archive_folder.h"
 #include "gamedata/archive/archive_format.h"
@@ -101,6 +103,7 @@ class ArchivePathLayer {
   std::string lastPrefix;             // upper case, full, no trailing '/'
   int lastSlot = -1;
   std::vector<FindRecord> finds;
+  std::set<std::string> unreadableSaid;  // upper case, full
 
   Located Locate(const std::string& path) {
     std::string gameFolder = GetGameFolder();
@@ -109,8 +112,9 @@ class ArchivePathLayer {
     std::vector<std::string> game = FullComponents(gameFolder);
     Located at;
     if (parts.size() > game.size() && std::equal(game.begin(), game.end(), parts.begin())) {
-      at.base.clear();
-      for (const auto& g : game) at.base.append(1, '/').append(g);
+      // The game folder as it is named on this system, where a backslash in
+      // it is part of a name, not a separator.
+      at.base = gameFolder == "/" ? std::string() : gameFolder;
       at.parts.assign(parts.begin() + ptrdiff_t(game.size()), parts.end());
     } else {
       at.base.assign(1, '/');
@@ -150,7 +154,10 @@ class ArchivePathLayer {
     auto archive = std::make_unique<Archive>();
     const char* key = hasKeyText ? keyText.c_str() : nullptr;
     const int result = intoMemory ? archive->OpenIntoMemory(real.c_str(), key, 0) : archive->OpenFromFile(real.c_str(), key);
-    if (result != 0) return -1;
+    if (result != 0) {
+      SayUnreadableOnce(upperPath, real);
+      return -1;
+    }
     Slot& s = slots[size_t(free)];
     s.archive = std::move(archive);
     s.refCount = 1;
@@ -158,6 +165,16 @@ class ArchivePathLayer {
     s.inMemory = intoMemory;
     ++liveSlots;
     return free;
+  }
+
+  // The game's own messages name the files it looked for in the archive, as
+  // missing: the player is told once which archive could not be read.
+  void SayUnreadableOnce(const std::string& upperPath, const std::string& real) {
+    if (!unreadableSaid.insert(upperPath).second) return;
+    std::fprintf(stderr,
+                 "vesk-game: %s cannot be read as an archive (damaged, cut short or enciphered with another key); "
+                 "the files in it read as missing\n",
+                 real.c_str());
   }
 
   void ReleaseUnusedSlots(bool force) {
@@ -437,6 +454,7 @@ void ResetArchivePathLayer() {
   l.hasKeyText = false;
   l.keyText.clear();
   l.priority = 0;
+  l.unreadableSaid.clear();
   SetGameFolder("");
   ClearFolderCache();
 }
