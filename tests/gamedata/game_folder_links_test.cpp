@@ -283,7 +283,9 @@ TEST_P(GameFolderLinks, EntriesThatCannotBeReadAreNamedOnceAndNeverOpened) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               std::string("vesk-game: ") + c.name + " is " + c.said + "; the game reads it as missing\n");
     char events[4096];
-    if (watched) EXPECT_LT(::read(watch, events, sizeof events), 0) << "the entry was opened";
+    if (watched) {
+      EXPECT_LT(::read(watch, events, sizeof events), 0) << "the entry was opened";
+    }
     ::close(watch);
   }
   EXPECT_EQ(ReadFileText(Outside() / "secret.txt"), "secret");
