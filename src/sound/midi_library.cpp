@@ -121,12 +121,17 @@ void GetPlayerStatus(uint8_t* buffer, int size) {
   Put32(buffer, size, 4, B().volume);
 }
 
-int AddListFromMemory(const void* data, size_t size, int musicId) {
+int AddListFromMemory(const void* data, size_t size, int musicId, const char* name) {
   if (!B().loaded) return MIDI_LIBRARY_MISSING;
   if (!data || size == 0) return MIDI_LIBRARY_FAILED;
   const auto* p = static_cast<const uint8_t*>(data);
   Song song;
   if (!song.map.Read(p, size)) return MIDI_LIBRARY_FAILED;
+  if (song.map.Tracks() > MIDI_SYNTH_TRACK_LIMIT) {
+    std::fprintf(stderr, "vesk-game: the MIDI file %s has %d tracks; at most %d can play, so it stays silent\n",
+                 name && *name ? name : "(unnamed)", song.map.Tracks(), MIDI_SYNTH_TRACK_LIMIT);
+    return MIDI_LIBRARY_FAILED;
+  }
   song.bytes = std::make_shared<const std::vector<uint8_t>>(p, p + size);
   B().list[musicId] = std::move(song);
   return MIDI_LIBRARY_OK;

@@ -38,7 +38,9 @@ void SetMasterVolume(int volume);
 // master volume. A buffer shorter than 20 bytes gets what fits.
 void GetPlayerStatus(uint8_t* buffer, int size);
 // Registers a Standard MIDI File under `musicId`, replacing one held there.
-int AddListFromMemory(const void* data, size_t size, int musicId);
+// A song of more than MIDI_SYNTH_TRACK_LIMIT tracks is refused, said on
+// standard error with `name` (the file's name).
+int AddListFromMemory(const void* data, size_t size, int musicId, const char* name = nullptr);
 void DeleteListItem(int musicId);
 void ClearList();
 // Little-endian 32-bit fields: [0] the format, [1] the length in ms, [2] the

@@ -107,7 +107,7 @@ void Game_Sound::PrepareSoundLists() {
       midiFlags[row] = -1;
       continue;
     }
-    if (MidiAvailable == 1) MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1);
+    if (MidiAvailable == 1) MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1, name.c_str());
     midiFlags[row] = 1;
   }
   listsPrepared = true;
@@ -170,7 +170,7 @@ void Game_Sound::LoadFile(int kind, int row, const std::string& name) {
     return;
   }
   if (kind == SOUND_KIND_BGM && rowFlagged && midiFlags[row] == 1) {
-    MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1);
+    MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1, path.c_str());
     return;
   }
   if (kind == SOUND_KIND_BGM) MidiLibrary::DeleteListItem(row + 1);
