@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "image_writer.h"
+#include "platform/image/image_table.h"
 #include "render_test_util.h"
 
 namespace fs = std::filesystem;
@@ -471,4 +473,38 @@ TEST_F(TiffTest, StoredPremultipliedAlphaComesBackStraight) {
     EXPECT_EQ(got[i] >> 24, argb[i] >> 24) << i;
     for (int sh : {16, 8, 0}) EXPECT_NEAR(Ch(got[i], sh), Ch(argb[i], sh), 1) << i << " " << sh;
   }
+}
+
+// A PNG header may claim far more pixels than its compressed data can hold
+// (deflate makes at most 1032 bytes of one): such a file is refused before
+// its pixels are allocated; a real image, however well it compresses, is not.
+TEST(PngDataSize, AClaimBeyondWhatTheDataCanInflateToIsRefused) {
+  auto png = [](int w, int h, nlohmann::json shapes) {
+    return gamebuild::BuildImageFile({{"width", w}, {"height", h}, {"fill", {0, 0, 0, 255}}, {"shapes", shapes}});
+  };
+  const Bytes small = png(64, 64, {{{"grid", {8, 8}}}});
+  // One colour over 16 Mi pixels: the best compression a real image gets.
+  const Bytes plain = png(4096, 4096, nlohmann::json::array());
+  auto claiming = [](Bytes file, uint32_t w, uint32_t h) {
+    for (int i = 0; i < 4; ++i) {
+      file[16 + i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+      file[20 + i] = static_cast<uint8_t>(h >> (24 - 8 * i));
+    }
+    return file;
+  };
+  const struct {
+    const char* what;
+    Bytes file;
+    bool fits;
+  } cases[] = {
+      {"a small image", small, true},
+      {"one colour over 4096 x 4096", plain, true},
+      {"a small image claiming 16384 x 4096", claiming(small, 16384, 4096), false},
+      {"a small image claiming 4096 x 1", claiming(small, 4096, 1), true},
+      {"a large image cut in its data", Bytes(plain.begin(), plain.begin() + static_cast<long>(plain.size() / 2)),
+       false},
+      {"no header chunk", Bytes(small.begin(), small.begin() + 20), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PngDataCanFillImage(c.file.data(), c.file.size()), c.fits) << c.what;
 }

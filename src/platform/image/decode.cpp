@@ -24,12 +24,16 @@ bool SizeAllowed(int64_t w, int64_t h) {
 }
 
 // ---- PNG --------------------------------------------------------------------------
+uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
 bool DecodePng(const uint8_t* data, size_t size, KitSurface* out) {
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, data, size)) return false;
-  if (!SizeAllowed(img.width, img.height)) {
+  if (!SizeAllowed(img.width, img.height) || !PngDataCanFillImage(data, size)) {
     png_image_free(&img);
     return false;
   }
@@ -42,6 +46,34 @@ bool DecodePng(const uint8_t* data, size_t size, KitSurface* out) {
   *out = s;
   return true;
 }
+
+}  // namespace
+
+bool PngDataCanFillImage(const uint8_t* data, size_t size) {
+  // The header chunk comes first: its length and type, then width, height,
+  // bit depth and colour type.
+  constexpr size_t kHeaderEnd = 8 + 8 + 13;
+  if (size < kHeaderEnd + 4 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+  const uint64_t width = BigEndian32(data + 16), height = BigEndian32(data + 20);
+  const uint64_t depth = data[24];
+  static constexpr uint8_t kChannelsOfColourType[7] = {1, 0, 3, 1, 2, 0, 4};
+  const uint64_t channels = data[25] < 7 ? kChannelsOfColourType[data[25]] : 0;
+  // The pixels' bits alone, without the filter bytes: an interlaced image
+  // needs at least as many.
+  const uint64_t pixelBytes = width * height * channels * depth / 8;
+  uint64_t compressed = 0;
+  for (size_t at = kHeaderEnd + 4; size - at >= 12;) {
+    const uint64_t length = BigEndian32(data + at);
+    if (length > size - at - 12) break;
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) compressed += length;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+    at += 12 + static_cast<size_t>(length);
+  }
+  constexpr uint64_t kMostInflation = 1032;
+  return pixelBytes <= compressed * kMostInflation + 1024;
+}
+
+namespace {
 
 // ---- JPEG -------------------------------------------------------------------------
 void JpegQuiet(j_common_ptr, int) {}
