@@ -1,12 +1,15 @@
 // Image formats read by the kit: BMP in every layout Windows games ship (headers,
-// depths, bit fields, run-length data, short palettes), hostile BMP data, and
-// TIFF files written by libtiff read back pixel for pixel.
+// depths, bit fields, run-length data, short palettes), hostile BMP data,
+// TIFF files written by libtiff read back pixel for pixel, and PNG and JPEG
+// headers that claim more pixels than their data can hold.
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -507,4 +510,44 @@ TEST(PngDataSize, AClaimBeyondWhatTheDataCanInflateToIsRefused) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(PngDataCanFillImage(c.file.data(), c.file.size()), c.fits) << c.what;
+}
+
+// A JPEG's blocks take at least a bit each: a header claiming far more pixels
+// than its bytes can code is refused, where the decoder would have made the
+// whole claimed image, grey beyond the data.
+TEST_F(ImageFormatsTest, AJpegClaimingMorePixelsThanItsBytesCodeIsRefused) {
+  const fs::path file = fs::temp_directory_path() / ("vesk_claim_" + std::to_string(::getpid()) + ".jpg");
+  const int screen = CreateRenderTarget(64, 64, 0);
+  ASSERT_GT(screen, 0);
+  SetDrawTarget(screen);
+  DrawRectangle(0, 0, 64, 64, 0xFF3080C0u, 1);
+  ASSERT_EQ(SaveDrawTargetJpeg(0, 0, 64, 64, file.c_str(), 90, 0), 0);
+  SetDrawTarget(KIT_BACK_SCREEN);
+  std::ifstream in(file, std::ios::binary);
+  const Bytes jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(file);
+  // The frame header: marker, length, precision, then height and width.
+  const Bytes marker = {0xFF, 0xC0};
+  const auto frame = std::search(jpeg.begin(), jpeg.end(), marker.begin(), marker.end());
+  ASSERT_NE(frame, jpeg.end());
+  auto claiming = [&](int w, int h) {
+    Bytes b = jpeg;
+    const size_t at = static_cast<size_t>(frame - jpeg.begin()) + 5;
+    b[at] = static_cast<uint8_t>(h >> 8), b[at + 1] = static_cast<uint8_t>(h);
+    b[at + 2] = static_cast<uint8_t>(w >> 8), b[at + 3] = static_cast<uint8_t>(w);
+    return b;
+  };
+  const struct {
+    int w, h;
+    bool decodes;
+  } cases[] = {{64, 64, true}, {16384, 4096, false}};
+  for (const auto& c : cases) {
+    const Bytes b = claiming(c.w, c.h);
+    KitSurface s;
+    EXPECT_EQ(DecodeImage(b.data(), b.size(), &s), c.decodes) << c.w << " x " << c.h;
+    if (c.decodes) {
+      EXPECT_EQ(s.width, c.w);
+      EXPECT_EQ(s.height, c.h);
+    }
+  }
 }

@@ -78,6 +78,16 @@ namespace {
 // ---- JPEG -------------------------------------------------------------------------
 void JpegQuiet(j_common_ptr, int) {}
 
+// Every 8 x 8 block of a Huffman-coded JPEG takes at least one bit of the
+// file (its DC code), so n bytes hold at most 512 n pixels: a header claiming
+// more over a few bytes is refused before its pixels are allocated (the
+// decoder would fill what the file lacks with grey). Arithmetic coding has no
+// such floor.
+bool JpegDataCanFillImage(const jpeg_decompress_struct& c, size_t size) {
+  constexpr uint64_t kMostPixelsPerByte = 512;
+  return c.arith_code || uint64_t{c.image_width} * c.image_height <= uint64_t{size} * kMostPixelsPerByte;
+}
+
 bool DecodeJpeg(const uint8_t* data, size_t size, KitSurface* out) {
   jpeg_decompress_struct cinfo;
   JpegError err;
@@ -90,7 +100,8 @@ bool DecodeJpeg(const uint8_t* data, size_t size, KitSurface* out) {
   if (setjmp(err.jump) == 0) {
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK && SizeAllowed(cinfo.image_width, cinfo.image_height)) {
+    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK && SizeAllowed(cinfo.image_width, cinfo.image_height) &&
+        JpegDataCanFillImage(cinfo, size)) {
       cinfo.out_color_space = JCS_EXT_BGRA;
       jpeg_start_decompress(&cinfo);
       *result = MakeSurface(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), false);
