@@ -81,6 +81,25 @@ void BM_BilinearRotatedQuad(benchmark::State& st) {
   Report(st, sc.w, sc.h);
 }
 
+// A large image drawn turned and shrunk (a game's 8192 x 8192 picture at 10 %
+// zoom): the draw reads a few texels of each of many rows, so its cost must
+// follow the pixels drawn, not the area of the source they come from.
+void BM_RotatedShrunkLargeImage(benchmark::State& st) {
+  Scene sc(640, 480);
+  const int big = CreateRenderTarget(8192, 8192, 1);
+  KitSurface* s = FindImageSurface(big);
+  for (int y = 0; y < s->height; ++y)
+    for (int x = 0; x < s->width; ++x) s->Row(y)[x] = 0xFF000000u | uint32_t(x * 3 + y * 5);
+  SetSamplingMode(static_cast<int>(st.range(0)));
+  SetDrawBlend(1, 255);
+  for (auto _ : st) {
+    DrawImageRotatedF(sc.w / 2.0f, sc.h / 2.0f, 0.1, 0.5, big, 1);
+    benchmark::ClobberMemory();
+  }
+  SetSamplingMode(0);
+  DeleteImage(big);
+}
+
 void BM_NearestStretch2x(benchmark::State& st) {
   Scene sc(st.range(0), st.range(1));
   for (auto _ : st) {
@@ -179,6 +198,7 @@ BENCHMARK(BM_Pixman_Additive)->Apply(Dims);
 BENCHMARK(BM_MultiplyAlpha11)->Apply(Dims);
 BENCHMARK(BM_Pixman_MultiplyAlpha)->Apply(Dims);
 BENCHMARK(BM_BilinearRotatedQuad)->Apply(Dims);
+BENCHMARK(BM_RotatedShrunkLargeImage)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pixman_BilinearRotatedQuad)->Apply(Dims);
 BENCHMARK(BM_NearestStretch2x)->Apply(Dims);
 BENCHMARK(BM_Pixman_NearestStretch2x)->Apply(Dims);

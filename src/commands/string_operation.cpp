@@ -91,8 +91,10 @@ bool RefusedOutsideFolder(const std::string& path) {
   return true;
 }
 
+// The source is moved through the expansion into the target: a text of a
+// quarter gigabyte read from a file is not copied on its way.
 void Store(StringOp& s) {
-  const std::string expanded = s.it.ExpandText(s.source);
+  std::string expanded = s.it.ExpandText(std::move(s.source));
   std::string().swap(s.source);
   if (s.current.size() + expanded.size() > kLongestString) {
     ReportCommandError(FormatReportLine(TranslateText("【文字列操作】文字列が長すぎます。1つの文字列は %d バイトまでです。"),
@@ -101,7 +103,9 @@ void Store(StringOp& s) {
     return;
   }
   std::string result = std::move(s.current);
-  result += expanded;
+  if (result.empty()) result = std::move(expanded);
+  else result += expanded;
+  std::string().swap(expanded);
   const int32_t target = s.Target();
   if (IsNumberVariable(target)) {
     s.it.SetNumber(target, TextToNumber(result));
@@ -220,6 +224,8 @@ void ReadTextFile(StringOp& s) {
   } catch (const std::bad_alloc&) {
     s.source = "<NoFile>";
   }
+  // The file's bytes go before the text is stored.
+  std::vector<uint8_t>().swap(bytes);
   Store(s);
 }
 

@@ -126,6 +126,16 @@ bool ReadTileBlock(Data_MapFile& map, RecordReader& r) {
   return true;
 }
 
+// Whether the bytes left hold the tile block the info's size asks for (or the
+// marker of none), the smallest records of its events and the closing byte.
+bool TilesAndEventsFit(const Data_MapInfo& info, RecordReader& r) {
+  if (info.eventCount < 0 || !r.Need(4)) return false;
+  const bool stored = static_cast<int32_t>(RecordReader::LoadU32(r.data + r.pos)) != MAP_NO_TILE_BLOCK;
+  const uint64_t tiles = static_cast<uint64_t>(info.width) * static_cast<uint64_t>(info.height);
+  const uint64_t block = stored ? tiles * MAP_LAYER_COUNT * 4 : 4;
+  return block + static_cast<uint64_t>(info.eventCount) * kMinEventBytes + 1 <= r.Remaining();
+}
+
 // Events in ascending id order, equal ids in file order (files store them
 // ordered, so this is mostly a check).
 void SortEvents(std::vector<Data_MapEvent>& events) {
@@ -134,23 +144,25 @@ void SortEvents(std::vector<Data_MapEvent>& events) {
 }
 
 // The events keep their stored bytes in a store of the map: a copy of the
-// reader's bytes.
+// reader's bytes from the first event on (the tiles, most of a large map's
+// file, are in the layers already).
 bool ReadEvents(Data_MapFile& map, RecordReader& r) {
   const int32_t count = map.info.eventCount;
   if (!r.CheckCount(count, kMinEventBytes)) return false;
   map.events.reserve(static_cast<size_t>(count));
   MapFileStoreRef& file = map.StoredFile();
   file = MapFileStoreRef(new MapFileStore(r));
-  file->AdoptCopy(r);
+  RecordReader rest = file->AdoptRest(r);
   bool whole = true;
   for (int32_t i = 0; i < count && whole; ++i) {
-    r.PrefetchAhead();
-    whole = map.events.emplace_back(Data_MapEvent::Unread{}).Read(r, file);
+    rest.PrefetchAhead();
+    whole = map.events.emplace_back(Data_MapEvent::Unread{}).Read(rest, file);
     // A record cut short is not kept half read.
     if (!whole) map.events.pop_back();
   }
+  r.pos += rest.pos;
   SortEvents(map.events);
-  return whole;
+  return whole || r.Fail();
 }
 
 // The id of an event's self variables and information fields: in 64 bits,
@@ -333,9 +345,12 @@ bool ReadMapFileBody(Data_MapFile& map, RecordReader& r) {
   if (!ReadKnownVersion(r)) return false;
   Data_MapInfo info;
   if (!info.Read(r)) return false;
-  // A size that cannot be a map keeps the default info and its layers.
+  // A size that cannot be a map keeps the default info and its layers, and
+  // so does a file too short for the tiles and events its header claims:
+  // nothing is sized from the header before its bytes are known to be there.
   if (info.width < 1 || info.height < 1 || static_cast<int64_t>(info.width) * info.height > MAP_TILE_LIMIT)
     return r.Fail();
+  if (!TilesAndEventsFit(info, r)) return r.Fail();
   map.info = std::move(info);
   if (!ReadTileBlock(map, r)) return false;
   if (!ReadEvents(map, r)) return false;
@@ -366,8 +381,9 @@ bool Data_MapFile::Load(const std::string& name) {
     r.decode = decoder.decode;
     r.decodeContext = decoder.context;
     // The events keep their commands as stored, in a copy of the file's
-    // bytes (0.1 to 0.3 ms for the largest map): the loader's buffer stays
-    // with the loader for the checksum and the next file.
+    // bytes from the first event on (0.1 to 0.3 ms for the largest map):
+    // the loader's buffer stays with the loader for the checksum and the
+    // next file.
     read = ReadMapFileBody(*this, r);
     DataCursor.position = static_cast<int>(r.pos);
   } else {

@@ -2,6 +2,8 @@
 
 #include "gamedata/data_file.h"
 
+#include <algorithm>
+
 MapFileStore::MapFileStore(const RecordReader& r)
     : data_(r.data), size_(r.size), utf8_(r.utf8), waits_(r.utf8 || r.decode), convert_(r.convert) {
   textDecoding_.decode = r.utf8 ? nullptr : r.decode;
@@ -15,10 +17,13 @@ MapFileStore::~MapFileStore() {
   if (!owned_.empty()) ReturnDataFileBuffer(std::move(owned_));
 }
 
-void MapFileStore::AdoptCopy(RecordReader& r) {
-  owned_.assign(data_, data_ + size_);
+RecordReader MapFileStore::AdoptRest(const RecordReader& r) {
+  owned_.assign(data_ + std::min(r.pos, size_), data_ + size_);
   data_ = owned_.data();
-  r.data = data_;
+  size_ = owned_.size();
+  RecordReader rest = ReaderAt(0);
+  rest.failed = r.failed;
+  return rest;
 }
 
 RecordReader MapFileStore::ReaderAt(size_t offset) const {

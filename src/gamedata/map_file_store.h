@@ -25,15 +25,20 @@
 
 class MapFileStore {
  public:
-  // The bytes a reader reads (lent by the caller until AdoptCopy) and how it
+  // The bytes a reader reads (lent by the caller until AdoptRest) and how it
   // decodes texts.
   explicit MapFileStore(const RecordReader& r);
   MapFileStore(const MapFileStore&) = delete;
   MapFileStore& operator=(const MapFileStore&) = delete;
   ~MapFileStore();
 
-  // Holds a copy of the lent bytes from now on; the reader reads the copy.
-  void AdoptCopy(RecordReader& r);
+  // Holds a copy of the lent bytes from the reader's position on (the records
+  // still to be read; a map's tiles before them are in its layers) and gives
+  // a reader over the copy at its start, set up as `r`. Offsets into the
+  // store count from that position.
+  RecordReader AdoptRest(const RecordReader& r);
+  // The bytes held.
+  size_t Size() const { return size_; }
 
   // A reader over the bytes at `offset`, set up as the one they were read with.
   RecordReader ReaderAt(size_t offset) const;

@@ -127,6 +127,7 @@ int AddListFromMemory(const void* data, size_t size, int musicId) {
   const auto* p = static_cast<const uint8_t*>(data);
   Song song;
   if (!song.map.Read(p, size)) return MIDI_LIBRARY_FAILED;
+  if (song.map.Tracks() > MIDI_SYNTH_TRACK_LIMIT) return MIDI_LIBRARY_TOO_MANY_TRACKS;
   song.bytes = std::make_shared<const std::vector<uint8_t>>(p, p + size);
   B().list[musicId] = std::move(song);
   return MIDI_LIBRARY_OK;

@@ -10,6 +10,7 @@
 
 constexpr int MIDI_LIBRARY_OK = 0;
 constexpr int MIDI_LIBRARY_FAILED = 1;    // a call the player refused (a malformed song, an unknown id)
+constexpr int MIDI_LIBRARY_TOO_MANY_TRACKS = 2;  // a song of more tracks than the player loads
 constexpr int MIDI_LIBRARY_MISSING = 15;
 
 // Record sizes of GetPlayerStatus and GetSmfInformation.
@@ -38,6 +39,8 @@ void SetMasterVolume(int volume);
 // master volume. A buffer shorter than 20 bytes gets what fits.
 void GetPlayerStatus(uint8_t* buffer, int size);
 // Registers a Standard MIDI File under `musicId`, replacing one held there.
+// A song of more than MIDI_SYNTH_TRACK_LIMIT tracks is refused
+// (MIDI_LIBRARY_TOO_MANY_TRACKS): the player would load only some of them.
 int AddListFromMemory(const void* data, size_t size, int musicId);
 void DeleteListItem(int musicId);
 void ClearList();

@@ -12,6 +12,7 @@
 #include "gamedata/game_files.h"
 #include "gamedata/startup_values.h"
 #include "messages/messages.h"
+#include "platform/sound/midi_synth.h"
 #include "shellstate/game_system.h"
 #include "sound/game_sound.h"
 #include "sound/midi_library.h"
@@ -47,6 +48,14 @@ void SayUndecodableOnce(std::set<std::string>& said, const std::string& path) {
   if (!said.insert(path).second) return;
   std::fprintf(stderr, "vesk-game: %s holds no sound that can be played (empty, damaged or of another format)\n",
                path.c_str());
+}
+
+// The same for a MIDI song the player refused (`result` of its registration).
+void SayRefusedMidiOnce(std::set<std::string>& said, const std::string& path, int result) {
+  if (result == MIDI_LIBRARY_FAILED) SayUndecodableOnce(said, path);
+  if (result != MIDI_LIBRARY_TOO_MANY_TRACKS || !said.insert(path).second) return;
+  std::fprintf(stderr, "vesk-game: %s has more than %d tracks, more than the MIDI player plays: it stays silent\n",
+               path.c_str(), MIDI_SYNTH_TRACK_LIMIT);
 }
 
 void ReportAtCommand(const char* heading, const std::string& message) {
@@ -119,9 +128,9 @@ void Game_Sound::PrepareSoundLists() {
       midiFlags[row] = -1;
       continue;
     }
-    if (MidiAvailable == 1 &&
-        MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1) == MIDI_LIBRARY_FAILED)
-      SayUndecodableOnce(undecodableFilesSaid, BasePath + name);
+    if (MidiAvailable == 1)
+      SayRefusedMidiOnce(undecodableFilesSaid, BasePath + name,
+                         MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1));
     midiFlags[row] = 1;
   }
   listsPrepared = true;
@@ -187,8 +196,8 @@ void Game_Sound::LoadFile(int kind, int row, const std::string& name) {
     return;
   }
   if (kind == SOUND_KIND_BGM && rowFlagged && midiFlags[row] == 1) {
-    if (MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1) == MIDI_LIBRARY_FAILED)
-      SayUndecodableOnce(undecodableFilesSaid, path);
+    SayRefusedMidiOnce(undecodableFilesSaid, path,
+                       MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1));
     return;
   }
   if (kind == SOUND_KIND_BGM) MidiLibrary::DeleteListItem(row + 1);

@@ -29,6 +29,15 @@ std::vector<uint8_t> Song(int endTick = 3840) {
                 {"end_tick", endTick}});
 }
 
+// A song of `tracks` tracks in all (its tempo track counted), one note each.
+std::vector<uint8_t> SongOfTracks(int tracks) {
+  json list = json::array();
+  for (int t = 1; t < tracks; ++t)
+    list.push_back({{"channel", t % 9}, {"notes", json::array({{{"tick", 0}, {"length", 480}, {"key", 60}}})}});
+  return Build({{"format", "midi"}, {"division", 480}, {"tempos", json::array({{{"tick", 0}, {"bpm", 120}}})},
+                {"tracks", list}});
+}
+
 int32_t Field(const uint8_t* record, int index) {
   int32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | record[index * 4 + i];
@@ -221,6 +230,33 @@ TEST_F(MidiTest, ASongThePlayerCannotLoadNeverHangsTheMixer) {
   if (MidiLibrary::AddListFromMemory(song.data(), song.size(), 1) == MIDI_LIBRARY_OK) MidiLibrary::Play(1, 0, 0);
   MixFrames(KIT_MIX_RATE / 10);
   SUCCEED();
+}
+
+// The synthesiser's player loads no more tracks than the limit: a larger song
+// is refused when it is registered, with its name and its track count.
+TEST_F(MidiTest, ASongOfMoreTracksThanThePlayerLoadsIsRefused) {
+  ASSERT_EQ(MidiLibrary::Load(), 0);
+  struct Case {
+    int tracks;
+    int result;
+  } cases[] = {{MIDI_SYNTH_TRACK_LIMIT, MIDI_LIBRARY_OK},
+               {MIDI_SYNTH_TRACK_LIMIT + 1, MIDI_LIBRARY_TOO_MANY_TRACKS},
+               {2000, MIDI_LIBRARY_TOO_MANY_TRACKS}};
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> song = SongOfTracks(c.tracks);
+    EXPECT_EQ(MidiLibrary::AddListFromMemory(song.data(), song.size(), 1), c.result) << c.tracks;
+  }
+}
+
+// A song the player fails to load (here: past its track limit, with the
+// tracks before the limit loaded) ends the playing; it is not loaded anew in
+// every block.
+TEST_F(MidiTest, ASongThePlayerFailsToLoadStopsThePlaying) {
+  ASSERT_EQ(MidiLibrary::Load(), 0);
+  const std::vector<uint8_t> song = SongOfTracks(MIDI_SYNTH_TRACK_LIMIT * 2);
+  MidiSynthPlay(std::make_shared<const std::vector<uint8_t>>(song), 0, 0);
+  MixFrames(KIT_MIX_RATE / 10);
+  EXPECT_EQ(MidiSynthStateNow(), MIDI_SYNTH_STOPPED);
 }
 
 TEST_F(MidiTest, AMalformedSongIsRefusedAndItsIdPlaysNothing) {

@@ -1,7 +1,8 @@
 // The string operation's file operations where the process gets in the way:
 // a file larger than the memory the process may take reads as "<NoFile>"
-// (as one that cannot be opened) and the game goes on; a folder list goes
-// by path and leaves the current folder alone.
+// (as one that cannot be opened) and the game goes on, one that fits three
+// times over is read whole; a folder list goes by path and leaves the
+// current folder alone.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -61,6 +62,29 @@ TEST_F(StringOperationFiles, AFileLargerThanTheMemoryLeftReadsAsNoFile) {
     EXPECT_EXIT(ReadUnderAMemoryLimit(c.flags), ::testing::ExitedWithCode(0), "");
   }
   fs::remove("huge.bin");
+}
+
+// A text read whole needs little more than twice its size on its way into
+// the variable (its decoded text and the expanded one), not a copy at every step.
+TEST_F(StringOperationFiles, ATextFileIsReadWithinThreeTimesItsSize) {
+  if (test_support::kUnderAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
+  const std::string line = "0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+  const int64_t size = 48 * kMiB / static_cast<int64_t>(line.size()) * static_cast<int64_t>(line.size());
+  {
+    std::ofstream out("text.txt", std::ios::binary);
+    for (int64_t written = 0; written < size; written += static_cast<int64_t>(line.size())) out << line;
+  }
+  auto readUnderALimit = [&] {
+    const rlim_t most = static_cast<rlim_t>(test_support::AddressSpaceInUse() + 3 * size);
+    const rlimit limit{most, most};
+    setrlimit(RLIMIT_AS, &limit);
+    Common(0, {Cmd(CMD_STRING_OPERATION, {S + 1, 0x500, 0}, 0, {"text.txt"})});
+    Start(0);
+    Frame();
+    _exit(static_cast<int64_t>(Str(1).size()) == size ? 0 : 1);
+  };
+  EXPECT_EXIT(readUnderALimit(), ::testing::ExitedWithCode(0), "");
+  fs::remove("text.txt");
 }
 
 TEST_F(StringOperationFiles, FolderListGoesByPathFromTheGameFolder) {

@@ -50,6 +50,9 @@ class MapFileTest : public MapFolderTest {
   }
 };
 
+// The tiles of a constructed map (20 x 15).
+constexpr size_t kDefaultMapTiles = 300;
+
 // Every layer holds width x height tiles of the info: what the map world
 // relies on whatever the load did.
 void ExpectLayersFitInfo(const Data_MapFile& map) {
@@ -427,6 +430,8 @@ TEST_F(MapFileTest, DamagedHeadersAndSizesGiveTheDamagedMessageAndDefaultLayers)
       {"a size whose product overflows", {{"width", 0x10000}, {"height", 0x10000}}},
       {"event count past the end", {{"event_count", 1000000}}},
       {"negative event count", {{"event_count", -1}}},
+      {"the largest map without tiles, its event count past the end",
+       {{"width", 4096}, {"height", 4096}, {"event_count", 1000000}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -438,6 +443,8 @@ TEST_F(MapFileTest, DamagedHeadersAndSizesGiveTheDamagedMessageAndDefaultLayers)
     ExpectDamagedMessage("bad.mps");
     ExpectLayersFitInfo(map);
     EXPECT_LE(static_cast<int64_t>(map.info.width) * map.info.height, MAP_TILE_LIMIT);
+    // Nothing was sized from the header of a file that cannot hold it.
+    EXPECT_EQ(map.layers[0].size(), kDefaultMapTiles);
     EXPECT_TRUE(map.events.empty());
   }
 }
@@ -491,6 +498,22 @@ TEST_F(MapFileTest, StoredTileBlockMustLieInTheFile) {
   EXPECT_FALSE(map.Load("block.mps"));
   ExpectDamagedMessage("block.mps");
   ExpectLayersFitInfo(map);
+  EXPECT_EQ(map.layers[0].size(), kDefaultMapTiles);
+}
+
+// The events keep the bytes they were read from; the tiles before them,
+// nearly all of a large map's file, are not kept a second time.
+TEST_F(MapFileTest, TheEventsKeepTheirBytesWithoutTheTiles) {
+  Data_MapFile map;
+  ASSERT_TRUE(BuildAndLoad(json{{"format", "map"}, {"width", 1000}, {"height", 1000}, {"layers", {1, 2, 3}},
+                                {"events", {{{"id", 4}, {"pages", {{{"commands", {{101, {0}, {{"strings", {"Hi"}}}}}}}}}}}}},
+                           map));
+  ASSERT_TRUE(map.StoredFile());
+  EXPECT_LT(map.StoredFile()->Size(), 1000u);
+  EXPECT_EQ(map.Tile(2, 999, 999), 3);
+  const EventCommandList& commands = map.events[0].pages[0].commands.List();
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].Strings()[0], "Hi");
 }
 
 TEST_F(MapFileTest, EveryCutOfAFileIsDamaged) {

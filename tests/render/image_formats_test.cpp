@@ -1,15 +1,20 @@
 // Image formats read by the kit: BMP in every layout Windows games ship (headers,
-// depths, bit fields, run-length data, short palettes), hostile BMP data, and
-// TIFF files written by libtiff read back pixel for pixel.
+// depths, bit fields, run-length data, short palettes), hostile BMP data,
+// TIFF files written by libtiff read back pixel for pixel, and PNG and JPEG
+// headers that claim more pixels than their data can hold.
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "image_writer.h"
+#include "platform/image/image_table.h"
 #include "render_test_util.h"
 
 namespace fs = std::filesystem;
@@ -470,5 +475,79 @@ TEST_F(TiffTest, StoredPremultipliedAlphaComesBackStraight) {
   for (size_t i = 0; i < argb.size(); ++i) {
     EXPECT_EQ(got[i] >> 24, argb[i] >> 24) << i;
     for (int sh : {16, 8, 0}) EXPECT_NEAR(Ch(got[i], sh), Ch(argb[i], sh), 1) << i << " " << sh;
+  }
+}
+
+// A PNG header may claim far more pixels than its compressed data can hold
+// (deflate makes at most 1032 bytes of one): such a file is refused before
+// its pixels are allocated; a real image, however well it compresses, is not.
+TEST(PngDataSize, AClaimBeyondWhatTheDataCanInflateToIsRefused) {
+  auto png = [](int w, int h, nlohmann::json shapes) {
+    return gamebuild::BuildImageFile({{"width", w}, {"height", h}, {"fill", {0, 0, 0, 255}}, {"shapes", shapes}});
+  };
+  const Bytes small = png(64, 64, {{{"grid", {8, 8}}}});
+  // One colour over 16 Mi pixels: the best compression a real image gets.
+  const Bytes plain = png(4096, 4096, nlohmann::json::array());
+  auto claiming = [](Bytes file, uint32_t w, uint32_t h) {
+    for (int i = 0; i < 4; ++i) {
+      file[16 + i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+      file[20 + i] = static_cast<uint8_t>(h >> (24 - 8 * i));
+    }
+    return file;
+  };
+  const struct {
+    const char* what;
+    Bytes file;
+    bool fits;
+  } cases[] = {
+      {"a small image", small, true},
+      {"one colour over 4096 x 4096", plain, true},
+      {"a small image claiming 16384 x 4096", claiming(small, 16384, 4096), false},
+      {"a small image claiming 4096 x 1", claiming(small, 4096, 1), true},
+      {"a large image cut in its data", Bytes(plain.begin(), plain.begin() + static_cast<long>(plain.size() / 2)),
+       false},
+      {"no header chunk", Bytes(small.begin(), small.begin() + 20), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PngDataCanFillImage(c.file.data(), c.file.size()), c.fits) << c.what;
+}
+
+// A JPEG's blocks take at least a bit each: a header claiming far more pixels
+// than its bytes can code is refused, where the decoder would have made the
+// whole claimed image, grey beyond the data.
+TEST_F(ImageFormatsTest, AJpegClaimingMorePixelsThanItsBytesCodeIsRefused) {
+  const fs::path file = fs::temp_directory_path() / ("vesk_claim_" + std::to_string(::getpid()) + ".jpg");
+  const int screen = CreateRenderTarget(64, 64, 0);
+  ASSERT_GT(screen, 0);
+  SetDrawTarget(screen);
+  DrawRectangle(0, 0, 64, 64, 0xFF3080C0u, 1);
+  ASSERT_EQ(SaveDrawTargetJpeg(0, 0, 64, 64, file.c_str(), 90, 0), 0);
+  SetDrawTarget(KIT_BACK_SCREEN);
+  std::ifstream in(file, std::ios::binary);
+  const Bytes jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(file);
+  // The frame header: marker, length, precision, then height and width.
+  const Bytes marker = {0xFF, 0xC0};
+  const auto frame = std::search(jpeg.begin(), jpeg.end(), marker.begin(), marker.end());
+  ASSERT_NE(frame, jpeg.end());
+  auto claiming = [&](int w, int h) {
+    Bytes b = jpeg;
+    const size_t at = static_cast<size_t>(frame - jpeg.begin()) + 5;
+    b[at] = static_cast<uint8_t>(h >> 8), b[at + 1] = static_cast<uint8_t>(h);
+    b[at + 2] = static_cast<uint8_t>(w >> 8), b[at + 3] = static_cast<uint8_t>(w);
+    return b;
+  };
+  const struct {
+    int w, h;
+    bool decodes;
+  } cases[] = {{64, 64, true}, {16384, 4096, false}};
+  for (const auto& c : cases) {
+    const Bytes b = claiming(c.w, c.h);
+    KitSurface s;
+    EXPECT_EQ(DecodeImage(b.data(), b.size(), &s), c.decodes) << c.w << " x " << c.h;
+    if (c.decodes) {
+      EXPECT_EQ(s.width, c.w);
+      EXPECT_EQ(s.height, c.h);
+    }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "gamebuild.h"
 #include "gamedata/startup_values.h"
+#include "platform/sound/midi_synth.h"
 #include "sound/midi_library.h"
 
 namespace sound_test {
@@ -99,14 +100,21 @@ TEST_F(MidiMusic, SongGivenByNamePlaysFromItsSpareRowAndUpdatesInPlace) {
 TEST_F(MidiMusic, AMidiFileThatCannotBeReadIsNamedOnce) {
   WriteBytes("empty.mid", "");
   WriteBytes("cut.mid", "MThd\0\0\0\x06\0\x01");
+  nlohmann::json many = nlohmann::json::parse(R"({"path": "Data/many.mid", "format": "midi", "tracks": []})");
+  for (int t = 0; t <= MIDI_SYNTH_TRACK_LIMIT; ++t)
+    many["tracks"].push_back({{"channel", t % 9}, {"notes", nlohmann::json::array({{{"tick", 0}, {"length", 480}, {"key", 60}}})}});
+  const std::vector<uint8_t> manyBytes = gamebuild::BuildFile(many);
+  WriteBytes("many.mid", std::string(manyBytes.begin(), manyBytes.end()));
   SetRow(SOUND_KIND_BGM, 3, "empty.mid");
   ToneRow(SOUND_KIND_BGM, 1);
   ::testing::internal::CaptureStderr();
   GameSound.Play(SOUND_KIND_BGM, 1, 0, 0, 0);
   for (int i = 0; i < 2; ++i) GameSound.PlayFile(SOUND_KIND_BGM, 0, 0, 100, 100, 0, "cut.mid");
+  for (int i = 0; i < 2; ++i) GameSound.PlayFile(SOUND_KIND_BGM, 0, 0, 100, 100, 0, "many.mid");
   const std::string tail = " holds no sound that can be played (empty, damaged or of another format)\n";
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "vesk-game: Data/empty.mid" + tail + "vesk-game: Data/cut.mid" + tail);
+            "vesk-game: Data/empty.mid" + tail + "vesk-game: Data/cut.mid" + tail +
+                "vesk-game: Data/many.mid has more than 128 tracks, more than the MIDI player plays: it stays silent\n");
 }
 
 TEST_F(MidiMusic, WithoutTheBindingMidiRowsStaySilent) {

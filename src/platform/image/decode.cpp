@@ -24,12 +24,16 @@ bool SizeAllowed(int64_t w, int64_t h) {
 }
 
 // ---- PNG --------------------------------------------------------------------------
+uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
 bool DecodePng(const uint8_t* data, size_t size, KitSurface* out) {
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, data, size)) return false;
-  if (!SizeAllowed(img.width, img.height)) {
+  if (!SizeAllowed(img.width, img.height) || !PngDataCanFillImage(data, size)) {
     png_image_free(&img);
     return false;
   }
@@ -43,8 +47,46 @@ bool DecodePng(const uint8_t* data, size_t size, KitSurface* out) {
   return true;
 }
 
+}  // namespace
+
+bool PngDataCanFillImage(const uint8_t* data, size_t size) {
+  // The header chunk comes first: its length and type, then width, height,
+  // bit depth and colour type.
+  constexpr size_t kHeaderEnd = 8 + 8 + 13;
+  if (size < kHeaderEnd + 4 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+  const uint64_t width = BigEndian32(data + 16), height = BigEndian32(data + 20);
+  const uint64_t depth = data[24];
+  static constexpr uint8_t kChannelsOfColourType[7] = {1, 0, 3, 1, 2, 0, 4};
+  const uint64_t channels = data[25] < 7 ? kChannelsOfColourType[data[25]] : 0;
+  // The pixels' bits alone, without the filter bytes: an interlaced image
+  // needs at least as many.
+  const uint64_t pixelBytes = width * height * channels * depth / 8;
+  uint64_t compressed = 0;
+  for (size_t at = kHeaderEnd + 4; size - at >= 12;) {
+    const uint64_t length = BigEndian32(data + at);
+    if (length > size - at - 12) break;
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) compressed += length;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+    at += 12 + static_cast<size_t>(length);
+  }
+  constexpr uint64_t kMostInflation = 1032;
+  return pixelBytes <= compressed * kMostInflation + 1024;
+}
+
+namespace {
+
 // ---- JPEG -------------------------------------------------------------------------
 void JpegQuiet(j_common_ptr, int) {}
+
+// Every 8 x 8 block of a Huffman-coded JPEG takes at least one bit of the
+// file (its DC code), so n bytes hold at most 512 n pixels: a header claiming
+// more over a few bytes is refused before its pixels are allocated (the
+// decoder would fill what the file lacks with grey). Arithmetic coding has no
+// such floor.
+bool JpegDataCanFillImage(const jpeg_decompress_struct& c, size_t size) {
+  constexpr uint64_t kMostPixelsPerByte = 512;
+  return c.arith_code || uint64_t{c.image_width} * c.image_height <= uint64_t{size} * kMostPixelsPerByte;
+}
 
 bool DecodeJpeg(const uint8_t* data, size_t size, KitSurface* out) {
   jpeg_decompress_struct cinfo;
@@ -58,7 +100,8 @@ bool DecodeJpeg(const uint8_t* data, size_t size, KitSurface* out) {
   if (setjmp(err.jump) == 0) {
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK && SizeAllowed(cinfo.image_width, cinfo.image_height)) {
+    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK && SizeAllowed(cinfo.image_width, cinfo.image_height) &&
+        JpegDataCanFillImage(cinfo, size)) {
       cinfo.out_color_space = JCS_EXT_BGRA;
       jpeg_start_decompress(&cinfo);
       *result = MakeSurface(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), false);

@@ -10,6 +10,12 @@
 // False for anything it cannot read whole; sizes are checked before allocation.
 bool DecodeImage(const uint8_t* data, size_t size, KitSurface* out);
 
+// Whether the image data chunks of a PNG (its header read by libpng already)
+// hold enough compressed bytes to inflate to the pixels its header claims,
+// deflate making at most 1032 bytes of one. A header claiming a huge image
+// over a few bytes is refused before its pixels are allocated.
+bool PngDataCanFillImage(const uint8_t* data, size_t size);
+
 // Turns a surface into one grey value per pixel (luminance, rounded).
 std::vector<uint8_t> SurfaceLuminance(const KitSurface& s);
 inline uint8_t Luminance(uint32_t p) {

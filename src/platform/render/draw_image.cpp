@@ -116,20 +116,30 @@ void ReadSourceBox(const KitSurface& src, int u0, int v0, int u1, int v1) {
 //   each source row prefetched or loaded a few segments before the first
 //   segment that reads it, measured 6.4-9.2 ms nearest and 9.9-17.6 ms
 //   bilinear against 6.5-6.9 and 9.8 ms.
+// A box of more cache lines than the draw has pixels (a large image drawn
+// shrunk) is not read: the draw touches fewer lines than the read would.
+//   BM_RotatedShrunkLargeImage (8192 x 8192 at 10 %, one core, load 8-12):
+//   nearest 16.8-19.3 -> 2.1 ms, bilinear 20.5-24.0 -> 6.0-6.3 ms; the 200
+//   rotated pictures of bench_pictures are unchanged (6.2 and 9.3 ms).
 void ReadSegmentsSource(const KitSurface& src, const std::vector<render_simd::MappedSegment>& segments, int64_t dU,
                         int64_t dV) {
   if (segments.empty()) return;
   int64_t u0 = INT64_MAX, v0 = INT64_MAX, u1 = INT64_MIN, v1 = INT64_MIN;
+  int64_t pixels = 0;
   for (const render_simd::MappedSegment& g : segments) {
     const int64_t ue = g.u + (g.n - 1) * dU, ve = g.v + (g.n - 1) * dV;
     u0 = std::min({u0, int64_t{g.u}, ue});
     u1 = std::max({u1, int64_t{g.u}, ue});
     v0 = std::min({v0, int64_t{g.v}, ve});
     v1 = std::max({v1, int64_t{g.v}, ve});
+    pixels += g.n;
   }
   auto clampTo = [](int64_t v, int n) { return static_cast<int>(std::clamp<int64_t>(v, 0, n - 1)); };
-  ReadSourceBox(src, clampTo(u0 >> 16, src.width), clampTo(v0 >> 16, src.height), clampTo((u1 >> 16) + 1, src.width),
-                clampTo((v1 >> 16) + 1, src.height));
+  const int bu0 = clampTo(u0 >> 16, src.width), bv0 = clampTo(v0 >> 16, src.height);
+  const int bu1 = clampTo((u1 >> 16) + 1, src.width), bv1 = clampTo((v1 >> 16) + 1, src.height);
+  const int64_t lines = (int64_t{bu1 - bu0} / 16 + 1) * (int64_t{bv1} - bv0 + 1);
+  if (lines > pixels) return;
+  ReadSourceBox(src, bu0, bv0, bu1, bv1);
 }
 
 // The draw with sampling fused into the blend (render_simd::BlendMapped), each

@@ -70,6 +70,7 @@ class SynthStream : public SoundDecoder {
 
  private:
   void StartPlayer(int64_t tick) {
+    startedAt_ = tick;
     player_ = new_fluid_player(synth_);
     if (!player_) return;
     fluid_player_set_playback_callback(player_, KeyShiftEvent, this);
@@ -88,9 +89,13 @@ class SynthStream : public SoundDecoder {
     if (!player_ || state_.load(std::memory_order_relaxed) != MIDI_SYNTH_PLAYING) return;
     // The player's clock runs on past the last event; its end is the song's length.
     const int total = fluid_player_get_total_ticks(player_);
-    const bool atEnd = total > 0 && fluid_player_get_current_tick(player_) >= total;
+    const int tick = fluid_player_get_current_tick(player_);
+    const bool atEnd = total > 0 && tick >= total;
     if (!atEnd && fluid_player_get_status(player_) != FLUID_PLAYER_DONE) return;
-    const bool played = total > 0;
+    // A player done where it started has played nothing: it failed to load
+    // the song, perhaps after some of its tracks. Loading it again would cost
+    // the whole file in every block for ever.
+    const bool played = atEnd || (total > 0 && tick > startedAt_);
     fluid_player_stop(player_);
     delete_fluid_player(player_);
     player_ = nullptr;
@@ -147,6 +152,7 @@ class SynthStream : public SoundDecoder {
 
   fluid_settings_t* settings_;
   fluid_player_t* player_ = nullptr;
+  int64_t startedAt_ = 0;  // the tick the player started from
   SoundBytes song_;
   double tempo_ = 1.0;
   float gain_ = 1.0f;

@@ -22,6 +22,9 @@ bool OpenMidiSynth(std::string* tried);
 bool MidiSynthIsOpen();
 void CloseMidiSynth();
 
+// The most tracks a song may have: FluidSynth's file player loads no more.
+constexpr int MIDI_SYNTH_TRACK_LIMIT = 128;
+
 enum MidiSynthState { MIDI_SYNTH_STOPPED = 0, MIDI_SYNTH_PLAYING = 1, MIDI_SYNTH_PAUSED = 2 };
 
 // Plays a Standard MIDI File (already checked) from `startTick`, looping to its
