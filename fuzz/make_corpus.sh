@@ -251,12 +251,19 @@ cat >"$work/compile.json" <<'JSON'
       [499, [], {"indent": 1}],
       [498, []],
       [250, [0, 2000002, 0, 0, 2000001]],
-      [250, [0, 5, 0, 4096, 2000003]]]}]}
+      [250, [0, 5, 0, 4096, 2000003]]]}]},
+  {"path": "runs/CommonEvent.dat", "format": "common_event", "events": [
+    {"name": "runs", "commands": [
+      [121, [15999999, 7, 0, 65548, 984000101]],
+      [121, [500000000, 2000000, 0, 65544, 600000000]],
+      [121, [4000000, 1, 2, 90124, 399999]]]}]}
 ]}
 JSON
 build_game compile
 mkdir -p "$corpus/fuzz_compile"
 body "$work/compile/CommonEvent.dat" "$corpus/fuzz_compile/database_cells.body"
+# Set-variable runs through the IDs that name nothing, into the cells after them.
+body "$work/compile/runs/CommonEvent.dat" "$corpus/fuzz_compile/empty_id_runs.body"
 
 # ---- text files read by the string operation --------------------------------------
 cat >"$work/texts.json" <<'JSON'

@@ -413,6 +413,19 @@ int64_t SilentRunSpanEnd(int64_t id) {
   return -1;
 }
 
+// The last ID of the database type block (a million IDs: rows by items)
+// that holds `id` when no ID of that block names a number variable, else -1.
+// A database ID's kind follows from its type and item alone, so the hundred
+// items of the block's first row speak for all its rows.
+constexpr int32_t kDatabaseTypeIds = 1000000;
+int64_t NumberlessTypeBlockEnd(int32_t id) {
+  if (id < VARID_USER_DB_BASE) return -1;
+  const int32_t blockStart = id - id % kDatabaseTypeIds;
+  for (int32_t item = 0; item < 100; ++item)
+    if (IsNumberVariable(blockStart + item)) return -1;
+  return int64_t{blockStart} + kDatabaseTypeIds - 1;
+}
+
 // Whether working out the right side again changes nothing and gives the
 // same value while no target is written: each operand a literal, or a normal
 // or reserve variable (read in place, a missing one as 0 without a report),
@@ -448,6 +461,7 @@ bool ExecSetVariable(Game_Interpreter& in) {
     const int64_t type = in.ResolvedArg(5), row = in.ResolvedArg(6), item = in.ResolvedArg(7);
     databaseCell = WrapInt32(int64_t{SETVAR_DATABASE_TARGET} + type * 1000000 + row * 100 + item);
   }
+  int32_t blockLookedAt = -1;
   for (int64_t k = 0; k <= last; ++k) {
     const int64_t id = databaseTarget ? databaseCell : int64_t{first} + k;
     if (id > std::numeric_limits<int32_t>::max()) break;  // a run past the last ID ends there
@@ -455,9 +469,19 @@ bool ExecSetVariable(Game_Interpreter& in) {
     int32_t target = targetArg;
     if (options & SETVAR_INDIRECT_TARGET) target = in.GetNumber(targetArg);
     if (!IsNumberVariable(target)) {
-      if (!single) continue;
-      AssignString(in, target, options);
-      return true;
+      if (single) {
+        AssignString(in, target, options);
+        return true;
+      }
+      // Nothing at all is done for such a target; a run over the three
+      // database spans took 2 s (7 ns a target) without a frame drawn. Each
+      // type block is looked at once.
+      if (!(options & SETVAR_INDIRECT_TARGET) && target / kDatabaseTypeIds != blockLookedAt) {
+        blockLookedAt = target / kDatabaseTypeIds;
+        const int64_t blockEnd = NumberlessTypeBlockEnd(target);
+        if (blockEnd >= 0) k = std::min(last, blockEnd - first);
+      }
+      continue;
     }
     if (!AssignNumber(in, targetArg, target, options)) return true;
     // A run of a billion IDs that name nothing would keep the game from
