@@ -335,3 +335,25 @@ for f in avi mp4 mpg ogv; do
   cp "$work/movies/m.$f" "$corpus/fuzz_movie/seed.$f"
   cp "$work/movies/t.$f" "$corpus/fuzz_movie/seed_tone.$f"
 done
+# ---- archive key files and archive headers -------------------------------------
+# fuzz_archive_keyfile takes a form byte: even, a whole file follows; odd, the
+# unscrambled body follows (the target adds its checksum and scrambles it).
+mkdir -p "$corpus/fuzz_archive_keyfile"
+keyfile_seed() {  # NAME [keyfile options...]
+  local name="$1"; shift
+  "$gamebuild" keyfile "$work/$name.key" "$@" >/dev/null
+  { printf '\000'; cat "$work/$name.key"; } >"$corpus/fuzz_archive_keyfile/$name.seed"
+}
+keyfile_seed kind10_pak --key-kind 10 --extension .pak --seed 1
+keyfile_seed kind11 --key-kind 11 --seed 77
+keyfile_seed own_key_resource --key "own key text" --extension .resource --seed 4096
+# Bodies: the mark, layout 1, an extension index, the key's length and text.
+python3 - "$corpus/fuzz_archive_keyfile" <<'PY'
+import sys
+folder = sys.argv[1]
+for name, ext, key in (("body_bin", 3, b"KEY"), ("body_no_extension", 255, b"k" * 63)):
+    body = b"VESK-KEY" + bytes([1, ext, len(key)]) + key
+    open(f"{folder}/{name}.seed", "wb").write(b"\x01" + body + bytes(120 - len(body)))
+PY
+# The header of an archive, as the probe reads it.
+{ printf '\000'; head -c 64 "$corpus/fuzz_archive/plain"; } >"$corpus/fuzz_archive_keyfile/archive_header.seed"
