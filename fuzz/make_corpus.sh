@@ -235,6 +235,13 @@ for f in pcm16.wav adpcm.wav ulaw.wav loop.ogg; do
   { printf '\x05'; cat "$work/sounds/$f"; } >"$corpus/fuzz_sound/$f"
 done
 cp "$work/sounds/song.mid" "$corpus/fuzz_midi/song.mid"
+# MP3 and Opus, encoded from a builder WAV by the encoders the decoder tests use.
+lame --quiet -b 32 "$work/sounds/pcm16.wav" "$work/sounds/tone.mp3"
+opusenc --quiet --serial 1 --comment LOOPSTART=100 --comment LOOPLENGTH=300 \
+  "$work/sounds/pcm16.wav" "$work/sounds/loop.opus"
+for f in tone.mp3 loop.opus; do
+  { printf '\x05'; cat "$work/sounds/$f"; } >"$corpus/fuzz_sound/$f"
+done
 
 # ---- compiled common events: loops and database cells by computed rows ----------
 cat >"$work/compile.json" <<'JSON'
