@@ -235,6 +235,13 @@ for f in pcm16.wav adpcm.wav ulaw.wav loop.ogg; do
   { printf '\x05'; cat "$work/sounds/$f"; } >"$corpus/fuzz_sound/$f"
 done
 cp "$work/sounds/song.mid" "$corpus/fuzz_midi/song.mid"
+# MP3 and Opus, encoded from a builder WAV by the encoders the decoder tests use.
+lame --quiet -b 32 "$work/sounds/pcm16.wav" "$work/sounds/tone.mp3"
+opusenc --quiet --serial 1 --comment LOOPSTART=100 --comment LOOPLENGTH=300 \
+  "$work/sounds/pcm16.wav" "$work/sounds/loop.opus"
+for f in tone.mp3 loop.opus; do
+  { printf '\x05'; cat "$work/sounds/$f"; } >"$corpus/fuzz_sound/$f"
+done
 
 # ---- compiled common events: loops and database cells by computed rows ----------
 cat >"$work/compile.json" <<'JSON'
@@ -251,12 +258,19 @@ cat >"$work/compile.json" <<'JSON'
       [499, [], {"indent": 1}],
       [498, []],
       [250, [0, 2000002, 0, 0, 2000001]],
-      [250, [0, 5, 0, 4096, 2000003]]]}]}
+      [250, [0, 5, 0, 4096, 2000003]]]}]},
+  {"path": "runs/CommonEvent.dat", "format": "common_event", "events": [
+    {"name": "runs", "commands": [
+      [121, [15999999, 7, 0, 65548, 984000101]],
+      [121, [500000000, 2000000, 0, 65544, 600000000]],
+      [121, [4000000, 1, 2, 90124, 399999]]]}]}
 ]}
 JSON
 build_game compile
 mkdir -p "$corpus/fuzz_compile"
 body "$work/compile/CommonEvent.dat" "$corpus/fuzz_compile/database_cells.body"
+# Set-variable runs through the IDs that name nothing, into the cells after them.
+body "$work/compile/runs/CommonEvent.dat" "$corpus/fuzz_compile/empty_id_runs.body"
 
 # ---- text files read by the string operation --------------------------------------
 cat >"$work/texts.json" <<'JSON'
@@ -328,3 +342,25 @@ for f in avi mp4 mpg ogv; do
   cp "$work/movies/m.$f" "$corpus/fuzz_movie/seed.$f"
   cp "$work/movies/t.$f" "$corpus/fuzz_movie/seed_tone.$f"
 done
+# ---- archive key files and archive headers -------------------------------------
+# fuzz_archive_keyfile takes a form byte: even, a whole file follows; odd, the
+# unscrambled body follows (the target adds its checksum and scrambles it).
+mkdir -p "$corpus/fuzz_archive_keyfile"
+keyfile_seed() {  # NAME [keyfile options...]
+  local name="$1"; shift
+  "$gamebuild" keyfile "$work/$name.key" "$@" >/dev/null
+  { printf '\000'; cat "$work/$name.key"; } >"$corpus/fuzz_archive_keyfile/$name.seed"
+}
+keyfile_seed kind10_pak --key-kind 10 --extension .pak --seed 1
+keyfile_seed kind11 --key-kind 11 --seed 77
+keyfile_seed own_key_resource --key "own key text" --extension .resource --seed 4096
+# Bodies: the mark, layout 1, an extension index, the key's length and text.
+python3 - "$corpus/fuzz_archive_keyfile" <<'PY'
+import sys
+folder = sys.argv[1]
+for name, ext, key in (("body_bin", 3, b"KEY"), ("body_no_extension", 255, b"k" * 63)):
+    body = b"VESK-KEY" + bytes([1, ext, len(key)]) + key
+    open(f"{folder}/{name}.seed", "wb").write(b"\x01" + body + bytes(120 - len(body)))
+PY
+# The header of an archive, as the probe reads it.
+{ printf '\000'; head -c 64 "$corpus/fuzz_archive/plain"; } >"$corpus/fuzz_archive_keyfile/archive_header.seed"

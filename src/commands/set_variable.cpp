@@ -393,6 +393,52 @@ void GameStateQuery(Game_Interpreter& in, int32_t kind, int32_t& v) {
   }
 }
 
+// ---- runs through IDs that name nothing ----
+
+// IDs that name no variable: reading one gives 0 and writing one does
+// nothing, without a report, whoever asks. Once a run's first target in such
+// a span has been done, its other targets there repeat it to no effect.
+struct SilentIdSpan {
+  int32_t first, last;
+};
+constexpr SilentIdSpan kSilentIdSpans[] = {
+    {VARID_STRING_END + 1, VARID_RANDOM_BASE - 1},
+    {VARID_COMMON_SELF_END + 1, VARID_USER_DB_BASE - 1},
+};
+
+// The last ID of the silent span that holds `id`, or -1.
+int64_t SilentRunSpanEnd(int64_t id) {
+  for (const SilentIdSpan& span : kSilentIdSpans)
+    if (id >= span.first && id <= span.last) return span.last;
+  return -1;
+}
+
+// The last ID of the database type block (a million IDs: rows by items)
+// that holds `id` when no ID of that block names a number variable, else -1.
+// A database ID's kind follows from its type and item alone, so the hundred
+// items of the block's first row speak for all its rows.
+constexpr int32_t kDatabaseTypeIds = 1000000;
+int64_t NumberlessTypeBlockEnd(int32_t id) {
+  if (id < VARID_USER_DB_BASE) return -1;
+  const int32_t blockStart = id - id % kDatabaseTypeIds;
+  for (int32_t item = 0; item < 100; ++item)
+    if (IsNumberVariable(blockStart + item)) return -1;
+  return int64_t{blockStart} + kDatabaseTypeIds - 1;
+}
+
+// Whether working out the right side again changes nothing and gives the
+// same value while no target is written: each operand a literal, or a normal
+// or reserve variable (read in place, a missing one as 0 without a report),
+// read directly, and no random right side.
+bool RightSideRereadable(Game_Interpreter& in, int32_t options) {
+  if (options & (SETVAR_INDIRECT_1 | SETVAR_INDIRECT_2)) return false;
+  if (((options >> SETVAR_CALC_SHIFT) & 15) == 6) return false;
+  const auto plain = [](bool literal, int32_t id) {
+    return literal || id < VARID_MAP_SELF_BASE || (id >= VARID_NORMAL_BASE && id <= VARID_NORMAL_END);
+  };
+  return plain(options & SETVAR_LITERAL_1, in.Arg(2)) && plain(options & SETVAR_LITERAL_2, in.Arg(3));
+}
+
 }  // namespace
 
 int32_t ClampToTwoBillion(int64_t value) { return static_cast<int32_t>(std::clamp(value, -kTwoBillion, kTwoBillion)); }
@@ -415,6 +461,7 @@ bool ExecSetVariable(Game_Interpreter& in) {
     const int64_t type = in.ResolvedArg(5), row = in.ResolvedArg(6), item = in.ResolvedArg(7);
     databaseCell = WrapInt32(int64_t{SETVAR_DATABASE_TARGET} + type * 1000000 + row * 100 + item);
   }
+  int32_t blockLookedAt = -1;
   for (int64_t k = 0; k <= last; ++k) {
     const int64_t id = databaseTarget ? databaseCell : int64_t{first} + k;
     if (id > std::numeric_limits<int32_t>::max()) break;  // a run past the last ID ends there
@@ -422,11 +469,28 @@ bool ExecSetVariable(Game_Interpreter& in) {
     int32_t target = targetArg;
     if (options & SETVAR_INDIRECT_TARGET) target = in.GetNumber(targetArg);
     if (!IsNumberVariable(target)) {
-      if (!single) continue;
-      AssignString(in, target, options);
-      return true;
+      if (single) {
+        AssignString(in, target, options);
+        return true;
+      }
+      // Nothing at all is done for such a target; a run over the three
+      // database spans took 2 s (7 ns a target) without a frame drawn. Each
+      // type block is looked at once.
+      if (!(options & SETVAR_INDIRECT_TARGET) && target / kDatabaseTypeIds != blockLookedAt) {
+        blockLookedAt = target / kDatabaseTypeIds;
+        const int64_t blockEnd = NumberlessTypeBlockEnd(target);
+        if (blockEnd >= 0) k = std::min(last, blockEnd - first);
+      }
+      continue;
     }
     if (!AssignNumber(in, targetArg, target, options)) return true;
+    // A run of a billion IDs that name nothing would keep the game from
+    // drawing a frame for about 18 s (18 ns a target); what its first target
+    // there did is all the span does, so the run goes on after it.
+    if (!single && !(options & SETVAR_INDIRECT_TARGET) && RightSideRereadable(in, options)) {
+      const int64_t spanEnd = SilentRunSpanEnd(id);
+      if (spanEnd >= 0) k = std::min(last, spanEnd - first);
+    }
   }
   return true;
 }

@@ -176,6 +176,58 @@ TEST_F(SetVariable, RunsOfTargetsSkipStringsAndStopAtAReport) {
   EXPECT_EQ(Get(2000042), 0);
 }
 
+// Between the common self variables and the user database lie a billion IDs
+// that name nothing, and a database type that does not exist holds a million
+// IDs that name no number. A run through them reaches the cells after them as
+// a run over every ID would, without working through each of them.
+class RunsAcrossEmptyIds : public SetVariable {
+ protected:
+  // The user database: one type of one number item and two rows.
+  void SetUp() override {
+    json game = QuietGame();
+    game["files"].push_back(
+        json{{"path", "Data/BasicData/DataBase"},
+             {"format", "database"},
+             {"types", json::array({json{{"name", "Cells"},
+                                         {"items", json::array({json{{"name", "N"}, {"kind", "number"}}})},
+                                         {"row_count", 2}}})}});
+    game_ = std::make_unique<HeadlessGame>(game);
+    ASSERT_TRUE(game_->Start());
+    ASSERT_EQ(game_->RunFrames(1), 1);
+  }
+};
+
+TEST_F(RunsAcrossEmptyIds, ReachTheCellsBeyond) {
+  // User database type 0, rows 0 and 1; variable database type 0, row 0, item 0.
+  constexpr int32_t kRow0 = 1000000000, kRow1 = 1000000100, kVariableCell = 1100000000;
+  struct RunCase {
+    const char* name;
+    int32_t first, count;           // the run: first .. first + count
+    int32_t a, options;             // operand 1, and how it is read
+    int32_t row0, row1, variable;  // the three cells afterwards
+  };
+  const RunCase cases[] = {
+      {"from the last common self ID to row 1", 15999999, kRow1 - 15999999, 7, 4, 7, 7, 0},
+      {"from the first empty ID to row 0 exactly", 16000000, kRow0 - 16000000, 8, 4, 8, 0, 0},
+      {"from the last empty ID", 999999999, 1, 9, 4, 9, 0, 0},
+      {"ending among the empty IDs", 16000000, 1000, 6, 4, 0, 0, 0},
+      {"the right side read from a normal variable", 500000000, kRow1 - 500000000, V10, 0, 5, 5, 0},
+      {"over the missing user types into the variable database", 1001000000, kVariableCell - 1001000000, 3, 4, 0,
+       0, 3},
+      {"from a missing type's last ID", kVariableCell - 1, 1, 4, 4, 0, 0, 4},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int32_t cell : {kRow0, kRow1, kVariableCell}) Put(cell, 0);
+    Put(V10, 5);
+    Run(121, {c.first, c.a, 0, SETVAR_RUN | SETVAR_LITERAL_2 | c.options, c.count});
+    EXPECT_EQ(Get(kRow0), c.row0);
+    EXPECT_EQ(Get(kRow1), c.row1);
+    EXPECT_EQ(Get(kVariableCell), c.variable);
+    EXPECT_EQ(LastError(), "");
+  }
+}
+
 TEST_F(SetVariable, StringTargetsJoinTexts) {
   GameVariables.SetString(S0, "A");
   GameVariables.SetString(S0 + 1, "B");
