@@ -15,7 +15,9 @@
 #include "gamedata/variable_ids.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
+#include "platform/atomic_file.h"
 #include "platform/kit.h"
+#include "platform/net/zip_reader.h"
 #include "shell/game_reset.h"
 #include "shellstate/game_download.h"
 #include "shellstate/game_ini.h"
@@ -269,6 +271,25 @@ TEST_F(Download, ZipArchiveUnpacksInsideTheFolderOnly) {
   EXPECT_EQ(FilesLeft(), (std::vector<std::string>{"Data/Add/pack/one.txt",
                                                    "Data/Add/pack/sub/two.txt"}));
   EXPECT_FALSE(fs::exists(Game("Data/escape.txt")));
+}
+
+// An archive that inflates to more than its disk holds (a zip bomb) stops at
+// the entry that would take the room the player's saves need: here the
+// volume has room for the small entry and the spare bytes, not for the big one.
+TEST_F(Download, ZipEntriesStopBeforeTheyFillTheDisk) {
+  TempFolder scratch;
+  const std::string archive = ZipOf({{"small.txt", std::string(10, 's')},
+                                     {"big.txt", std::string(5000, 'b')},
+                                     {"after.txt", "a"}},
+                                    scratch.path() / "bomb.zip");
+  LoopbackHttpServer server([&](const LoopbackRequest&) { return Ok(archive); });
+  InstalledAtomicWriteFaults.freeBytes = [](const std::string&) -> int64_t { return kZipSpareBytes + 1000; };
+  DownloadRequest r = FileRequest(server.Url("/bomb.zip"), "Data/Add/");
+  r.targetMode = -2;
+  ASSERT_TRUE(StartDownload(r));
+  RunToEnd();
+  ResetAtomicWriteFaults();
+  EXPECT_EQ(FilesLeft(), (std::vector<std::string>{"Data/Add/small.txt"}));
 }
 
 // Links in the game folder that lead outside it: a download's target folder,

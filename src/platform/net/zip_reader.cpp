@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,8 +22,9 @@ bool IsLinkEntry(const unz_file_info64& info) {
   return (info.version >> 8) == 3 /* made on Unix */ && mode == kUnixLinkBits;
 }
 
-// Copies the open entry into its place through the atomic writer.
-bool WriteEntry(unzFile zip, const ZipEntryPlace& place) {
+// Copies the open entry into its place through the atomic writer. The
+// reader gives no more bytes than the entry's stated size.
+bool WriteEntry(unzFile zip, const unz_file_info64& info, const ZipEntryPlace& place) {
   const AtomicFill copy = [zip](int fd) {
     std::vector<char> buffer(64 * 1024);
     for (;;) {
@@ -32,7 +35,9 @@ bool WriteEntry(unzFile zip, const ZipEntryPlace& place) {
     // A damaged entry (its CRC checked at close) never replaces the file.
     return unzCloseCurrentFile(zip) == UNZ_OK;
   };
-  const bool ok = WriteFileAtomicallyWith(place.folderFd, place.leaf, copy) == AtomicWriteResult::Written;
+  const int64_t stated = static_cast<int64_t>(std::min<ZPOS64_T>(info.uncompressed_size, INT64_MAX - kZipSpareBytes));
+  const bool ok =
+      WriteFileAtomicallyWith(place.folderFd, place.leaf, copy, stated + kZipSpareBytes) == AtomicWriteResult::Written;
   ::close(place.folderFd);
   return ok;
 }
@@ -56,7 +61,7 @@ bool UnpackZipArchive(const std::string& zipPath, const ZipEntryTarget& targetFo
       if (isFolder) continue;
       break;
     }
-    if (!WriteEntry(zip.get(), *place)) break;
+    if (!WriteEntry(zip.get(), info, *place)) break;
   }
   return true;
 }
