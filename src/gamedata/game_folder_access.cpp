@@ -691,20 +691,17 @@ AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFil
   return WriteFileAtomicallyWith(entry->folder.Get(), entry->leaf, fill, requiredFree);
 }
 
-GameFolderLock TryLockGameFolder(OwnedFd* held) {
-  OwnedFd root;
+FolderHold::Outcome TryLockGameFolder(FolderHold* held) {
+  int root;
   {
     std::lock_guard<std::mutex> lock(g_rootMutex);
-    if (g_rootFd < 0) return GameFolderLock::Unavailable;
+    if (g_rootFd < 0) return FolderHold::Outcome::Unavailable;
     // The root's own descriptor is O_PATH, which cannot be locked: the same
     // folder is opened again through it.
-    root = OwnedFd(::open(PathOfDescriptor(g_rootFd).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    root = ::open(PathOfDescriptor(g_rootFd).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
-  if (!root) return GameFolderLock::Unavailable;
-  if (::flock(root.Get(), LOCK_EX | LOCK_NB) != 0)
-    return errno == EWOULDBLOCK ? GameFolderLock::HeldElsewhere : GameFolderLock::Unavailable;
-  *held = std::move(root);
-  return GameFolderLock::Taken;
+  if (root < 0) return FolderHold::Outcome::Unavailable;
+  return held->TryTake(root);
 }
 
 std::string PathOfDescriptor(int fd) { return "/proc/self/fd/" + std::to_string(fd); }

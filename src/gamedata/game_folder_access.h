@@ -145,11 +145,11 @@ AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFil
 std::string PathOfDescriptor(int fd);
 
 // An advisory lock on the game folder itself (not on a file in it, which
-// the atomic writer replaces), held while `held` stays open. Taken without
-// waiting: HeldElsewhere when another process holds it, Unavailable when
-// there is no game folder or the system cannot lock it.
-enum class GameFolderLock { Taken, HeldElsewhere, Unavailable };
-GameFolderLock TryLockGameFolder(OwnedFd* held);
+// the atomic writer replaces), held by `held` until it is released. Taken
+// without waiting: HeldElsewhere when another process holds it (or a writer
+// of another process is in its turn there), Unavailable when there is no
+// game folder or the system cannot lock it.
+FolderHold::Outcome TryLockGameFolder(FolderHold* held);
 
 // Forgets the folder listings kept for the letter-case matching, and which
 // refused names were already said on standard error.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -172,14 +173,33 @@ bool NameUnnamedTemp(int folderFd, const std::string& leaf, TempFile* temp) {
   return false;
 }
 
+using FolderId = std::pair<dev_t, ino_t>;
+
+bool FolderIdOf(int fd, FolderId* id) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  *id = {st.st_dev, st.st_ino};
+  return true;
+}
+
 // Folders whose turn this thread holds.
-thread_local std::vector<std::pair<dev_t, ino_t>> g_foldersInTurn;
+thread_local std::vector<FolderId> g_foldersInTurn;
+
+// Folders this process holds locked through a FolderHold.
+std::mutex g_heldMutex;
+std::vector<FolderId> g_foldersHeld;
+
+bool HeldByThisProcess(const FolderId& id) {
+  std::lock_guard<std::mutex> lock(g_heldMutex);
+  return std::find(g_foldersHeld.begin(), g_foldersHeld.end(), id) != g_foldersHeld.end();
+}
 
 // A writer's turn in its folder: an exclusive lock on the folder itself
 // (flock, held by an open description, so it orders two threads of this
 // process as well as two processes, and a crashed holder lets go with its
 // process). A write nested in another write of the same folder on this thread
-// goes ahead inside the outer turn. Where the folder cannot be opened for
+// goes ahead inside the outer turn, and so does a write in a folder this
+// process holds (FolderHold). Where the folder cannot be opened for
 // reading or locked, writers go ahead without turns, as they can; so does a
 // writer whose turn does not come within the installed wait (the holder
 // stopped mid-write, with Ctrl+Z or in a debugger): the game must not freeze
@@ -187,10 +207,9 @@ thread_local std::vector<std::pair<dev_t, ino_t>> g_foldersInTurn;
 class FolderTurn {
  public:
   explicit FolderTurn(int folderFd) : fd_(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return;
-    id_ = {st.st_dev, st.st_ino};
+    if (fd_ < 0 || !FolderIdOf(fd_, &id_)) return;
     if (std::find(g_foldersInTurn.begin(), g_foldersInTurn.end(), id_) != g_foldersInTurn.end()) return;
+    if (HeldByThisProcess(id_)) return;
     if (!LockWithin(InstalledAtomicWriteFaults.turnWaitMilliseconds)) return;
     g_foldersInTurn.push_back(id_);
     held_ = true;
@@ -215,7 +234,7 @@ class FolderTurn {
   }
 
   int fd_;
-  std::pair<dev_t, ino_t> id_{};
+  FolderId id_{};
   bool held_ = false;
 };
 
@@ -225,6 +244,38 @@ AtomicWriteResult FailureOf(int error) {
 }
 
 }  // namespace
+
+FolderHold::Outcome FolderHold::TryTake(int folderFd) {
+  Release();
+  FolderId id;
+  if (!FolderIdOf(folderFd, &id)) {
+    ::close(folderFd);
+    return Outcome::Unavailable;
+  }
+  if (::flock(folderFd, LOCK_EX | LOCK_NB) != 0) {
+    const Outcome outcome = errno == EWOULDBLOCK ? Outcome::HeldElsewhere : Outcome::Unavailable;
+    ::close(folderFd);
+    return outcome;
+  }
+  fd_ = folderFd;
+  {
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    g_foldersHeld.push_back(id);
+  }
+  return Outcome::Taken;
+}
+
+void FolderHold::Release() {
+  if (fd_ < 0) return;
+  FolderId id;
+  if (FolderIdOf(fd_, &id)) {
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    const auto it = std::find(g_foldersHeld.begin(), g_foldersHeld.end(), id);
+    if (it != g_foldersHeld.end()) g_foldersHeld.erase(it);
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
 
 AtomicWriteResult WriteFileAtomicallyWith(int folderFd, const std::string& leaf, const AtomicFill& fill,
                                           int64_t requiredFree) {

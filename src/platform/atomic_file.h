@@ -82,6 +82,27 @@ void ResetAtomicWriteFaults();
 bool AtomicWriteStepAllowed(AtomicWriteStep step);
 std::string FolderOfPath(const std::string& path);
 
+// An exclusive lock on a folder held across many writes (a game's start, so
+// that a copy starting beside it can tell). It is the lock writers take their
+// turns by: the writers of other processes wait for it as for a turn, while
+// this process's own writers go ahead in the folder (they would otherwise
+// wait on this very lock).
+class FolderHold {
+ public:
+  enum class Outcome { Taken, HeldElsewhere, Unavailable };
+  FolderHold() = default;
+  ~FolderHold() { Release(); }
+  FolderHold(const FolderHold&) = delete;
+  FolderHold& operator=(const FolderHold&) = delete;
+  // Takes the lock of the folder open for reading as `folderFd`, without
+  // waiting; the hold owns the descriptor from here on whatever the outcome.
+  Outcome TryTake(int folderFd);
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
 // Flushes the entries of the open folder `folderFd` (any descriptor of it).
 bool SyncFolder(int folderFd);
 // mkdirat, and when the folder was made, the folder that holds it flushed:

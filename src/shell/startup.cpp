@@ -234,12 +234,12 @@ void ChooseScreenMode(int desktopDepth) {
 // "Game.ini", the display and the window mode, with the messages about a
 // 24-bit desktop and a start that did not finish last time. `startLock` is
 // held from here until the start has succeeded.
-void ApplySettingsFile(int desktopDepth, OwnedFd* startLock) {
+void ApplySettingsFile(int desktopDepth, FolderHold* startLock) {
   Game_IniSettings& ini = GameIniSettings;
   // A copy of the game that is starting in this folder right now has set the
   // start flag itself and holds the folder's lock: only a flag that no
   // starting copy holds tells of a start that failed.
-  const bool anotherStarting = TryLockGameFolder(startLock) == GameFolderLock::HeldElsewhere;
+  const bool anotherStarting = TryLockGameFolder(startLock) == FolderHold::Outcome::HeldElsewhere;
   int startFlag = 0;
   ReadGameIni(&startFlag, nullptr, nullptr, nullptr, nullptr);
   if (anotherStarting) startFlag = 0;
@@ -348,7 +348,7 @@ int RunGame(const std::string& commandLine) {
   if (!FindGameData()) return -1;
   ReadBasicData();
   ChooseScreenMode(desktopDepth);
-  OwnedFd startLock;
+  FolderHold startLock;
   ApplySettingsFile(desktopDepth, &startLock);
   if (!StartPlatform()) return -1;
 
@@ -361,7 +361,7 @@ int RunGame(const std::string& commandLine) {
   OpenDebugWindowWhenAsked();
   LoadMidiWhenUsed();
   WriteGameIni(0, 0);  // the start has succeeded
-  startLock = OwnedFd();
+  startLock.Release();
   StartClipboardText = GetClipboardText();
 
   DrawLoadingScreen(12);

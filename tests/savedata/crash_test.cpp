@@ -15,6 +15,8 @@
 
 #include "savedata/save_fixture.h"
 
+#include "gamedata/game_folder_access.h"
+#include "gamedata/game_paths.h"
 #include "messages/messages.h"
 
 namespace save_test {
@@ -239,6 +241,31 @@ TEST_F(Crash, ATurnHeldByAStoppedWriterDelaysTheSaveOnly) {
   InstalledAtomicWriteFaults = AtomicWriteFaults{};
   EXPECT_EQ(SavedValue(), 4242);
   EXPECT_TRUE(Reports().empty());
+}
+
+// A game's start holds its folder by the lock writers take turns by: this
+// process's own writes there go ahead (a wait on the hold would hang here),
+// while another process's writer still waits for it.
+TEST_F(Crash, WritesGoAheadInTheFolderThisProcessHolds) {
+  SetGameFolder(here_.folder().str());
+  FolderHold start;
+  ASSERT_EQ(TryLockGameFolder(&start), FolderHold::Outcome::Taken);
+  InstalledAtomicWriteFaults.turnWaitMilliseconds = 3600 * 1000;
+  EXPECT_EQ(WriteGameFolderFile("Game.ini", "own", 3), AtomicWriteResult::Written);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstalledAtomicWriteFaults.turnWaitMilliseconds = 0;
+    FolderHold other;
+    const bool refused = TryLockGameFolder(&other) == FolderHold::Outcome::HeldElsewhere;
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process took the held folder";
+  start.Release();
+  InstalledAtomicWriteFaults = AtomicWriteFaults{};
+  EXPECT_EQ(ReadFileText(Path("Game.ini")), "own");
 }
 
 // After a save returns, its file and every folder entry leading to it are on
