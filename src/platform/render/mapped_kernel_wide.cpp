@@ -509,6 +509,9 @@ BILINEAR_WIDE_INLINE void BilinearRun(const WideBilinear& sample, const MappedSe
   }
 }
 
+// WideSegments for bilinear draws. A copy, not a template over the sampler:
+// this one is compiled for VNNI and VBMI as well, which the runs it inlines
+// need and the nearest kernel must not require.
 template <class Block>
 BILINEAR_WIDE_FN void BilinearSegments(const MappedArgs& a, const MappedSegment* segs, int count, const Block& block) {
   const WideBilinear sample(a);
