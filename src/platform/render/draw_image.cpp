@@ -115,7 +115,11 @@ void ReadSourceBox(const KitSurface& src, int u0, int v0, int u1, int v1) {
 //   about 1.0 of today's 6.8 ms (nearest); spreading it through the draw,
 //   each source row prefetched or loaded a few segments before the first
 //   segment that reads it, measured 6.4-9.2 ms nearest and 9.9-17.6 ms
-//   bilinear against 6.5-6.9 and 9.8 ms.
+//   bilinear against 6.5-6.9 and 9.8 ms. The whole layer drawn in 2 to 16
+//   bands of rows, so that the target rows stay in the second-level cache,
+//   took 7.1-14.8 ms nearest against 6.2: the box of a turned picture's band
+//   holds far more than the band reads, and without the read the draw waits
+//   on the source (16-21 ms).
 // A box of more cache lines than the draw has pixels (a large image drawn
 // shrunk) is not read: the draw touches fewer lines than the read would.
 //   BM_RotatedShrunkLargeImage (8192 x 8192 at 10 %, one core, load 8-12):
