@@ -12,6 +12,7 @@
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "platform/process_relaunch.h"
+#include "platform/session_notices.h"
 #include "platform/stop_signals.h"
 #include "shell/program_start.h"
 #include "shell/startup.h"
@@ -91,6 +92,9 @@ bool CurrentFolderHoldsGame(const ProgramStart& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can be said: a process a restart started does not repeat
+  // the notices of the one before.
+  TakeOverSessionNotices();
   const ProgramStart start = ReadProgramStart(argc, argv);
   if (start.action != ProgramAction::Play) return AnswerWithoutPlaying(start);
   // The named game folder is the current folder from here on, as if the

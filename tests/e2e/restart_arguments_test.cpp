@@ -1,6 +1,7 @@
 // A game that restarts itself goes on in the player's session: the new
 // process gets each of the player's arguments as it came (no shell splits
-// them again).
+// them again), and what the player was told before the restart is not told
+// again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,6 +59,7 @@ RestartedRun RunFromFolder(const fs::path& startedIn, const fs::path& game, cons
   const fs::path dump = startedIn / "vars.txt";
   fs::remove(dump);
   o.environment["VESK_VARDUMP"] = dump.string();
+  o.environment["VESK_NOTICES_SAID"] = std::nullopt;
   for (const auto& [name, value] : environment) o.environment[name] = value;
   std::vector<std::string> argv{VESK_GAME_EXE, game.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -65,6 +67,12 @@ RestartedRun RunFromFolder(const fs::path& startedIn, const fs::path& game, cons
   r.process = RunProcess(argv, o);
   ReadVariableDump(dump, r.variables);
   return r;
+}
+
+size_t TimesSaid(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
 }
 
 // The data folder named with "-f" is found again by the process the restart
@@ -98,6 +106,27 @@ TEST(RestartArguments, EveryArgumentReachesTheRestartedProcessAsItCame) {
     ASSERT_EQ(r.variables.count(kVariable0), 1u) << r.process.output;
     EXPECT_EQ(r.variables.at(kVariable0), "2") << r.process.output;  // both starts read the game
   }
+}
+
+// A game folder that cannot be written and a MIDI player without a soundfont:
+// each is said once in a run of three processes, and the saves the fallback
+// folder keeps carry the count from start to start.
+TEST(RestartArguments, NoticesAreSaidOncePerSession) {
+  TempFolder startedIn;
+  const fs::path game = startedIn.path() / "game";
+  BuildGameThatRestartsItself(game, 3, "Data", {{"use_midi", 1}});
+  const RestartedRun r =
+      RunFromFolder(startedIn.path(), game, {},
+                    {{"VESK_READ_ONLY_GAME_FOLDER", "1"},
+                     {"XDG_DATA_HOME", (startedIn.path() / "data home").string()},
+                     {"VESK_SOUNDFONT", (startedIn.path() / "none.sf2").string()}});
+  ASSERT_FALSE(r.process.timedOut) << r.process.output;
+  EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
+  ASSERT_EQ(r.variables.count(kVariable0), 1u) << r.process.output;
+  EXPECT_EQ(r.variables.at(kVariable0), "3") << r.process.output;
+  EXPECT_EQ(TimesSaid(r.process.output, "cannot be written; saves and settings go to"), 1u) << r.process.output;
+  EXPECT_EQ(TimesSaid(r.process.output, "MIDI unavailable"), 1u) << r.process.output;
+  EXPECT_FALSE(fs::exists(game / "Save")) << "the game folder was written";
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ TEST(Relaunch, TheRunEndsLikeAnExitThenStartsAgainInTheGameFolder) {
   EXPECT_NE(g_seen.gameIni.find("Start=0"), std::string::npos) << g_seen.gameIni;
   // What the restart left for the new process is not this test program's.
   ::unsetenv("VESK_RESTARTED_RUN");
+  ::unsetenv("VESK_NOTICES_SAID");
 }
 
 }  // namespace
