@@ -12,6 +12,7 @@
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "platform/process_relaunch.h"
+#include "platform/session_notices.h"
 #include "platform/stop_signals.h"
 #include "shell/program_start.h"
 #include "shell/startup.h"
@@ -81,8 +82,8 @@ void SayWhyNoGameIsHere(const ProgramStart& start) {
 }
 
 // A start in a folder without any game would leave its settings file there.
-bool CurrentFolderHoldsGame(const ProgramStart& start, const std::string& commandLine) {
-  ParseCommandLine(commandLine);  // the data folder of "-f"
+bool CurrentFolderHoldsGame(const ProgramStart& start) {
+  ParseCommandLine(start.gameArguments);  // the data folder of "-f"
   if (FolderHoldsGameData("./", DataFolder)) return true;
   SayWhyNoGameIsHere(start);
   return false;
@@ -91,6 +92,9 @@ bool CurrentFolderHoldsGame(const ProgramStart& start, const std::string& comman
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can be said: a process a restart started does not repeat
+  // the notices of the one before.
+  TakeOverSessionNotices();
   const ProgramStart start = ReadProgramStart(argc, argv);
   if (start.action != ProgramAction::Play) return AnswerWithoutPlaying(start);
   // The named game folder is the current folder from here on, as if the
@@ -105,8 +109,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   // A restart starts the program again in the game folder with the game's own
-  // arguments.
-  std::vector<const char*> remembered{argv[0]};
+  // arguments, each handed on as it came (no shell splits them again). The
+  // folder is named first all the same, as ".": a first game argument such as
+  // "--help", the name of a folder or a path would otherwise be taken for the
+  // program's own.
+  std::vector<const char*> remembered{argv[0], "."};
   for (const std::string& a : start.gameArguments) remembered.push_back(a.c_str());
   RememberProgramArguments(static_cast<int>(remembered.size()), remembered.data());
   std::string error;
@@ -114,12 +121,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vesk-game: %s\n", error.c_str());
     return 2;
   }
-  const std::string commandLine = JoinGameArguments(start.gameArguments);
-  if (!CurrentFolderHoldsGame(start, commandLine)) return 2;
+  if (!CurrentFolderHoldsGame(start)) return 2;
   InstallStopSignals();
   // Every record of the game is released by now: the process's own teardown
   // finds only program-load values.
-  const int code = RunProgram(commandLine);
+  const int code = RunProgram(start.gameArguments);
   std::fflush(nullptr);
   return code;
 }

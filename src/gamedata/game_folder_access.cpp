@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -25,6 +24,7 @@
 #include "gamedata/game_folder_fallback.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
+#include "platform/session_notices.h"
 
 namespace {
 
@@ -415,8 +415,8 @@ void SayRefusedOnce(std::string_view name, int error) {
     std::lock_guard<std::mutex> lock(g_refusalMutex);
     if (!g_refusalsSaid.emplace(name).second) return;
   }
-  std::fprintf(stderr, "vesk-game: %.*s is %s; the game reads it as missing\n", static_cast<int>(name.size()),
-               name.data(), reason);
+  SaySessionNotice("vesk-game: %.*s is %s; the game reads it as missing\n", static_cast<int>(name.size()),
+                   name.data(), reason);
 }
 
 // The folder descriptor and on-disk leaf of a located name; its missing

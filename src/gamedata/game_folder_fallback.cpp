@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/atomic_file.h"
+#include "platform/session_notices.h"
 #include "platform/user_dirs.h"
 
 namespace {
@@ -125,20 +126,20 @@ OwnedFd FallbackRootForWriting() {
   if (!g_announced) {
     g_announced = true;
     // Every write of the game fails with its own message without this one:
-    // the player learns why once.
+    // the player learns why once, not again after the game restarts itself.
     if (g_fallbackFd >= 0)
-      std::fprintf(stderr, "vesk-game: the game folder %s cannot be written; saves and settings go to %s\n",
-                   g_gameFolderShown.c_str(), g_fallbackPath.c_str());
+      SaySessionNotice("vesk-game: the game folder %s cannot be written; saves and settings go to %s\n",
+                       g_gameFolderShown.c_str(), g_fallbackPath.c_str());
     else if (g_fallbackPath.empty())
-      std::fprintf(stderr,
-                   "vesk-game: the game folder %s cannot be written, and neither HOME nor XDG_DATA_HOME names a "
-                   "folder of yours to take them instead: saves and settings are not kept\n",
-                   g_gameFolderShown.c_str());
+      SaySessionNotice(
+          "vesk-game: the game folder %s cannot be written, and neither HOME nor XDG_DATA_HOME names a folder of "
+          "yours to take them instead: saves and settings are not kept\n",
+          g_gameFolderShown.c_str());
     else
-      std::fprintf(stderr,
-                   "vesk-game: the game folder %s cannot be written, nor can %s be made (%s): saves and settings "
-                   "are not kept\n",
-                   g_gameFolderShown.c_str(), g_fallbackPath.c_str(), std::strerror(error));
+      SaySessionNotice(
+          "vesk-game: the game folder %s cannot be written, nor can %s be made (%s): saves and settings are not "
+          "kept\n",
+          g_gameFolderShown.c_str(), g_fallbackPath.c_str(), std::strerror(error));
   }
   return OwnedFd(g_fallbackFd < 0 ? -1 : ::fcntl(g_fallbackFd, F_DUPFD_CLOEXEC, 0));
 }

@@ -1,9 +1,10 @@
 #include "interpreter/command_table.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <set>
+
+#include "platform/session_notices.h"
 
 namespace {
 
@@ -187,8 +188,7 @@ CommandHandler GetCommandHandler(int32_t code) { return LookupCommand(code).hand
 bool ExecUnregisteredCommand(Game_Interpreter& interpreter) {
   const int32_t code = interpreter.Code();
   if (ReportedUnregistered().insert(code).second) {
-    std::fprintf(stderr, "note: event command %d has no handler registered; the script goes on without it\n", code);
-    std::fflush(stderr);
+    SaySessionNotice("note: event command %d has no handler registered; the script goes on without it\n", code);
   }
   return true;
 }

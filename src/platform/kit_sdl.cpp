@@ -14,6 +14,7 @@
 #include "platform/kit_side_window_sdl.h"
 #include "platform/kit_state.h"
 #include "platform/screen_fit.h"
+#include "platform/session_notices.h"
 #include "platform/sound/audio_link.h"
 
 namespace kit {
@@ -223,10 +224,11 @@ void QuietenSoundLibraries() {
   if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
 }
 
-// Said once, on standard error, in place of the sound libraries' own lines.
+// Said once, on standard error, in place of the sound libraries' own lines
+// (and not again by the process a restart starts).
 void SayRunningSilent() {
-  std::fprintf(stderr, "vesk-game: no audio device: the game runs silent%s\n",
-               AudioCaptureActive() ? " (VESK_AUDIO_WAV still records its sound)" : "");
+  SaySessionNotice("vesk-game: no audio device: the game runs silent%s\n",
+                   AudioCaptureActive() ? " (VESK_AUDIO_WAV still records its sound)" : "");
   Note("no audio device");
 }
 

@@ -4,6 +4,7 @@
 #include "platform/kit_core.h"
 #include "platform/kit_draw.h"
 #include "platform/process_relaunch.h"
+#include "platform/session_notices.h"
 
 void ResetPlatformLayer() {
   ResetKit();
@@ -11,4 +12,5 @@ void ResetPlatformLayer() {
   ResetKitDrawing();
   // Set by start-up and tests, not by the wiring.
   SetRelaunchExec(nullptr);
+  ResetSessionNotices();
 }

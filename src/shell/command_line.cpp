@@ -1,43 +1,40 @@
-#include <cctype>
-
+#include "shell/program_start.h"
 #include "shell/startup.h"
 
 namespace {
-constexpr size_t kMaxTokens = 50;
-constexpr size_t kMaxTokenBytes = 255;
-constexpr size_t kExaminedTokens = 40;
+// The command line's text has only so many words looked at; an empty
+// argument adds no word to that text, so it is not counted.
+constexpr size_t kExaminedArguments = 40;
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
-  std::vector<std::string> tokens;
-  size_t i = 0;
-  while (i < commandLine.size() && tokens.size() < kMaxTokens) {
-    while (i < commandLine.size() && std::isspace(static_cast<unsigned char>(commandLine[i]))) ++i;
-    if (i >= commandLine.size()) break;
-    const size_t start = i;
-    while (i < commandLine.size() && !std::isspace(static_cast<unsigned char>(commandLine[i]))) ++i;
-    tokens.push_back(commandLine.substr(start, std::min(i - start, kMaxTokenBytes)));
-  }
-  return tokens;
-}
-
-void ParseCommandLine(const std::string& commandLine) {
-  CommandLineText = commandLine;
-  TestPlayMode = 0;
-  if (commandLine.empty()) return;
-  const std::vector<std::string> tokens = SplitCommandLine(commandLine);
-  auto token = [&](size_t i) -> std::string { return i < tokens.size() ? tokens[i] : std::string(); };
-  for (size_t i = 0; i < kExaminedTokens; ++i) {
-    const std::string t = token(i);
-    if (t.empty()) break;
-    if (t == "Test_Of_Main") {
-      TestPlayMode = 1;
-    } else if (t == "-f") {
-      // A "-f" with nothing after it keeps the default folder.
-      const std::string folder = token(i + 1);
-      if (folder.empty()) break;
-      DataFolder = folder + "/";
+GameOptions ReadGameOptions(const std::vector<std::string>& arguments) {
+  GameOptions options;
+  size_t examined = 0;
+  for (size_t i = 0; i < arguments.size() && examined < kExaminedArguments; ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.empty()) continue;
+    ++examined;
+    if (argument == "Test_Of_Main") {
+      options.testPlay = true;
+    } else if (argument == "Use_Debug_Window") {
+      options.debugWindow = true;
+    } else if (argument == "-f") {
+      // The shell has already split the words: the folder is the next
+      // argument as it stands. A "-f" with no folder after it keeps the one
+      // in force.
+      if (i + 1 < arguments.size() && !arguments[i + 1].empty()) {
+        options.dataFolder = arguments[i + 1];
+        ++examined;
+      }
       ++i;
     }
   }
+  return options;
+}
+
+void ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLineText = JoinGameArguments(arguments);
+  const GameOptions options = ReadGameOptions(arguments);
+  TestPlayMode = options.testPlay ? 1 : 0;
+  if (!options.dataFolder.empty()) DataFolder = options.dataFolder + "/";
 }

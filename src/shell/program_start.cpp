@@ -66,9 +66,9 @@ std::string ProgramVersionText() {
 
 std::string JoinGameArguments(const std::vector<std::string>& arguments) {
   std::string line;
-  for (const std::string& a : arguments) {
-    if (!line.empty()) line += ' ';
-    line += a;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += arguments[i];
   }
   return line;
 }

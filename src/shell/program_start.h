@@ -28,7 +28,9 @@ ProgramStart ReadProgramStart(int argc, const char* const* argv);
 std::string ProgramUsageText();
 std::string ProgramVersionText();
 
-// The game's command line: its arguments joined by single spaces.
+// The game's command line as one text: its arguments joined by single
+// spaces, an empty one included. The options are read from the arguments
+// themselves (ReadGameOptions), never from this text.
 std::string JoinGameArguments(const std::vector<std::string>& arguments);
 
 // Whether `folder` (ending in '/') may hold a game read from `dataFolder`

@@ -163,8 +163,8 @@ namespace {
 
 // The command line, the kit's log (test play only), text encoding and the
 // message language from the system locale.
-void ReadCommandLineAndLanguage(const std::string& commandLine) {
-  ParseCommandLine(commandLine);
+void ReadCommandLineAndLanguage(const std::vector<std::string>& gameArguments) {
+  ParseCommandLine(gameArguments);
   EnableKitLog(TestPlayMode == 1);
   SetKitTextEncoding(65001);
   MessageLanguage = 1;
@@ -307,10 +307,8 @@ bool StartPlatform() {
 }
 
 // The debug window on "Use_Debug_Window" (windowed mode only).
-void OpenDebugWindowWhenAsked() {
-  const std::vector<std::string> tokens = SplitCommandLine(CommandLineText);
-  for (size_t i = 0; i < tokens.size() && i < 40 && !tokens[i].empty(); ++i)
-    if (tokens[i] == "Use_Debug_Window" && GameIniSettings.WindowModeFlag != 0) OpenDebugWindow();
+void OpenDebugWindowWhenAsked(const std::vector<std::string>& gameArguments) {
+  if (ReadGameOptions(gameArguments).debugWindow && GameIniSettings.WindowModeFlag != 0) OpenDebugWindow();
 }
 
 // The MIDI library when the game uses MIDI; a missing one is reported and the
@@ -333,10 +331,10 @@ void LoadMidiWhenUsed() {
 
 }  // namespace
 
-int RunGame(const std::string& commandLine) {
+int RunGame(const std::vector<std::string>& gameArguments) {
   LoaderReports loaderReports;
   InstallGameHooks();
-  ReadCommandLineAndLanguage(commandLine);
+  ReadCommandLineAndLanguage(gameArguments);
   const int desktopDepth = GetDesktopColourDepth();
   // The log opens where the game folder's files are written.
   if (!SettleGameFolder()) return -1;
@@ -358,7 +356,7 @@ int RunGame(const std::string& commandLine) {
   // of the previous run was deleted before the first read.)
   DrawLoadingScreen(7);
   UpdateWindowTitle(1);
-  OpenDebugWindowWhenAsked();
+  OpenDebugWindowWhenAsked(gameArguments);
   LoadMidiWhenUsed();
   WriteGameIni(0, 0);  // the start has succeeded
   startLock.Release();
@@ -381,10 +379,10 @@ int RunGame(const std::string& commandLine) {
   return ended ? 0 : -1;
 }
 
-int RunProgram(const std::string& commandLine) {
+int RunProgram(const std::vector<std::string>& gameArguments) {
   ProgramEndRequest end;
   try {
-    end.code = RunGame(commandLine) == 0 ? 0 : 1;
+    end.code = RunGame(gameArguments) == 0 ? 0 : 1;
   } catch (const ProgramEndRequest& request) {
     end = request;
   }

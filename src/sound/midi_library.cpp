@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/int32_range.h"
+#include "platform/session_notices.h"
 #include "platform/sound/midi_synth.h"
 #include "platform/sound/smf_tempo_map.h"
 
@@ -56,8 +56,8 @@ int Load() {
   if (B().loaded) return 0;
   std::string tried;
   if (!OpenMidiSynth(&tried)) {
-    std::fprintf(stderr, "vesk-game: MIDI unavailable: no synthesiser with a soundfont (tried %s)\n",
-                 tried.empty() ? "nothing" : tried.c_str());
+    SaySessionNotice("vesk-game: MIDI unavailable: no synthesiser with a soundfont (tried %s)\n",
+                     tried.empty() ? "nothing" : tried.c_str());
     return 1;
   }
   B().loaded = true;

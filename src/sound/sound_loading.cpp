@@ -12,6 +12,7 @@
 #include "gamedata/game_files.h"
 #include "gamedata/startup_values.h"
 #include "messages/messages.h"
+#include "platform/session_notices.h"
 #include "platform/sound/midi_synth.h"
 #include "shellstate/game_system.h"
 #include "sound/game_sound.h"
@@ -46,16 +47,16 @@ bool LooksLikeImage(const std::string& name) {
 // own: the player is told once which file it is.
 void SayUndecodableOnce(std::set<std::string>& said, const std::string& path) {
   if (!said.insert(path).second) return;
-  std::fprintf(stderr, "vesk-game: %s holds no sound that can be played (empty, damaged or of another format)\n",
-               path.c_str());
+  SaySessionNotice("vesk-game: %s holds no sound that can be played (empty, damaged or of another format)\n",
+                   path.c_str());
 }
 
 // The same for a MIDI song the player refused (`result` of its registration).
 void SayRefusedMidiOnce(std::set<std::string>& said, const std::string& path, int result) {
   if (result == MIDI_LIBRARY_FAILED) SayUndecodableOnce(said, path);
   if (result != MIDI_LIBRARY_TOO_MANY_TRACKS || !said.insert(path).second) return;
-  std::fprintf(stderr, "vesk-game: %s has more than %d tracks, more than the MIDI player plays: it stays silent\n",
-               path.c_str(), MIDI_SYNTH_TRACK_LIMIT);
+  SaySessionNotice("vesk-game: %s has more than %d tracks, more than the MIDI player plays: it stays silent\n",
+                   path.c_str(), MIDI_SYNTH_TRACK_LIMIT);
 }
 
 void ReportAtCommand(const char* heading, const std::string& message) {

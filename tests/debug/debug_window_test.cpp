@@ -22,7 +22,7 @@ class DebugWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     game_ = std::make_unique<HeadlessGame>(debugtest::QuietGame());
-    ASSERT_TRUE(game_->Start("Test_Of_Main"));
+    ASSERT_TRUE(game_->Start({"Test_Of_Main"}));
   }
   void PressF3() {
     debugtest::PressFunctionKey(3);

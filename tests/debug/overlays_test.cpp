@@ -112,7 +112,7 @@ class Overlays : public ::testing::Test {
  protected:
   void SetUp() override {
     game_ = std::make_unique<HeadlessGame>(debugtest::QuietGame());
-    ASSERT_TRUE(game_->Start("Test_Of_Main"));
+    ASSERT_TRUE(game_->Start({"Test_Of_Main"}));
     game_->RunFrames(1);
     SetGameScreenSize();
     // A loop that never closes fails the test instead of hanging it.

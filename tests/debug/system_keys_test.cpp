@@ -95,7 +95,7 @@ TEST_P(SystemKeys, KeyChangesWindowAndGameState) {
   nlohmann::json settings = nlohmann::json::object();
   if (c.settingByte) settings[c.settingByte] = c.byteValue;
   HeadlessGame game(debugtest::QuietGame(settings));
-  ASSERT_TRUE(game.Start(c.testPlay ? "Test_Of_Main" : ""));
+  ASSERT_TRUE(game.Start(c.testPlay ? std::vector<std::string>{"Test_Of_Main"} : std::vector<std::string>{}));
   game.RunFrames(2);
   GameIniSettings.F12_Reset = c.f12Reset;
   GameSystem.debugInfoMode = -10;

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowTop, ::testing::ValuesIn(kTopCases),
 
 TEST(ExitRoutine, ClosesTheOpenDebugWindow) {
   HeadlessGame game(debugtest::QuietGame());
-  ASSERT_TRUE(game.Start("Test_Of_Main"));
+  ASSERT_TRUE(game.Start({"Test_Of_Main"}));
   Press(3);
   ASSERT_TRUE(KitSideWindowOpen());
   EXPECT_EQ(RunExitRoutine(0), 0);

@@ -34,7 +34,7 @@ TEST(SampleTestPlay, TheWindowTitleFillsTheGamesTemplate) {
 
 TEST(SampleTestPlay, WithTheDebugWindowOpenTheTitleScreenLogsItsDebugText) {
   HeadlessGame game(SampleDescription());
-  ASSERT_TRUE(game.Start("Test_Of_Main"));
+  ASSERT_TRUE(game.Start({"Test_Of_Main"}));
   GameInput.functionPressed[3] = GameInput.functionHeld[3] = 1;
   HandleSystemKeys();
   GameInput.functionPressed[3] = GameInput.functionHeld[3] = 0;
@@ -59,7 +59,7 @@ TEST(SampleTestPlay, TheRuntimesOwnTextsFollowTheGamesLanguage) {
   const std::string saved = before ? before : "";
   setenv("LC_ALL", "ja_JP.UTF-8", 1);
   HeadlessGame game(SampleDescription());
-  const bool started = game.Start("Test_Of_Main");
+  const bool started = game.Start({"Test_Of_Main"});
   if (before) setenv("LC_ALL", saved.c_str(), 1); else unsetenv("LC_ALL");
   ASSERT_TRUE(started);
   EXPECT_EQ(MessageLanguage.load(), 1);

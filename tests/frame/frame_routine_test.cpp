@@ -201,8 +201,9 @@ TEST_F(FrameRoutine, TitlePointPutsEveryGameStateRecordBack) {
 TEST_F(FrameRoutine, OnlyTheFirstTitlePointOutsideTestPlayKeepsTheDatabasesStartUpRead) {
   for (const char* commandLine : {"", "Test_Of_Main"}) {
     SCOPED_TRACE(commandLine);
+    const std::vector<std::string> arguments = *commandLine ? std::vector<std::string>{commandLine} : std::vector<std::string>{};
     HeadlessGame game(script::Game({json{{"name", "Named"}, {"commands", json::array()}}}));
-    ASSERT_TRUE(game.Start(commandLine));
+    ASSERT_TRUE(game.Start(arguments));
     EXPECT_EQ(FindCommonEventByName("Named"), 0);
     // A run's first title point, as after start-up.
     UserDatabase.SetString(0, 0, 0, "edited");

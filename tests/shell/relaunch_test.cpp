@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ Seen g_seen;
 
 TEST(Relaunch, TheRunEndsLikeAnExitThenStartsAgainInTheGameFolder) {
   HeadlessGame game(script::Game({}));
-  ASSERT_TRUE(game.Start("Test_Of_Main"));
+  ASSERT_TRUE(game.Start({"Test_Of_Main"}));
   game.RunFrames(2);
   ASSERT_NE(GetRelaunchRoutine(), nullptr);
   const char* argv[] = {"vesk-game", "Test_Of_Main"};
@@ -67,6 +68,9 @@ TEST(Relaunch, TheRunEndsLikeAnExitThenStartsAgainInTheGameFolder) {
   EXPECT_EQ(g_seen.liveImages, 0);
   EXPECT_NE(g_seen.gameIni.find("FrameSkip=2"), std::string::npos) << g_seen.gameIni;
   EXPECT_NE(g_seen.gameIni.find("Start=0"), std::string::npos) << g_seen.gameIni;
+  // What the restart left for the new process is not this test program's.
+  ::unsetenv("VESK_RESTARTED_RUN");
+  ::unsetenv("VESK_NOTICES_SAID");
 }
 
 }  // namespace

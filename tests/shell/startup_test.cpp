@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "gamebuild.h"
 #include "messages/messages.h"
@@ -17,52 +19,63 @@
 
 namespace {
 
-TEST(CommandLine, TestPlayAndDataFolder) {
+// The shell has split the player's command line already: each argument is
+// one word or value whatever it holds, and the command line's text is them
+// joined by single spaces.
+TEST(CommandLine, EachArgumentIsTakenWhole) {
   auto many = [](int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += "t" + std::to_string(i) + " ";
-    return s;
+    std::vector<std::string> arguments;
+    for (int i = 0; i < n; ++i) arguments.push_back("t" + std::to_string(i));
+    return arguments;
+  };
+  auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
   };
   const struct {
-    std::string line;
+    std::vector<std::string> arguments;
     int testPlay;
     std::string dataFolder;
+    bool debugWindow = false;
   } cases[] = {
-      {"", 0, "Data/"},
-      {"Test_Of_Main", 1, "Data/"},
-      {"-f MyData", 0, "MyData/"},
-      {"  Test_Of_Main\t -f   MyData  ", 1, "MyData/"},
-      {"-f", 0, "Data/"},                          // "-f" without a folder is ignored
-      {"Test_Of_Main -f", 1, "Data/"},
-      {"--bogus Test_Of_Main other", 1, "Data/"},  // unknown tokens are ignored
-      {"-f Test_Of_Main", 0, "Test_Of_Main/"},     // the token after "-f" is the folder
-      {"-f A -f B", 0, "B/"},
-      {"test_of_main", 0, "Data/"},                // exact match only
-      {many(39) + "-f Late", 0, "Late/"},          // "-f" as the 40th token takes the 41st
-      {many(39) + "Test_Of_Main", 1, "Data/"},
-      {many(40) + "Test_Of_Main -f Late", 0, "Data/"},  // beyond the 40 examined tokens
+      {{}, 0, "Data/"},
+      {{"Test_Of_Main"}, 1, "Data/"},
+      {{"-f", "MyData"}, 0, "MyData/"},
+      {{"Test_Of_Main", "-f", "My Data"}, 1, "My Data/"},        // a space stays in the folder
+      {{"-f", " two  spaces\tand a tab "}, 0, " two  spaces\tand a tab /"},
+      {{"-f", "\"Quoted\" 'Data'"}, 0, "\"Quoted\" 'Data'/"},  // quotes are the folder's own
+      {{"-f", "-Data"}, 0, "-Data/"},                            // a leading dash too
+      {{"-f", "D\xC3\xA4t\xC3\xA4 \xE6\x97\xA5\xE6\x9C\xAC"}, 0, "D\xC3\xA4t\xC3\xA4 \xE6\x97\xA5\xE6\x9C\xAC/"},
+      {{"-f", "Test_Of_Main"}, 0, "Test_Of_Main/"},              // the argument after "-f" is the folder
+      {{"-f", "Use_Debug_Window"}, 0, "Use_Debug_Window/"},
+      {{"Test_Of_Main -f MyData"}, 0, "Data/"},                  // one argument is one word, spaces and all
+      {{"-f"}, 0, "Data/"},                                      // "-f" without a folder is ignored
+      {{"-f", ""}, 0, "Data/"},                                  // so is an empty folder
+      {{"-f", "", "Test_Of_Main"}, 1, "Data/"},                  // which takes no other argument with it
+      {{"", "Test_Of_Main", "", "-f", "Late"}, 1, "Late/"},      // empty arguments end nothing
+      {{"--bogus", "Test_Of_Main", "other"}, 1, "Data/"},        // unknown arguments are ignored
+      {{"-f", "A", "-f", "B"}, 0, "B/"},
+      {{"test_of_main", "Test_Of_Main "}, 0, "Data/"},           // exact match only
+      {{"Use_Debug_Window"}, 0, "Data/", true},
+      {plus(many(39), {"-f", "Late"}), 0, "Late/"},              // "-f" as the 40th takes the 41st
+      {plus(many(39), {"Test_Of_Main"}), 1, "Data/"},
+      {plus(many(40), {"Test_Of_Main", "-f", "Late"}), 0, "Data/"},  // beyond the 40 examined
+      {plus(plus(many(20), {"", ""}), plus(many(19), {"Test_Of_Main"})), 1, "Data/"},  // empties not counted
   };
   for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
     ResetStartupGlobals();
-    ParseCommandLine(c.line);
-    EXPECT_EQ(TestPlayMode, c.testPlay) << "[" << c.line << "]";
-    EXPECT_EQ(DataFolder, c.dataFolder) << "[" << c.line << "]";
-    EXPECT_EQ(CommandLineText, c.line);
+    ParseCommandLine(c.arguments);
+    EXPECT_EQ(TestPlayMode, c.testPlay);
+    EXPECT_EQ(DataFolder, c.dataFolder);
+    EXPECT_EQ(ReadGameOptions(c.arguments).debugWindow, c.debugWindow);
+    std::string joined;
+    for (const std::string& a : c.arguments) joined += (&a == &c.arguments.front() ? "" : " ") + a;
+    EXPECT_EQ(CommandLineText, joined);
   }
   ResetStartupGlobals();
-}
-
-TEST(CommandLine, SplitKeepsFiftyTokensOfAtMost255Bytes) {
-  std::string line;
-  for (int i = 0; i < 60; ++i) line += "x" + std::to_string(i) + " ";
-  const auto tokens = SplitCommandLine(line + std::string(300, 'y'));
-  ASSERT_EQ(tokens.size(), 50u);
-  EXPECT_EQ(tokens[49], "x49");
-  const auto longOne = SplitCommandLine(std::string(300, 'y') + " next");
-  ASSERT_EQ(longOne.size(), 2u);
-  EXPECT_EQ(longOne[0], std::string(255, 'y'));
-  EXPECT_EQ(longOne[1], "next");
-  EXPECT_TRUE(SplitCommandLine(" \t ").empty());
 }
 
 class StartUp : public ::testing::Test {
@@ -82,7 +95,7 @@ TEST_F(StartUp, WiresEveryHookAndHandler) {
   ASSERT_FALSE(UnsetGameHooks().empty());  // the check sees unset hooks
   ScopedCurrentFolder here(game_.path());
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunGame(""), 0);
+  EXPECT_EQ(RunGame({}), 0);
   ::testing::internal::GetCapturedStderr();
   std::string unset;
   for (const std::string& name : UnsetGameHooks()) unset += name + "\n";
@@ -94,7 +107,7 @@ TEST_F(StartUp, ThePositionWarningSwitchFileIsFoundWhateverItsLetterCase) {
   std::ofstream(game_.path() / "game_poserrorstop.TXT") << "";
   ScopedCurrentFolder here(game_.path());
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunGame("Test_Of_Main"), 0);
+  EXPECT_EQ(RunGame({"Test_Of_Main"}), 0);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(TestPlayDebugFlags & 1, 1);
   EXPECT_EQ(RunExitRoutine(0), 0);
@@ -104,7 +117,7 @@ TEST_F(StartUp, RunsInTheCurrentFolderUntilTheWindowCloses) {
   ScopedCurrentFolder here(game_.path());
   setenv("VESK_SOUNDFONT", "/nonexistent.sf2", 1);  // no soundfont: the MIDI player is missing
   ::testing::internal::CaptureStderr();
-  const int result = RunGame("Test_Of_Main -f MyData");
+  const int result = RunGame({"Test_Of_Main", "-f", "MyData"});
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(result, 0);
 
@@ -145,7 +158,7 @@ TEST_F(StartUp, NoLogOutsideTestPlayAndMessageLanguageFromTheLocale) {
   unsetenv("LC_ALL");
   unsetenv("LC_MESSAGES");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunGame(""), 0);
+  EXPECT_EQ(RunGame({}), 0);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(MessageLanguage, 0);
   EXPECT_EQ(DataFolder, "Data/");

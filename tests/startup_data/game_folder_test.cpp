@@ -55,7 +55,7 @@ class GameFolderAtStartUp : public ::testing::Test {
   int Run() {
     ::testing::internal::CaptureStderr();
     fs::current_path(game_);
-    const int result = RunGame("");
+    const int result = RunGame({});
     output_ = ::testing::internal::GetCapturedStderr();
     return result;
   }

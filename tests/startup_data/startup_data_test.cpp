@@ -46,7 +46,7 @@ class StartupData : public ::testing::Test {
   }
   int Run() {
     ::testing::internal::CaptureStderr();
-    const int result = RunGame("");
+    const int result = RunGame({});
     output_ = ::testing::internal::GetCapturedStderr();
     return result;
   }

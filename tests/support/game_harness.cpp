@@ -123,9 +123,9 @@ HeadlessGame::~HeadlessGame() {
   FreshProgram();
 }
 
-bool HeadlessGame::Start(const std::string& commandLine) {
+bool HeadlessGame::Start(const std::vector<std::string>& gameArguments) {
   here_.emplace(folder_.path());
-  ParseCommandLine(commandLine);
+  ParseCommandLine(gameArguments);
   ExeFolder = std::filesystem::current_path().string() + "/";
   BasePath = ExeFolder + DataFolder;
   LoadGameInfo(ExeFolder + DataFolder + "BasicData/Game.dat", true);

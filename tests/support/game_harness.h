@@ -57,7 +57,7 @@ class HeadlessGame {
   HeadlessGame& operator=(const HeadlessGame&) = delete;
 
   // Start-up's reads and the first title point; false when it failed.
-  bool Start(const std::string& commandLine = "");
+  bool Start(const std::vector<std::string>& gameArguments = {});
   // Runs up to n frames; stops early when the game ends (game state -1).
   // Returns the number of frames run.
   int RunFrames(int n);

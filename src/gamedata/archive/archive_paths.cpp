@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <array>
 #include <dirent.h>
@@ -17,6 +16,7 @@
 #include "gamedata/archive/archive_folder.h"
 #include "gamedata/archive/archive_format.h"
 #include "gamedata/game_paths.h"
+#include "platform/session_notices.h"
 
 namespace {
 
@@ -171,10 +171,10 @@ class ArchivePathLayer {
   // missing: the player is told once which archive could not be read.
   void SayUnreadableOnce(const std::string& upperPath, const std::string& real) {
     if (!unreadableSaid.insert(upperPath).second) return;
-    std::fprintf(stderr,
-                 "vesk-game: %s cannot be read as an archive (damaged, cut short or enciphered with another key); "
-                 "the files in it read as missing\n",
-                 real.c_str());
+    SaySessionNotice(
+        "vesk-game: %s cannot be read as an archive (damaged, cut short or enciphered with another key); the files "
+        "in it read as missing\n",
+        real.c_str());
   }
 
   void ReleaseUnusedSlots(bool force) {
