@@ -130,18 +130,19 @@ void WriteArchive(const std::string& path, const std::vector<std::string>& names
 
 // Ten minutes of 16-bit stereo WAV (about 110 MiB), three of Ogg Vorbis, MP3
 // and Opus (noise, so that they are not tiny), a long MIDI song; the WAV and
-// the Ogg again in a stored and in a packed archive.
+// the Ogg again in a stored and in a packed archive, with three minutes of
+// noise as WAV, which packing hardly shrinks.
 void BuildSounds() {
   std::filesystem::create_directories("Data");
   WriteFile("Data/big.wav", Stereo("wav", "sine", 600));
   WriteFile("Data/big.ogg", Stereo("ogg_vorbis", "noise", 180));
-  WriteFile("noise.wav", Stereo("wav", "noise", 180));
-  if (std::system("lame --quiet -b 192 noise.wav Data/big.mp3") != 0 ||
-      std::system("opusenc --quiet noise.wav Data/big.opus") != 0)
+  WriteFile("Data/noise.wav", Stereo("wav", "noise", 180));
+  if (std::system("lame --quiet -b 192 Data/noise.wav Data/big.mp3") != 0 ||
+      std::system("opusenc --quiet Data/noise.wav Data/big.opus") != 0)
     std::abort();
   WriteFile("Data/big.mid", LongSong());
   WriteArchive("Data/Stored.vesk", {"big.wav"}, false);
-  WriteArchive("Data/Packed.vesk", {"big.wav", "big.ogg"}, true);
+  WriteArchive("Data/Packed.vesk", {"big.wav", "big.ogg", "noise.wav"}, true);
 }
 
 void StartSoundManager() {
@@ -239,5 +240,6 @@ LOAD_CASE(wav_music_stored_archive, "Stored/big.wav", M);
 LOAD_CASE(wav_music_packed_archive, "Packed/big.wav", M);
 LOAD_CASE(wav_effect_packed_archive, "Packed/big.wav", E);
 LOAD_CASE(ogg_music_packed_archive, "Packed/big.ogg", M);
+LOAD_CASE(noise_wav_music_packed_archive, "Packed/noise.wav", M);
 
 }  // namespace
