@@ -56,6 +56,9 @@ void UseOldVolumeCurve(int on);
 // A sound from a file image in memory (the bytes are copied). bufferCount and the
 // last value are accepted for the callers' sake; every sound has one voice.
 int CreateSoundFromMemory(const void* data, size_t size, int bufferCount = 3, int unused = -1);
+// The same, taking the file image over instead of copying it: a sound kept
+// compressed holds these very bytes, a decoded one frees them once decoded.
+int CreateSoundFromImage(std::vector<uint8_t>&& image);
 // A sound from a file, decoded while it plays. -1 when the file cannot be read
 // or decoded.
 int LoadStreamingSound(const char* path);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/kit_sound.h"
+#include "sound/ogg_loop_points.h"
 
 constexpr int SOUND_KIND_BGM = 0;
 constexpr int SOUND_KIND_BGS = 1;
@@ -170,8 +171,8 @@ class Game_Sound {
   void ForgetHandle(int kind, int row);
   void ForgetFileEntries(int handle);
   int BaseFrequencyOf(int handle) const;  // 0 when unknown
-  int CreateFromImage(int kind, const std::vector<uint8_t>& image);
-  void ReadLoopTags(int handle, const std::vector<uint8_t>& image);
+  int CreateFromImage(int kind, std::vector<uint8_t>&& image);
+  void KeepLoopTags(int handle, const OggLoopTags& tags);
 };
 
 extern Game_Sound GameSound;

@@ -121,14 +121,34 @@ void GetPlayerStatus(uint8_t* buffer, int size) {
   Put32(buffer, size, 4, B().volume);
 }
 
-int AddListFromMemory(const void* data, size_t size, int musicId) {
+namespace {
+
+// The song's tempo map, read before anything is kept of the file.
+int ReadSong(const uint8_t* data, size_t size, Song* song) {
   if (!B().loaded) return MIDI_LIBRARY_MISSING;
   if (!data || size == 0) return MIDI_LIBRARY_FAILED;
+  if (!song->map.Read(data, size)) return MIDI_LIBRARY_FAILED;
+  if (song->map.Tracks() > MIDI_SYNTH_TRACK_LIMIT) return MIDI_LIBRARY_TOO_MANY_TRACKS;
+  return MIDI_LIBRARY_OK;
+}
+
+}  // namespace
+
+int AddListFromMemory(const void* data, size_t size, int musicId) {
   const auto* p = static_cast<const uint8_t*>(data);
   Song song;
-  if (!song.map.Read(p, size)) return MIDI_LIBRARY_FAILED;
-  if (song.map.Tracks() > MIDI_SYNTH_TRACK_LIMIT) return MIDI_LIBRARY_TOO_MANY_TRACKS;
+  const int result = ReadSong(p, size, &song);
+  if (result != MIDI_LIBRARY_OK) return result;
   song.bytes = std::make_shared<const std::vector<uint8_t>>(p, p + size);
+  B().list[musicId] = std::move(song);
+  return MIDI_LIBRARY_OK;
+}
+
+int AddListFromImage(std::vector<uint8_t>&& image, int musicId) {
+  Song song;
+  const int result = ReadSong(image.data(), image.size(), &song);
+  if (result != MIDI_LIBRARY_OK) return result;
+  song.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(image));
   B().list[musicId] = std::move(song);
   return MIDI_LIBRARY_OK;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr int MIDI_LIBRARY_OK = 0;
 constexpr int MIDI_LIBRARY_FAILED = 1;    // a call the player refused (a malformed song, an unknown id)
@@ -42,6 +43,8 @@ void GetPlayerStatus(uint8_t* buffer, int size);
 // A song of more than MIDI_SYNTH_TRACK_LIMIT tracks is refused
 // (MIDI_LIBRARY_TOO_MANY_TRACKS): the player would load only some of them.
 int AddListFromMemory(const void* data, size_t size, int musicId);
+// The same, keeping the file image itself instead of a copy.
+int AddListFromImage(std::vector<uint8_t>&& image, int musicId);
 void DeleteListItem(int musicId);
 void ClearList();
 // Little-endian 32-bit fields: [0] the format, [1] the length in ms, [2] the

@@ -23,7 +23,6 @@
 using namespace sound_detail;
 
 namespace {
-constexpr int kSoundBuffers = 3;
 constexpr char kLoadHeading[] = "音声ファイル読み込みエラー";
 
 bool KindOk(int kind) { return kind >= 0 && kind < SOUND_KIND_COUNT; }
@@ -35,6 +34,9 @@ void ApplyLoadSettings(int kind) {
   SetCreateSoundDataType(effect ? KIT_SOUND_DECODED : KIT_SOUND_COMPRESSED);
   SetCreateSoundIgnoreLoopArea(effect ? 1 : 0);
 }
+
+// Read before the sound takes the image over.
+OggLoopTags LoopTagsOf(const std::vector<uint8_t>& image) { return FindOggLoopTags(image.data(), image.size()); }
 
 bool LooksLikeImage(const std::string& name) {
   for (const char* tag : {".png", ".PNG", ".jpg", ".JPG"})
@@ -87,13 +89,19 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 }  // namespace
 
-int Game_Sound::CreateFromImage(int kind, const std::vector<uint8_t>& image) {
+// The sound takes the file image over instead of a copy of it, which held
+// every file twice at the load's peak. Heap peak of one load by name
+// (bench_sound_load), before -> after, MiB: a 10-minute 16-bit stereo WAV
+// (110 MiB) as music 220 -> 110, as an effect (220 MiB of decoded frames)
+// 439 -> 330; Ogg Vorbis, MP3, Opus music 2x -> 1x the file; a 0.9 MiB MIDI
+// song 1.8 -> 0.9 (its image goes to the MIDI library the same way). A packed
+// archive entry still peaks at twice its size while the game-file layer reads it.
+int Game_Sound::CreateFromImage(int kind, std::vector<uint8_t>&& image) {
   ApplyLoadSettings(kind);
-  return CreateSoundFromMemory(image.data(), image.size(), kSoundBuffers, -1);
+  return CreateSoundFromImage(std::move(image));
 }
 
-void Game_Sound::ReadLoopTags(int handle, const std::vector<uint8_t>& image) {
-  const OggLoopTags tags = FindOggLoopTags(image.data(), image.size());
+void Game_Sound::KeepLoopTags(int handle, const OggLoopTags& tags) {
   if (tags.start != 0) loopStartSamples[handle] = tags.start;
   if (tags.length != 0) loopEndSamples[handle] = tags.LoopEnd();
 }
@@ -131,7 +139,7 @@ void Game_Sound::PrepareSoundLists() {
     }
     if (MidiAvailable == 1)
       SayRefusedMidiOnce(undecodableFilesSaid, BasePath + name,
-                         MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1));
+                         MidiLibrary::AddListFromImage(std::move(image), row + 1));
     midiFlags[row] = 1;
   }
   listsPrepared = true;
@@ -167,14 +175,15 @@ bool Game_Sound::LoadSystemSound(int kind, int row) {
                     name);
     return false;
   }
-  const int handle = CreateFromImage(kind, image);
+  const OggLoopTags tags = kind != SOUND_KIND_SE ? LoopTagsOf(image) : OggLoopTags();
+  const int handle = CreateFromImage(kind, std::move(image));
   if (handle == -1) {
     SayUndecodableOnce(undecodableFilesSaid, BasePath + name);
     return false;
   }
   handleByNumber[kind][row] = handle;
   baseFrequency[handle] = GetSoundFrequency(handle);
-  if (kind != SOUND_KIND_SE) ReadLoopTags(handle, image);
+  if (kind != SOUND_KIND_SE) KeepLoopTags(handle, tags);
   return true;
 }
 
@@ -198,18 +207,19 @@ void Game_Sound::LoadFile(int kind, int row, const std::string& name) {
   }
   if (kind == SOUND_KIND_BGM && rowFlagged && midiFlags[row] == 1) {
     SayRefusedMidiOnce(undecodableFilesSaid, path,
-                       MidiLibrary::AddListFromMemory(image.data(), static_cast<int>(image.size()), row + 1));
+                       MidiLibrary::AddListFromImage(std::move(image), row + 1));
     return;
   }
   if (kind == SOUND_KIND_BGM) MidiLibrary::DeleteListItem(row + 1);
-  const int handle = CreateFromImage(kind, image);
+  const OggLoopTags tags = kind == SOUND_KIND_BGM ? LoopTagsOf(image) : OggLoopTags();
+  const int handle = CreateFromImage(kind, std::move(image));
   if (handle == -1) {
     SayUndecodableOnce(undecodableFilesSaid, path);
     return;
   }
   names[path] = handle;
   baseFrequency[handle] = GetSoundFrequency(handle);
-  if (kind == SOUND_KIND_BGM) ReadLoopTags(handle, image);
+  if (kind == SOUND_KIND_BGM) KeepLoopTags(handle, tags);
 }
 
 int Game_Sound::PlayFile(int kind, int fade, int loopValue, int volume, int tempo, int positionMs, std::string text) {

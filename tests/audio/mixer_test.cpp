@@ -243,7 +243,10 @@ TEST_F(AudioTest, DataThatIsNoSoundMakesNoHandle) {
       std::vector<uint8_t>(5000, 0xFF),
       {'O', 'g', 'g', 'S', 0, 0},
   };
-  for (const auto& bytes : bad) EXPECT_EQ(CreateSoundFromMemory(bytes.data(), bytes.size()), -1) << bytes.size();
+  for (const auto& bytes : bad) {
+    EXPECT_EQ(CreateSoundFromMemory(bytes.data(), bytes.size()), -1) << bytes.size();
+    EXPECT_EQ(CreateSoundFromImage(std::vector<uint8_t>(bytes)), -1) << bytes.size();
+  }
   EXPECT_EQ(CreateSoundFromMemory(nullptr, 10), -1);
   EXPECT_EQ(CountKitSounds(), 0);
 }

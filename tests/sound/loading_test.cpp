@@ -2,6 +2,7 @@
 // unloading, and every message a load can show.
 #include "sound/sound_fixture.h"
 
+#include "gamebuild.h"
 #include "sound/midi_library.h"
 
 namespace sound_test {
@@ -49,6 +50,24 @@ TEST_F(Loading, EachMessageHasItsHeadingAndLocation) {
     ASSERT_EQ(log.rfind(lines, 0), 0u) << log;
     const std::string location = log.substr(lines.size(), log.find("\r\n", lines.size()) - lines.size());
     EXPECT_EQ(!location.empty(), c.location) << location;
+  }
+}
+
+// Music and background sound loaded from their rows loop back to the start
+// their Ogg file's tags give.
+TEST_F(Loading, RowMusicAndBackgroundSoundTakeTheirFilesLoopStart) {
+  const std::vector<uint8_t> ogg = gamebuild::BuildFile({{"path", "Data/loop.ogg"},
+                                                         {"format", "ogg_vorbis"},
+                                                         {"parts", {{{"wave", "sine"}, {"ms", 1000}}}},
+                                                         {"loop_start", 12000},
+                                                         {"loop_length", 24000}});
+  WriteBytes("loop.ogg", std::string(ogg.begin(), ogg.end()));
+  for (const int kind : {SOUND_KIND_BGM, SOUND_KIND_BGS}) {
+    SCOPED_TRACE(kind);
+    SetRow(kind, 1, "loop.ogg");
+    GameSound.Play(kind, 1, 0, 0, 0);
+    EXPECT_EQ(State(Handle(kind, 1)).loopStartSamples, 12000);
+    GameSound.Play(kind, -1, 0, 0, 0);
   }
 }
 

@@ -267,6 +267,11 @@ int CreateSoundFromMemory(const void* data, size_t size, int, int) {
   return CreateFromBytes(std::make_shared<const std::vector<uint8_t>>(p, p + size), false);
 }
 
+int CreateSoundFromImage(std::vector<uint8_t>&& image) {
+  if (image.empty()) return -1;
+  return CreateFromBytes(std::make_shared<const std::vector<uint8_t>>(std::move(image)), false);
+}
+
 int LoadStreamingSound(const char* path) {
   if (!path) return -1;
   std::vector<uint8_t> bytes;
