@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gamedata/game_files.h"
@@ -32,7 +33,7 @@ int Number(const std::string& text) { return TextToNumber(text); }
 std::string SoundTime(Game_Interpreter&, const std::string& file) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeGameFile(file, bytes)) return "-1";
-  const int handle = CreateSoundFromMemory(bytes.data(), bytes.size());
+  const int handle = CreateSoundFromImage(std::move(bytes));  // no second copy of a large file
   if (handle == -1) return "-1";
   const int length = GetSoundLength(handle);
   DeleteSound(handle);
