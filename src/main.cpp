@@ -11,6 +11,7 @@
 
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
+#include "platform/kit_core.h"
 #include "platform/process_relaunch.h"
 #include "platform/session_notices.h"
 #include "platform/stop_signals.h"
@@ -30,6 +31,19 @@ int PrintAnswer(const std::string& text) {
   return 0;
 }
 
+// Why the program ends without playing, on standard error. A start from the
+// desktop's menu or file manager has no terminal that shows standard error,
+// and the player would see nothing happen: there the text shows in a box too.
+void SayWhyNothingIsPlayed(const std::string& text) {
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+  if (isatty(STDERR_FILENO) || KitIsHeadless()) return;
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
+  ShowKitMessageBox(text.c_str(), "VESK Game", KIT_MB_OK);
+}
+
+constexpr char kTryHelp[] = "Try 'vesk-game --help'.";
+
 // --help, --version and a folder that cannot be played end here: 0 for the
 // first two, 2 for the mistake.
 int AnswerWithoutPlaying(const ProgramStart& start) {
@@ -39,53 +53,43 @@ int AnswerWithoutPlaying(const ProgramStart& start) {
   // likely mistake: say which it is.
   std::error_code ec;
   const bool exists = std::filesystem::exists(start.gameFolder, ec);
-  std::fprintf(stderr, "vesk-game: %s: %s\nTry 'vesk-game --help'.\n", start.gameFolder.c_str(),
-               exists ? "not a folder: name the folder that holds the game" : "no such folder");
+  SayWhyNothingIsPlayed("vesk-game: " + start.gameFolder + ": " +
+                        (exists ? "not a folder: name the folder that holds the game" : "no such folder") + "\n" +
+                        kTryHelp + "\n");
   return 2;
 }
 
-// Why no game is in the current folder, on standard error. A first argument
+// Why no game is in the current folder. A first argument
 // that the game does not know was meant for the program: a folder misspelt,
 // or an option it does not have.
-void SayWhyNoGameIsHere(const ProgramStart& start) {
-  const char* const help = "Try 'vesk-game --help'.";
+std::string WhyNoGameIsHere(const ProgramStart& start) {
+  const std::string help = std::string(kTryHelp) + "\n";
   const std::string dataFolder = DataFolder.substr(0, DataFolder.size() - 1);
   // The game reads nothing outside its folder, its data included.
-  if (!NormaliseRelativePath(DataFolder)) {
-    std::fprintf(stderr,
-                 "vesk-game: -f %s: the data folder must lie inside the game folder (a relative name that does "
-                 "not climb above it)\n%s\n",
-                 dataFolder.c_str(), help);
-    return;
-  }
+  if (!NormaliseRelativePath(DataFolder))
+    return "vesk-game: -f " + dataFolder +
+           ": the data folder must lie inside the game folder (a relative name that does not climb above it)\n" +
+           help;
   const std::string first = start.gameArguments.empty() ? std::string() : start.gameArguments.front();
   if (!first.empty() && !IsGameArgument(first)) {
-    if (first[0] == '-')
-      std::fprintf(stderr, "vesk-game: unknown option '%s'\n%s\n", first.c_str(), help);
-    else
-      std::fprintf(stderr, "vesk-game: %s: no such folder\n%s\n", first.c_str(), help);
-    return;
+    if (first[0] == '-') return "vesk-game: unknown option '" + first + "'\n" + help;
+    return "vesk-game: " + first + ": no such folder\n" + help;
   }
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-  const char* here = cwd ? cwd.get() : ".";
+  const std::string here = cwd ? cwd.get() : ".";
   // A folder that may be entered but not read cannot show what it holds.
   std::error_code unreadable;
   std::filesystem::directory_iterator listing(".", unreadable);
-  if (unreadable) {
-    std::fprintf(stderr, "vesk-game: %s: the folder cannot be read: %s\n", here, unreadable.message().c_str());
-    return;
-  }
-  std::fprintf(stderr,
-               "vesk-game: no game found in %s (no %s folder or %s.vesk archive).\n"
-               "Start it in a game folder or name one: vesk-game GAME_FOLDER. %s\n",
-               here, DataFolder.c_str(), dataFolder.c_str(), help);
+  if (unreadable) return "vesk-game: " + here + ": the folder cannot be read: " + unreadable.message() + "\n";
+  return "vesk-game: no game found in " + here + " (no " + DataFolder + " folder or " + dataFolder +
+         ".vesk archive).\nStart it in a game folder or name one: vesk-game GAME_FOLDER. " + help;
 }
 
 // A start in a folder without any game would leave its settings file there.
 bool CurrentFolderHoldsGame(const ProgramStart& start) {
   ParseCommandLine(start.gameArguments);  // the data folder of "-f"
   if (FolderHoldsGameData("./", DataFolder)) return true;
-  SayWhyNoGameIsHere(start);
+  SayWhyNothingIsPlayed(WhyNoGameIsHere(start));
   return false;
 }
 
@@ -105,7 +109,7 @@ int main(int argc, char** argv) {
     if (startFolder) AnchorTestInterfacePaths(startFolder.get());
   }
   if (!start.gameFolder.empty() && chdir(start.gameFolder.c_str()) != 0) {
-    std::fprintf(stderr, "vesk-game: %s: %s\n", start.gameFolder.c_str(), std::strerror(errno));
+    SayWhyNothingIsPlayed("vesk-game: " + start.gameFolder + ": " + std::strerror(errno) + "\n");
     return 2;
   }
   // A restart starts the program again in the game folder with the game's own
