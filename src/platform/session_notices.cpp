@@ -40,17 +40,19 @@ std::string FormatNotice(const char* format, va_list values) {
 
 }  // namespace
 
+bool NewInSession(const std::string& text) {
+  const uint64_t hash = NoticeHash(text);
+  std::lock_guard<std::mutex> lock(g_noticesMutex);
+  g_saidInSession.insert(hash);
+  return g_saidBefore.count(hash) == 0;
+}
+
 void SaySessionNotice(const char* format, ...) {
   va_list values;
   va_start(values, format);
   const std::string text = FormatNotice(format, values);
   va_end(values);
-  const uint64_t hash = NoticeHash(text);
-  {
-    std::lock_guard<std::mutex> lock(g_noticesMutex);
-    g_saidInSession.insert(hash);
-    if (g_saidBefore.count(hash) != 0) return;
-  }
+  if (!NewInSession(text)) return;
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
 }

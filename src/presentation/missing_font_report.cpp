@@ -7,6 +7,7 @@
 #include "messages/messages.h"
 #include "platform/kit_core.h"
 #include "platform/kit_font.h"
+#include "platform/session_notices.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -87,6 +88,8 @@ void ReportCharactersWithoutFont() {
   const std::string text =
       FormatMessageText(TranslateText("インストールされているフォントでは次の文字を表示できません：%s\r\nこれらの文字を含むフォントのパッケージ：%s"),
                         {listed, FontPackagesFor(missing)});
+  // A game that restarts itself would show the box again in each new process.
+  if (!NewInSession(text)) return;
   const std::string caption = TranslateText("フォントが足りません");
   // A box drawn by the desktop shows even without any font of our own; the
   // terminal gets it as well (headless runs write every box there anyway).

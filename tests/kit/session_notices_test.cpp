@@ -42,6 +42,19 @@ TEST(SessionNotices, ARestartedProcessSaysOnlyWhatIsNew) {
   ResetSessionNotices();
 }
 
+// A notice given as a box counts the same: the restarted process shows it no more.
+TEST(SessionNotices, ABoxGivenBeforeARestartIsNotGivenAgain) {
+  ResetSessionNotices();
+  ::unsetenv(SESSION_NOTICES_VARIABLE);
+  TakeOverSessionNotices();
+  EXPECT_TRUE(NewInSession("fonts are missing"));
+  EXPECT_TRUE(NewInSession("fonts are missing")) << "once a process stays the caller's business";
+  StartAfterRestart();
+  EXPECT_FALSE(NewInSession("fonts are missing"));
+  EXPECT_TRUE(NewInSession("other fonts are missing"));
+  ResetSessionNotices();
+}
+
 // A hand-made or damaged value silences nothing it does not name.
 TEST(SessionNotices, AnUnreadableListSilencesNothing) {
   for (const char* value : {"", "zz", ",,,", "not-a-hash,1"}) {
