@@ -462,13 +462,27 @@ bool CountFits(SaveDataBuffer& b, int32_t count, int64_t minBytes) {
 // Where a save's string counts are int16 (older files) or int32.
 int64_t MinStringBytes(const SaveDataBuffer& b) { return b.loadedVersion < 111 ? 2 : 4; }
 
-}  // namespace
-
-bool Game_Variables::ReadSave(SaveDataBuffer& b, bool live) {
+// The random source's seed, which the game's random source takes only when the
+// save is loaded into the running game.
+bool ReadRandomSeed(SaveDataBuffer& b, bool live) {
   int32_t seed;
   if (!b.ReadInt32(seed)) return false;
   if (live && InstalledVariableStoreHooks.random) InstalledVariableStoreHooks.random(2, static_cast<uint32_t>(seed));
+  return true;
+}
 
+// A one-byte count of int32 cells, then the cells.
+bool ReadCellList(SaveDataBuffer& b, std::vector<int32_t>& cells) {
+  uint8_t n;
+  if (!b.ReadByte(n) || !CountFits(b, n, 4)) return false;
+  cells.resize(n);
+  for (auto& v : cells)
+    if (!b.ReadInt32(v)) return false;
+  return true;
+}
+
+// [map][event][cell]: the saved lists replace the store's.
+bool ReadMapSelfVariables(SaveDataBuffer& b, std::vector<std::vector<std::vector<int32_t>>>& mapSelf) {
   int32_t mapCount;
   if (!b.ReadInt32(mapCount)) return false;
   if (mapCount < 0) return false;
@@ -480,15 +494,15 @@ bool Game_Variables::ReadSave(SaveDataBuffer& b, bool live) {
     if (eventCount < 0) return false;
     if (!CountFits(b, eventCount, 1)) return false;
     events.resize(static_cast<size_t>(eventCount));
-    for (auto& cells : events) {
-      uint8_t n;
-      if (!b.ReadByte(n) || !CountFits(b, n, 4)) return false;
-      cells.resize(n);
-      for (auto& v : cells)
-        if (!b.ReadInt32(v)) return false;
-    }
+    for (auto& cells : events)
+      if (!ReadCellList(b, cells)) return false;
   }
+  return true;
+}
 
+// [array][index]: an array keeps its length when the save holds fewer
+// values, and the rest become 0.
+bool ReadVariableArrays(SaveDataBuffer& b, std::vector<std::vector<int32_t>>& arrays) {
   int32_t arrayCount;
   if (!b.ReadInt32(arrayCount)) return false;
   if (arrayCount < 0 || arrayCount > 9999) return false;
@@ -503,7 +517,12 @@ bool Game_Variables::ReadSave(SaveDataBuffer& b, bool live) {
       if (!b.ReadInt32(array[i])) return false;
     std::fill(array.begin() + n, array.end(), 0);
   }
+  return true;
+}
 
+// String variables: the list keeps its length when the save holds fewer, and
+// the rest become empty.
+bool ReadStringVariables(SaveDataBuffer& b, std::vector<std::string>& strings) {
   int32_t stringCount;
   if (!b.ReadInt32(stringCount)) return false;
   if (stringCount < 0) return false;
@@ -512,41 +531,55 @@ bool Game_Variables::ReadSave(SaveDataBuffer& b, bool live) {
   for (int32_t i = 0; i < stringCount; ++i)
     if (!b.ReadString(strings[i], SaveTextKind::TokenText)) return false;
   for (size_t i = static_cast<size_t>(stringCount); i < strings.size(); ++i) strings[i].clear();
+  return true;
+}
 
-  const int32_t commons = CommonEventCount();
-  int32_t k;
+// The count of common events a list of common self variables covers: at
+// most 10000, each at least its one-byte cell count.
+bool ReadCommonCount(SaveDataBuffer& b, int32_t& k) {
   if (!b.ReadInt32(k)) return false;
   if (k < 0 || k > 10000) return false;
-  if (!CountFits(b, k, 1)) return false;
-  commonSelfNumbers.resize(static_cast<size_t>(std::max(k, commons)));
-  // Common events the save does not cover start fresh.
-  for (size_t i = static_cast<size_t>(k); i < commonSelfNumbers.size(); ++i)
-    commonSelfNumbers[i].assign(COMMON_SELF_CELLS, 0);
+  return CountFits(b, k, 1);
+}
+
+// [common][cell]: the list covers the saved common events and every one the
+// game has; common events the save does not cover start fresh.
+bool ReadCommonSelfNumbers(SaveDataBuffer& b, std::vector<std::vector<int32_t>>& numbers, int32_t commons) {
+  int32_t k;
+  if (!ReadCommonCount(b, k)) return false;
+  numbers.resize(static_cast<size_t>(std::max(k, commons)));
+  for (size_t i = static_cast<size_t>(k); i < numbers.size(); ++i) numbers[i].assign(COMMON_SELF_CELLS, 0);
+  for (int32_t i = 0; i < k; ++i)
+    if (!ReadCellList(b, numbers[i])) return false;
+  return true;
+}
+
+// [common][cell - 5]: as the numbers, with a one-byte count of texts each.
+bool ReadCommonSelfStrings(SaveDataBuffer& b, std::vector<std::vector<std::string>>& strings, int32_t commons) {
+  int32_t k;
+  if (!ReadCommonCount(b, k)) return false;
+  strings.resize(static_cast<size_t>(std::max(k, commons)));
+  for (size_t i = static_cast<size_t>(k); i < strings.size(); ++i)
+    strings[i].assign(COMMON_SELF_STRINGS, std::string());
   for (int32_t i = 0; i < k; ++i) {
     uint8_t n;
-    if (!b.ReadByte(n) || !CountFits(b, n, 4)) return false;
-    auto& cells = commonSelfNumbers[i];
-    cells.resize(n);
-    for (auto& v : cells)
-      if (!b.ReadInt32(v)) return false;
-  }
-
-  int32_t k2;
-  if (!b.ReadInt32(k2)) return false;
-  if (k2 < 0 || k2 > 10000) return false;
-  if (!CountFits(b, k2, 1)) return false;
-  commonSelfStrings.resize(static_cast<size_t>(std::max(k2, commons)));
-  for (size_t i = static_cast<size_t>(k2); i < commonSelfStrings.size(); ++i)
-    commonSelfStrings[i].assign(COMMON_SELF_STRINGS, std::string());
-  for (int32_t i = 0; i < k2; ++i) {
-    uint8_t n;
     if (!b.ReadByte(n) || !CountFits(b, n, MinStringBytes(b))) return false;
-    auto& list = commonSelfStrings[i];
+    auto& list = strings[i];
     list.resize(n);
     for (auto& s : list)
       if (!b.ReadString(s, SaveTextKind::TokenText)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool Game_Variables::ReadSave(SaveDataBuffer& b, bool live) {
+  if (!ReadRandomSeed(b, live) || !ReadMapSelfVariables(b, mapSelf) || !ReadVariableArrays(b, arrays) ||
+      !ReadStringVariables(b, strings))
+    return false;
+  const int32_t commons = CommonEventCount();
+  return ReadCommonSelfNumbers(b, commonSelfNumbers, commons) && ReadCommonSelfStrings(b, commonSelfStrings, commons);
 }
 
 int32_t ReadVariableNumber(int32_t id) { return GameVariables.GetNumber(id); }

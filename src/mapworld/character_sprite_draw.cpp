@@ -151,6 +151,107 @@ void DrawBushPart(const SheetPart& s, int32_t col, int32_t row, bool lower, cons
   DrawSheetPart(s.graphicId, src, dst, p);
 }
 
+// The character's opacity with its fade applied, saturated to 32 bits. Soft
+// mode keeps an opaque character one step below fully opaque.
+int32_t FadedOpacity(const Game_Character& c) {
+  const int32_t soft = GameIniSettings.SoftModeFlag == 1 ? 1 : 0;
+  // 128 bits: a 33-bit span times a 32-bit counter.
+  const __int128 fade = __int128{c.fadeTarget} - (__int128{c.fadeTarget} - c.fadeStart) * c.fadeRemaining /
+                                                    std::max<int64_t>(1, c.fadeDuration);
+  const __int128 sum = std::min<int64_t>(c.opacity, 255 - soft) + fade;
+  return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+}
+
+// The blend the sprite draws with: plain when opaque and out of any bush, else
+// its own mode, in a bush at a third of its opacity.
+void SetSpriteBlend(int32_t blendMode, int32_t opacity, bool bush) {
+  const int32_t divisor = bush ? 3 : 1;
+  if (blendMode == 0 && opacity == 255 && !bush) SetDrawBlend(0, 255);
+  else if (IsKnownBlend(blendMode)) SetDrawBlend(kBlendedMode[blendMode], opacity / divisor);
+}
+
+// Where the sprite and its sort line go this frame, zoomed and moved by the
+// screen's vertical offset; false when the sprite lies wholly off the screen.
+bool PlaceOnScreen(const Game_CharacterSprite& s, Placement& place, int64_t& sortZ) {
+  const int64_t t = TileSize();
+  place = Placement{WindowScale != 1 || GameMap.zoom != 100, 0, 0, std::max(WindowScale, 1),
+                    Zoom{GameMap.zoom, GameMap.zoomX, GameMap.zoomY}};
+  const Zoom& z = place.zoom;
+  place.x = z.X(s.screenX);
+  place.y = z.Y(s.screenY);
+  sortZ = z.Y(s.sortY);
+  const int64_t cwz = z.Size(s.cellWidth), chz = z.Size(s.cellHeight);
+  if (place.x + cwz < -t || place.x - cwz > GameScreenWidth() + t || sortZ < -4 * t ||
+      place.y - chz > GameScreenHeight() + t)
+    return false;
+  place.y = Sat(int64_t{place.y} + GameScreen.sysVar49);
+  sortZ = Sat(sortZ + GameScreen.sysVar49);
+  return true;
+}
+
+// The shadow on the sort line, narrower and flatter the higher the character
+// flies; its cell is kept within the shadow sheet even when the game hides
+// shadows.
+void DrawShadow(Game_CharacterSprite& s, const Game_Character& c, const Placement& place, int64_t sortZ) {
+  if (s.shadowGraphicId == -1) return;
+  const int32_t count = GetGraphicHandleCount(s.shadowGraphicId);
+  if (count < 2) return;
+  s.shadowCell = std::clamp(s.shadowCell, 1, count - 1);
+  if (GameInfo.Byte(GIB_Shadows) != 1) return;
+  const Zoom& z = place.zoom;
+  const int64_t a = std::max(0, c.altitude), shw = z.Size(s.shadowHalfWidth), sh = z.Size(s.shadowHeight);
+  const int64_t v = std::min(shw / 2, a / 8), h = std::min(4 * shw / 5, a / 4), k = place.scale;
+  DrawImageStretched(SaturateInt32((place.x - shw + h) * k), SaturateInt32((sortZ - sh + v) * k),
+                     SaturateInt32((place.x + shw - h) * k), SaturateInt32((sortZ - v) * k),
+                     GetGraphicHandle(s.shadowGraphicId, s.shadowCell), 1);
+}
+
+// The base sheet and the layered chips that are set, in drawing order.
+std::vector<SheetPart> SheetParts(const Game_CharacterSprite& s) {
+  std::vector<SheetPart> parts;
+  parts.reserve(1 + s.layerGraphicIds.size());
+  parts.push_back({s.graphicId, s.halfWidth, s.anchorHeight, s.cellWidth, s.cellHeight});
+  for (size_t i = 0; i < s.layerGraphicIds.size(); ++i)
+    if (s.layerGraphicIds[i] != -1)
+      parts.push_back({s.layerGraphicIds[i], s.layerHalfWidths[i], s.layerAnchorHeights[i], s.layerCellWidths[i],
+                       s.layerCellHeights[i]});
+  return parts;
+}
+
+// Every part's whole cell; a tint draws them once more, added on top.
+void DrawWholeParts(const std::vector<SheetPart>& parts, int32_t cell, const Placement& place, const Tint& tint) {
+  if (tint.active) SetTintBrightness(tint, 255);
+  for (const SheetPart& s : parts) DrawCell(s, cell, place);
+  if (!tint.active) return;
+  SetDrawBlend(2, 255);
+  SetTintBrightness(tint, 0);
+  for (const SheetPart& s : parts) DrawCell(s, cell, place);
+  GameScreen.ApplyTone(0, 0);
+}
+
+// Every part's share of the cell below (lower) or above the bush line.
+void DrawBushParts(const std::vector<SheetPart>& parts, int32_t col, int32_t row, bool lower, const Placement& p) {
+  for (const SheetPart& s : parts) DrawBushPart(s, col, row, lower, p);
+}
+
+// Every part cut at the bush line: the part in the bush at the blend already
+// set, the part above it at the sprite's own blend and opacity; a tint draws
+// both once more, added on top.
+void DrawBushCutParts(const std::vector<SheetPart>& parts, int32_t col, int32_t row, int32_t blendMode,
+                      int32_t opacity, const Placement& place, const Tint& tint) {
+  if (tint.active) SetTintBrightness(tint, 255);
+  DrawBushParts(parts, col, row, true, place);
+  if (IsKnownBlend(blendMode)) SetDrawBlend(blendMode + 1, opacity);
+  DrawBushParts(parts, col, row, false, place);
+  if (!tint.active) return;
+  SetDrawBlend(2, 255);
+  SetTintBrightness(tint, 0);
+  DrawBushParts(parts, col, row, true, place);
+  SetDrawBlend(2, opacity);
+  DrawBushParts(parts, col, row, false, place);
+  GameScreen.ApplyTone(0, 0);
+}
+
 }  // namespace
 
 void Game_CharacterSprite::ChooseCell(const Game_Character& c) {
@@ -187,84 +288,23 @@ void Game_CharacterSprite::Render(bool paint) {
   screenY = SaturateInt32(int64_t{c->GetScreenY(true)} + GameMap.shakeOffsetY);
   sortY = SaturateInt32(int64_t{c->GetSortY()} + GameMap.shakeOffsetY);
   priority = c->GetPriorityBoost();
-  const int32_t soft = GameIniSettings.SoftModeFlag == 1 ? 1 : 0;
-  // 128 bits: a 33-bit span times a 32-bit counter.
-  const __int128 fade = __int128{c->fadeTarget} - (__int128{c->fadeTarget} - c->fadeStart) * c->fadeRemaining /
-                                                     std::max<int64_t>(1, c->fadeDuration);
-  const __int128 sum = std::min<int64_t>(c->opacity, 255 - soft) + fade;
-  opacity = sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+  opacity = FadedOpacity(*c);
   blendMode = c->blendMode;
   if (!paint || opacity == 0) return;
 
   const bool bush = GameMap.IsBushCell(c->x, c->y) && c->jumpCount == 0 && c->altitude < 1;
-  const int32_t divisor = bush ? 3 : 1;
-  if (blendMode == 0 && opacity == 255 && !bush) SetDrawBlend(0, 255);
-  else if (IsKnownBlend(blendMode)) SetDrawBlend(kBlendedMode[blendMode], opacity / divisor);
-
+  SetSpriteBlend(blendMode, opacity, bush);
   if (graphicId == -1 || cell < 1 || cell >= GetGraphicHandleCount(graphicId)) return;
-
-  const int64_t t = TileSize();
-  Placement place{WindowScale != 1 || GameMap.zoom != 100, 0, 0, std::max(WindowScale, 1),
-                  Zoom{GameMap.zoom, GameMap.zoomX, GameMap.zoomY}};
-  const Zoom& z = place.zoom;
-  place.x = z.X(screenX);
-  place.y = z.Y(screenY);
-  int64_t sortZ = z.Y(sortY);
-  const int64_t cwz = z.Size(cellWidth), chz = z.Size(cellHeight);
-  if (place.x + cwz < -t || place.x - cwz > GameScreenWidth() + t || sortZ < -4 * t ||
-      place.y - chz > GameScreenHeight() + t)
-    return;
-  place.y = Sat(int64_t{place.y} + GameScreen.sysVar49);
-  sortZ = Sat(sortZ + GameScreen.sysVar49);
-
-  if (shadowGraphicId != -1) {
-    const int32_t count = GetGraphicHandleCount(shadowGraphicId);
-    if (count >= 2) {
-      shadowCell = std::clamp(shadowCell, 1, count - 1);
-      if (GameInfo.Byte(GIB_Shadows) == 1) {
-        const int64_t a = std::max(0, c->altitude), shw = z.Size(shadowHalfWidth), sh = z.Size(shadowHeight);
-        const int64_t v = std::min(shw / 2, a / 8), h = std::min(4 * shw / 5, a / 4), k = place.scale;
-        DrawImageStretched(SaturateInt32((place.x - shw + h) * k), SaturateInt32((sortZ - sh + v) * k),
-                           SaturateInt32((place.x + shw - h) * k), SaturateInt32((sortZ - v) * k),
-                           GetGraphicHandle(shadowGraphicId, shadowCell), 1);
-      }
-    }
-  }
+  Placement place{};
+  int64_t sortZ = 0;
+  if (!PlaceOnScreen(*this, place, sortZ)) return;
+  DrawShadow(*this, *c, place, sortZ);
 
   const Tint tint = TintOf(*c);
-  std::vector<SheetPart> parts;
-  parts.reserve(1 + layerGraphicIds.size());
-  parts.push_back({graphicId, halfWidth, anchorHeight, cellWidth, cellHeight});
-  for (size_t i = 0; i < layerGraphicIds.size(); ++i)
-    if (layerGraphicIds[i] != -1)
-      parts.push_back({layerGraphicIds[i], layerHalfWidths[i], layerAnchorHeights[i], layerCellWidths[i],
-                       layerCellHeights[i]});
-
+  const std::vector<SheetPart> parts = SheetParts(*this);
   if (!bush) {
-    if (tint.active) SetTintBrightness(tint, 255);
-    for (const SheetPart& s : parts) DrawCell(s, cell, place);
-    if (!tint.active) return;
-    SetDrawBlend(2, 255);
-    SetTintBrightness(tint, 0);
-    for (const SheetPart& s : parts) DrawCell(s, cell, place);
-    GameScreen.ApplyTone(0, 0);
-    return;
+    DrawWholeParts(parts, cell, place, tint);
+  } else if (columns > 0) {
+    DrawBushCutParts(parts, (cell - 1) % columns, (cell - 1) / columns, blendMode, opacity, place, tint);
   }
-
-  if (columns <= 0) return;
-  const int32_t col = (cell - 1) % columns, row = (cell - 1) / columns;
-  const auto drawParts = [&](bool lower) {
-    for (const SheetPart& s : parts) DrawBushPart(s, col, row, lower, place);
-  };
-  if (tint.active) SetTintBrightness(tint, 255);
-  drawParts(true);
-  if (IsKnownBlend(blendMode)) SetDrawBlend(blendMode + 1, opacity);
-  drawParts(false);
-  if (!tint.active) return;
-  SetDrawBlend(2, 255);
-  SetTintBrightness(tint, 0);
-  drawParts(true);
-  SetDrawBlend(2, opacity);
-  drawParts(false);
-  GameScreen.ApplyTone(0, 0);
 }

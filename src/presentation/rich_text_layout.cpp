@@ -51,6 +51,14 @@ bool Skip(const std::string& s, size_t& i, const char* literal) {
   return true;
 }
 
+// A token's code and its arguments as the layout reads them.
+struct TokenArguments {
+  int code = 0;
+  const char* bytes = nullptr;  // the first argument byte
+  int digits2 = 0, digits3 = 0;
+  int Move() const { return digits2 - TEXT_TOKEN_MOVE_OFFSET; }
+};
+
 class LayoutPass {
  public:
   LayoutPass(Game_RichText& rt, bool drawing, double angle, double sx, double sy);
@@ -69,6 +77,11 @@ class LayoutPass {
     if (hidden) rt_.hiddenBytes += n;
   }
   bool Token();
+  bool ReadToken(TokenArguments& t);
+  bool ApplyFontToken(const TokenArguments& t);
+  bool ApplyRevealToken(const TokenArguments& t);
+  bool ApplyPenToken(const TokenArguments& t);
+  bool PlaceTokenContent(const TokenArguments& t);
   void LineFeed();
   void Glyph(const std::string& glyph);
   bool Ruby();
@@ -140,40 +153,91 @@ void LayoutPass::Run() {
   }
 }
 
-// Applies the token whose marker was just read; false ends the pass.
+// Applies the token whose marker was just read; false ends the pass. The kinds
+// are tried from the most frequent on (colour and size): with the content kind
+// first, the pass's own code ran 5% more instructions on a long message.
 bool LayoutPass::Token() {
+  TokenArguments t;
+  if (!ReadToken(t)) return false;
+  if (ApplyFontToken(t) || ApplyRevealToken(t) || ApplyPenToken(t)) return true;
+  return PlaceTokenContent(t);
+}
+
+// Tokens that put something into the text: a backslash, a ruby, an icon or an
+// image. False ends the pass (a ruby or image argument cut short).
+bool LayoutPass::PlaceTokenContent(const TokenArguments& t) {
+  switch (t.code) {
+    case TEXT_CODE_BACKSLASH: Glyph("\\"); return true;
+    case TEXT_CODE_RUBY: return Ruby();
+    case TEXT_CODE_ICON:
+    case TEXT_CODE_ICON_SHARP: Icon(t.code, t.digits3); return true;
+    case TEXT_CODE_IMAGE:
+    case TEXT_CODE_IMAGE_SHARP: return Image(t.code);
+    default: return true;  // codes the expansion never writes mean nothing here
+  }
+}
+
+// The token's code and arguments, read past; false when the text ends inside
+// it. Its bytes count as hidden, an icon's arguments excepted (the icon shows).
+bool LayoutPass::ReadToken(TokenArguments& t) {
   if (!HasBytes(2)) return false;
-  const int code = static_cast<unsigned char>(At()[1]);
+  t.code = static_cast<unsigned char>(At()[1]);
   Consume(2, false);
   rt_.hiddenBytes += 3;
-  const bool known = code >= 1 && code <= TEXT_CODE_LAST && TEXT_TOKEN_LAYOUTS[code].lengthByte >= 2;
-  const int reads = known ? TEXT_TOKEN_LAYOUTS[code].lengthByte - 2 : 0;
+  const bool known = t.code >= 1 && t.code <= TEXT_CODE_LAST && TEXT_TOKEN_LAYOUTS[t.code].lengthByte >= 2;
+  const int reads = known ? TEXT_TOKEN_LAYOUTS[t.code].lengthByte - 2 : 0;
   if (!HasBytes(static_cast<size_t>(reads))) return false;
-  const char* a = At();
-  const int digits2 = reads >= 2 ? ReadTokenDigits2(a) : 0;
-  const int digits3 = reads >= 3 ? ReadTokenDigits3(a) : 0;
-  const bool picture = code == TEXT_CODE_ICON || code == TEXT_CODE_ICON_SHARP;
+  t.bytes = At();
+  t.digits2 = reads >= 2 ? ReadTokenDigits2(t.bytes) : 0;
+  t.digits3 = reads >= 3 ? ReadTokenDigits3(t.bytes) : 0;
+  const bool picture = t.code == TEXT_CODE_ICON || t.code == TEXT_CODE_ICON_SHARP;
   Consume(reads, !picture);
-  const int move = digits2 - TEXT_TOKEN_MOVE_OFFSET;
-  switch (code) {
-    case TEXT_CODE_BACKSLASH: Glyph("\\"); break;
+  return true;
+}
+
+// Tokens of the glyphs' look: colour, size, face, edge, shadow, narrowing,
+// smoothing. False for any other token.
+bool LayoutPass::ApplyFontToken(const TokenArguments& t) {
+  switch (t.code) {
     case TEXT_CODE_COLOR: {
       const int last = static_cast<int>(rt_.colorTable.size()) - 1;
-      rt_.colorIndex = digits3 > last ? last : digits3;
+      rt_.colorIndex = t.digits3 > last ? last : t.digits3;
       break;
     }
     case TEXT_CODE_FONT_SIZE:
-      rt_.fontSize = ClampFontSize(digits2);
+      rt_.fontSize = ClampFontSize(t.digits2);
       p_.lineHeight = std::max(p_.lineHeight, rt_.fontSize);
       break;
-    case TEXT_CODE_LINE_HEIGHT: p_.lineHeight = digits2; break;
+    case TEXT_CODE_FONT_SIZE_ADD:
+      rt_.fontSize = ClampFontSize(SaturateInt32(static_cast<int64_t>(rt_.fontSize) + t.Move()));
+      p_.lineHeight = std::max(p_.lineHeight, rt_.fontSize);
+      break;
+    case TEXT_CODE_FONT_TYPE:
+      rt_.fontType = std::clamp(static_cast<int>(static_cast<int8_t>(t.bytes[0])) - TEXT_TOKEN_DIGIT_OFFSET, 0, 3);
+      break;
     case TEXT_CODE_EDGE_ON: rt_.edgeThickness = 1; break;
     case TEXT_CODE_EDGE_OFF: rt_.edgeThickness = 0; break;
-    case TEXT_CODE_NARROW: p_.narrowAmount = static_cast<unsigned char>(a[0]) - TEXT_TOKEN_NARROW_OFFSET; break;
-    case TEXT_CODE_RUBY: return Ruby();
+    case TEXT_CODE_EDGE_COLOR: rt_.edgeColorIndex = t.digits3 - 1; break;
+    case TEXT_CODE_EDGE_WIDTH: rt_.edgeThickness = std::min(t.digits2, 9); break;
+    case TEXT_CODE_SHADOW_COLOR: rt_.shadowColorIndex = t.digits3 - 1; break;
+    case TEXT_CODE_SHADOW_ON: p_.shadowOffset = std::max(GameScreen.textShadow, 1); break;
+    case TEXT_CODE_SHADOW_OFF: p_.shadowOffset = 0; break;
+    case TEXT_CODE_NARROW: p_.narrowAmount = static_cast<unsigned char>(t.bytes[0]) - TEXT_TOKEN_NARROW_OFFSET; break;
+    case TEXT_CODE_ANTIALIAS_ON: p_.antialias = 1; break;
+    case TEXT_CODE_ANTIALIAS_OFF: p_.antialias = 0; break;
+    default: return false;
+  }
+  return true;
+}
+
+// Tokens of the reveal: instant text, speed, pauses, waits for a key and the
+// automatic close. False for any other token.
+bool LayoutPass::ApplyRevealToken(const TokenArguments& t) {
+  switch (t.code) {
+    case TEXT_CODE_INSTANT_BEGIN: p_.instantOn = true; break;
     case TEXT_CODE_INSTANT_END: p_.instantOn = false; break;
     case TEXT_CODE_SPEED: {
-      const int speed = digits3 == 0 || digits3 == TEXT_TOKEN_SPEED_NONE ? GameScreen.messageSpeed : digits3;
+      const int speed = t.digits3 == 0 || t.digits3 == TEXT_TOKEN_SPEED_NONE ? GameScreen.messageSpeed : t.digits3;
       if (p_.drawing) rt_.revealSpeed = std::max(speed, 1);
       ++p_.laidOutCount;
       break;
@@ -193,17 +257,16 @@ bool LayoutPass::Token() {
     case TEXT_CODE_AUTO_CLOSE:
       if (p_.drawing) rt_.autoClose = 1;
       break;
-    case TEXT_CODE_FONT_TYPE:
-      rt_.fontType = std::clamp(static_cast<int>(static_cast<int8_t>(a[0])) - TEXT_TOKEN_DIGIT_OFFSET, 0, 3);
-      break;
-    case TEXT_CODE_LINE_SPACING: p_.spacingOverride = digits2 - TEXT_TOKEN_SPACING_OFFSET; break;
-    case TEXT_CODE_ALIGN_LEFT: p_.alignment = 0; break;
-    case TEXT_CODE_ALIGN_CENTER: p_.alignment = 1; break;
-    case TEXT_CODE_ALIGN_RIGHT: p_.alignment = 2; break;
-    case TEXT_CODE_ICON:
-    case TEXT_CODE_ICON_SHARP: Icon(code, digits3); break;
-    case TEXT_CODE_IMAGE:
-    case TEXT_CODE_IMAGE_SHARP: return Image(code);
+    default: return false;
+  }
+  return true;
+}
+
+// Tokens of the pen and the lines: moves, positions, line height, spacing,
+// start and alignment, and the size of icons. False for any other token.
+bool LayoutPass::ApplyPenToken(const TokenArguments& t) {
+  const int move = t.Move();
+  switch (t.code) {
     case TEXT_CODE_MOVE_X: Add(rt_.penX, static_cast<int64_t>(move) * 100 / p_.sizeFactor), AfterMove(); break;
     case TEXT_CODE_MOVE_Y: Add(rt_.penY, static_cast<int64_t>(move) * 100 / p_.sizeFactor), AfterMove(); break;
     case TEXT_CODE_POS_X: rt_.penX = move * 100 / p_.sizeFactor, AfterMove(); break;
@@ -212,21 +275,14 @@ bool LayoutPass::Token() {
       if (p_.version >= kPosResetsHeightVersion) p_.lineHeight = 0;
       AfterMove();
       break;
-    case TEXT_CODE_ANTIALIAS_ON: p_.antialias = 1; break;
-    case TEXT_CODE_ANTIALIAS_OFF: p_.antialias = 0; break;
-    case TEXT_CODE_INSTANT_BEGIN: p_.instantOn = true; break;
-    case TEXT_CODE_EDGE_COLOR: rt_.edgeColorIndex = digits3 - 1; break;
-    case TEXT_CODE_EDGE_WIDTH: rt_.edgeThickness = std::min(digits2, 9); break;
-    case TEXT_CODE_SHADOW_COLOR: rt_.shadowColorIndex = digits3 - 1; break;
-    case TEXT_CODE_ICON_SIZE: p_.iconSize = digits3; break;
+    case TEXT_CODE_LINE_HEIGHT: p_.lineHeight = t.digits2; break;
+    case TEXT_CODE_LINE_SPACING: p_.spacingOverride = t.digits2 - TEXT_TOKEN_SPACING_OFFSET; break;
     case TEXT_CODE_LINE_START_X: p_.lineStartX = move * 100 / p_.sizeFactor; break;
-    case TEXT_CODE_FONT_SIZE_ADD:
-      rt_.fontSize = ClampFontSize(SaturateInt32(static_cast<int64_t>(rt_.fontSize) + move));
-      p_.lineHeight = std::max(p_.lineHeight, rt_.fontSize);
-      break;
-    case TEXT_CODE_SHADOW_ON: p_.shadowOffset = std::max(GameScreen.textShadow, 1); break;
-    case TEXT_CODE_SHADOW_OFF: p_.shadowOffset = 0; break;
-    default: break;  // codes the expansion never writes mean nothing here
+    case TEXT_CODE_ALIGN_LEFT: p_.alignment = 0; break;
+    case TEXT_CODE_ALIGN_CENTER: p_.alignment = 1; break;
+    case TEXT_CODE_ALIGN_RIGHT: p_.alignment = 2; break;
+    case TEXT_CODE_ICON_SIZE: p_.iconSize = t.digits3; break;
+    default: return false;
   }
   return true;
 }

@@ -311,116 +311,151 @@ void DecodeRle(const uint8_t* p, const uint8_t* end, KitSurface& s, const uint32
   }
 }
 
-bool DecodeBmp(const uint8_t* data, size_t size, KitSurface* out) {
+// What a BMP file's headers say about its pixels.
+struct BmpHeader {
+  uint32_t pixelOffset = 0;
+  int64_t width = 0, height = 0;  // the height made positive once read; `topDown` keeps its sign
+  bool topDown = false;
+  uint32_t bpp = 0, compression = kBiRgb, colours = 0;
+  uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
+  int paletteEntry = 4;    // bytes per palette entry
+  uint64_t paletteAt = 0;  // where the palette starts (after masks that follow the header)
+};
+
+// The OS/2 core header `h`: 16-bit sizes and RGB triples in the palette.
+void ReadBmpCoreHeader(const uint8_t* h, BmpHeader& b) {
+  b.width = U16(h + 4);
+  b.height = U16(h + 6);  // unsigned in this header: always bottom-up
+  b.bpp = U16(h + 10);
+  b.paletteEntry = 3;
+}
+
+// The masks of a bit-field image: inside a header of 52 bytes or more (alpha
+// from 56 bytes on), else three (four with alpha) after the 40-byte header,
+// which moves the palette on past them.
+bool ReadBmpMasks(const uint8_t* data, size_t size, uint32_t headerSize, BmpHeader& b) {
+  if (b.bpp != 16 && b.bpp != 32) return false;
+  if (headerSize >= 52) {
+    const uint8_t* h = data + 14;
+    b.rMask = U32(h + 40);
+    b.gMask = U32(h + 44);
+    b.bMask = U32(h + 48);
+    if (headerSize >= 56) b.aMask = U32(h + 52);
+    return true;
+  }
+  const int count = b.compression == kBiAlphaBitfields ? 4 : 3;
+  if (b.paletteAt + 4 * count > size) return false;
+  b.rMask = U32(data + b.paletteAt);
+  b.gMask = U32(data + b.paletteAt + 4);
+  b.bMask = U32(data + b.paletteAt + 8);
+  if (count == 4) b.aMask = U32(data + b.paletteAt + 12);
+  b.paletteAt += 4 * count;
+  return true;
+}
+
+// The 40-byte header and its longer versions; false for a compression Windows
+// does not draw, or a depth that compression does not allow.
+bool ReadBmpInfoHeader(const uint8_t* data, size_t size, uint32_t headerSize, BmpHeader& b) {
+  if (headerSize < 40) return false;
+  const uint8_t* h = data + 14;
+  b.width = static_cast<int32_t>(U32(h + 4));
+  b.height = static_cast<int32_t>(U32(h + 8));
+  b.bpp = U16(h + 14);
+  b.compression = U32(h + 16);
+  b.colours = U32(h + 32);
+  if (b.compression == kBiBitfields || b.compression == kBiAlphaBitfields)
+    return ReadBmpMasks(data, size, headerSize, b);
+  if (b.compression == kBiRle8) return b.bpp == 8;
+  if (b.compression == kBiRle4) return b.bpp == 4;
+  return b.compression == kBiRgb;  // the rest (embedded JPEG or PNG among them): not bitmaps Windows draws
+}
+
+// Both headers, checked: a size the kit allows, a known depth, and the masks
+// an uncompressed image of 16 or 32 bits implies.
+bool ReadBmpHeader(const uint8_t* data, size_t size, BmpHeader& b) {
   if (size < 26 || data[0] != 'B' || data[1] != 'M') return false;
-  const uint32_t pixelOffset = U32(data + 10);
+  b.pixelOffset = U32(data + 10);
   const uint32_t headerSize = U32(data + 14);
   if (headerSize < 12 || 14 + uint64_t{headerSize} > size) return false;
-  const uint8_t* h = data + 14;
-  int64_t w, ht;
-  uint32_t bpp, compression = kBiRgb, colours = 0;
-  uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
-  int paletteEntry = 4;
-  uint64_t paletteAt = 14 + uint64_t{headerSize};
-  if (headerSize == 12) {
-    w = U16(h + 4);
-    ht = U16(h + 6);  // unsigned in this header: always bottom-up
-    bpp = U16(h + 10);
-    paletteEntry = 3;
-  } else {
-    if (headerSize < 40) return false;
-    w = static_cast<int32_t>(U32(h + 4));
-    ht = static_cast<int32_t>(U32(h + 8));
-    bpp = U16(h + 14);
-    compression = U32(h + 16);
-    colours = U32(h + 32);
-    if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
-      if (bpp != 16 && bpp != 32) return false;
-      if (headerSize >= 52) {  // masks inside the header; alpha from 56 bytes on
-        rMask = U32(h + 40);
-        gMask = U32(h + 44);
-        bMask = U32(h + 48);
-        if (headerSize >= 56) aMask = U32(h + 52);
-      } else {  // the 40-byte header: three masks (four with alpha) follow it
-        const int count = compression == kBiAlphaBitfields ? 4 : 3;
-        if (paletteAt + 4 * count > size) return false;
-        rMask = U32(data + paletteAt);
-        gMask = U32(data + paletteAt + 4);
-        bMask = U32(data + paletteAt + 8);
-        if (count == 4) aMask = U32(data + paletteAt + 12);
-        paletteAt += 4 * count;
-      }
-    } else if (compression == kBiRle8) {
-      if (bpp != 8) return false;
-    } else if (compression == kBiRle4) {
-      if (bpp != 4) return false;
-    } else if (compression != kBiRgb) {
-      return false;  // embedded JPEG or PNG: not bitmaps Windows draws
-    }
-  }
-  const bool topDown = ht < 0;
-  if (topDown) ht = -ht;
-  if (!SizeAllowed(w, ht)) return false;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  b.paletteAt = 14 + uint64_t{headerSize};
+  if (headerSize == 12) ReadBmpCoreHeader(data + 14, b);
+  else if (!ReadBmpInfoHeader(data, size, headerSize, b)) return false;
+  b.topDown = b.height < 0;
+  if (b.topDown) b.height = -b.height;
+  if (!SizeAllowed(b.width, b.height)) return false;
+  if (b.bpp != 1 && b.bpp != 4 && b.bpp != 8 && b.bpp != 16 && b.bpp != 24 && b.bpp != 32) return false;
   // A 32-bit image takes its alpha from the fourth byte (uncompressed) or its alpha
   // mask, and so does a 16-bit one with an alpha mask -- unless every pixel's alpha
   // is 0: Windows and most tools write that byte as 0 in opaque images, so such a
-  // file is shown opaque, as its author saw it.
-  if (compression == kBiRgb) {
-    if (bpp == 16) { rMask = 0x7C00; gMask = 0x03E0; bMask = 0x001F; }
-    if (bpp == 32) { rMask = 0xFF0000; gMask = 0xFF00; bMask = 0xFF; aMask = 0xFF000000u; }
+  // file is shown opaque, as its author saw it (DecodeBmpRows).
+  if (b.compression == kBiRgb) {
+    if (b.bpp == 16) { b.rMask = 0x7C00; b.gMask = 0x03E0; b.bMask = 0x001F; }
+    if (b.bpp == 32) { b.rMask = 0xFF0000; b.gMask = 0xFF00; b.bMask = 0xFF; b.aMask = 0xFF000000u; }
   }
+  return true;
+}
 
-  // Palette: as many entries as the header announces and the bytes before the
-  // pixels (or the end of the file) hold; the rest opaque black.
-  uint32_t palette[256];
+// Palette: as many entries as the header announces and the bytes before the
+// pixels (or the end of the file) hold; the rest opaque black.
+void ReadBmpPalette(const uint8_t* data, size_t size, const BmpHeader& b, uint32_t (&palette)[256]) {
   std::fill_n(palette, 256, 0xFF000000u);
-  if (bpp <= 8) {
-    const uint32_t maxColours = 1u << bpp;
-    uint64_t n = colours == 0 || colours > maxColours ? maxColours : colours;
-    const uint64_t limit = pixelOffset > paletteAt ? std::min<uint64_t>(pixelOffset, size) : size;
-    n = std::min<uint64_t>(n, limit > paletteAt ? (limit - paletteAt) / paletteEntry : 0);
-    for (uint64_t i = 0; i < n; ++i) {
-      const uint8_t* p = data + paletteAt + i * paletteEntry;
-      palette[i] = 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+  if (b.bpp > 8) return;
+  const uint32_t maxColours = 1u << b.bpp;
+  uint64_t n = b.colours == 0 || b.colours > maxColours ? maxColours : b.colours;
+  const uint64_t limit = b.pixelOffset > b.paletteAt ? std::min<uint64_t>(b.pixelOffset, size) : size;
+  n = std::min<uint64_t>(n, limit > b.paletteAt ? (limit - b.paletteAt) / b.paletteEntry : 0);
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint8_t* p = data + b.paletteAt + i * b.paletteEntry;
+    palette[i] = 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+  }
+}
+
+// An RLE8 or RLE4 image: the stream from the pixel offset to the end of the file.
+bool DecodeBmpRle(const uint8_t* data, size_t size, const BmpHeader& b, const uint32_t* palette, KitSurface* out) {
+  if (b.pixelOffset >= size) return false;
+  KitSurface s = MakeSurface(static_cast<int>(b.width), static_cast<int>(b.height), true, palette[0]);
+  if (s.Empty()) return false;
+  DecodeRle(data + b.pixelOffset, data + size, s, palette, b.topDown, b.compression == kBiRle4);
+  *out = s;
+  return true;
+}
+
+// One uncompressed row `r` into `d`; answers the alpha bits its bit-field
+// pixels hold (0 at other depths).
+uint32_t DecodeBmpRow(const uint8_t* r, uint32_t* d, const BmpHeader& b, const uint32_t* palette) {
+  uint32_t alphaSeen = 0;
+  for (int64_t x = 0; x < b.width; ++x) {
+    uint32_t p;
+    switch (b.bpp) {
+      case 1: p = palette[(r[x >> 3] >> (7 - (x & 7))) & 1]; break;
+      case 4: p = palette[(r[x >> 1] >> ((x & 1) ? 0 : 4)) & 15]; break;
+      case 8: p = palette[r[x]]; break;
+      case 24: p = 0xFF000000u | (uint32_t{r[3 * x + 2]} << 16) | (uint32_t{r[3 * x + 1]} << 8) | r[3 * x]; break;
+      default: {
+        const uint32_t v = b.bpp == 16 ? U16(r + 2 * x) : U32(r + 4 * x);
+        const uint32_t a = Field(v, b.aMask);
+        alphaSeen |= a;
+        p = (a << 24) | (Field(v, b.rMask) << 16) | (Field(v, b.gMask) << 8) | Field(v, b.bMask);
+      }
     }
+    d[x] = p;
   }
+  return alphaSeen;
+}
 
-  if (compression == kBiRle8 || compression == kBiRle4) {
-    if (pixelOffset >= size) return false;
-    KitSurface s = MakeSurface(static_cast<int>(w), static_cast<int>(ht), true, palette[0]);
-    if (s.Empty()) return false;
-    DecodeRle(data + pixelOffset, data + size, s, palette, topDown, compression == kBiRle4);
-    *out = s;
-    return true;
-  }
-
-  const uint64_t rowBytes = ((uint64_t(w) * bpp + 31) / 32) * 4;
-  if (pixelOffset > size || rowBytes * uint64_t(ht) > size - pixelOffset) return false;
-  KitSurface s = MakeSurface(static_cast<int>(w), static_cast<int>(ht), true, 0xFF000000u);
+// An uncompressed or bit-field image: every row must lie inside the file. A
+// 16- or 32-bit image whose pixels all have alpha 0 is shown opaque.
+bool DecodeBmpRows(const uint8_t* data, size_t size, const BmpHeader& b, const uint32_t* palette, KitSurface* out) {
+  const uint64_t rowBytes = ((uint64_t(b.width) * b.bpp + 31) / 32) * 4;
+  if (b.pixelOffset > size || rowBytes * uint64_t(b.height) > size - b.pixelOffset) return false;
+  KitSurface s = MakeSurface(static_cast<int>(b.width), static_cast<int>(b.height), true, 0xFF000000u);
   if (s.Empty()) return false;
   uint32_t alphaSeen = 0;
-  for (int64_t y = 0; y < ht; ++y) {
-    const uint8_t* r = data + pixelOffset + rowBytes * static_cast<uint64_t>(topDown ? y : ht - 1 - y);
-    uint32_t* d = s.Row(static_cast<int>(y));
-    for (int64_t x = 0; x < w; ++x) {
-      uint32_t p;
-      switch (bpp) {
-        case 1: p = palette[(r[x >> 3] >> (7 - (x & 7))) & 1]; break;
-        case 4: p = palette[(r[x >> 1] >> ((x & 1) ? 0 : 4)) & 15]; break;
-        case 8: p = palette[r[x]]; break;
-        case 24: p = 0xFF000000u | (uint32_t{r[3 * x + 2]} << 16) | (uint32_t{r[3 * x + 1]} << 8) | r[3 * x]; break;
-        default: {
-          const uint32_t v = bpp == 16 ? U16(r + 2 * x) : U32(r + 4 * x);
-          const uint32_t a = Field(v, aMask);
-          alphaSeen |= a;
-          p = (a << 24) | (Field(v, rMask) << 16) | (Field(v, gMask) << 8) | Field(v, bMask);
-        }
-      }
-      d[x] = p;
-    }
+  for (int64_t y = 0; y < b.height; ++y) {
+    const uint64_t stored = static_cast<uint64_t>(b.topDown ? y : b.height - 1 - y);
+    alphaSeen |= DecodeBmpRow(data + b.pixelOffset + rowBytes * stored, s.Row(static_cast<int>(y)), b, palette);
   }
-  if ((bpp == 16 || bpp == 32) && alphaSeen == 0) {
+  if ((b.bpp == 16 || b.bpp == 32) && alphaSeen == 0) {
     for (int y = 0; y < s.height; ++y) {
       uint32_t* d = s.Row(y);
       for (int x = 0; x < s.width; ++x) d[x] |= 0xFF000000u;
@@ -428,6 +463,15 @@ bool DecodeBmp(const uint8_t* data, size_t size, KitSurface* out) {
   }
   *out = s;
   return true;
+}
+
+bool DecodeBmp(const uint8_t* data, size_t size, KitSurface* out) {
+  BmpHeader b;
+  if (!ReadBmpHeader(data, size, b)) return false;
+  uint32_t palette[256];
+  ReadBmpPalette(data, size, b, palette);
+  if (b.compression == kBiRle8 || b.compression == kBiRle4) return DecodeBmpRle(data, size, b, palette, out);
+  return DecodeBmpRows(data, size, b, palette, out);
 }
 
 }  // namespace
