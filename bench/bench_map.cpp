@@ -531,6 +531,6 @@ void BM_RandomMovers(benchmark::State& state) {
   state.counters["events_moved"] = static_cast<double>(moved);
   ResetProgramState();
 }
-BENCHMARK(BM_RandomMovers)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomMovers)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 const std::vector<uint32_t> kNoEventsInRow;
 
 // The position of `c` in `events`, or -1 when it is none of them.
-int64_t SlotOf(const std::vector<Game_Event>& events, const Game_Character& c) {
+int64_t EventSlotOf(const std::vector<Game_Event>& events, const Game_Character& c) {
   if (events.empty()) return -1;
   const void* first = events.data();
   const void* end = events.data() + events.size();
@@ -65,7 +65,7 @@ void EventRowIndex::Unfile(uint32_t slot) {
 }
 
 bool EventRowIndex::Refile(const std::vector<Game_Event>& events, const Game_Character& c) {
-  const int64_t slot = SlotOf(events, c);
+  const int64_t slot = EventSlotOf(events, c);
   if (slot < 0) return false;
   if (!IsCurrent(events)) return true;  // rebuilt before its next answer anyway
   const auto s = static_cast<uint32_t>(slot);

@@ -176,10 +176,12 @@ bool Covers(const Game_Character& other, int32_t nx, int32_t ny) {
 // events come from the map's row index, so a step costs the events of two
 // rows and not the whole list; the answer does not depend on their order.
 //
-// Measured on one core (bench_map BM_RandomMovers, one Game_Map::Update of
-// random walkers spread over a 256 x 256 map, medians of 5, load about 8 on
-// 8 cores): with the whole list scanned 0.002 / 0.120 / 1.45 ms for 50 /
-// 1,000 / 4,000 events; with the row index AFTER_FIGURES.
+// Measured (bench_map BM_RandomMovers: one Game_Map::Update of 50, 1,000 and
+// 4,000 solid random walkers spread over a 256 x 256 map; taskset to one
+// core, medians of 5, load average about 8 on the 8 cores): scanning the
+// whole list for every step 2.2 / 121 / 1,407 us a frame, quadratic in the
+// events; with the row index 2.3 / 51 / 250-370 us (three runs), what is left
+// being the events' own update. The index's lookup is about 5 % of that.
 bool AnyEventInTheWay(const Game_Character& self, int32_t tx, int32_t ty) {
   const bool partyMember = self.isPlayer || self.isFollower;
   for (int64_t row = ty; row <= ty + 1LL && row <= INT32_MAX; ++row) {
