@@ -17,6 +17,11 @@ using EventRowIndexTest = MapWorldTest;
 
 constexpr int32_t kRowIndexDirections[8] = {1, 2, 3, 4, 6, 7, 8, 9};
 
+// A number from 0 to n - 1.
+int32_t Below(std::mt19937& random, int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); }
+size_t AnySlot(std::mt19937& random) { return random() % GameMap.events.size(); }
+Game_Event& AnyEvent(std::mt19937& random) { return GameMap.events[AnySlot(random)]; }
+
 // Every event is filed under its own row and under no other, looking at
 // every row from `lo` to `hi` (a span holding every row an event stood in).
 void ExpectRowsMatchTheList(int32_t lo, int32_t hi) {
@@ -30,6 +35,10 @@ void ExpectRowsMatchTheList(int32_t lo, int32_t hi) {
   EXPECT_EQ(filed.size(), GameMap.events.size());
 }
 
+void StepsUp(Game_Event& e, int steps) {
+  for (int i = 0; i < steps; ++i) e.StepUp(false);
+}
+
 // Blocked from stepping toward d from where it stands.
 bool BlockedToward(const Game_Character& c, int32_t d) { return !c.CanStep(c.x, c.y, d); }
 
@@ -37,37 +46,41 @@ TEST_F(EventRowIndexTest, RandomMovesTeleportsAndListChangesKeepEveryEventInItsR
   Map(10, 8);  // 20 x 16 cells
   GameMap.loopX = GameMap.loopY = 1;
   std::mt19937 random(7);
-  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
-  for (int32_t i = 0; i < 40; ++i) Event(i, pick(0, 19), pick(0, 15));
+  for (int32_t i = 0; i < 40; ++i) Event(i, Below(random, 20), Below(random, 16));
   Place(GamePlayer, 10, 8);
   GameMap.EventsInRow(0);  // built once from the list
   // Moves of a frame, each through the one position write: never a rebuild.
+  using Random = std::mt19937;
   const struct {
     const char* what;
-    void (*run)(Game_Event& e, std::mt19937& r);
+    void (*run)(Game_Event& e, Random& r);
   } tracked[] = {
-      {"step", [](Game_Event& e, std::mt19937& r) { e.StepInDirection(kRowIndexDirections[r() % 8], false); }},
-      {"jump", [](Game_Event& e, std::mt19937& r) { e.Jump(static_cast<int32_t>(r() % 5) - 2, static_cast<int32_t>(r() % 5) - 2); }},
-      {"teleport", [](Game_Event& e, std::mt19937& r) { e.MoveTo(static_cast<int32_t>(r() % 20), static_cast<int32_t>(r() % 16), 1); }},
-      {"script sets y", [](Game_Event& e, std::mt19937& r) { e.WriteInfoField(3, static_cast<int32_t>(r() % 16)); }},
-      {"script sets tile y", [](Game_Event& e, std::mt19937& r) { e.WriteInfoField(1, static_cast<int32_t>(r() % 8)); }},
-      {"pixel move", [](Game_Event& e, std::mt19937& r) { e.MoveByPixels(static_cast<int32_t>(r() % 41) - 20, static_cast<int32_t>(r() % 41) - 20); }},
-      {"frame (slide and wrap)", [](Game_Event& e, std::mt19937&) { e.Update(); }},
-      {"player step", [](Game_Event&, std::mt19937& r) { GamePlayer.StepInDirection(kRowIndexDirections[r() % 8], false); }},
+      {"step", [](Game_Event& e, Random& r) { e.StepInDirection(kRowIndexDirections[Below(r, 8)], false); }},
+      {"jump", [](Game_Event& e, Random& r) { e.Jump(Below(r, 5) - 2, Below(r, 5) - 2); }},
+      {"teleport", [](Game_Event& e, Random& r) { e.MoveTo(Below(r, 20), Below(r, 16), 1); }},
+      {"script sets y", [](Game_Event& e, Random& r) { e.WriteInfoField(3, Below(r, 16)); }},
+      {"script sets tile y", [](Game_Event& e, Random& r) { e.WriteInfoField(1, Below(r, 8)); }},
+      {"pixel move", [](Game_Event& e, Random& r) { e.MoveByPixels(Below(r, 41) - 20, Below(r, 41) - 20); }},
+      {"frame (slide and wrap)", [](Game_Event& e, Random&) { e.Update(); }},
+      {"player step",
+       [](Game_Event&, Random& r) { GamePlayer.StepInDirection(kRowIndexDirections[Below(r, 8)], false); }},
   };
   // Changes no move announces: the index must notice them itself.
   const struct {
     const char* what;
-    void (*run)(std::mt19937& r, std::vector<Game_Event>& spare);
+    void (*run)(Random& r, std::vector<Game_Event>& spare);
   } untracked[] = {
-      {"plain row write", [](std::mt19937& r, std::vector<Game_Event>&) { GameMap.events[r() % GameMap.events.size()].y = static_cast<int32_t>(r() % 16); }},
-      {"event erased from the list", [](std::mt19937& r, std::vector<Game_Event>&) { GameMap.events.erase(GameMap.events.begin() + r() % GameMap.events.size()); }},
-      {"event copied into the list", [](std::mt19937& r, std::vector<Game_Event>&) { GameMap.events.push_back(Game_Event(GameMap.events[r() % GameMap.events.size()])); }},
-      {"two events swap places in the list", [](std::mt19937& r, std::vector<Game_Event>&) { std::swap(GameMap.events[r() % GameMap.events.size()], GameMap.events[r() % GameMap.events.size()]); }},
+      {"plain row write", [](Random& r, std::vector<Game_Event>&) { AnyEvent(r).y = Below(r, 16); }},
+      {"event erased from the list",
+       [](Random& r, std::vector<Game_Event>&) { GameMap.events.erase(GameMap.events.begin() + AnySlot(r)); }},
+      {"event copied into the list",
+       [](Random& r, std::vector<Game_Event>&) { GameMap.events.push_back(Game_Event(AnyEvent(r))); }},
+      {"two events swap places in the list",
+       [](Random& r, std::vector<Game_Event>&) { std::swap(AnyEvent(r), AnyEvent(r)); }},
       {"the list swapped for another",
-       [](std::mt19937& r, std::vector<Game_Event>& spare) {
+       [](Random& r, std::vector<Game_Event>& spare) {
          spare = GameMap.events;
-         for (Game_Event& e : spare) e.y = static_cast<int32_t>(r() % 16);
+         for (Game_Event& e : spare) e.y = Below(r, 16);
          GameMap.EventsInRow(0);  // current for the list it replaces
          GameMap.events.swap(spare);  // touches no event; the old list lives on
        }},
@@ -82,7 +95,7 @@ TEST_F(EventRowIndexTest, RandomMovesTeleportsAndListChangesKeepEveryEventInItsR
       const auto& move = tracked[random() % std::size(tracked)];
       SCOPED_TRACE(move.what);
       const uint64_t stamp = UntrackedRowWrites;
-      move.run(GameMap.events[random() % GameMap.events.size()], random);
+      move.run(AnyEvent(random), random);
       EXPECT_EQ(UntrackedRowWrites, stamp) << "round " << round;
     }
     ExpectRowsMatchTheList(-4, 20);
@@ -101,8 +114,8 @@ TEST_F(EventRowIndexTest, AStepTestSeesEveryEventWhereItStandsNow) {
     bool blocksDown;
   } cases[] = {
       {"a plain write of its row", [](Game_Event& e) { e.y = 5; }, true},
-      {"stepped up into the row below the walker", [](Game_Event& e) { for (int i = 0; i < 3; ++i) e.StepUp(false); }, true},
-      {"stepped up, then away again", [](Game_Event& e) { for (int i = 0; i < 3; ++i) e.StepUp(false); e.StepDown(false); }, false},
+      {"stepped up into the row below the walker", [](Game_Event& e) { StepsUp(e, 3); }, true},
+      {"stepped up, then away again", [](Game_Event& e) { StepsUp(e, 3); e.StepDown(false); }, false},
       {"teleported next to the walker", [](Game_Event& e) { e.MoveTo(5, 5, 1); }, true},
       {"teleported by tile", [](Game_Event& e) { e.MoveTo(2, 2, 0); }, false},
       {"placed by a script", [](Game_Event& e) { e.WriteInfoField(3, 5); }, true},
@@ -176,12 +189,32 @@ TEST_F(EventRowIndexTest, WrapsAtTheLoopingMapsEdgesRefileTheEvent) {
   ExpectRowsMatchTheList(-2, 18);
 }
 
+TEST_F(EventRowIndexTest, AMapRecordMovedInBringsItsEventsRowsAsTheyStandNow) {
+  Game_Character walker, aside;  // placed first: a plain write makes every index rebuild
+  walker.id = 50;
+  aside.id = 51;
+  Place(walker, 4, 4);
+  Place(aside, 10, 4);
+  Game_Map other = GameMap;  // the same floor
+  other.events.emplace_back();
+  other.events[0].id = 1;
+  other.events[0].through = 0;
+  other.events[0].SetGraphic("chara.png");
+  other.EventsInRow(0);  // its own index, built before the event moves
+  other.events[0].MoveTo(4, 5, 1);
+  GameMap = std::move(other);
+  EXPECT_TRUE(BlockedToward(walker, 2));
+  EXPECT_FALSE(BlockedToward(aside, 2));
+}
+
 TEST_F(EventRowIndexTest, ALoadBringsTheSavedRows) {
   for (int32_t i = 0; i < 4; ++i) Event(i, 2 * i, 5);
   const std::vector<uint8_t> bytes = SaveSectionBytes(GameMap);
-  Game_Character walker;
+  Game_Character walker, aside;
   walker.id = 50;
+  aside.id = 51;
   Place(walker, 4, 4);
+  Place(aside, 12, 4);
   ASSERT_TRUE(BlockedToward(walker, 2));
   for (Game_Event& e : GameMap.events) e.MoveTo(e.x, 12, 1);
   ASSERT_FALSE(BlockedToward(walker, 2));
@@ -189,6 +222,7 @@ TEST_F(EventRowIndexTest, ALoadBringsTheSavedRows) {
   b.BeginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true, SAVE_DATA_VERSION);
   ASSERT_TRUE(GameMap.ReadSave(b, false));
   EXPECT_TRUE(BlockedToward(walker, 2));
+  EXPECT_FALSE(BlockedToward(aside, 2));
   ExpectRowsMatchTheList(0, 16);
 }
 
