@@ -78,8 +78,8 @@ bool EventRowIndex::Refile(const std::vector<Game_Event>& events, const Game_Cha
 const std::vector<uint32_t>& Game_Map::EventsInRow(int32_t row) { return eventRows_.Row(events, row); }
 
 void Game_Map::NoteRowChange(const Game_Character& c) {
-  // A character of no map list the index knows (a party member, a test's
-  // own character, an event of another map record): an index built over a
-  // list that holds it must not trust itself.
+  // Outside this list: the player and the followers stand in no map's list;
+  // any other character may stand in another map record's list (one about
+  // to be moved into this), whose index must then not trust itself.
   if (!eventRows_.Refile(events, c) && !c.isPlayer && !c.isFollower) ++UntrackedRowWrites;
 }
