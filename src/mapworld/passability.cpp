@@ -178,10 +178,12 @@ bool Covers(const Game_Character& other, int32_t nx, int32_t ny) {
 //
 // Measured (bench_map BM_RandomMovers: one Game_Map::Update of 50, 1,000 and
 // 4,000 solid random walkers spread over a 256 x 256 map; taskset to one
-// core, medians of 5, load average about 8 on the 8 cores): scanning the
-// whole list for every step 2.2 / 121 / 1,407 us a frame, quadratic in the
-// events; with the row index 2.3 / 51 / 250-370 us (three runs), what is left
-// being the events' own update. The index's lookup is about 5 % of that.
+// core, CPU time, medians of 5, before and after run in turn twice, load
+// average 5 to 6 on the 8 cores): scanning the whole list for every step
+// 2.3 / 123 / 1,446 us a frame, quadratic in the events; with the row index
+// 2.3 / 51 / 238 us, what is left being the events' own update (the index's
+// lookup is about 5 % of it). bench_map's BM_MapWalk (1,000 route walkers)
+// went from 0.28 to 0.09 ms a frame, BM_MapWorldFrame from 0.31 to 0.15.
 bool AnyEventInTheWay(const Game_Character& self, int32_t tx, int32_t ty) {
   const bool partyMember = self.isPlayer || self.isFollower;
   for (int64_t row = ty; row <= ty + 1LL && row <= INT32_MAX; ++row) {
