@@ -466,4 +466,71 @@ void BM_MapWorldFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MapWorldFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// ---- many random movers ----
+
+constexpr int kMoverTiles = 256;
+
+// A solid random walker at tile (tx, ty), frequency id mod 3.
+Data_MapEvent RandomMoverRecord(int32_t id, int32_t tx, int32_t ty) {
+  Data_MapEvent r;
+  r.id = id;
+  r.x = tx;
+  r.y = ty;
+  Data_EventPage& p = r.pages[0];
+  p.graphicFile = "walker.png";
+  Data_MoveRoute& route = p.movement.MutableRoute();
+  route.moveType = 2;
+  route.frequency = static_cast<uint8_t>(id % 3);
+  route.options = 0;
+  return r;
+}
+
+// `count` movers on distinct tiles of an open 256 × 256 map, picked by a
+// fixed sequence so every run starts alike.
+void SetUpRandomMovers(int count) {
+  ResetProgramState();
+  SelectKitBackend(KitBackend::Headless);
+  InstallGameHooks();
+  GameSystem.gameState = 1;
+  ChipSize = 32;
+  FramesPerTick = 1;
+  GameInfo.bytes[GIB_MoveDirections] = 4;
+  for (int i = 1; i <= 14; ++i) GameInfo.shorts[static_cast<size_t>(i)] = 8;
+  GameMap = Game_Map();
+  GameMap.mapId = 1;
+  GameMap.ResizeLayers(kMoverTiles, kMoverTiles, MAP_EMPTY_TILE);
+  GameMap.flagWords.assign(64, 0);
+  for (int tx = 0; tx < kMoverTiles; ++tx)
+    for (int ty = 0; ty < kMoverTiles; ++ty) GameMap.SetTile(0, tx, ty, 0);
+  std::vector<bool> taken(static_cast<size_t>(kMoverTiles * kMoverTiles), false);
+  uint32_t seed = 12345;
+  GameMap.events.reserve(static_cast<size_t>(count));
+  while (static_cast<int>(GameMap.events.size()) < count) {
+    seed = seed * 1664525u + 1013904223u;
+    const int tile = static_cast<int>((seed >> 8) % (kMoverTiles * kMoverTiles));
+    if (taken[static_cast<size_t>(tile)]) continue;
+    taken[static_cast<size_t>(tile)] = true;
+    const int32_t id = static_cast<int32_t>(GameMap.events.size());
+    GameMap.events.emplace_back(1, RandomMoverRecord(id, tile % kMoverTiles, tile / kMoverTiles));
+  }
+  GamePlayer = Game_Player();
+  GamePlayer.MoveTo(kMoverTiles / 2, kMoverTiles / 2, 0);
+}
+
+void BM_RandomMovers(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  SetUpRandomMovers(count);
+  for (int f = 0; f < 60; ++f) GameMap.Update();  // every walker under way
+  std::vector<int64_t> before;
+  for (const Game_Event& e : GameMap.events) before.push_back(int64_t{e.x} * 100000 + e.y);
+  for (auto _ : state) GameMap.Update();
+  int64_t moved = 0;
+  for (size_t i = 0; i < before.size(); ++i)
+    moved += before[i] != int64_t{GameMap.events[i].x} * 100000 + GameMap.events[i].y;
+  state.counters["events"] = count;
+  state.counters["events_moved"] = static_cast<double>(moved);
+  ResetProgramState();
+}
+BENCHMARK(BM_RandomMovers)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -36,10 +36,10 @@ void Game_Character::WriteInfoField(int32_t field, int32_t value) {
   // A map event takes its page's appearance first.
   if (!party && (field == 5 || field == 6)) Refresh(1);
   switch (field) {
-    case 0: x = LimitCell(int64_t{value} * 2); break;
-    case 1: y = LimitCell(int64_t{value} * 2); break;
-    case 2: x = LimitCell(value); break;
-    case 3: y = LimitCell(value); break;
+    case 0: SetCell(LimitCell(int64_t{value} * 2), y); break;
+    case 1: SetCell(x, LimitCell(int64_t{value} * 2)); break;
+    case 2: SetCell(LimitCell(value), y); break;
+    case 3: SetCell(x, LimitCell(value)); break;
     case 4: altitude = value; break;
     case 5: {
       if (contactRange.empty()) contactRange.push_back(0);

@@ -194,10 +194,8 @@ bool Game_Character::StepStraight(int32_t d, bool turnFirst) {
   }
   Face(d);
   const int32_t s = stepSize;
-  if (d == 2) y += s;
-  if (d == 8) y -= s;
-  if (d == 6) x += s;
-  if (d == 4) x -= s;
+  const int32_t dx = d == 6 ? s : d == 4 ? -s : 0, dy = d == 2 ? s : d == 8 ? -s : 0;
+  SetCell(x + dx, y + dy);
   stopCount = 0;
   RecordStepForFollowers(d);
   lastStepDirection = d;
@@ -219,8 +217,7 @@ bool Game_Character::StepDiagonal(int32_t d, bool turnFirst) {
   if (verticalFree && horizontalFree && CanStep(x, y + sy, dh) && CanStep(x + sx, y, dv)) {
     FaceDiagonal(d);
     lastStepDirection = d;
-    x += sx;
-    y += sy;
+    SetCell(x + sx, y + sy);
     stopCount = 0;
     RecordStepForFollowers(d);
     if (dv == 2 && pixelOffsetY > 0 && !CanStep(x, y, 2)) pixelOffsetY = 0;
@@ -233,7 +230,7 @@ bool Game_Character::StepDiagonal(int32_t d, bool turnFirst) {
   if ((lastStepDirection == dv || !verticalFree) && horizontalFree) {
     FaceDiagonal(d);
     lastStepDirection = dh;
-    x += sx;
+    SetCell(x + sx, y);
     pixelOffsetY = 0;
     stopCount = 0;
     RecordStepForFollowers(dh);
@@ -242,7 +239,7 @@ bool Game_Character::StepDiagonal(int32_t d, bool turnFirst) {
   if (!verticalFree) return false;
   FaceDiagonal(d);
   lastStepDirection = dv;
-  y += sy;
+  SetCell(x, y + sy);
   pixelOffsetX = 0;
   stopCount = 0;
   RecordStepForFollowers(dv);
@@ -401,8 +398,7 @@ void Game_Character::Jump(int32_t dx, int32_t dy) {
     if (!CanStep(static_cast<int32_t>(lx), static_cast<int32_t>(ly), 0)) return;
   }
   ResetAnimation();
-  x = static_cast<int32_t>(lx);
-  y = static_cast<int32_t>(ly);
+  SetCell(static_cast<int32_t>(lx), static_cast<int32_t>(ly));
   stopCount = 0;
   // a² + b² of two int32 products can pass 2^63 only in unsigned terms; the
   // root is taken in long double.
@@ -576,7 +572,7 @@ void Game_Character::MoveByPixelsX(int32_t request) {
       fineX = SaturateInt32(fineX + 4 * dx);
       return;
     }
-    x += 1;
+    SetCell(x + 1, y);
     crossedCell = 1;
     fineX = SaturateInt32(fineX + t2);
     const bool exact = dx == half;
@@ -595,7 +591,7 @@ void Game_Character::MoveByPixelsX(int32_t request) {
       fineX = SaturateInt32(fineX + 4 * dx);
       return;
     }
-    x -= 1;
+    SetCell(x - 1, y);
     crossedCell = 1;
     fineX = SaturateInt32(fineX - t2);
     dx += half;
@@ -618,7 +614,7 @@ void Game_Character::MoveByPixelsY(int32_t request) {
       fineY = SaturateInt32(fineY + 4 * dy);
       return;
     }
-    y += 1;
+    SetCell(x, y + 1);
     crossedCell = 1;
     fineY = SaturateInt32(fineY + t2);
     const bool exact = dy == half;
@@ -637,7 +633,7 @@ void Game_Character::MoveByPixelsY(int32_t request) {
       fineY = SaturateInt32(fineY + 4 * dy);
       return;
     }
-    y -= 1;
+    SetCell(x, y - 1);
     crossedCell = 1;
     fineY = SaturateInt32(fineY - t2);
     dy += half;

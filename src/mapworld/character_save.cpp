@@ -98,11 +98,12 @@ void Game_Character::WriteSave(SaveDataBuffer& b) const {
 
 bool Game_Character::ReadSave(SaveDataBuffer& b) {
   const int64_t t2 = 2LL * TileSize();
-  if (!b.ReadInt32(id) || !b.ReadInt32(x)) return false;
-  x = LimitSavedCell(x);
+  int32_t cellX = 0, cellY = 0;
+  if (!b.ReadInt32(id) || !b.ReadInt32(cellX)) return false;
+  x = LimitSavedCell(cellX);
   fineX = static_cast<int32_t>(x * t2);
-  if (!b.ReadInt32(y)) return false;
-  y = LimitSavedCell(y);
+  if (!b.ReadInt32(cellY)) return false;
+  SetCell(x, LimitSavedCell(cellY));
   fineY = static_cast<int32_t>(y * t2);
   if (!b.ReadInt32(altitude) || !ReadFlag(b, erased) || !b.ReadInt32(graphicNumber)) return false;
   std::string name;

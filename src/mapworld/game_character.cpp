@@ -26,6 +26,8 @@ bool Contains(const std::string& s, const char* part) { return s.find(part) != s
 
 }  // namespace
 
+uint64_t UntrackedRowWrites = 0;
+
 int32_t TileSize() { return ChipSize > 0 ? ChipSize : 1; }
 int32_t GameScreenWidth() { return ScreenPixelWidth / std::max(WindowScale, 1); }
 int32_t GameScreenHeight() { return ScreenPixelHeight / std::max(WindowScale, 1); }
@@ -123,6 +125,13 @@ void Game_Character::RestoreDirectionAfterEvent() {
   if (!directionFix && savedFacing != 0) direction = static_cast<int16_t>(savedFacing);
 }
 
+void Game_Character::SetCell(int32_t cellX, int32_t cellY) {
+  x = cellX;
+  if (y.v_ == cellY) return;
+  y.v_ = cellY;
+  GameMap.NoteRowChange(*this);
+}
+
 void Game_Character::MoveTo(int32_t tx, int32_t ty, int32_t unit) {
   const int32_t w = GameMap.GetWidth(), h = GameMap.GetHeight();
   const int32_t scale = 2 - unit;
@@ -146,8 +155,7 @@ void Game_Character::MoveTo(int32_t tx, int32_t ty, int32_t unit) {
     tx = SaturateInt32(static_cast<int64_t>(tx) * scale);
     ty = SaturateInt32(static_cast<int64_t>(ty) * scale);
   }
-  x = tx;
-  y = ty;
+  SetCell(tx, ty);
   pixelOffsetX = pixelOffsetY = 0;
   savedFacing = 0;
   fineX = TargetFineX();

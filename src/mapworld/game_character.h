@@ -25,6 +25,36 @@ constexpr int32_t CHARACTER_ENDLESS_SHAKE = 100000;
 // The shadow number (contactRange[0]) that draws no shadow.
 constexpr int32_t CHARACTER_NO_SHADOW = 255;
 
+// How many times a character's row was written other than by
+// Game_Character::SetCell: a plain assignment, and a character made, copied
+// or destroyed. The map's event row index (event_row_index.h) rebuilds when
+// it changes. A change stamp, not game state: it only grows and no reset
+// puts it back, so an index built before a reset never matches again.
+extern uint64_t UntrackedRowWrites;
+
+// A character's row (its y cell). It reads as an int32_t; every write but
+// Game_Character::SetCell counts in UntrackedRowWrites.
+class CharacterRow {
+ public:
+  // Implicit both ways: a row reads and is written as a plain number.
+  CharacterRow(int32_t v = 0) : v_(v) { ++UntrackedRowWrites; }
+  CharacterRow(const CharacterRow& o) : v_(o.v_) { ++UntrackedRowWrites; }
+  ~CharacterRow() { ++UntrackedRowWrites; }
+  CharacterRow& operator=(const CharacterRow& o) { return *this = o.v_; }
+  CharacterRow& operator=(int32_t v) {
+    v_ = v;
+    ++UntrackedRowWrites;
+    return *this;
+  }
+  CharacterRow& operator+=(int32_t d) { return *this = v_ + d; }
+  CharacterRow& operator-=(int32_t d) { return *this = v_ - d; }
+  operator int32_t() const { return v_; }
+
+ private:
+  friend class Game_Character;
+  int32_t v_;
+};
+
 class Game_Character {
  public:
   Game_Character();
@@ -62,6 +92,9 @@ class Game_Character {
   bool IsTurnedToPlayer() const { return turnedToPlayer != 0; }
   void TurnToPlayerForEvent();
   void RestoreDirectionAfterEvent();
+  // The one write of a position that keeps the map's event row index (every
+  // step, jump, pixel move, wrap, transfer and script placing goes here).
+  void SetCell(int32_t cellX, int32_t cellY);
   // Places the character at (x, y) in tiles (unit 0) or half tiles (unit 1).
   void MoveTo(int32_t x, int32_t y, int32_t unit);
   int32_t GetScreenX(bool wrap) const;
@@ -138,7 +171,8 @@ class Game_Character {
   // ---- fields, in record order -----------------------------------------------------------------
   std::string graphicName;  // set through SetGraphic
   int32_t id = CHARACTER_ID_PLAYER;
-  int32_t x = 0, y = 0;
+  int32_t x = 0;
+  CharacterRow y = 0;  // written through SetCell
   int32_t fineX = 0, fineY = 0;
   int32_t graphicNumber = -1;
   int16_t opacity = 255;

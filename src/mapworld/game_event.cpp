@@ -38,11 +38,11 @@ Game_Event::Game_Event(int32_t map, const Data_MapEvent& record) : mapId(map), m
     const Data_MoveRoute& route = mapEvent.pages[static_cast<size_t>(chosen)].movement;
     const int32_t t2 = TileSize() * 2;
     if (route.ShiftsHalfTileUp()) {
-      y = static_cast<int32_t>(std::clamp<int64_t>(2LL * record.y - 1, INT32_MIN / 2 / t2, INT32_MAX / 2 / t2));
+      SetCell(x, static_cast<int32_t>(std::clamp<int64_t>(2LL * record.y - 1, INT32_MIN / 2 / t2, INT32_MAX / 2 / t2)));
       fineY = y * t2;
     }
     if (route.ShiftsHalfTileLeft()) {
-      x = static_cast<int32_t>(std::clamp<int64_t>(2LL * record.x - 1, INT32_MIN / 2 / t2, INT32_MAX / 2 / t2));
+      SetCell(static_cast<int32_t>(std::clamp<int64_t>(2LL * record.x - 1, INT32_MIN / 2 / t2, INT32_MAX / 2 / t2)), y);
       fineX = x * t2;
     }
   }
@@ -307,7 +307,7 @@ void Game_Event::WrapOnLoopingMap() {
     const int64_t n = 2LL * GameMap.GetWidth();
     if ((x < 0 && fineX >= x * t2) || (x >= n && fineX <= x * t2)) {
       const int64_t laps = (WrapIndex(x, n) - x) / n;
-      x = static_cast<int32_t>(x + laps * n);
+      SetCell(static_cast<int32_t>(x + laps * n), y);
       fineX = static_cast<int32_t>(std::clamp<int64_t>(fineX + laps * n * t2, INT32_MIN, INT32_MAX));
     }
   }
@@ -316,7 +316,7 @@ void Game_Event::WrapOnLoopingMap() {
     // The vertical wrap waits until the slide has reached the cell.
     if ((y < 0 && fineY <= y * t2) || (y >= n && fineY >= y * t2)) {
       const int64_t laps = (WrapIndex(y, n) - y) / n;
-      y = static_cast<int32_t>(y + laps * n);
+      SetCell(x, static_cast<int32_t>(y + laps * n));
       fineY = static_cast<int32_t>(std::clamp<int64_t>(fineY + laps * n * t2, INT32_MIN, INT32_MAX));
     }
   }

@@ -14,6 +14,7 @@
 #include "gamedata/tileset.h"
 #include "interpreter/character_ref.h"
 #include "interpreter/common_event_runner.h"
+#include "mapworld/event_row_index.h"
 #include "mapworld/game_event.h"
 
 constexpr int MAP_TILE_IMAGE_COUNT = 32;
@@ -133,6 +134,11 @@ class Game_Map {
   // The tile id at tile (tx, ty) of `layer`; the empty tile outside the layer.
   int32_t TileAt(int layer, int32_t tx, int32_t ty) const;
   void SetTile(int layer, int32_t tx, int32_t ty, int32_t tile);
+  // The positions in `events` of the events standing in row y = `row`, in
+  // no fixed order (event_row_index.h).
+  const std::vector<uint32_t>& EventsInRow(int32_t row);
+  // Called by Game_Character::SetCell after it changed `c`'s row.
+  void NoteRowChange(const Game_Character& c);
   // The first map event with this id (movement's own lookup), or null.
   Game_Event* EventById(int32_t id);
   void ScrollDown(int32_t n);
@@ -166,6 +172,8 @@ class Game_Map {
   // From `layer` down, the first non-empty flag index (0 when all are empty);
   // `layer` ends on the layer that gave it.
   int32_t FirstFilledIndex(int32_t x, int32_t y, int& layer) const;
+
+  EventRowIndex eventRows_;
 };
 
 extern Game_Map GameMap;

@@ -56,8 +56,7 @@ void Game_Player::MoveToAndCenter(int32_t cx, int32_t cy) {
 
 void Game_Player::GatherFollowers() {
   for (Game_Character& f : followers) {
-    f.x = x;
-    f.y = y;
+    f.SetCell(x, y);
     f.fineX = fineX;
     f.fineY = fineY;
     f.pixelOffsetX = pixelOffsetX;

@@ -3,6 +3,7 @@
 // same flags answer the bush, counter and terrain-tag questions.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "gamedata/basic_data.h"
 #include "mapworld/game_character.h"
@@ -170,6 +171,34 @@ bool Covers(const Game_Character& other, int32_t nx, int32_t ny) {
   return other.y == ny || (other.twoRowCollision && static_cast<int64_t>(other.y) == ny + 1LL);
 }
 
+// Whether a map event other than `self` stands in the way of cell (tx, ty):
+// only an event in row ty, or in row ty + 1 with two-row collision, can. The
+// events come from the map's row index, so a step costs the events of two
+// rows and not the whole list; the answer does not depend on their order.
+//
+// Measured (bench_map BM_RandomMovers: one Game_Map::Update of 50, 1,000 and
+// 4,000 solid random walkers spread over a 256 x 256 map; taskset to one
+// core, CPU time, medians of 5, before and after run in turn twice, load
+// average 5 to 6 on the 8 cores): scanning the whole list for every step
+// 2.3 / 123 / 1,446 us a frame, quadratic in the events; with the row index
+// 2.3 / 51 / 238 us, what is left being the events' own update (the index's
+// lookup is about 5 % of it). bench_map's BM_MapWalk (1,000 route walkers)
+// went from 0.28 to 0.09 ms a frame, BM_MapWorldFrame from 0.31 to 0.15.
+bool AnyEventInTheWay(const Game_Character& self, int32_t tx, int32_t ty) {
+  const bool partyMember = self.isPlayer || self.isFollower;
+  for (int64_t row = ty; row <= ty + 1LL && row <= INT32_MAX; ++row) {
+    const std::vector<uint32_t>& inRow = GameMap.EventsInRow(static_cast<int32_t>(row));
+    for (uint32_t slot : inRow) {
+      const Game_Event& e = GameMap.events[slot];
+      if (row != ty && !e.twoRowCollision) continue;
+      if (e.id == self.id) continue;
+      if (partyMember && !e.ShowsGraphic()) continue;
+      if (Covers(e, tx, ty)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // One row pass of the character test: validity, tiles, events, the player.
@@ -188,15 +217,7 @@ static bool CanStepRow(const Game_Character& self, int32_t cx, int32_t cy, int32
   if (self.through) return true;
   const int32_t tx = static_cast<int32_t>(nx), ty = static_cast<int32_t>(ny);
   if (!GameMap.IsPassable(cx, cy, d, s, twoRow) || !GameMap.IsPassable(tx, ty, 10 - d, s, twoRow)) return false;
-  const bool partyMember = self.isPlayer || self.isFollower;
-  for (const Game_Event& e : GameMap.events) {
-    // The row first: it rules out nearly every event from the field beside the id.
-    const int64_t below = static_cast<int64_t>(e.y) - ty;
-    if (below != 0 && (below != 1 || !e.twoRowCollision)) continue;
-    if (e.id == self.id) continue;
-    if (partyMember && !e.ShowsGraphic()) continue;
-    if (Covers(e, tx, ty)) return false;
-  }
+  if (AnyEventInTheWay(self, tx, ty)) return false;
   if (!self.isPlayer && self.ShowsGraphic() && Covers(GamePlayer, tx, ty)) return false;
   return true;
 }

@@ -142,7 +142,7 @@ void Game_Player::WrapOnLoopingMap() {
     const int64_t n = 2LL * GameMap.GetWidth();
     if (x < 0 || x >= n) {
       const int64_t laps = (WrapIndex(x, n) - x) / n;
-      x = static_cast<int32_t>(WrapIndex(x, n));
+      SetCell(static_cast<int32_t>(WrapIndex(x, n)), y);
       fineX = SaturateInt32(x * t2);
       if (!locked) GameMap.displayX = SaturateInt32(GameMap.displayX + laps * n * t2);
     }
@@ -151,7 +151,7 @@ void Game_Player::WrapOnLoopingMap() {
     const int64_t n = 2LL * GameMap.GetHeight();
     if (y < 0 || y >= n) {
       const int64_t laps = (WrapIndex(y, n) - y) / n;
-      y = static_cast<int32_t>(WrapIndex(y, n));
+      SetCell(x, static_cast<int32_t>(WrapIndex(y, n)));
       fineY = SaturateInt32(y * t2);
       if (!locked) GameMap.displayY = SaturateInt32(GameMap.displayY + laps * n * t2);
     }
@@ -166,7 +166,7 @@ void Game_Player::CheckPixelTouch() {
   const int sx = pixelRequestX > 0 ? 1 : pixelRequestX < 0 ? -1 : 0;
   const int sy = pixelRequestY > 0 ? 1 : pixelRequestY < 0 ? -1 : 0;
   const int64_t cx = sx > 0 ? right : sx < 0 ? left : x;
-  const int64_t cy = sy > 0 ? down : sy < 0 ? up : y;
+  const int64_t cy = sy > 0 ? down : sy < 0 ? up : int64_t{y};
   static constexpr int32_t kDirection[3][3] = {{7, 8, 9}, {4, 5, 6}, {1, 2, 3}};
   CheckTouchTriggers(SaturateInt32(cx), SaturateInt32(cy), kDirection[sy + 1][sx + 1]);
   FaceVector(pixelRequestX, pixelRequestY);
@@ -280,14 +280,14 @@ void Game_Player::UpdateFollowers() {
     if (GameMap.loopX && GameMap.GetWidth() > 0 && f.fineX == f.x * t2) {
       const int64_t n = 2LL * GameMap.GetWidth();
       if (f.x < 0 || f.x >= n) {
-        f.x = static_cast<int32_t>(WrapIndex(f.x, n));
+        f.SetCell(static_cast<int32_t>(WrapIndex(f.x, n)), f.y);
         f.fineX = SaturateInt32(f.x * t2);
       }
     }
     if (GameMap.loopY && GameMap.GetHeight() > 0 && f.fineY == f.y * t2) {
       const int64_t n = 2LL * GameMap.GetHeight();
       if (f.y < 0 || f.y >= n) {
-        f.y = static_cast<int32_t>(WrapIndex(f.y, n));
+        f.SetCell(f.x, static_cast<int32_t>(WrapIndex(f.y, n)));
         f.fineY = SaturateInt32(f.y * t2);
       }
     }
