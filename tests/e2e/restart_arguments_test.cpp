@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "restarting_game.h"
 #include "support/game_harness.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
@@ -18,35 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using script::Command;
-using script::SetVariable;
-
 using script::kVariable0;
-constexpr int32_t kStartsDone = kVariable0 + 99;
-
-// Each start: V0 = the count saved in slot 1, plus one, saved back; below
-// `starts` starts the game restarts itself, then it ends. The game reads its
-// data from `dataFolder`.
-void BuildGameThatRestartsItself(const fs::path& game, int starts, const std::string& dataFolder,
-                                 const nlohmann::json& settings = nlohmann::json::object()) {
-  BuildGameFolder(script::Game({script::AutoStartOnce(
-                                   {
-                                       SetVariable(kStartsDone, 1),
-                                       Command(221, {kVariable0, 1, kVariable0}),
-                                       SetVariable(kVariable0, 1, 0, 1),
-                                       Command(222, {kVariable0, 1, kVariable0}),
-                                       Command(111, {1, kVariable0, starts, 0x10 | 4}),  // V0 < starts
-                                       Command(401, {1}, 0),
-                                       Command(1001, {}, 1),
-                                       Command(499, {}, 0),
-                                       script::EndGame(),
-                                   },
-                                   kStartsDone)},
-                               10000, settings),
-                  game);
-  if (dataFolder != "Data") fs::rename(game / "Data", game / dataFolder);
-}
-
 struct RestartedRun {
   ProcessResult process;
   std::map<int64_t, std::string> variables;

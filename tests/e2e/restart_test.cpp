@@ -6,35 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "restarting_game.h"
 #include "support/game_harness.h"
 
 namespace {
 
-using script::Command;
-using script::SetVariable;
-
 using script::kVariable0;
-constexpr int32_t kDone = kVariable0 + 99;
-
-// Each start: V0 = the count saved in slot 1, plus one, saved back; below
-// `starts` starts the game restarts itself (the count is written before the
-// restart), then it ends.
-void BuildCountingGame(const TempFolder& game, int starts) {
-  BuildGameFolder(script::Game({script::AutoStartOnce(
-                      {
-                          SetVariable(kDone, 1),
-                          Command(221, {kVariable0, 1, kVariable0}),
-                          SetVariable(kVariable0, 1, 0, 1),
-                          Command(222, {kVariable0, 1, kVariable0}),
-                          Command(111, {1, kVariable0, starts, 0x10 | 4}),  // V0 < starts
-                          Command(401, {1}, 0),
-                          Command(1001, {}, 1),
-                          Command(499, {}, 0),
-                          script::EndGame(),
-                      },
-                      kDone)}),
-                  game.path());
-}
 
 // The data size of a finished 32-bit float stereo WAV file, -1 when the file
 // is not one (its header must count exactly the bytes that follow it).
@@ -53,7 +30,7 @@ int64_t WavDataBytes(const std::filesystem::path& file) {
 
 TEST(Restart, AGameCountsItsStartsInASaveFileAndRestartsTwice) {
   TempFolder game;
-  BuildCountingGame(game, 3);
+  BuildGameThatRestartsItself(game.path(), 3);
   const GameRunResult r = RunGameBinary(game.path());
   ASSERT_TRUE(r.process.started);
   ASSERT_FALSE(r.process.timedOut) << r.process.output;
@@ -69,7 +46,7 @@ TEST(Restart, TheAudioCaptureHoldsEveryProcessOfTheRun) {
   const int starts[2] = {1, 3};
   for (int i = 0; i < 2; ++i) {
     TempFolder game;
-    BuildCountingGame(game, starts[i]);
+    BuildGameThatRestartsItself(game.path(), starts[i]);
     const GameRunResult r = RunGameBinary(game.path(), 0, {{"VESK_AUDIO_WAV", "run.wav"}});
     ASSERT_EQ(r.process.exitCode, 0) << r.process.output;
     bytes[i] = WavDataBytes(game.path() / "run.wav");
