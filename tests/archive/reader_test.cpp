@@ -300,6 +300,60 @@ TEST(ArchiveReader, HuffmanSpanBoundary) {
   EXPECT_EQ(storedLonger, longer.huffmanSize + 1);
 }
 
+// A packed file is decoded whole when it is opened; a stream not yet read
+// from hands those bytes over instead of copying them, and is empty after.
+// A file stored as it is, or a stream already read from, keeps reading.
+TEST(ArchiveReader, APackedFileIsHandedOverOnlyBeforeItIsRead) {
+  struct Case {
+    const char* what;
+    void (*apply)(ArchiveWriteOptions*);
+    bool packed;
+  } cases[] = {
+      {"LZ and Huffman", [](ArchiveWriteOptions*) {}, true},
+      {"Huffman of head and tail only", [](ArchiveWriteOptions* o) { o->huffmanSpanKiB = 1; o->lz = false; }, true},
+      {"LZ only", [](ArchiveWriteOptions* o) { o->huffman = false; }, true},
+      {"stored as it is", [](ArchiveWriteOptions* o) { o->lz = o->huffman = false; }, false},
+  };
+  const auto files = SampleFiles();
+  const Bytes& big = files[6].data;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArchiveWriteOptions o;
+    SetArchiveKeyKind(&o, 10);
+    c.apply(&o);
+    Bytes image;
+    std::string error;
+    ASSERT_TRUE(BuildArchiveImage(files, o, &image, &error)) << error;
+    Archive a;
+    ASSERT_EQ(a.OpenFromMemory(image.data(), image.size(), 1, 0, o.keyText.c_str(), nullptr), 0);
+
+    ArchiveFileStream s;
+    ASSERT_EQ(s.Init(&a, "Picture/Big.png", 0), 0);
+    Bytes out(7, 'x');
+    ASSERT_EQ(s.TakeDecoded(&out), c.packed);
+    if (c.packed) {
+      EXPECT_EQ(out, big);
+      char rest;
+      EXPECT_EQ(s.Read(&rest, 1), 0u);
+      EXPECT_EQ(s.Size(), 0);
+      EXPECT_FALSE(s.TakeDecoded(&out));
+    } else {
+      EXPECT_EQ(out, Bytes(7, 'x'));
+    }
+
+    ASSERT_EQ(s.Init(&a, "Picture/Big.png", 0), 0);
+    Bytes head(100);
+    ASSERT_EQ(s.Read(head.data(), head.size()), head.size());
+    Bytes untouched(3, 'y');
+    EXPECT_FALSE(s.TakeDecoded(&untouched));
+    EXPECT_EQ(untouched, Bytes(3, 'y'));
+    Bytes rest(big.size() - head.size());
+    ASSERT_EQ(s.Read(rest.data(), rest.size()), rest.size());
+    head.insert(head.end(), rest.begin(), rest.end());
+    EXPECT_EQ(head, big);
+  }
+}
+
 TEST(ArchiveReader, ListingAndLetterCase) {
   ArchiveWriteOptions o;
   std::vector<ArchiveInputFile> files(5);
