@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -352,6 +353,43 @@ TEST(ArchiveReader, APackedFileIsHandedOverOnlyBeforeItIsRead) {
     head.insert(head.end(), rest.begin(), rest.end());
     EXPECT_EQ(head, big);
   }
+}
+
+// Sizes an entry declares against what its stream can make: an entry of
+// 2^64 - 1 bytes whose Huffman stream is cut to one byte (its decoder fails
+// with -1) reads as missing, not as a file to allocate.
+TEST(ArchiveReader, AnEntryDeclaringAllOnesOverADamagedStreamIsMissing) {
+  std::vector<ArchiveInputFile> files(1);
+  files[0].path = "big.bin";
+  files[0].data = Bytes(3000, 'q');
+  ArchiveWriteOptions o;
+  o.lz = false;
+  o.noCipher = true;
+  o.rawHeader = true;
+  Bytes image;
+  std::string error;
+  ASSERT_TRUE(BuildArchiveImage(files, o, &image, &error)) << error;
+  Archive probe;
+  ASSERT_EQ(probe.OpenFromMemory(image.data(), image.size(), 1, 0, nullptr, nullptr), 0);
+  ArchiveFileEntry e;
+  ASSERT_TRUE(probe.FindFile("big.bin", &e, nullptr));
+  // The entry's last three fields, size, LZ size and Huffman size, as stored.
+  Bytes tail(24);
+  Put put{tail};
+  put.u64(0, e.size);
+  put.u64(8, e.lzSize);
+  put.u64(16, e.huffmanSize);
+  auto at = std::search(image.begin(), image.end(), tail.begin(), tail.end());
+  ASSERT_NE(at, image.end());
+  Bytes bad(image.begin(), at);
+  Put patch{tail};
+  patch.u64(0, ~0ull);
+  patch.u64(16, 1);
+  bad.insert(bad.end(), tail.begin(), tail.end());
+  bad.insert(bad.end(), at + 24, image.end());
+  Archive a;
+  ASSERT_EQ(a.OpenFromMemory(bad.data(), bad.size(), 1, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(ReadAll(a, "big.bin"), "<missing>");
 }
 
 TEST(ArchiveReader, ListingAndLetterCase) {

@@ -97,6 +97,10 @@ void FileTimeToLocal(uint64_t fileTime, int* out) {
   FillLocalTime(time_t(seconds), out);
 }
 
+// A decoder's result (-1 for a damaged stream) against the size an entry
+// declares; an entry of 2^64 - 1 bytes must not pass as that -1.
+bool DeclaredSizeIs(int64_t decoded, uint64_t declared) { return decoded >= 0 && uint64_t(decoded) == declared; }
+
 // A grow-only buffer that does not keep more than a few MiB between uses.
 class Scratch {
  public:
@@ -749,7 +753,7 @@ bool ArchiveFileStream::DecodeWhole(Archive* archive, uint64_t offset, uint64_t 
     const bool whole = span == ARCHIVE_SPAN_WHOLE || xLength <= span * 2048;
     const uint64_t coded = whole ? xLength : span * 2048;
     if (entry_.huffmanSize > length) return false;
-    if (DecodeHuffman(stored, size_t(entry_.huffmanSize), nullptr, 0) != int64_t(coded)) return false;
+    if (!DeclaredSizeIs(DecodeHuffman(stored, size_t(entry_.huffmanSize), nullptr, 0), coded)) return false;
     // Without LZ the Huffman output is the file itself.
     uint8_t* target;
     if (lz) {
@@ -759,14 +763,16 @@ bool ArchiveFileStream::DecodeWhole(Archive* archive, uint64_t offset, uint64_t 
       target = decoded_.data();
     }
     if (whole) {
-      if (DecodeHuffman(stored, size_t(entry_.huffmanSize), target, size_t(xLength)) != int64_t(coded)) return false;
+      if (!DeclaredSizeIs(DecodeHuffman(stored, size_t(entry_.huffmanSize), target, size_t(xLength)), coded))
+        return false;
     } else {
       // Head and tail are coded together; the middle follows the stream as it is.
       const size_t half = size_t(span * 1024);
       const size_t middle = size_t(xLength) - 2 * half;
       if (half > 0) {
         std::unique_ptr<uint8_t[]> ends(new uint8_t[2 * half]);
-        if (DecodeHuffman(stored, size_t(entry_.huffmanSize), ends.get(), 2 * half) != int64_t(coded)) return false;
+        if (!DeclaredSizeIs(DecodeHuffman(stored, size_t(entry_.huffmanSize), ends.get(), 2 * half), coded))
+          return false;
         std::memcpy(target, ends.get(), half);
         std::memcpy(target + half + middle, ends.get() + half, half);
       }
@@ -776,9 +782,9 @@ bool ArchiveFileStream::DecodeWhole(Archive* archive, uint64_t offset, uint64_t 
     storedScratch.Trim();
   }
   if (!lz) return huffman && xLength == entry_.size;
-  if (DecodeLz(x, size_t(xLength), nullptr, 0) != int64_t(entry_.size)) return false;
+  if (!DeclaredSizeIs(DecodeLz(x, size_t(xLength), nullptr, 0), entry_.size)) return false;
   decoded_.resize(size_t(entry_.size));
-  return DecodeLz(x, size_t(xLength), decoded_.data(), decoded_.size()) == int64_t(entry_.size);
+  return DeclaredSizeIs(DecodeLz(x, size_t(xLength), decoded_.data(), decoded_.size()), entry_.size);
 }
 
 bool ArchiveFileStream::TakeDecoded(std::vector<uint8_t>* out) {
