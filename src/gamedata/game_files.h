@@ -34,7 +34,8 @@ struct FindResult {
   int lastWriteTime[6] = {};
 };
 
-// The fourteen stream operations, in slot order.
+// The fourteen stream operations, in slot order, and one optional operation
+// after them.
 struct StreamTable {
   GameStream (*open)(const char* path, int reserved0, int reserved1, int background);
   int (*close)(GameStream stream);
@@ -50,6 +51,12 @@ struct StreamTable {
   intptr_t (*findFirst)(const char* pattern, FindResult* out);  // -1 when nothing matches
   int (*findNext)(intptr_t find, FindResult* out);              // 0, or -1 at the end
   int (*findClose)(intptr_t find);
+  // Optional (may be null): hands the whole file over into `out` when the
+  // stream already holds it in memory and has not been read from, instead of
+  // copying it out; the stream then reads as empty. False when it cannot,
+  // `out` untouched. A table that replaces `open` with streams of its own must
+  // replace this too (or set it null).
+  bool (*takeWhole)(GameStream stream, std::vector<uint8_t>& out);
 };
 
 constexpr size_t GAME_FOLDER_BUFFER_SIZE = 4096;
@@ -111,8 +118,9 @@ class OwnedGameFile {
 };
 
 // Reads a whole game file (at most maxSize bytes) into `out`, replacing what
-// it held (its memory is reused). False, with `out` empty, when the file cannot
-// be opened, is larger than maxSize or cannot be read whole.
+// it held (its memory is reused, except for a file that the stream hands over
+// whole). False, with `out` empty, when the file cannot be opened, is larger
+// than maxSize or cannot be read whole.
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize = 0x7FFFFFF0);
 
 enum class GameFileRead { Ok, Missing, Failed };

@@ -92,4 +92,35 @@ TEST_F(FileLayer, ArchiveFirstThenLooseFiles) {
   EXPECT_EQ(GetGameFileSize("Data/Sound/Se.ogg"), 5);
 }
 
+size_t g_layerReads = 0;
+size_t CountedArchiveRead(void* buffer, size_t itemSize, size_t itemCount, GameStream stream) {
+  ++g_layerReads;
+  return ArchiveStreamTable().read(buffer, itemSize, itemCount, stream);
+}
+
+// A whole read of a packed entry takes the decoded bytes from the archive
+// stream; the maximum size is checked first, and a table without the
+// hand-over (one a caller installs) reads the same bytes by copying them.
+TEST_F(FileLayer, AWholeReadOfAPackedEntryIsHandedOverAfterTheSizeCheck) {
+  std::vector<uint8_t> out(5000, 1);
+  EXPECT_EQ(ReadWholeGameFileOutcome("Data/Picture/Title.png", out, 999), GameFileRead::Failed);
+  EXPECT_TRUE(out.empty());
+  for (bool handOver : {true, false}) {
+    SCOPED_TRACE(handOver ? "archive table" : "caller's table without the hand-over");
+    StreamTable table = CurrentStreamTable();
+    table.read = CountedArchiveRead;
+    if (!handOver) table.takeWhole = nullptr;
+    SetStreamTable(&table);
+    out.assign(5000, 1);
+    g_layerReads = 0;
+    ASSERT_EQ(ReadWholeGameFileOutcome("Data/Picture/Title.png", out, 1000), GameFileRead::Ok);
+    EXPECT_EQ(out, std::vector<uint8_t>(1000, 7));
+    EXPECT_EQ(g_layerReads == 0, handOver);
+    ASSERT_TRUE(ReadWholeGameFile("Data/Sound/Se.ogg", out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "loose");
+    SetStreamTable(nullptr);
+  }
+  EXPECT_EQ(CountOpenGameFiles(), 0);
+}
+
 }  // namespace

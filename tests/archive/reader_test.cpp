@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -298,6 +299,97 @@ TEST(ArchiveReader, HuffmanSpanBoundary) {
   ASSERT_TRUE(a.StoredExtent(longer, &off, &storedLonger));
   EXPECT_EQ(storedExact, exact.huffmanSize);
   EXPECT_EQ(storedLonger, longer.huffmanSize + 1);
+}
+
+// A packed file is decoded whole when it is opened; a stream not yet read
+// from hands those bytes over instead of copying them, and is empty after.
+// A file stored as it is, or a stream already read from, keeps reading.
+TEST(ArchiveReader, APackedFileIsHandedOverOnlyBeforeItIsRead) {
+  struct Case {
+    const char* what;
+    void (*apply)(ArchiveWriteOptions*);
+    bool packed;
+  } cases[] = {
+      {"LZ and Huffman", [](ArchiveWriteOptions*) {}, true},
+      {"Huffman of head and tail only", [](ArchiveWriteOptions* o) { o->huffmanSpanKiB = 1; o->lz = false; }, true},
+      {"LZ only", [](ArchiveWriteOptions* o) { o->huffman = false; }, true},
+      {"stored as it is", [](ArchiveWriteOptions* o) { o->lz = o->huffman = false; }, false},
+  };
+  const auto files = SampleFiles();
+  const Bytes& big = files[6].data;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArchiveWriteOptions o;
+    SetArchiveKeyKind(&o, 10);
+    c.apply(&o);
+    Bytes image;
+    std::string error;
+    ASSERT_TRUE(BuildArchiveImage(files, o, &image, &error)) << error;
+    Archive a;
+    ASSERT_EQ(a.OpenFromMemory(image.data(), image.size(), 1, 0, o.keyText.c_str(), nullptr), 0);
+
+    ArchiveFileStream s;
+    ASSERT_EQ(s.Init(&a, "Picture/Big.png", 0), 0);
+    Bytes out(7, 'x');
+    ASSERT_EQ(s.TakeDecoded(&out), c.packed);
+    if (c.packed) {
+      EXPECT_EQ(out, big);
+      char rest;
+      EXPECT_EQ(s.Read(&rest, 1), 0u);
+      EXPECT_EQ(s.Size(), 0);
+      EXPECT_FALSE(s.TakeDecoded(&out));
+    } else {
+      EXPECT_EQ(out, Bytes(7, 'x'));
+    }
+
+    ASSERT_EQ(s.Init(&a, "Picture/Big.png", 0), 0);
+    Bytes head(100);
+    ASSERT_EQ(s.Read(head.data(), head.size()), head.size());
+    Bytes untouched(3, 'y');
+    EXPECT_FALSE(s.TakeDecoded(&untouched));
+    EXPECT_EQ(untouched, Bytes(3, 'y'));
+    Bytes rest(big.size() - head.size());
+    ASSERT_EQ(s.Read(rest.data(), rest.size()), rest.size());
+    head.insert(head.end(), rest.begin(), rest.end());
+    EXPECT_EQ(head, big);
+  }
+}
+
+// Sizes an entry declares against what its stream can make: an entry of
+// 2^64 - 1 bytes whose Huffman stream is cut to one byte (its decoder fails
+// with -1) reads as missing, not as a file to allocate.
+TEST(ArchiveReader, AnEntryDeclaringAllOnesOverADamagedStreamIsMissing) {
+  std::vector<ArchiveInputFile> files(1);
+  files[0].path = "big.bin";
+  files[0].data = Bytes(3000, 'q');
+  ArchiveWriteOptions o;
+  o.lz = false;
+  o.noCipher = true;
+  o.rawHeader = true;
+  Bytes image;
+  std::string error;
+  ASSERT_TRUE(BuildArchiveImage(files, o, &image, &error)) << error;
+  Archive probe;
+  ASSERT_EQ(probe.OpenFromMemory(image.data(), image.size(), 1, 0, nullptr, nullptr), 0);
+  ArchiveFileEntry e;
+  ASSERT_TRUE(probe.FindFile("big.bin", &e, nullptr));
+  // The entry's last three fields, size, LZ size and Huffman size, as stored.
+  Bytes tail(24);
+  Put put{tail};
+  put.u64(0, e.size);
+  put.u64(8, e.lzSize);
+  put.u64(16, e.huffmanSize);
+  auto at = std::search(image.begin(), image.end(), tail.begin(), tail.end());
+  ASSERT_NE(at, image.end());
+  Bytes bad(image.begin(), at);
+  Put patch{tail};
+  patch.u64(0, ~0ull);
+  patch.u64(16, 1);
+  bad.insert(bad.end(), tail.begin(), tail.end());
+  bad.insert(bad.end(), at + 24, image.end());
+  Archive a;
+  ASSERT_EQ(a.OpenFromMemory(bad.data(), bad.size(), 1, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(ReadAll(a, "big.bin"), "<missing>");
 }
 
 TEST(ArchiveReader, ListingAndLetterCase) {

@@ -97,6 +97,10 @@ void FileTimeToLocal(uint64_t fileTime, int* out) {
   FillLocalTime(time_t(seconds), out);
 }
 
+// A decoder's result (-1 for a damaged stream) against the size an entry
+// declares; an entry of 2^64 - 1 bytes must not pass as that -1.
+bool DeclaredSizeIs(int64_t decoded, uint64_t declared) { return decoded >= 0 && uint64_t(decoded) == declared; }
+
 // A grow-only buffer that does not keep more than a few MiB between uses.
 class Scratch {
  public:
@@ -709,63 +713,18 @@ int ArchiveFileStream::Init(Archive* archive, const char* path, int background) 
   noKey_ = archive->NoKey();
   if (!noKey_) archive->MakeFileKey(entry_, dirOffset, &key_);
   const ArchiveKey* key = noKey_ ? nullptr : &key_;
-  const bool lz = entry_.lzSize != ARCHIVE_NO_STAGE;
-  const bool huffman = entry_.huffmanSize != ARCHIVE_NO_STAGE;
-  if (lz || huffman) {
-    // The whole file is decoded at once. The stored bytes and the LZ stream
-    // pass through scratch buffers kept per thread; none is zero-filled.
+  if (entry_.lzSize != ARCHIVE_NO_STAGE || entry_.huffmanSize != ARCHIVE_NO_STAGE) {
+    bool decoded = false;
     try {
-      uint8_t* stored = storedScratch.Get(size_t(length));
-      if (!archive->ReadStored(offset, length, stored, key, entry_.size)) return -1;
-      const uint64_t xLength = lz ? entry_.lzSize : entry_.size;
-      const uint8_t* x = stored;
-      if (huffman) {
-        const uint64_t span = archive->Header().huffmanSpanKiB;
-        const bool whole = span == ARCHIVE_SPAN_WHOLE || xLength <= span * 2048;
-        const uint64_t coded = whole ? xLength : span * 2048;
-        if (entry_.huffmanSize > length) return -1;
-        if (DecodeHuffman(stored, size_t(entry_.huffmanSize), nullptr, 0) != int64_t(coded)) return -1;
-        // Without LZ the Huffman output is the file itself.
-        uint8_t* target;
-        if (lz) {
-          target = xScratch.Get(size_t(xLength));
-        } else {
-          decoded_.reset(new uint8_t[size_t(xLength)]);
-          target = decoded_.get();
-        }
-        if (whole) {
-          if (DecodeHuffman(stored, size_t(entry_.huffmanSize), target, size_t(xLength)) != int64_t(coded)) return -1;
-        } else {
-          // Head and tail are coded together; the middle follows the stream as it is.
-          const size_t half = size_t(span * 1024);
-          const size_t middle = size_t(xLength) - 2 * half;
-          if (half > 0) {
-            std::unique_ptr<uint8_t[]> ends(new uint8_t[2 * half]);
-            if (DecodeHuffman(stored, size_t(entry_.huffmanSize), ends.get(), 2 * half) != int64_t(coded)) return -1;
-            std::memcpy(target, ends.get(), half);
-            std::memcpy(target + half + middle, ends.get() + half, half);
-          }
-          std::memcpy(target + half, stored + entry_.huffmanSize, middle);
-        }
-        x = target;
-      }
-      if (lz) {
-        if (DecodeLz(x, size_t(xLength), nullptr, 0) != int64_t(entry_.size)) return -1;
-        decoded_.reset(new uint8_t[size_t(entry_.size)]);
-        if (DecodeLz(x, size_t(xLength), decoded_.get(), size_t(entry_.size)) != int64_t(entry_.size)) return -1;
-      } else if (!huffman) {
-        return -1;   // unreachable: a stage exists
-      } else if (xLength != entry_.size) {
-        return -1;
-      }
+      decoded = DecodeWhole(archive, offset, length, key);
     } catch (const std::bad_alloc&) {
-      decoded_.reset();
-      storedScratch.Trim();
-      xScratch.Trim();
-      return -1;
     }
     storedScratch.Trim();
     xScratch.Trim();
+    if (!decoded) {
+      decoded_ = std::vector<uint8_t>();
+      return -1;
+    }
     decodedWhole_ = true;
   } else if (length != entry_.size) {
     return -1;
@@ -777,6 +736,64 @@ int ArchiveFileStream::Init(Archive* archive, const char* path, int background) 
   return 0;
 }
 
+// Decodes the whole file into decoded_: stored bytes, Huffman stage, its
+// output X (the LZ stream, or the file itself without LZ), LZ stage. The
+// stored bytes and X pass through scratch buffers kept per thread, neither
+// zero-filled; a large one is let go as soon as the next stage has its
+// output, so that no more than two of the three forms are held at once.
+bool ArchiveFileStream::DecodeWhole(Archive* archive, uint64_t offset, uint64_t length, const ArchiveKey* key) {
+  const bool lz = entry_.lzSize != ARCHIVE_NO_STAGE;
+  const bool huffman = entry_.huffmanSize != ARCHIVE_NO_STAGE;
+  uint8_t* stored = storedScratch.Get(size_t(length));
+  if (!archive->ReadStored(offset, length, stored, key, entry_.size)) return false;
+  const uint64_t xLength = lz ? entry_.lzSize : entry_.size;
+  const uint8_t* x = stored;
+  if (huffman) {
+    const uint64_t span = archive->Header().huffmanSpanKiB;
+    const bool whole = span == ARCHIVE_SPAN_WHOLE || xLength <= span * 2048;
+    const uint64_t coded = whole ? xLength : span * 2048;
+    if (entry_.huffmanSize > length) return false;
+    if (!DeclaredSizeIs(DecodeHuffman(stored, size_t(entry_.huffmanSize), nullptr, 0), coded)) return false;
+    // Without LZ the Huffman output is the file itself.
+    uint8_t* target;
+    if (lz) {
+      target = xScratch.Get(size_t(xLength));
+    } else {
+      decoded_.resize(size_t(xLength));
+      target = decoded_.data();
+    }
+    if (whole) {
+      if (!DeclaredSizeIs(DecodeHuffman(stored, size_t(entry_.huffmanSize), target, size_t(xLength)), coded))
+        return false;
+    } else {
+      // Head and tail are coded together; the middle follows the stream as it is.
+      const size_t half = size_t(span * 1024);
+      const size_t middle = size_t(xLength) - 2 * half;
+      if (half > 0) {
+        std::unique_ptr<uint8_t[]> ends(new uint8_t[2 * half]);
+        if (!DeclaredSizeIs(DecodeHuffman(stored, size_t(entry_.huffmanSize), ends.get(), 2 * half), coded))
+          return false;
+        std::memcpy(target, ends.get(), half);
+        std::memcpy(target + half + middle, ends.get() + half, half);
+      }
+      std::memcpy(target + half, stored + entry_.huffmanSize, middle);
+    }
+    x = target;
+    storedScratch.Trim();
+  }
+  if (!lz) return huffman && xLength == entry_.size;
+  if (!DeclaredSizeIs(DecodeLz(x, size_t(xLength), nullptr, 0), entry_.size)) return false;
+  decoded_.resize(size_t(entry_.size));
+  return DeclaredSizeIs(DecodeLz(x, size_t(xLength), decoded_.data(), decoded_.size()), entry_.size);
+}
+
+bool ArchiveFileStream::TakeDecoded(std::vector<uint8_t>* out) {
+  if (!archive_ || !decodedWhole_ || position_ != 0) return false;
+  *out = std::move(decoded_);
+  End();
+  return true;
+}
+
 size_t ArchiveFileStream::Read(void* buffer, size_t bytes) {
   if (!archive_ || eof_) return 0;
   if (position_ >= entry_.size) {
@@ -785,7 +802,7 @@ size_t ArchiveFileStream::Read(void* buffer, size_t bytes) {
   }
   uint64_t n = std::min<uint64_t>(bytes, entry_.size - position_);
   if (decodedWhole_) {
-    std::memcpy(buffer, decoded_.get() + position_, size_t(n));
+    std::memcpy(buffer, decoded_.data() + position_, size_t(n));
   } else if (!archive_->ReadStored(storedOffset_ + position_, n, static_cast<uint8_t*>(buffer),
                                    noKey_ ? nullptr : &key_, entry_.size + position_)) {
     return 0;
@@ -810,7 +827,7 @@ void ArchiveFileStream::End() {
   archive_ = nullptr;
   entry_ = ArchiveFileEntry();
   decodedWhole_ = false;
-  decoded_.reset();
+  decoded_ = std::vector<uint8_t>();
   storedOffset_ = 0;
   noKey_ = true;
   key_ = ArchiveKey();

@@ -162,12 +162,20 @@ class ArchiveFileStream {
   int IsIdle() const { return 1; }
   void End();
   int64_t Size() const { return int64_t(entry_.size); }
+  // A file with a stage is decoded whole when it is opened. While nothing has
+  // been read from it yet (the position is 0) its decoded bytes are handed to
+  // `out` (what `out` held is let go) and the stream is ended: it reads as
+  // empty afterwards. False, with `out` untouched, for a file stored as it is
+  // or a stream already read from.
+  bool TakeDecoded(std::vector<uint8_t>* out);
 
  private:
+  bool DecodeWhole(Archive* archive, uint64_t offset, uint64_t length, const ArchiveKey* key);
+
   Archive* archive_ = nullptr;
   ArchiveFileEntry entry_;
   bool decodedWhole_ = false;
-  std::unique_ptr<uint8_t[]> decoded_;
+  std::vector<uint8_t> decoded_;
   uint64_t storedOffset_ = 0;
   bool noKey_ = true;
   ArchiveKey key_;

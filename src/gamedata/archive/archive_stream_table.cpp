@@ -115,6 +115,11 @@ size_t ArchiveRead(void* buffer, size_t itemSize, size_t itemCount, GameStream s
   return got / itemSize;
 }
 
+bool ArchiveTakeWhole(GameStream s, std::vector<uint8_t>& out) {
+  OpenRecord r = Lookup(s);
+  return r.archived && r.archived->stream.TakeDecoded(&out);
+}
+
 int ArchiveEndOfFile(GameStream s) {
   OpenRecord r = Lookup(s);
   if (r.archived) return r.archived->stream.IsEof();
@@ -184,7 +189,7 @@ int ArchiveFindClose(intptr_t find) {
 const StreamTable kArchiveTable = {
     ArchiveOpen,     ArchiveClose,     ArchiveTell,      ArchiveSeek,      ArchiveRead,
     ArchiveEndOfFile, ArchiveIdle,     ArchiveIsArchive, ArchiveSetFolder, ArchiveGetFolder,
-    ArchiveGetFolderBounded, ArchiveFindFirst, ArchiveFindNext, ArchiveFindClose};
+    ArchiveGetFolderBounded, ArchiveFindFirst, ArchiveFindNext, ArchiveFindClose, ArchiveTakeWhole};
 
 }  // namespace
 
