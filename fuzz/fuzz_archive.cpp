@@ -36,6 +36,13 @@ void ReadTree(Archive& archive, const std::string& folder, int depth) {
         s.Seek(-3, 2);
         s.Read(buffer, 10);
       }
+      // A whole read that takes the decoded entry over instead of copying it.
+      ArchiveFileStream whole;
+      std::vector<uint8_t> taken;
+      if (whole.Init(&archive, path.c_str(), 0) == 0 && whole.TakeDecoded(&taken)) {
+        uint8_t after[4];
+        whole.Read(after, sizeof(after));  // empty once taken over
+      }
     }
   } while (++count < 64 && archive.FindNext(h, &r) == 0);
   archive.FindClose(h);
