@@ -533,4 +533,56 @@ void BM_RandomMovers(benchmark::State& state) {
 }
 BENCHMARK(BM_RandomMovers)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
+// ---- scripts naming events, and the cell occupancy query ----
+
+// Every one of `count` movers looked up by id once, as the commands that
+// name a map event do (FindCharacter), after the movers have been under way
+// for a while: a frame in which each event's parallel script names itself.
+void BM_EventLookups(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  SetUpRandomMovers(count);
+  for (int f = 0; f < 60; ++f) GameMap.Update();
+  int64_t found = 0;
+  for (auto _ : state)
+    for (int32_t id = 0; id < count; ++id)
+      found += FindCharacter(CharacterRef{CharacterRef::Group::kMapEvent, id}) != nullptr;
+  state.counters["events"] = count;
+  state.counters["found_per_frame"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  ResetProgramState();
+}
+BENCHMARK(BM_EventLookups)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// Every one of `count` movers named and asked its character id back, as a
+// move-route command resolves its target (FindCharacter, then
+// Game_Map::CharacterIdOf).
+void BM_CharacterIdOfEvents(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  SetUpRandomMovers(count);
+  int64_t sum = 0;
+  for (auto _ : state)
+    for (int32_t id = 0; id < count; ++id)
+      if (const Game_Character* c = FindCharacter(CharacterRef{CharacterRef::Group::kMapEvent, id}))
+        sum += GameMap.CharacterIdOf(c);
+  state.counters["events"] = count;
+  benchmark::DoNotOptimize(sum);
+  ResetProgramState();
+}
+BENCHMARK(BM_CharacterIdOfEvents)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// IsCellFreeOfEvents (the set-variable occupancy query) over 4,096 cells
+// spread over the movers' map, as 4,096 script queries in a frame.
+void BM_CellFreeQueries(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  SetUpRandomMovers(count);
+  for (int f = 0; f < 60; ++f) GameMap.Update();
+  int64_t taken = 0;
+  for (auto _ : state)
+    for (int32_t cy = 0; cy < 2 * kMoverTiles; cy += 8)
+      for (int32_t cx = 0; cx < 2 * kMoverTiles; cx += 8) taken += IsCellFreeOfEvents(cx, cy) ? 0 : 1;
+  state.counters["events"] = count;
+  state.counters["taken_per_frame"] = static_cast<double>(taken) / static_cast<double>(state.iterations());
+  ResetProgramState();
+}
+BENCHMARK(BM_CellFreeQueries)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -98,8 +98,10 @@ void Game_Character::WriteSave(SaveDataBuffer& b) const {
 
 bool Game_Character::ReadSave(SaveDataBuffer& b) {
   const int64_t t2 = 2LL * TileSize();
-  int32_t cellX = 0, cellY = 0;
-  if (!b.ReadInt32(id) || !b.ReadInt32(cellX)) return false;
+  int32_t savedId = 0, cellX = 0, cellY = 0;
+  if (!b.ReadInt32(savedId)) return false;
+  id = savedId;
+  if (!b.ReadInt32(cellX)) return false;
   x = LimitSavedCell(cellX);
   fineX = static_cast<int32_t>(x * t2);
   if (!b.ReadInt32(cellY)) return false;

@@ -1,4 +1,4 @@
-// The map's event row index and the two Game_Map entry points that use it.
+// The map's event index and the Game_Map entry points that use it.
 #include "mapworld/event_row_index.h"
 
 #include <functional>
@@ -11,8 +11,9 @@ namespace {
 
 const std::vector<uint32_t> kNoEventsInRow;
 
-// The position of `c` in `events`, or -1 when it is none of them.
-int64_t EventSlotOf(const std::vector<Game_Event>& events, const Game_Character& c) {
+}  // namespace
+
+int64_t EventRowIndex::SlotOf(const std::vector<Game_Event>& events, const Game_Character& c) {
   if (events.empty()) return -1;
   const void* first = events.data();
   const void* end = events.data() + events.size();
@@ -24,19 +25,19 @@ int64_t EventSlotOf(const std::vector<Game_Event>& events, const Game_Character&
   return static_cast<int64_t>(slot);
 }
 
-}  // namespace
-
 bool EventRowIndex::IsCurrent(const std::vector<Game_Event>& events) const {
   return built_ && builtStamp_ == UntrackedRowWrites && builtData_ == events.data() && builtSize_ == events.size();
 }
 
 void EventRowIndex::Rebuild(const std::vector<Game_Event>& events) {
   rows_.clear();
+  firstById_.clear();
   filedRow_.resize(events.size());
   for (size_t i = 0; i < events.size(); ++i) {
     const int32_t row = events[i].y;
     filedRow_[i] = row;
     rows_[row].push_back(static_cast<uint32_t>(i));
+    firstById_.emplace(events[i].id, static_cast<uint32_t>(i));  // a later equal id keeps the first
   }
   builtData_ = events.data();
   builtSize_ = events.size();
@@ -48,6 +49,12 @@ const std::vector<uint32_t>& EventRowIndex::Row(const std::vector<Game_Event>& e
   if (!IsCurrent(events)) Rebuild(events);
   const auto it = rows_.find(row);
   return it == rows_.end() ? kNoEventsInRow : it->second;
+}
+
+int64_t EventRowIndex::FirstWithId(const std::vector<Game_Event>& events, int32_t id) {
+  if (!IsCurrent(events)) Rebuild(events);
+  const auto it = firstById_.find(id);
+  return it == firstById_.end() ? -1 : int64_t{it->second};
 }
 
 void EventRowIndex::Unfile(uint32_t slot) {
@@ -65,7 +72,7 @@ void EventRowIndex::Unfile(uint32_t slot) {
 }
 
 bool EventRowIndex::Refile(const std::vector<Game_Event>& events, const Game_Character& c) {
-  const int64_t slot = EventSlotOf(events, c);
+  const int64_t slot = SlotOf(events, c);
   if (slot < 0) return false;
   if (!IsCurrent(events)) return true;  // rebuilt before its next answer anyway
   const auto s = static_cast<uint32_t>(slot);
@@ -76,6 +83,17 @@ bool EventRowIndex::Refile(const std::vector<Game_Event>& events, const Game_Cha
 }
 
 const std::vector<uint32_t>& Game_Map::EventsInRow(int32_t row) { return eventRows_.Row(events, row); }
+
+// Measured (bench_map BM_EventLookups: 50, 1,000 and 4,000 random movers on
+// a 256 x 256 map, each looked up by id once as a script naming it does;
+// taskset to one core, CPU time, medians of 5, before and after run in turn
+// twice, load average 1 to 3 on the 8 cores): a search of the list from the
+// front 0.55 / 250 / 4,440 us, quadratic in the events; with the index
+// 0.21 / 4.1 / 16.5 us.
+Game_Event* Game_Map::EventById(int32_t id) {
+  const int64_t slot = eventRows_.FirstWithId(events, id);
+  return slot < 0 ? nullptr : &events[static_cast<size_t>(slot)];
+}
 
 void Game_Map::NoteRowChange(const Game_Character& c) {
   // Outside this list: the player and the followers stand in no map's list;

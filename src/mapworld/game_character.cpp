@@ -140,7 +140,7 @@ void Game_Character::MoveTo(int32_t tx, int32_t ty, int32_t unit) {
     if (tx / d >= w || ty / d >= h) {
       ShowErrorOverlay(0,
                        FormatReportLine(TranslateText("エラー：キャラクター%dをマップ外[X%d Y%d](Map%d)に場所移動させようとしました"),
-                                        id, tx, ty, GameMap.mapId),
+                                        int32_t{id}, tx, ty, GameMap.mapId),
                        FormatReportLine(TranslateText("強制的にマップ内におさめます、このマップ最大位置は[%d,%d]です"), w - 1,
                                         h - 1),
                        ErrorLocation());

@@ -26,10 +26,11 @@ constexpr int32_t CHARACTER_ENDLESS_SHAKE = 100000;
 constexpr int32_t CHARACTER_NO_SHADOW = 255;
 
 // How many times a character's row was written other than by
-// Game_Character::SetCell: a plain assignment, and a character made, copied
-// or destroyed. The map's event row index (event_row_index.h) rebuilds when
-// it changes. A change stamp, not game state: it only grows and no reset
-// puts it back, so an index built before a reset never matches again.
+// Game_Character::SetCell (a plain assignment, and a character made, copied
+// or destroyed) or its id was written at all. The map's event index
+// (event_row_index.h) rebuilds when it changes. A change stamp, not game
+// state: it only grows and no reset puts it back, so an index built before a
+// reset never matches again.
 extern uint64_t UntrackedRowWrites;
 
 // A character's row (its y cell). It reads as an int32_t; every write but
@@ -52,6 +53,26 @@ class CharacterRow {
 
  private:
   friend class Game_Character;
+  int32_t v_;
+};
+
+// A character's id. It reads as an int32_t; every write counts in
+// UntrackedRowWrites, as the map's event index finds events by id. Made,
+// copied and destroyed only with its character, whose row counts those.
+class CharacterIdField {
+ public:
+  // Implicit both ways: an id reads and is written as a plain number.
+  CharacterIdField(int32_t v) : v_(v) {}
+  CharacterIdField(const CharacterIdField&) = default;
+  CharacterIdField& operator=(const CharacterIdField& o) { return *this = o.v_; }
+  CharacterIdField& operator=(int32_t v) {
+    v_ = v;
+    ++UntrackedRowWrites;
+    return *this;
+  }
+  operator int32_t() const { return v_; }
+
+ private:
   int32_t v_;
 };
 
@@ -170,7 +191,7 @@ class Game_Character {
 
   // ---- fields, in record order -----------------------------------------------------------------
   std::string graphicName;  // set through SetGraphic
-  int32_t id = CHARACTER_ID_PLAYER;
+  CharacterIdField id = CHARACTER_ID_PLAYER;  // counted by the map's event index
   int32_t x = 0;
   CharacterRow y = 0;  // written through SetCell
   int32_t fineX = 0, fineY = 0;

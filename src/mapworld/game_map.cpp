@@ -33,12 +33,6 @@ void Game_Map::SetTile(int layer, int32_t tx, int32_t ty, int32_t tile) {
   if (i < cells.size()) cells[i] = tile;
 }
 
-Game_Event* Game_Map::EventById(int32_t id) {
-  for (Game_Event& e : events)
-    if (e.id == id) return &e;
-  return nullptr;
-}
-
 namespace {
 
 // Scroll limit of a non-looping axis: the map's size less the screen's, in quarter pixels.

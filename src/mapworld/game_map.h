@@ -139,7 +139,8 @@ class Game_Map {
   const std::vector<uint32_t>& EventsInRow(int32_t row);
   // Called by Game_Character::SetCell after it changed `c`'s row.
   void NoteRowChange(const Game_Character& c);
-  // The first map event with this id (movement's own lookup), or null.
+  // The first map event in list order with this id (movement's own lookup),
+  // or null; ids may repeat (event_row_index.h).
   Game_Event* EventById(int32_t id);
   void ScrollDown(int32_t n);
   void ScrollRight(int32_t n);

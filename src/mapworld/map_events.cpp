@@ -15,13 +15,18 @@ Game_Character* FindCharacter(CharacterRef character) {
   return nullptr;
 }
 
+// A map event is found by its place in the list, not by going through it.
+// Measured (bench_map BM_CharacterIdOfEvents: 50, 1,000 and 4,000 events
+// each named and asked its id back, as a move-route command resolves its
+// target; one core, CPU time, medians of 5, before and after in turn twice):
+// with both whole-list searches 1.07 / 398 / 6,660 us; with the index and
+// this 0.46 / 9.1 / 35.7 us.
 int32_t Game_Map::CharacterIdOf(const Game_Character* c) const {
   if (c == &GamePlayer) return CHARACTER_ID_PLAYER;
   for (size_t i = 0; i < GamePlayer.followers.size(); ++i)
     if (c == &GamePlayer.followers[i]) return CHARACTER_ID_FIRST_FOLLOWER - static_cast<int32_t>(i);
-  for (const Game_Event& e : events)
-    if (c == &e) return e.id;
-  return -1000;
+  const int64_t slot = c ? EventRowIndex::SlotOf(events, *c) : -1;
+  return slot < 0 ? -1000 : int32_t{events[static_cast<size_t>(slot)].id};
 }
 
 bool Game_Map::AnyForcedRouteRunning() const {

@@ -1,13 +1,16 @@
-// The map's event row index: after any sequence of moves, teleports, wraps,
-// loads and changes of the event list, a step test sees exactly the events
-// that stand where it looks, and the moves a frame makes keep the index
-// without rebuilding it.
+// The map's event index: after any sequence of moves, teleports, wraps,
+// loads and changes of the event list, a step test and the occupancy query
+// see exactly the events that stand where they look, a lookup by id finds
+// the first event in list order with that id, and the moves a frame makes
+// keep the index without rebuilding it.
 #include "mapworld/map_fixture.h"
 
+#include <algorithm>
 #include <random>
 #include <set>
 
 #include "gamedata/save_data_buffer.h"
+#include "mapworld/map_math.h"
 #include "support/save_section_bytes.h"
 
 namespace map_test {
@@ -224,6 +227,196 @@ TEST_F(EventRowIndexTest, ALoadBringsTheSavedRows) {
   EXPECT_TRUE(BlockedToward(walker, 2));
   EXPECT_FALSE(BlockedToward(aside, 2));
   ExpectRowsMatchTheList(0, 16);
+}
+
+// ---- lookups by id and the occupancy query ----
+
+// What a search of the list from the front finds.
+const Game_Event* FirstInListWithId(int32_t id) {
+  for (const Game_Event& e : GameMap.events)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+// The occupancy rule asked of every event in the list.
+bool NoEventOccupies(int32_t cx, int32_t cy) {
+  const int64_t n = 2LL * GameMap.GetWidth();
+  for (const Game_Event& e : GameMap.events) {
+    if (e.through || !e.ShowsGraphic()) continue;
+    bool column = e.x == cx || e.x == cx - 1LL;
+    if (GameMap.loopX && n > 0)
+      column = column || WrapIndex(e.x, n) == WrapIndex(cx, n) || WrapIndex(e.x, n) == WrapIndex(cx - 1LL, n);
+    if (column && (e.y == cy || (e.twoRowCollision && e.y == cy - 1LL))) return false;
+  }
+  return true;
+}
+
+// Every lookup by ids -3..13 and the occupancy of every cell in and around
+// the 20 x 16 cell map answer what the list answers; every event's
+// character id is its own.
+void ExpectLookupsMatchTheList() {
+  for (int32_t id = -3; id <= 13; ++id) {
+    EXPECT_EQ(GameMap.EventById(id), FirstInListWithId(id)) << "id " << id;
+    EXPECT_EQ(GameMap.FindEvent(id), FirstInListWithId(id)) << "id " << id;
+  }
+  for (int32_t cy = -3; cy <= 18; ++cy)
+    for (int32_t cx = -3; cx <= 22; ++cx)
+      ASSERT_EQ(IsCellFreeOfEvents(cx, cy), NoEventOccupies(cx, cy)) << "cell " << cx << ", " << cy;
+  for (const Game_Event& e : GameMap.events) ASSERT_EQ(GameMap.CharacterIdOf(&e), e.id);
+}
+
+TEST_F(EventRowIndexTest, LookupsByIdAndOccupancyFollowEveryChangeOfTheList) {
+  Map(10, 8);  // 20 x 16 cells
+  std::mt19937 random(11);
+  // Ids repeat and come in no order; some events are through, some show
+  // nothing, some have two-row collision.
+  for (int32_t i = 0; i < 30; ++i) {
+    Game_Event& e = Event(Below(random, 12), Below(random, 20), Below(random, 16));
+    e.through = Below(random, 5) == 0;
+    if (Below(random, 5) == 0) e.SetGraphic("");
+    e.twoRowCollision = Below(random, 3) == 0;
+  }
+  Place(GamePlayer, 10, 8);
+  const std::vector<uint8_t> saved = SaveSectionBytes(GameMap);
+  Game_Character outsider;
+  outsider.id = 3;
+  using Random = std::mt19937;
+  const struct {
+    const char* what;
+    void (*run)(Random& r);
+  } changes[] = {
+      {"step", [](Random& r) { AnyEvent(r).StepInDirection(kRowIndexDirections[Below(r, 8)], false); }},
+      {"teleport", [](Random& r) { AnyEvent(r).MoveTo(Below(r, 22) - 1, Below(r, 18) - 1, 1); }},
+      {"script sets y", [](Random& r) { AnyEvent(r).WriteInfoField(3, Below(r, 16)); }},
+      {"jump", [](Random& r) { AnyEvent(r).Jump(Below(r, 5) - 2, Below(r, 5) - 2); }},
+      {"plain id write", [](Random& r) { AnyEvent(r).id = Below(r, 12); }},
+      {"id copied from another event", [](Random& r) { AnyEvent(r).id = AnyEvent(r).id; }},
+      {"plain row write", [](Random& r) { AnyEvent(r).y = Below(r, 16); }},
+      {"graphic, through and two rows change",
+       [](Random& r) {
+         Game_Event& e = AnyEvent(r);
+         e.SetGraphic(Below(r, 2) ? "" : "chara.png");
+         e.through = Below(r, 2) == 0;
+         e.twoRowCollision = Below(r, 2) == 0;
+       }},
+      {"event erased from the list",
+       [](Random& r) {
+         if (GameMap.events.size() > 2) GameMap.events.erase(GameMap.events.begin() + AnySlot(r));
+       }},
+      {"event copied into the middle of the list",
+       [](Random& r) {
+         const Game_Event copy = AnyEvent(r);
+         GameMap.events.insert(GameMap.events.begin() + AnySlot(r), copy);
+       }},
+      {"two events swap places", [](Random& r) { std::swap(AnyEvent(r), AnyEvent(r)); }},
+      {"list sorted by id",
+       [](Random&) {
+         std::stable_sort(GameMap.events.begin(), GameMap.events.end(),
+                          [](const Game_Event& a, const Game_Event& b) { return a.id < b.id; });
+       }},
+      {"list swapped for one with other ids",
+       [](Random& r) {
+         std::vector<Game_Event> other = GameMap.events;
+         for (Game_Event& e : other) e.id = Below(r, 12);
+         GameMap.events.swap(other);
+       }},
+      {"horizontal loop switched", [](Random&) { GameMap.loopX = !GameMap.loopX; }},
+  };
+  for (int round = 0; round < 400; ++round) {
+    if (round % 25 == 24) {
+      SCOPED_TRACE("save loaded");
+      SaveDataBuffer b;
+      b.BeginRead(saved.data(), static_cast<int32_t>(saved.size()), true, SAVE_DATA_VERSION);
+      ASSERT_TRUE(GameMap.ReadSave(b, false));
+    } else {
+      const auto& change = changes[random() % std::size(changes)];
+      SCOPED_TRACE(change.what);
+      change.run(random);
+    }
+    ExpectLookupsMatchTheList();
+    EXPECT_EQ(GameMap.CharacterIdOf(&outsider), -1000);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(EventRowIndexTest, TheFirstEventInListOrderAnswersForAnId) {
+  for (int32_t id : {5, 2, 9, 2}) Event(id, 2 * id, 4);
+  const std::vector<Game_Event>& list = GameMap.events;
+  EXPECT_EQ(GameMap.FindEvent(2), &list[1]);
+  EXPECT_EQ(GameMap.FindEvent(3), nullptr);
+  GameMap.events[1].StepDown(false);  // a move changes nothing
+  EXPECT_EQ(GameMap.FindEvent(2), &list[1]);
+  GameMap.events[1].id = 7;  // the later one now answers, and the first for 7
+  EXPECT_EQ(GameMap.FindEvent(2), &list[3]);
+  EXPECT_EQ(GameMap.FindEvent(7), &list[1]);
+  GameMap.events[0].id = 2;
+  EXPECT_EQ(GameMap.FindEvent(2), &list[0]);
+  EXPECT_EQ(GameMap.FindEvent(5), nullptr);
+  GameMap.events.erase(GameMap.events.begin());
+  EXPECT_EQ(GameMap.FindEvent(2), &list[2]);
+  EXPECT_EQ(GameMap.FindEvent(7), &list[0]);
+  EXPECT_EQ(GameMap.FindEvent(9), &list[1]);
+}
+
+TEST_F(EventRowIndexTest, ALoadBringsTheSavedIdsIntoTheSameList) {
+  // Rows and the list's storage and length stay as they were: only the ids change.
+  for (int32_t id : {4, 1, 3}) Event(id, 2 * id, 6);
+  const std::vector<uint8_t> bytes = SaveSectionBytes(GameMap);
+  for (Game_Event& e : GameMap.events) e.id = e.id + 10;
+  ASSERT_EQ(GameMap.FindEvent(14), &GameMap.events[0]);
+  ASSERT_EQ(GameMap.FindEvent(4), nullptr);
+  const Game_Event* storage = GameMap.events.data();
+  SaveDataBuffer b;
+  b.BeginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true, SAVE_DATA_VERSION);
+  ASSERT_TRUE(GameMap.ReadSave(b, false));
+  ASSERT_EQ(GameMap.events.data(), storage);
+  EXPECT_EQ(GameMap.FindEvent(4), &GameMap.events[0]);
+  EXPECT_EQ(GameMap.FindEvent(1), &GameMap.events[1]);
+  EXPECT_EQ(GameMap.FindEvent(3), &GameMap.events[2]);
+  EXPECT_EQ(GameMap.FindEvent(14), nullptr);
+}
+
+TEST_F(EventRowIndexTest, OccupancyFollowsMovesTeleportsAndTheLoop) {
+  Map(10, 8);  // 20 x 16 cells
+  Game_Event& e = Event(1, 6, 6);
+  e.twoRowCollision = 1;
+  const struct {
+    const char* what;
+    void (*move)(Game_Event& e);
+    int32_t cx, cy;
+    bool free;
+  } cases[] = {
+      {"where it stands", [](Game_Event&) {}, 6, 6, false},
+      {"the column to its right", [](Game_Event&) {}, 7, 6, false},
+      {"two rows: the row below", [](Game_Event&) {}, 6, 7, false},
+      {"stepped down: its old row", [](Game_Event& ev) { ev.StepDown(false); }, 6, 6, true},
+      {"stepped down: the row below its new one", [](Game_Event& ev) { ev.StepDown(false); }, 6, 8, false},
+      {"teleported: where it was", [](Game_Event& ev) { ev.MoveTo(15, 3, 1); }, 6, 6, true},
+      {"teleported: where it is", [](Game_Event& ev) { ev.MoveTo(15, 3, 1); }, 16, 4, false},
+      {"placed by a script", [](Game_Event& ev) { ev.WriteInfoField(3, 12); }, 6, 12, false},
+      {"at the right edge of a looping map, seen from column 0",
+       [](Game_Event& ev) {
+         GameMap.loopX = 1;
+         ev.MoveTo(19, 6, 1);
+       },
+       0, 6, false},
+      {"the same without the loop",
+       [](Game_Event& ev) {
+         GameMap.loopX = 0;
+         ev.MoveTo(19, 6, 1);
+       },
+       0, 6, true},
+      {"rows do not wrap", [](Game_Event& ev) { GameMap.loopY = 1; ev.MoveTo(6, 15, 1); }, 6, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    e.MoveTo(6, 6, 1);
+    GameMap.loopX = GameMap.loopY = 0;
+    IsCellFreeOfEvents(0, 0);  // the index built before the move
+    c.move(e);
+    EXPECT_EQ(IsCellFreeOfEvents(c.cx, c.cy), c.free);
+    EXPECT_EQ(NoEventOccupies(c.cx, c.cy), c.free) << "the rule itself";
+  }
 }
 
 }  // namespace
