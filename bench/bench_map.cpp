@@ -27,10 +27,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "commands/set_variable_queries.h"
+#include "commands/string_queries.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "interpreter/common_event_runner.h"
+#include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "platform/kit.h"
 #include "shell/game_wiring.h"
@@ -584,5 +587,45 @@ void BM_CellFreeQueries(benchmark::State& state) {
   ResetProgramState();
 }
 BENCHMARK(BM_CellFreeQueries)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// The variable-plus position query "which event stands here" (kind 1) over
+// 4,096 tiles spread over the movers' map, as 4,096 script queries in a frame.
+void BM_EventOnCellQueries(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  SetUpRandomMovers(count);
+  for (int f = 0; f < 60; ++f) GameMap.Update();
+  int64_t found = 0;
+  for (auto _ : state)
+    for (int32_t ty = 0; ty < kMoverTiles; ty += 4)
+      for (int32_t tx = 0; tx < kMoverTiles; tx += 4) found += QueryMapPosition(1, tx, ty, false) != -1;
+  state.counters["events"] = count;
+  state.counters["found_per_frame"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  ResetProgramState();
+}
+BENCHMARK(BM_EventOnCellQueries)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// Every one of `count` movers asked about by id through the string
+// operation's query `query`, as a frame in which each event's parallel
+// script asks about itself.
+void AskEachMoverById(benchmark::State& state, const std::string& query) {
+  const int count = static_cast<int>(state.range(0));
+  SetUpRandomMovers(count);
+  for (int f = 0; f < 60; ++f) GameMap.Update();
+  std::vector<std::string> sources;
+  for (int32_t id = 0; id < count; ++id) sources.push_back(query + std::to_string(id));
+  Game_Interpreter& it = MainInterpreter();
+  size_t answered = 0;
+  for (auto _ : state)
+    for (const std::string& source : sources) answered += AnswerStringQuery(it, source)->size();
+  state.counters["events"] = count;
+  benchmark::DoNotOptimize(answered);
+  ResetProgramState();
+}
+
+void BM_EventNameById(benchmark::State& state) { AskEachMoverById(state, "<<GET_MAPEVENT_NAME_FROM_ID>>"); }
+BENCHMARK(BM_EventNameById)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+void BM_EventFileNameById(benchmark::State& state) { AskEachMoverById(state, "<<GET_MAPEV_FILENAME>>"); }
+BENCHMARK(BM_EventFileNameById)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

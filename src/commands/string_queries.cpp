@@ -11,6 +11,7 @@
 #include "gamedata/text_helpers.h"
 #include "interpreter/common_event_names.h"
 #include "interpreter/game_interpreter.h"
+#include "mapworld/game_event.h"
 #include "mapworld/game_map.h"
 #include "platform/kit_sound.h"
 #include "presentation/picture_list.h"
@@ -53,11 +54,27 @@ std::string EventIdFromName(Game_Interpreter&, const std::string& name) {
   return std::to_string(found == GameMap.eventNames.end() ? -1 : found->second);
 }
 
+// The last event in list order with `id`, or null. While no two events
+// share an id, the first, which the map's event index knows, is the last;
+// otherwise the list is searched from its end, down to that first at worst.
+const Game_Event* LastEventWithId(int32_t id) {
+  const Game_Event* first = GameMap.EventById(id);
+  if (!first || !GameMap.EventIdsRepeat()) return first;
+  for (auto e = GameMap.events.rbegin(); &*e != first; ++e)
+    if (e->id == id) return &*e;
+  return first;
+}
+
+// Measured (bench_map BM_EventNameById: each of 50, 1,000 and 4,000 random
+// movers with distinct ids asked its name once; taskset to one core, CPU
+// time, medians of 5, before and after run in turn twice, load average 1.4
+// to 6 on the 8 cores): a search of the whole list per query, reading the id
+// text at each event, 19 / 7,900 to 9,150 / 140,000 to 171,000 us; through
+// the index 2.1 / 43 / 178 us. With an id repeated, a query costs the events
+// after the last one with its id.
 std::string EventNameFromId(Game_Interpreter&, const std::string& id) {
-  const std::string* name = nullptr;
-  for (const Game_Event& e : GameMap.events)
-    if (e.id == Number(id)) name = &e.mapEvent.name.str();
-  return name ? *name : "<<NotFound>>";
+  const Game_Event* e = LastEventWithId(Number(id));
+  return e ? e->mapEvent.name.str() : "<<NotFound>>";
 }
 
 std::string CommonEventIdFromName(Game_Interpreter&, const std::string& name) {
@@ -71,15 +88,19 @@ std::string TileFileName(Game_Interpreter&, const std::string& index) {
   return n >= 0 && n < MAP_TILE_IMAGE_COUNT ? GameMap.tileImages[static_cast<size_t>(n)] : "<<NotFound>>";
 }
 
+// Measured (bench_map BM_EventFileNameById: each of 50, 1,000 and 4,000
+// random movers asked its file name once; taskset to one core, CPU time,
+// medians of 5, before and after run in turn twice, load average 1.4 to 6
+// on the 8 cores): a search of the list from the front, reading the id text
+// at each event, 12 / 3,900 to 4,800 / 70,700 to 81,600 us; the map's first
+// event with the id from its index 3.4 / 70 / 285 us.
 std::string EventFileName(Game_Interpreter&, const std::string& id) {
-  for (const Game_Event& e : GameMap.events) {
-    if (e.id != Number(id)) continue;
-    if (e.graphicNumber >= 0) return "<TILE>" + std::to_string(e.graphicNumber + 32);
-    std::string names = e.GraphicName();
-    for (const std::string& chip : e.layeredChips) names += "\n" + chip;
-    return names;
-  }
-  return "<<NotFound>>";
+  const Game_Event* e = GameMap.EventById(Number(id));
+  if (!e) return "<<NotFound>>";
+  if (e->graphicNumber >= 0) return "<TILE>" + std::to_string(e->graphicNumber + 32);
+  std::string names = e->GraphicName();
+  for (const std::string& chip : e->layeredChips) names += "\n" + chip;
+  return names;
 }
 
 std::string StringWidth(Game_Interpreter& it, const std::string& text) {

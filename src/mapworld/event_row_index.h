@@ -29,6 +29,12 @@ class EventRowIndex {
   // After SetCell changed `c`'s row: refiles it when it is one of `events`
   // and the index is current. False when `c` is not one of `events`.
   bool Refile(const std::vector<Game_Event>& events, const Game_Character& c);
+  // How many different ids `events` holds: as many as the events when no id
+  // repeats.
+  size_t DistinctIds(const std::vector<Game_Event>& events) {
+    if (!IsCurrent(events)) Rebuild(events);
+    return firstById_.size();
+  }
   // The position of `c` in `events`, or -1 when it is none of them.
   static int64_t SlotOf(const std::vector<Game_Event>& events, const Game_Character& c);
 

@@ -2,6 +2,7 @@
 // queries, text files, folder lists and their refusals.
 #include <filesystem>
 
+#include "commands/string_queries.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
@@ -134,6 +135,46 @@ TEST_F(StringOperation, Queries) {
     Run({StrOp(S + 0, 0x501, S + 1)}, {{1, c.query}});
     EXPECT_EQ(Str(0), c.answer);
   }
+}
+
+// A map event for the queries by id: its name and graphic, optionally a tile
+// graphic and layered chips.
+Game_Event NamedEvent(int32_t id, const char* name, const char* graphic, std::vector<std::string> chips = {}) {
+  Game_Event e;
+  e.id = id;
+  e.mapEvent.name = name;
+  e.SetGraphic(graphic);
+  e.layeredChips = std::move(chips);
+  return e;
+}
+
+// The name by id is the last event with the id, the file name the first, as
+// the list changes between queries: ids repeated, rewritten, events added in
+// front and at the end and taken away. Asked of the queries themselves, as
+// a running command would refresh the pages of these page-less events.
+TEST_F(StringOperation, EventQueriesByIdPickTheLastNameAndTheFirstFile) {
+  auto ask = [&](const std::string& query) { return AnswerStringQuery(MainInterpreter(), query).value_or("?"); };
+  const std::string name = "<<GET_MAPEVENT_NAME_FROM_ID>>", file = "<<GET_MAPEV_FILENAME>>";
+  GameMap.events.push_back(NamedEvent(1, "one", "one.png"));
+  GameMap.events.push_back(NamedEvent(9, "nine", "b.png", {"c1.png", "c2.png"}));
+  GameMap.events.push_back(NamedEvent(4, "four", "four.png"));
+  GameMap.events.back().graphicNumber = 5;
+  struct Case {
+    std::string query, answer;
+  };
+  auto check = [&](const char* stage, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) EXPECT_EQ(ask(c.query), c.answer) << stage << ": " << c.query;
+  };
+  check("distinct ids", {{name + "9", "nine"}, {file + "9", "b.png\nc1.png\nc2.png"}, {file + "4", "<TILE>37"},
+                         {name + "2", "<<NotFound>>"}, {file + "2", "<<NotFound>>"}, {name + "01", "one"}});
+  GameMap.events.push_back(NamedEvent(9, "nine again", "d.png"));
+  check("id 9 repeated at the end", {{name + "9", "nine again"}, {file + "9", "b.png\nc1.png\nc2.png"}});
+  GameMap.events[0].id = 9;
+  check("id 1 rewritten to 9", {{name + "9", "nine again"}, {file + "9", "one.png"}, {name + "1", "<<NotFound>>"}});
+  GameMap.events.pop_back();
+  check("the last 9 taken away", {{name + "9", "nine"}, {file + "9", "one.png"}});
+  GameMap.events.insert(GameMap.events.begin(), NamedEvent(4, "front", "e.png"));
+  check("id 4 repeated in front", {{name + "4", "four"}, {file + "4", "e.png"}, {name + "9", "nine"}});
 }
 
 TEST_F(StringOperation, FilesReadAndWritten) {

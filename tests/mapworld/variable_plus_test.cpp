@@ -36,6 +36,14 @@ class VariablePlus : public MapWorldTest {
   int32_t Position(int32_t kind, int32_t x, int32_t y, bool half = false) {
     return Ask(kPosition | (kind << SETVARPLUS_POSITION_SHIFT) | (half ? kHalf : 0), x, y);
   }
+  // Kind 1 (the event standing there) at (x, y), given through variables so
+  // that any value reaches the query.
+  int32_t EventAt(int32_t x, int32_t y, bool half) {
+    constexpr int32_t kX = VARID_NORMAL_BASE + 20, kY = VARID_NORMAL_BASE + 21;
+    GameVariables.SetNumber(kX, x);
+    GameVariables.SetNumber(kY, y);
+    return Position(1, kX, kY, half);
+  }
   Game_Event& PagedEvent(int32_t id, int32_t x, int32_t y) {
     Game_Event& e = Event(id, x, y);
     e.currentPage = 0;
@@ -177,6 +185,73 @@ TEST_F(VariablePlus, PositionKindsOverTilesAndHalfTiles) {
         << "kind " << c.kind << " at " << c.x << "," << c.y << (c.half ? " half" : "");
   GameMap.events[1].through = 1;
   EXPECT_EQ(Position(3, 2, 3), 0);
+}
+
+// Kind 1 answers the first event in list order on the cell, whatever the ids,
+// the order of rows in the list or how the events got where they stand.
+TEST_F(VariablePlus, EventOnCellIsTheFirstInListOrder) {
+  Event(30, 5, 7);  // tile (2, 3), its lower row, listed first
+  Event(20, 4, 6);  // tile (2, 3), its upper row
+  Event(10, 4, 6);  // the same cell as 20, later in the list
+  Event(50, -1, -1);  // tile (0, 0): cells divide toward zero
+  Event(60, 1, 1);
+  Event(70, -3, -4);  // tile (-1, -2)
+  Event(20, 8, 2);  // id 20 again, on tile (4, 1)
+  Event(80, 9, 3);
+  Event(90, 12, 12).eraseDuration = 5;  // being erased: never answers
+  Event(91, 13, 13);
+  const struct {
+    int32_t x, y;
+    bool half;
+    int32_t expected;
+  } before[] = {
+      {2, 3, false, 30}, {4, 6, true, 20}, {5, 7, true, 30}, {0, 0, false, 50}, {-1, -1, true, 50},
+      {1, 1, true, 60},  {-1, -2, false, 70}, {-3, -4, true, 70}, {-1, -1, false, -1}, {4, 1, false, 20},
+      {6, 6, false, 91}, {12, 12, true, -1}, {0, 1, false, -1},
+  };
+  for (const auto& c : before)
+    EXPECT_EQ(EventAt(c.x, c.y, c.half), c.expected) << c.x << "," << c.y << (c.half ? " half" : "");
+
+  GameMap.events[0].SetCell(0, 0);  // 30 leaves tile (2, 3) for tile (0, 0), ahead of 50 in the list
+  EXPECT_EQ(EventAt(0, 0, false), 30);
+  EXPECT_EQ(EventAt(2, 3, false), 20);
+  GameMap.events[1].y = 20;  // a plain write of the row
+  EXPECT_EQ(EventAt(4, 6, true), 10);
+  EXPECT_EQ(EventAt(2, 10, false), 20);
+  for (int32_t i = 0; i < 64; ++i) Event(100 + i, 40, 40);  // the list's storage moves
+  EXPECT_EQ(EventAt(20, 20, false), 100);
+  const Game_Event last = GameMap.events.back();
+  GameMap.events.insert(GameMap.events.begin(), last);  // every position shifts
+  GameMap.events.front().SetCell(4, 6);
+  EXPECT_EQ(EventAt(4, 6, true), 163);
+  EXPECT_EQ(EventAt(0, 0, false), 30);
+  GameMap.events.erase(GameMap.events.begin());
+  EXPECT_EQ(EventAt(4, 6, true), 10);
+  EXPECT_EQ(EventAt(20, 20, false), 100);
+}
+
+// Against a search of the whole list, with repeated cells and ids, negative
+// cells and events erased, while the events walk about between the queries.
+TEST_F(VariablePlus, EventOnCellAgreesWithTheListWhileEventsMove) {
+  uint32_t seed = 7;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  for (int i = 0; i < 40; ++i) Event(next(12), next(14) - 4, next(14) - 4).eraseDuration = next(4) == 0 ? 3 : -1;
+  auto firstOn = [](int32_t x, int32_t y, bool half) {
+    for (const Game_Event& e : GameMap.events)
+      if (e.eraseDuration == -1 && (half ? e.x == x && e.y == y : e.x / 2 == x && e.y / 2 == y)) return int32_t{e.id};
+    return -1;
+  };
+  for (int round = 0; round < 4; ++round) {
+    for (bool half : {false, true})
+      for (int32_t y = -5; y <= 10; ++y)
+        for (int32_t x = -5; x <= 10; ++x)
+          ASSERT_EQ(EventAt(x, y, half), firstOn(x, y, half))
+              << "round " << round << " at " << x << "," << y << (half ? " half" : "");
+    for (Game_Event& e : GameMap.events) e.SetCell(next(14) - 4, next(14) - 4);
+  }
 }
 
 TEST_F(VariablePlus, TerrainTagOfHalfTilesFollowsTheBehaviourVersion) {
