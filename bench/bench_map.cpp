@@ -572,6 +572,22 @@ void BM_CharacterIdOfEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_CharacterIdOfEvents)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
+// Every one of `count` movers' scripts waiting for the forced routes to end,
+// as each asks once a frame, while one event far down the list still runs its
+// route.
+void BM_WaitForRoutes(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  SetUpRandomMovers(count);
+  GameMap.events.back().routeActive = 1;
+  int64_t waiting = 0;
+  for (auto _ : state)
+    for (int i = 0; i < count; ++i) waiting += GameMap.AnyForcedRouteRunning();
+  benchmark::DoNotOptimize(waiting);
+  state.counters["events"] = count;
+  ResetProgramState();
+}
+BENCHMARK(BM_WaitForRoutes)->Arg(50)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
 // IsCellFreeOfEvents (the set-variable occupancy query) over 4,096 cells
 // spread over the movers' map, as 4,096 script queries in a frame.
 void BM_CellFreeQueries(benchmark::State& state) {

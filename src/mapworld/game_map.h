@@ -177,6 +177,8 @@ class Game_Map {
   int32_t FirstFilledIndex(int32_t x, int32_t y, int& layer) const;
 
   EventRowIndex eventRows_;
+  // Where AnyForcedRouteRunning last found a route running (any place in the list).
+  mutable size_t forcedRouteHint_ = 0;
 };
 
 extern Game_Map GameMap;

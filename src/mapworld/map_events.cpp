@@ -29,9 +29,20 @@ int32_t Game_Map::CharacterIdOf(const Game_Character* c) const {
   return slot < 0 ? -1000 : int32_t{events[static_cast<size_t>(slot)].id};
 }
 
+// Every script that waits for the routes asks once a frame. The event found
+// running last time is asked first: it most often still runs, and then the
+// list is not gone through once per waiting script. Any running route gives
+// the same answer, so which one is found does not matter.
+//   bench_map BM_WaitForRoutes (50 / 1,000 / 4,000 movers' scripts waiting
+//   on the last event's route, one core, medians of 5, load 2.8): 0.87 /
+//   565 / 9,055 us a frame -> 0.09 / 1.8 / 7.7 us.
 bool Game_Map::AnyForcedRouteRunning() const {
-  for (const Game_Event& e : events)
-    if (e.IsForcedRouteRunning()) return true;
+  if (forcedRouteHint_ < events.size() && events[forcedRouteHint_].IsForcedRouteRunning()) return true;
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i].IsForcedRouteRunning()) {
+      forcedRouteHint_ = i;
+      return true;
+    }
   return false;
 }
 

@@ -328,5 +328,30 @@ TEST_F(MapEvents, CharacterArgumentsReachThisEventThePartyAndMapEvents) {
   }
 }
 
+// Scripts waiting for the routes: the answer follows every route that starts
+// or ends, wherever it stands in the list, and a list that shrinks below the
+// event found last is no trouble.
+TEST_F(MapEvents, AnyForcedRouteRunningFollowsEveryRouteInTheList) {
+  for (int32_t id = 1; id <= 5; ++id) Build(Record(id, id, 1, {Page()}));
+  auto run = [](size_t i, bool on) { GameMap.events[i].routeActive = on ? 1 : 0; };
+  const struct {
+    const char* what;
+    size_t event;
+    bool on;
+    bool running;
+  } steps[] = {
+      {"none at first", 0, false, false},  {"the fourth starts", 3, true, true}, {"the first starts", 0, true, true},
+      {"the fourth ends", 3, false, true}, {"the first ends", 0, false, false}, {"the last starts", 4, true, true},
+  };
+  for (const auto& s : steps) {
+    run(s.event, s.on);
+    EXPECT_EQ(GameMap.AnyForcedRouteRunning(), s.running) << s.what;
+  }
+  GameMap.events.resize(2);
+  EXPECT_FALSE(GameMap.AnyForcedRouteRunning()) << "the event found last has left the list";
+  run(1, true);
+  EXPECT_TRUE(GameMap.AnyForcedRouteRunning());
+}
+
 }  // namespace
 }  // namespace map_test
