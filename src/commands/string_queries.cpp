@@ -54,26 +54,15 @@ std::string EventIdFromName(Game_Interpreter&, const std::string& name) {
   return std::to_string(found == GameMap.eventNames.end() ? -1 : found->second);
 }
 
-// The last event in list order with `id`, or null. While no two events
-// share an id, the first, which the map's event index knows, is the last;
-// otherwise the list is searched from its end, down to that first at worst.
-const Game_Event* LastEventWithId(int32_t id) {
-  const Game_Event* first = GameMap.EventById(id);
-  if (!first || !GameMap.EventIdsRepeat()) return first;
-  for (auto e = GameMap.events.rbegin(); &*e != first; ++e)
-    if (e->id == id) return &*e;
-  return first;
-}
-
 // Measured (bench_map BM_EventNameById: each of 50, 1,000 and 4,000 random
 // movers with distinct ids asked its name once; taskset to one core, CPU
 // time, medians of 5, before and after run in turn twice, load average 1.4
 // to 6 on the 8 cores): a search of the whole list per query, reading the id
 // text at each event, 19 / 7,900 to 9,150 / 140,000 to 171,000 us; through
-// the index 2.1 / 43 / 178 us. With an id repeated, a query costs the events
-// after the last one with its id.
+// the index 2.1 / 43 / 178 us. The last event with the id answers, as the
+// search that went through the whole list found it.
 std::string EventNameFromId(Game_Interpreter&, const std::string& id) {
-  const Game_Event* e = LastEventWithId(Number(id));
+  const Game_Event* e = GameMap.LastEventById(Number(id));
   return e ? e->mapEvent.name.str() : "<<NotFound>>";
 }
 

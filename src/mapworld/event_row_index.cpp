@@ -31,13 +31,15 @@ bool EventRowIndex::IsCurrent(const std::vector<Game_Event>& events) const {
 
 void EventRowIndex::Rebuild(const std::vector<Game_Event>& events) {
   rows_.clear();
-  firstById_.clear();
+  byId_.clear();
   filedRow_.resize(events.size());
   for (size_t i = 0; i < events.size(); ++i) {
     const int32_t row = events[i].y;
     filedRow_[i] = row;
     rows_[row].push_back(static_cast<uint32_t>(i));
-    firstById_.emplace(events[i].id, static_cast<uint32_t>(i));  // a later equal id keeps the first
+    const auto slot = static_cast<uint32_t>(i);
+    const auto [at, fresh] = byId_.try_emplace(events[i].id, IdSlots{slot, slot});
+    if (!fresh) at->second.last = slot;
   }
   builtData_ = events.data();
   builtSize_ = events.size();
@@ -53,8 +55,14 @@ const std::vector<uint32_t>& EventRowIndex::Row(const std::vector<Game_Event>& e
 
 int64_t EventRowIndex::FirstWithId(const std::vector<Game_Event>& events, int32_t id) {
   if (!IsCurrent(events)) Rebuild(events);
-  const auto it = firstById_.find(id);
-  return it == firstById_.end() ? -1 : int64_t{it->second};
+  const auto it = byId_.find(id);
+  return it == byId_.end() ? -1 : int64_t{it->second.first};
+}
+
+int64_t EventRowIndex::LastWithId(const std::vector<Game_Event>& events, int32_t id) {
+  if (!IsCurrent(events)) Rebuild(events);
+  const auto it = byId_.find(id);
+  return it == byId_.end() ? -1 : int64_t{it->second.last};
 }
 
 void EventRowIndex::Unfile(uint32_t slot) {
@@ -92,6 +100,11 @@ const std::vector<uint32_t>& Game_Map::EventsInRow(int32_t row) { return eventRo
 // 0.21 / 4.1 / 16.5 us.
 Game_Event* Game_Map::EventById(int32_t id) {
   const int64_t slot = eventRows_.FirstWithId(events, id);
+  return slot < 0 ? nullptr : &events[static_cast<size_t>(slot)];
+}
+
+Game_Event* Game_Map::LastEventById(int32_t id) {
+  const int64_t slot = eventRows_.LastWithId(events, id);
   return slot < 0 ? nullptr : &events[static_cast<size_t>(slot)];
 }
 

@@ -142,8 +142,8 @@ class Game_Map {
   // The first map event in list order with this id (movement's own lookup),
   // or null; ids may repeat (event_row_index.h).
   Game_Event* EventById(int32_t id);
-  // Whether two map events share an id (event_row_index.h).
-  bool EventIdsRepeat() { return eventRows_.DistinctIds(events) != events.size(); }
+  // The last map event in list order with this id, or null.
+  Game_Event* LastEventById(int32_t id);
   void ScrollDown(int32_t n);
   void ScrollRight(int32_t n);
   void ScrollUp(int32_t n);
