@@ -101,31 +101,6 @@ void FileTimeToLocal(uint64_t fileTime, int* out) {
 // declares; an entry of 2^64 - 1 bytes must not pass as that -1.
 bool DeclaredSizeIs(int64_t decoded, uint64_t declared) { return decoded >= 0 && uint64_t(decoded) == declared; }
 
-// A grow-only buffer that does not keep more than a few MiB between uses.
-class Scratch {
- public:
-  uint8_t* Get(size_t n) {
-    if (n > capacity_) {
-      data_.reset();
-      data_.reset(new uint8_t[n]);
-      capacity_ = n;
-    }
-    return data_.get();
-  }
-  void Trim() {
-    if (capacity_ > (size_t(16) << 20)) {
-      data_.reset();
-      capacity_ = 0;
-    }
-  }
-
- private:
-  std::unique_ptr<uint8_t[]> data_;
-  size_t capacity_ = 0;
-};
-
-thread_local Scratch storedScratch;
-thread_local Scratch xScratch;
 
 }  // namespace
 
@@ -719,8 +694,6 @@ int ArchiveFileStream::Init(Archive* archive, const char* path, int background) 
       decoded = DecodeWhole(archive, offset, length, key);
     } catch (const std::bad_alloc&) {
     }
-    storedScratch.Trim();
-    xScratch.Trim();
     if (!decoded) {
       decoded_ = std::vector<uint8_t>();
       return -1;
@@ -738,16 +711,21 @@ int ArchiveFileStream::Init(Archive* archive, const char* path, int background) 
 
 // Decodes the whole file into decoded_: stored bytes, Huffman stage, its
 // output X (the LZ stream, or the file itself without LZ), LZ stage. The
-// stored bytes and X pass through scratch buffers kept per thread, neither
-// zero-filled; a large one is let go as soon as the next stage has its
-// output, so that no more than two of the three forms are held at once.
+// stored bytes and X are buffers of this decode alone, neither zero-filled;
+// the stored bytes go as soon as the Huffman stage has its output, so that
+// no more than two of the three forms are held at once. Buffers kept per
+// thread between files measured no faster (bench_archive, every file of its
+// archive: 183-185 ms with them, 182-186 without, the zlib anchor 180-184
+// in the same runs) and held up to 32 MiB a thread.
 bool ArchiveFileStream::DecodeWhole(Archive* archive, uint64_t offset, uint64_t length, const ArchiveKey* key) {
   const bool lz = entry_.lzSize != ARCHIVE_NO_STAGE;
   const bool huffman = entry_.huffmanSize != ARCHIVE_NO_STAGE;
-  uint8_t* stored = storedScratch.Get(size_t(length));
-  if (!archive->ReadStored(offset, length, stored, key, entry_.size)) return false;
+  std::unique_ptr<uint8_t[]> storedBytes(new uint8_t[size_t(length)]);
+  const uint8_t* stored = storedBytes.get();
+  if (!archive->ReadStored(offset, length, storedBytes.get(), key, entry_.size)) return false;
   const uint64_t xLength = lz ? entry_.lzSize : entry_.size;
   const uint8_t* x = stored;
+  std::unique_ptr<uint8_t[]> xBytes;
   if (huffman) {
     const uint64_t span = archive->Header().huffmanSpanKiB;
     const bool whole = span == ARCHIVE_SPAN_WHOLE || xLength <= span * 2048;
@@ -757,7 +735,8 @@ bool ArchiveFileStream::DecodeWhole(Archive* archive, uint64_t offset, uint64_t 
     // Without LZ the Huffman output is the file itself.
     uint8_t* target;
     if (lz) {
-      target = xScratch.Get(size_t(xLength));
+      xBytes.reset(new uint8_t[size_t(xLength)]);
+      target = xBytes.get();
     } else {
       decoded_.resize(size_t(xLength));
       target = decoded_.data();
@@ -779,7 +758,7 @@ bool ArchiveFileStream::DecodeWhole(Archive* archive, uint64_t offset, uint64_t 
       std::memcpy(target + half, stored + entry_.huffmanSize, middle);
     }
     x = target;
-    storedScratch.Trim();
+    storedBytes.reset();
   }
   if (!lz) return huffman && xLength == entry_.size;
   if (!DeclaredSizeIs(DecodeLz(x, size_t(xLength), nullptr, 0), entry_.size)) return false;
