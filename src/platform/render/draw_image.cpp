@@ -119,7 +119,9 @@ void ReadSourceBox(const KitSurface& src, int u0, int v0, int u1, int v1) {
 //   bands of rows, so that the target rows stay in the second-level cache,
 //   took 7.1-14.8 ms nearest against 6.2: the box of a turned picture's band
 //   holds far more than the band reads, and without the read the draw waits
-//   on the source (16-21 ms).
+//   on the source (16-21 ms). The next picture's image prefetched while this
+//   one draws (a share of its lines after each segment) measured no gain:
+//   nearest 6.0-6.5 against 6.5-6.7 ms, bilinear 9.5-10.7 against 9.7-10.1.
 // A box of more cache lines than the draw has pixels (a large image drawn
 // shrunk) is not read: the draw touches fewer lines than the read would.
 //   BM_RotatedShrunkLargeImage (8192 x 8192 at 10 %, one core, load 8-12):
