@@ -290,10 +290,10 @@ void Game_ChoiceWindow::TakeInput() {
   }
   const int count = sys.choice.count;
   // Without rows there is nothing to step over (the steps divide by the count).
-  if (count > 0 && in.vertical8Repeat == 8) {
+  if (count > 0 && in.direction4Repeat == 8) {
     row = StepToSelectable(row + count, count - 1);
     PlaySystemSe(GameScreen.choiceMoveSe);
-  } else if (count > 0 && in.vertical8Repeat == 2) {
+  } else if (count > 0 && in.direction4Repeat == 2) {
     row = StepToSelectable(row, 1);
     PlaySystemSe(GameScreen.choiceMoveSe);
   }

@@ -55,7 +55,7 @@ TEST_F(ChoiceWindowTest, EmptyRowsAreSkippedBothWays) {
     int direction, row;
   };
   for (const Step& s : {Step{2, 3}, Step{2, 2}, Step{8, 3}, Step{8, 2}}) {
-    GameInput.vertical8Repeat = s.direction;
+    GameInput.direction4Repeat = s.direction;
     Frame();
     EXPECT_EQ(choice_.row, s.row);
   }
@@ -66,7 +66,7 @@ TEST_F(ChoiceWindowTest, WithoutSelectableRowsTheCursorKeepsItsStartRow) {
   Choose("\n\n\n", 3);
   if (choice_.isOpen) {
     EXPECT_EQ(choice_.row, 1);
-    GameInput.vertical8Repeat = 2;
+    GameInput.direction4Repeat = 2;
     Frame();
     EXPECT_EQ(choice_.row, 2);  // the first step stands
   }
@@ -221,9 +221,30 @@ TEST_F(ChoiceWindowTest, TheMouseMovesTheCursorToTheRowUnderIt) {
   EXPECT_EQ(Delivered(), 4);
 }
 
+// The cursor follows the four-way direction: a side key pressed while up is
+// held takes over, so the up key's repeat does not move the cursor again.
+TEST_F(ChoiceWindowTest, TheCursorFollowsTheDirectionPressedLast) {
+  Choose("a\nb\nc\n", 3);
+  ASSERT_EQ(choice_.row, 0);
+  constexpr int kUp = 200, kRight = 205;
+  struct Step {
+    std::vector<int> held;
+    int row;
+  };
+  const Step steps[] = {{{kUp}, 2}, {{kUp, kRight}, 2}, {{kUp, kRight}, 2}, {{kRight}, 2}, {{kRight, kUp}, 1}};
+  for (const Step& s : steps) {
+    KitInputState devices;
+    for (int key : s.held) devices.keys[key] = 1;
+    GameInput.SampleFrom(devices, true);
+    choice_.Update();
+    message_.Update();
+    EXPECT_EQ(choice_.row, s.row) << &s - steps;
+  }
+}
+
 TEST_F(ChoiceWindowTest, ZeroChoicesOpenWithoutSteppingByZero) {
   Choose("a\n", 0);
-  GameInput.vertical8Repeat = 8;
+  GameInput.direction4Repeat = 8;
   Frame();
   EXPECT_EQ(choice_.row, 0);
   GameInput.gameDecidePressed = 1;

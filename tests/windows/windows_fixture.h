@@ -70,7 +70,7 @@ class WindowsTest : public ::testing::Test {
   static void Input(bool decide = false, bool cancel = false, int vertical = 0) {
     GameInput.gameDecidePressed = decide;
     GameInput.gameCancelPressed = cancel;
-    GameInput.vertical8Repeat = vertical;
+    GameInput.direction4Repeat = vertical;
     GameInput.mouseLeftPressed = GameInput.mouseRightPressed = 0;
     GameInput.left = GameInput.previousLeft = GameInput.right = GameInput.previousRight = 0;
   }
