@@ -228,6 +228,26 @@ TEST_F(MoveRoutes, RunsWaitWhileMovingUnlessTheScreenSaysOtherwise) {
   EXPECT_EQ(ch.x, 8);
 }
 
+TEST_F(MoveRoutes, RandomMovesWaitForMoreThanTwentyTimesTheFrequencySquared) {
+  for (const int16_t frequency : {1, 3}) {
+    GameMap.events.clear();
+    Game_Event e;
+    e.id = 0;
+    e.moveType = 2;
+    e.frequency = frequency;
+    Place(e, 10, 8);
+    GameMap.events.push_back(e);
+    Game_Event& walker = GameMap.events.back();
+    // A step or a rest both put the stop count back to 0.
+    int acted = 0;
+    for (int frame = 1; frame <= 400 && !acted; ++frame) {
+      walker.Update();
+      if (walker.stopCount == 0) acted = frame;
+    }
+    EXPECT_EQ(acted, 20 * frequency * frequency + 1) << "frequency " << frequency;
+  }
+}
+
 TEST_F(MoveRoutes, AnIndexBeyondTheRouteDoesNothing) {
   Game_Character ch;
   ch.id = 1;

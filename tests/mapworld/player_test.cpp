@@ -3,6 +3,8 @@
 // repeat the steps after gathering.
 #include "mapworld/map_fixture.h"
 
+#include <vector>
+
 #include "shellstate/game_input.h"
 
 namespace map_test {
@@ -113,6 +115,58 @@ TEST_F(Player, ActionKeyInFrontAndAcrossACounter) {
     GamePlayer.CheckTriggersInFront(1);
     EXPECT_EQ(GameMap.events[0].startRequest != 0, c.starts) << c.what;
   }
+}
+
+TEST_F(Player, FacingUpWithTwoRowsTheActionKeyLooksTwoHalfTilesUp) {
+  // The player at (10, 10) faces up; the event stands two rows up.
+  const struct {
+    bool twoRow;
+    int32_t stepSize;
+    bool starts;
+  } cases[] = {
+      {true, 1, true},    // two half tiles up whatever the step size
+      {true, 2, true},
+      {false, 1, false},  // one half tile up: row 9, the event is not on it
+      {false, 2, true},
+  };
+  for (const auto& c : cases) {
+    GameMap.events.clear();
+    Place(GamePlayer, 10, 10);
+    GamePlayer.direction = 8;
+    GamePlayer.twoRowCollision = c.twoRow;
+    GamePlayer.stepSize = c.stepSize;
+    Trigger(0, 10, 8, 0, true);
+    EXPECT_EQ(GamePlayer.CheckTriggersInFront(1), c.starts) << "two rows " << c.twoRow << ", step " << c.stepSize;
+  }
+}
+
+TEST_F(Player, CrossingTheEdgeOfALoopingMapKeepsTheView) {
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "camera locked" : "camera following");
+    Map(10, 8);
+    GameMap.loopX = 1;
+    GameScreen.scrollLocked = locked;
+    Place(GamePlayer, 18, 4);
+    GameMap.CenterScrollOn(18, 4);
+    const int32_t screenX = GamePlayer.GetScreenX(true);
+    std::vector<int32_t> cells;
+    for (int frame = 0; frame < 24; ++frame) {
+      Keys(6, 6);
+      GamePlayer.Update(true, true);
+      if (cells.empty() || cells.back() != GamePlayer.x) cells.push_back(GamePlayer.x);
+      if (!locked) {
+        EXPECT_EQ(GamePlayer.GetScreenX(true), screenX) << "frame " << frame;
+      }
+      // The cell is wrapped once the slide has reached it, never while it slides.
+      if (!GamePlayer.IsMoving()) {
+        EXPECT_GE(GamePlayer.x, 0);
+        EXPECT_LT(GamePlayer.x, 20);
+      }
+    }
+    // Cell 20 is 0 again: reached, it wraps, and the next step goes on to 1.
+    EXPECT_EQ(cells, (std::vector<int32_t>{19, 20, 0, 1, 2, 3, 4}));
+  }
+  GameScreen.scrollLocked = 0;
 }
 
 TEST_F(Player, FollowersRepeatStepsAfterGatheringWithTheSpacing) {
