@@ -523,8 +523,8 @@ bool ExecSetVariablePlus(Game_Interpreter& in) {
   }
   if (group == 3) GameStateQuery(in, in.Arg(3), v);
   if (group == 4) v = GetPictureProperty(in.ResolvedArg(3), in.Arg(4));
-  if (group < 1 || group > 4) return true;  // stores nothing
   GameMap.refreshRequest = 1;
+  if (group < 1 || group > 4) return true;  // stores nothing
   const int op = (options >> SETVAR_ASSIGN_SHIFT) & 15;
   int32_t result;
   switch (op) {
