@@ -506,9 +506,10 @@ bool ExecSetVariablePlus(Game_Interpreter& in) {
   const int group = (options >> SETVARPLUS_GROUP_SHIFT) & 15;
   int32_t v = 0;
   if (group == 1) {
-    // Fields 18..22 are the sprite's; the others the character's own.
+    // Fields 18..22 are the sprite's; the others the character's own. The
+    // argument is read once: a random-number variable names one character.
     Game_Character* character = FindCharacter(in.CharacterArgument(in.Arg(3)));
-    if (!SpriteCharacterField(character, in.Arg(4), v)) v = QueryCharacterField(in, in.Arg(3), in.Arg(4));
+    if (!SpriteCharacterField(character, in.Arg(4), v)) v = QueryCharacterField(character, in.Arg(4));
   } else if (group == 2) {
     const int32_t x = in.ResolvedArg(3), y = in.ResolvedArg(4);
     const bool halfTiles = (options & SETVARPLUS_HALF_TILES) != 0;

@@ -8,6 +8,7 @@
 
 #include "mapworld/game_map.h"
 #include "set_variable_fixture.h"
+#include "shellstate/game_random.h"
 #include "shellstate/game_system.h"
 
 namespace setvar_test {
@@ -321,6 +322,20 @@ TEST_F(SetVariable, VariablePlusRaisesThePageRefreshEvenWhenItStoresNothing) {
     GameMap.refreshRequest = 0;
     Run(124, {V10, c.options, 17});
     EXPECT_EQ(GameMap.refreshRequest, 1);
+  }
+}
+
+// A random-number variable naming the character is read once, as every other
+// read of it draws one number: the random sequence goes on one step further.
+TEST_F(SetVariable, VariablePlusReadsItsCharacterOnce) {
+  for (int32_t field : {0, 10, 17, 20}) {
+    SCOPED_TRACE(field);
+    GameRandom(2, 12345);
+    GameRandom(0);
+    const uint32_t secondDraw = GameRandom(0);
+    GameRandom(2, 12345);
+    Run(124, {V10, 1 << 12, 8000003, field});
+    EXPECT_EQ(GameRandom(0), secondDraw);
   }
 }
 
