@@ -16,7 +16,10 @@ constexpr int kKeyCodeBase = 100;  // script key codes are platform codes + 100
 
 int Selector(int32_t argument) { return static_cast<int>(static_cast<uint32_t>(argument) >> 28); }
 int Device(int32_t control) { return (control >> 8) & 15; }
-int KeyTableIndex(int32_t keyCode) { return std::clamp(keyCode - kKeyCodeBase, 0, KIT_KEY_COUNT - 1); }
+// In 64 bits: a code near INT_MIN is below the table, not wrapped past its end.
+int KeyTableIndex(int32_t keyCode) {
+  return static_cast<int>(std::clamp<int64_t>(int64_t{keyCode} - kKeyCodeBase, 0, KIT_KEY_COUNT - 1));
+}
 
 // The basic keys of a mask in bit order: decide, cancel, sub, (none), down, left, right, up.
 struct BasicKey {

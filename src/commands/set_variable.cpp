@@ -506,9 +506,10 @@ bool ExecSetVariablePlus(Game_Interpreter& in) {
   const int group = (options >> SETVARPLUS_GROUP_SHIFT) & 15;
   int32_t v = 0;
   if (group == 1) {
-    // Fields 18..22 are the sprite's; the others the character's own.
+    // Fields 18..22 are the sprite's; the others the character's own. The
+    // argument is read once: a random-number variable names one character.
     Game_Character* character = FindCharacter(in.CharacterArgument(in.Arg(3)));
-    if (!SpriteCharacterField(character, in.Arg(4), v)) v = QueryCharacterField(in, in.Arg(3), in.Arg(4));
+    if (!SpriteCharacterField(character, in.Arg(4), v)) v = QueryCharacterField(character, in.Arg(4));
   } else if (group == 2) {
     const int32_t x = in.ResolvedArg(3), y = in.ResolvedArg(4);
     const bool halfTiles = (options & SETVARPLUS_HALF_TILES) != 0;
@@ -523,8 +524,8 @@ bool ExecSetVariablePlus(Game_Interpreter& in) {
   }
   if (group == 3) GameStateQuery(in, in.Arg(3), v);
   if (group == 4) v = GetPictureProperty(in.ResolvedArg(3), in.Arg(4));
-  if (group < 1 || group > 4) return true;  // stores nothing
   GameMap.refreshRequest = 1;
+  if (group < 1 || group > 4) return true;  // stores nothing
   const int op = (options >> SETVAR_ASSIGN_SHIFT) & 15;
   int32_t result;
   switch (op) {

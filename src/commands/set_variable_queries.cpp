@@ -7,7 +7,6 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/error_report.h"
 #include "gamedata/startup_values.h"
-#include "interpreter/game_interpreter.h"
 #include "mapworld/game_character.h"
 #include "mapworld/game_event.h"
 #include "mapworld/game_map.h"
@@ -167,8 +166,7 @@ int32_t NearCell(int64_t cell, int32_t tiles, bool loops) {
 
 }  // namespace
 
-int32_t QueryCharacterField(Game_Interpreter& in, int32_t characterArgument, int32_t field) {
-  Game_Character* c = FindCharacter(in.CharacterArgument(characterArgument));
+int32_t QueryCharacterField(Game_Character* c, int32_t field) {
   if (!c) return -1;
   switch (field) {
     case 0: return TileOf(c->x, GameMap.GetWidth());

@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
-class Game_Interpreter;
+class Game_Character;
 
-// Field `field` of the character that `characterArgument` names (read as a
-// number, as FindCharacter takes it); -1 for a character that does not exist.
-int32_t QueryCharacterField(Game_Interpreter& in, int32_t characterArgument, int32_t field);
+// Field `field` of the character; -1 for a character that does not exist (null).
+int32_t QueryCharacterField(Game_Character* character, int32_t field);
 // Position kind `kind` at (x, y): tiles, or half tiles with `halfTiles`.
 int32_t QueryMapPosition(int32_t kind, int32_t x, int32_t y, bool halfTiles);
 // The test-play warning for a position outside the map, once per run.

@@ -1,6 +1,7 @@
 // The key-input command (at once and waiting), simulated input and input
 // enabling, run over common events with the input state set by hand.
 #include <algorithm>
+#include <climits>
 
 #include "interpreter_fixture.h"
 #include "shellstate/game_input.h"
@@ -132,6 +133,24 @@ TEST_F(InputCommands, SimulatedInputForcesOneSample) {
   EXPECT_EQ(in.forcedMouseX, 40);
   EXPECT_EQ(in.forcedMouseY, 50);
   EXPECT_EQ(in.forcedWheel, -3);
+}
+
+// A key code far below the keyboard's reaches the table's first entry, as
+// any code below 100 does, for simulated presses and for enabling alike.
+TEST_F(InputCommands, KeyCodesFarBelowTheTableReachItsFirstEntry) {
+  for (int32_t code : {INT_MIN, INT_MIN + 99, -5}) {
+    SCOPED_TRACE(code);
+    ResetInputState();
+    std::fill(std::begin(GameInput.forcedKeys), std::end(GameInput.forcedKeys), 0);
+    Common(0, {Cmd(CMD_SIMULATE_INPUT, {1 << 28, code}), Cmd(CMD_INPUT_ENABLE, {(1 << 28) | (1 << 8), code})});
+    Start(0);
+    Frame();
+    const Game_Input& in = GameInput;
+    EXPECT_EQ(in.forcedKeys[0], 1);
+    EXPECT_EQ(std::count(std::begin(in.forcedKeys), std::end(in.forcedKeys), 1), 1);
+    EXPECT_EQ(in.keyEnabled[0], 0);
+    EXPECT_EQ(std::count(std::begin(in.keyEnabled), std::end(in.keyEnabled), 0), 1);
+  }
 }
 
 TEST_F(InputCommands, InputEnableForScriptsAndForThePlayer) {

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "mapworld/game_map.h"
 #include "set_variable_fixture.h"
+#include "shellstate/game_random.h"
 #include "shellstate/game_system.h"
 
 namespace setvar_test {
@@ -298,6 +300,43 @@ TEST_F(SetVariable, VariablePlusQueriesWhoseSubjectsExist) {
   const std::vector<int32_t> withoutHandler = CommandCodesWithoutHandler();
   EXPECT_EQ(std::count(withoutHandler.begin(), withoutHandler.end(), 121), 0);
   EXPECT_EQ(std::count(withoutHandler.begin(), withoutHandler.end(), 124), 0);
+}
+
+// Event pages are looked at again after every variable-plus command, also
+// one that stores nothing: a value changed without a refresh of its own (by
+// a compiled set-variable command) then shows on the pages.
+TEST_F(SetVariable, VariablePlusRaisesThePageRefreshEvenWhenItStoresNothing) {
+  struct RefreshCase {
+    const char* name;
+    int32_t options;
+  };
+  const RefreshCase cases[] = {
+      {"no group", 0},
+      {"group 5", 5 << 12},
+      {"group 15", 15 << 12},
+      {"operator 9", (3 << 12) | (9 << 8)},
+      {"a stored value", 3 << 12},
+  };
+  for (const RefreshCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameMap.refreshRequest = 0;
+    Run(124, {V10, c.options, 17});
+    EXPECT_EQ(GameMap.refreshRequest, 1);
+  }
+}
+
+// A random-number variable naming the character is read once, as every other
+// read of it draws one number: the random sequence goes on one step further.
+TEST_F(SetVariable, VariablePlusReadsItsCharacterOnce) {
+  for (int32_t field : {0, 10, 17, 20}) {
+    SCOPED_TRACE(field);
+    GameRandom(2, 12345);
+    GameRandom(0);
+    const uint32_t secondDraw = GameRandom(0);
+    GameRandom(2, 12345);
+    Run(124, {V10, 1 << 12, 8000003, field});
+    EXPECT_EQ(GameRandom(0), secondDraw);
+  }
 }
 
 TEST_F(SetVariable, CompiledFormsWrapAndGuardDivision) {
