@@ -37,10 +37,12 @@ int BasicInputCode(const KeyRead& k, const Game_Input& in, Game_Variables& vars)
     if (decide) return 10;
   }
   if (k.Bit(5)) {
-    if ((repeatCancel & 1) && in.gameCancelHeld) repeatAllowed = false;
+    // Cancel's repeat counts as the decide test left the flag: cleared by
+    // cancel's own hold first, its repeat could never end a wait.
     const bool cancel = k.waiting ? in.gameCancelPressed || (repeatCancel == 1 && in.cancelRepeat && repeatAllowed)
                                   : in.gameCancelHeld;
     if (cancel) return 11;
+    if ((repeatCancel & 1) && in.gameCancelHeld) repeatAllowed = false;
   }
   if (k.Bit(6) && (k.waiting ? in.gameSubPressed : in.gameSubHeld)) return 12;
 

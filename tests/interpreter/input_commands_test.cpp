@@ -92,6 +92,35 @@ TEST_F(InputCommands, RepeatDecideCountsItsRepeatTimes) {
   EXPECT_EQ(Var(0), 10);
 }
 
+TEST_F(InputCommands, RepeatingButtonsEndAWaitAtTheirRepeatTimes) {
+  struct Case {
+    const char* what;
+    int32_t buttons;  // bit 4 decide, bit 5 cancel
+    void (*hold)(Game_Input&);
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"decide repeats", 1 << 4, [](Game_Input& in) { in.gameDecideHeld = in.decideRepeat = 1; }, 10},
+      {"cancel repeats", 1 << 5, [](Game_Input& in) { in.gameCancelHeld = in.cancelRepeat = 1; }, 11},
+      {"decide held with repeat on holds back cancel's repeat", (1 << 4) | (1 << 5),
+       [](Game_Input& in) { in.gameDecideHeld = in.gameCancelHeld = in.cancelRepeat = 1; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetInputState();
+    GameVariables.WriteSystemVariable(59, 1);
+    GameVariables.WriteSystemVariable(60, 1);
+    Common(0, {Cmd(CMD_KEY_INPUT, {V + 0, kInputWaits | Kind(0) | c.buttons})});
+    Start(0);
+    Frame();
+    Frame();
+    EXPECT_EQ(Var(0), 0);  // nothing held yet
+    c.hold(GameInput);
+    Frame();
+    EXPECT_EQ(Var(0), c.expected);
+  }
+}
+
 TEST_F(InputCommands, WaitingAcceptsAnyCodeButZero) {
   // No touch point reads -1, which ends a wait at once.
   Common(0, {Cmd(CMD_KEY_INPUT, {V + 0, kInputWaits | Kind(6) | 2, 0}), Set(V + 1, 1)});
