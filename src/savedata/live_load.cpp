@@ -130,6 +130,8 @@ bool ApplyPendingLiveLoad() {
   b.Release();
 
   GameMap.refreshRequest = 1;
+  // The player section holds no shadow number: the screen record's is the player's.
+  if (!GamePlayer.contactRange.empty()) GamePlayer.contactRange[0] = static_cast<uint8_t>(GameScreen.heroShadow & 0xFF);
   GameSystem.transition.LoadImage(GameScreen.transitionImage, GameScreen.transitionValue, GameScreen.transitionFlag);
   RestoreSavedFontFaces();
   // The saved game may carry its own window title text.

@@ -95,7 +95,8 @@ bool Game_SaveStore::PrepareWriteAccess(const std::string& path) {
   const std::string fileName = SaveFileNameOfPath(path);
   // A file that is there but cannot be read is never replaced by a fresh
   // game; a short or refused one (moved aside when damaged) is.
-  if (!FileUnreadable(fileName)) {
+  const bool unreadable = FileUnreadable(fileName);
+  if (!unreadable) {
     SlotFor(path) = Game_SaveSlot();
     if (FileExists(fileName)) return true;
     const std::optional<std::string> target = SaveFileTarget(fileName);
@@ -103,7 +104,9 @@ bool Game_SaveStore::PrepareWriteAccess(const std::string& path) {
   }
   ShowErrorOverlay(0, TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
                    path, ErrorLocation());
-  return false;
+  // With no file there the write still counts: later reads see it and the
+  // flush tries the whole file.
+  return !unreadable;
 }
 
 void Game_SaveStore::WriteSavedNumber(int32_t slot, int32_t id, int32_t value, const std::string& nameText) {

@@ -17,6 +17,12 @@ SoundHooks InstalledSoundHooks;
 namespace {
 // A volume change by a script fades over this many updates.
 constexpr int kScriptVolumeFade = 3;
+
+// The row volume of the music or background sound in force (0 read as 100),
+// or the volume a script set since: what a correction scales.
+int& VolumeInForce(int kind) {
+  return kind == SOUND_KIND_BGM ? GameSystem.sound.musicVolumeInForce : GameSystem.sound.backgroundSoundVolumeInForce;
+}
 }  // namespace
 
 bool SoundKindAllowed(int kind) {
@@ -99,7 +105,7 @@ void Game_Sound::SetVolume(int kind, int volume) {
   MusicChannel& ch = ChannelOf(kind);
   if (ch.fadeCounter < 0) ch.fadeCounter = ch.fadeLength = kScriptVolumeFade;
   ch.startLevel = ch.level;
-  s.volume[0] = volume;
+  s.volume[0] = VolumeInForce(kind) = volume;
   ch.level = ScalePercent(volume, *s.volumeCorrection);
 }
 
@@ -120,7 +126,7 @@ void Game_Sound::ApplyVolumeCorrection(int kind, int correction) {
     ch.fadeCounter = 0;
   }
   ch.startLevel = ch.level;
-  ch.level = ScalePercent(correction, Screen().Of(kind).volume[0]);
+  ch.level = ScalePercent(correction, VolumeInForce(kind));
 }
 
 // ---- queries of the set-variable command ---------------------------------------------

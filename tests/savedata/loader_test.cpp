@@ -51,6 +51,14 @@ const LoaderCase kCases[] = {
     {"nine bytes", [] { return std::vector<uint8_t>(9, 0); }, false, "", ""},
     {"wrong first body byte", [] { auto b = GoodImage().bytes; b[20] = 24; return b; }, false, ".broken", kDamaged},
     {"199 trailing bytes", [] { auto b = GoodImage().bytes; b.resize(b.size() + 199, 7); return b; }, true, "", ""},
+    {"199 trailing bytes after a scrambled body (the checksum ends at the end mark)",
+     [] {
+       Game_SaveSlot slot;
+       auto b = BuildSaveFileImage(slot, 7);
+       b.resize(b.size() + 199, 7);
+       return b;
+     },
+     true, "", ""},
     {"201 trailing bytes", [] { auto b = GoodImage().bytes; b.resize(b.size() + 201, 7); return b; }, false,
      ".broken", kDamaged},
     {"wrong end mark", [] { auto b = GoodImage().bytes; b.back() = 26; return b; }, false, ".broken", kDamaged},

@@ -153,5 +153,21 @@ TEST(LiveLoad, RestoresFontFacesDropsQueuedEffectsAndRebuildsTheTitle) {
   EXPECT_EQ(GameSystem.debugInfoMode, -10);
 }
 
+// The player's own shadow number is not in the player section: the loaded
+// game gives it from the screen record's, before any frame runs.
+TEST(LiveLoad, GivesThePlayerTheSavedShadowNumber) {
+  HeadlessGame game(script::Game({}));
+  ASSERT_TRUE(game.Start());
+  game.RunFrames(1);
+  GameScreen.heroShadow = 7;
+  ASSERT_TRUE(SaveGameToFile(1, SAVE_DEFAULT_NAME));
+  GameScreen.heroShadow = 3;
+  GamePlayer.contactRange[0] = 3;
+  ASSERT_TRUE(GameSaveStore.LoadSlotFile(1, SaveLoadMode::Live, SAVE_DEFAULT_NAME));
+  ASSERT_TRUE(ApplyPendingLiveLoad());
+  EXPECT_EQ(GameScreen.heroShadow, 7);
+  EXPECT_EQ(GamePlayer.contactRange[0], 7);
+}
+
 }  // namespace
 }  // namespace save_test

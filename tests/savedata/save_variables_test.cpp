@@ -136,6 +136,41 @@ TEST_F(SaveVariables, ShortFileIsReplacedByTheWrite) {
   EXPECT_EQ(GameSaveStore.ReadSavedNumber(8, kVar0, kName), 12);
 }
 
+// The empty file cannot be made (a file stands where the save folder should
+// be): the report comes once, and the write still counts: later reads see it
+// and the flush tries the whole file.
+TEST_F(SaveVariables, WriteGoesOnWhenItsEmptyFileCannotBeMade) {
+  const struct {
+    const char* what;
+    void (*write)();
+    void (*readBack)();
+  } cases[] = {
+      {"number", [] { GameSaveStore.WriteSavedNumber(3, kVar0 + 4, 1234, kName); },
+       [] { EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, kVar0 + 4, kName), 1234); }},
+      {"text", [] { GameSaveStore.WriteSavedString(3, kStr0 + 1, "kept", kName); },
+       [] { EXPECT_EQ(GameSaveStore.ReadSavedString(3, kStr0 + 1, kName), "kept"); }},
+  };
+  Put("Save", {1});
+  const std::string path = FormSaveFilePath(3, kName);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameSaveStore = Game_SaveStore();
+    Reports().clear();
+    c.write();
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].line1,
+              TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"));
+    EXPECT_EQ(Reports()[0].line2, path);
+    EXPECT_EQ(Reports()[0].flush, 0);
+    EXPECT_EQ(GameSaveStore.pending[path], 1);
+    c.readBack();
+    FlushPendingSaveFiles();
+    c.readBack();
+    EXPECT_EQ(Bytes("Save"), std::vector<uint8_t>{1});
+    EXPECT_EQ(Reports().size(), 1u);
+  }
+}
+
 TEST_F(SaveVariables, FailedFlushIsLoggedNotShown) {
   GameSaveStore.WriteSavedNumber(7, kVar0, 1, kName);
   InstalledAtomicWriteFaults.failAtStep = static_cast<int>(AtomicWriteStep::Write);

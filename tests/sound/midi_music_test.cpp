@@ -153,5 +153,44 @@ TEST_F(ScriptVolume, VolumeAndCorrectionFadeTheRunningMusic) {
   EXPECT_EQ(GameSound.music.tempo, 200);
 }
 
+// A correction scales the volume in force: the row's (0 counts as 100 %) or
+// the one a script set last, which the map's music start takes again too.
+TEST_F(ScriptVolume, CorrectionScalesTheVolumeInForce) {
+  struct Case {
+    const char* what;
+    int kind;
+    int rowVolume;
+    int scriptVolume;  // 0: none set
+    int correction;
+    int volumeInForce;
+    int level;
+  };
+  const Case cases[] = {
+      {"music, row volume 0", SOUND_KIND_BGM, 0, 0, 80, 100, 80},
+      {"background sound, row volume 0", SOUND_KIND_BGS, 0, 0, 80, 100, 80},
+      {"background sound, row volume 60", SOUND_KIND_BGS, 60, 0, 50, 60, 30},
+      {"music after a script volume", SOUND_KIND_BGM, 0, 40, 50, 40, 20},
+      {"background sound after a script volume", SOUND_KIND_BGS, 70, 40, 50, 40, 20},
+  };
+  int row = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToneRow(c.kind, row, c.rowVolume);
+    GameSound.Play(c.kind, row++, 0, 0, 0);
+    GameSound.Update();
+    GameSound.Update();
+    if (c.scriptVolume != 0) GameSound.SetVolume(c.kind, c.scriptVolume);
+    int32_t& correction = c.kind == SOUND_KIND_BGM ? GameScreen.bgmVolumeCorrection : GameScreen.bgsVolumeCorrection;
+    correction = c.correction;
+    GameSound.ApplyVolumeCorrection(c.kind, c.correction);
+    EXPECT_EQ(GameSound.ChannelOf(c.kind).level, c.level);
+    const int inForce = c.kind == SOUND_KIND_BGM ? GameSystem.sound.musicVolumeInForce
+                                                 : GameSystem.sound.backgroundSoundVolumeInForce;
+    EXPECT_EQ(inForce, c.volumeInForce);
+    correction = 100;
+    GameSound.Play(c.kind, -1, 0, 0, 0);
+  }
+}
+
 }  // namespace
 }  // namespace sound_test
