@@ -67,12 +67,16 @@ void DrawGradient(bool horizontal, int64_t l, int64_t t, int64_t r, int64_t b, i
     DrawRectangle(SaturateInt32(l), SaturateInt32(t + k * S), SaturateInt32(r), SaturateInt32(b), last, 1);
 }
 
+// The midpoint of two drawing coordinates, summed in 64 bits: far out both
+// may lie near the end of the int32 range.
+int Midpoint(int a, int b) { return static_cast<int>((int64_t{a} + b) / 2); }
+
 void DrawTriangle(int32_t direction, int l, int t, int r, int b, uint32_t white, int fill) {
   switch (direction) {
-    case 1: DrawTriangleShape(l, t, r, t, (l + r) / 2, b, white, fill); break;
-    case 2: DrawTriangleShape(r, t, r, b, l, (t + b) / 2, white, fill); break;
-    case 3: DrawTriangleShape(l, t, l, b, r, (t + b) / 2, white, fill); break;
-    case 4: DrawTriangleShape(l, b, r, b, (l + r) / 2, t, white, fill); break;
+    case 1: DrawTriangleShape(l, t, r, t, Midpoint(l, r), b, white, fill); break;
+    case 2: DrawTriangleShape(r, t, r, b, l, Midpoint(t, b), white, fill); break;
+    case 3: DrawTriangleShape(l, t, l, b, r, Midpoint(t, b), white, fill); break;
+    case 4: DrawTriangleShape(l, b, r, b, Midpoint(l, r), t, white, fill); break;
     default: break;
   }
 }

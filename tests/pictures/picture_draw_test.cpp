@@ -292,6 +292,24 @@ TEST_F(DrawTest, ShapesFillTheirRectangle) {
   }
 }
 
+// Shapes are not culled: far out, near the end of the int32 range, their
+// corners and centres are worked out without overflow and nothing shows.
+TEST_F(DrawTest, ShapesNearTheEndOfTheCoordinateRangeDrawNothingOnScreen) {
+  constexpr int32_t kFar = 2147483000;
+  for (int scale : {1, 2}) {
+    for (const char* name : {"<TRI-DOWN>", "<TRI-LEFT>", "<TRI-RIGHT>", "<TRI-UP>", "<CIRCLE>"}) {
+      SCOPED_TRACE(testing::Message() << name << " scale " << scale);
+      WindowScale = scale;
+      ClearDrawScreen();
+      Game_Picture p;
+      Show{.columns = 40, .rows = 40, .x = kFar, .y = kFar, .kind = PICTURE_KIND_FRAME_OR_SHAPE, .name = name}.On(p);
+      p.Draw(true);
+      for (auto [x, y] : {std::pair{0, 0}, std::pair{100, 100}, std::pair{319, 239}}) EXPECT_EQ(Pixel(x, y), kBlack);
+    }
+  }
+  WindowScale = 1;
+}
+
 TEST_F(DrawTest, AFrameLaysItsNineCellsAroundTheRectangle) {
   // 24 x 24: nine 8 x 8 cells, cell i in grey level 20 x (i + 1).
   KitSurface s = MakeSurface(24, 24, true);
