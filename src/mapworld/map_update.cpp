@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gamedata/basic_data.h"
 #include "gamedata/startup_values.h"
 #include "interpreter/game_interpreter.h"
 #include "mapworld/game_character.h"
@@ -62,7 +63,9 @@ void Game_Map::Update(bool afterReset) {
   if (refreshRequest) RefreshEvents();
   UpdateScroll();
   UpdateShake();
-  const int64_t t = TileSize();
+  // The game data's tile-size byte itself, not the chip size the screen mode
+  // settled on: a byte the screen mode refused still scales the shake.
+  const int64_t t = GameInfo.ChipSize();
   shakeOffsetX = SaturateToInt32(static_cast<__int128>(t) * shakePhase[0] / 2048);
   shakeOffsetY = SaturateToInt32(static_cast<__int128>(t) * shakePhase[1] / 2048);
   UpdateZoom();

@@ -79,6 +79,7 @@ TEST_F(CurrentMap, ScrollingAtTheEdgesAndAroundLoopingMaps) {
 }
 
 TEST_F(CurrentMap, ShakeSwingsEndsAtTheCentreAndItsStop) {
+  SetByte(GIB_ChipSize, kT);
   // Slot 0 shakes vertically (index 1), slot 1 horizontally (index 0).
   GameMap.StartShake(2, 3, 0, 10);
   EXPECT_EQ(GameMap.shakeRemaining[1], 11);
@@ -124,6 +125,27 @@ TEST_F(CurrentMap, ShakeSwingsEndsAtTheCentreAndItsStop) {
   GameMap.StartShake(3, 3, 2, 10);
   GameMap.StartShake(3, 3, -1, 10);
   EXPECT_EQ(GameMap.shakeRemaining, before.shakeRemaining);
+}
+
+// The offset scales by the tile-size byte as the game data holds it, even
+// where the screen mode fell back to another chip size.
+TEST_F(CurrentMap, ShakeOffsetScalesByTheTileSizeSettingByte) {
+  const struct {
+    int byte;
+    int32_t chipSize;
+  } cases[] = {{16, 16}, {48, 48}, {24, 32}, {0, 32}, {-16, 32}};
+  for (const auto& c : cases) {
+    SetByte(GIB_ChipSize, c.byte);
+    ChipSize = c.chipSize;
+    GameMap.shakePhase = {0, 0};
+    GameMap.StartShake(4, 4, 1, 10);
+    GameMap.StartShake(4, 4, 0, 10);
+    GameMap.Update();
+    const int64_t phase = 16 * 16 * 64 / 10;
+    ASSERT_EQ(GameMap.shakePhase[0], phase);
+    EXPECT_EQ(GameMap.shakeOffsetX, c.byte * phase / 2048) << "byte " << c.byte;
+    EXPECT_EQ(GameMap.shakeOffsetY, c.byte * phase / 2048) << "byte " << c.byte;
+  }
 }
 
 TEST_F(CurrentMap, ShakeStepIsDividedByTheFrameStep) {
