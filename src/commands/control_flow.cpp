@@ -337,10 +337,9 @@ int32_t ImportCommonEventFile(Game_Interpreter& it, const std::string& fileName)
   if (GameVariables.commonSelfStrings.size() < total)
     GameVariables.commonSelfStrings.resize(total, std::vector<std::string>(COMMON_SELF_STRINGS));
   ImportedCommonEventFiles[fileName] = first;
-  for (int32_t i = first; i < CommonEventList.Count(); ++i) {
-    const std::string& name = CommonEventList[static_cast<size_t>(i)].name;
-    if (!name.empty()) CommonEventNameIndex[name] = i;
-  }
+  // Every added event is entered, an unnamed one under the empty name.
+  for (int32_t i = first; i < CommonEventList.Count(); ++i)
+    CommonEventNameIndex[CommonEventList[static_cast<size_t>(i)].name] = i;
   // The common events never move in their list, so every running command
   // list, the caller's included, stays valid. The pass rewrites commands in
   // place and keeps their arguments, and the self-variable lists just grew.

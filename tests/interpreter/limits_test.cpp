@@ -243,19 +243,24 @@ TEST_F(Limits, AGameBuiltByTheBuilderRunsAndImportsACommonFile) {
         [121, [2000000, 3, 1], {"indent": 1}],
         [498, []],
         [300, [0, 0], {"strings": ["extra.common"]}],
-        [300, [0, 0], {"strings": ["extra.common"]}]]},
+        [300, [0, 0], {"strings": ["extra.common"]}],
+        [300, [0, 0], {"strings": [""]}]]},
       {"name": "unused"}]},
     {"path": "extra.common", "format": "common_file", "utf8": true, "events": [
-      {"name": "imported", "commands": [[121, [2000001, 1, 1]]]}]}]})");
+      {"name": "imported", "commands": [[121, [2000001, 1, 1]]]},
+      {"commands": [[121, [2000001, 10, 1]]]}]}]})");
   gamebuild::BuildGame(description, game.str());
   ASSERT_TRUE(LoadCommonEventDataFromPath(CommonEventList, (game.path() / "BasicData/CommonEvent.dat").string()));
   Start(0);
   Frame();
   EXPECT_EQ(Var(0), 12);
-  EXPECT_EQ(Var(1), 2);  // imported once, called twice
-  EXPECT_EQ(CommonEventList.Count(), 3);
+  // Imported once, called twice; an imported event without a name is entered
+  // under the empty name too, so a call by that name reaches it.
+  EXPECT_EQ(Var(1), 12);
+  EXPECT_EQ(CommonEventList.Count(), 4);
   EXPECT_EQ(FindCommonEventByName("imported"), 2);
-  EXPECT_EQ(GameVariables.commonSelfNumbers.size(), 3u);
+  EXPECT_EQ(FindCommonEventByName(""), 3);
+  EXPECT_EQ(GameVariables.commonSelfNumbers.size(), 4u);
   // A parallel interpreter may not import; a path out of the game folder is refused.
   Game_Interpreter parallel;
   parallel.Start(false);
@@ -270,7 +275,7 @@ TEST_F(Limits, AGameBuiltByTheBuilderRunsAndImportsACommonFile) {
   EXPECT_NE(err.find(TranslateText("【エラー】並列イベント中では.commonファイルの読み込みはできません。")), std::string::npos);
   EXPECT_NE(err.find(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)")),
             std::string::npos);
-  EXPECT_EQ(CommonEventList.Count(), 3);
+  EXPECT_EQ(CommonEventList.Count(), 4);
 }
 
 }  // namespace
