@@ -34,7 +34,8 @@ int32_t Scaled(int32_t v, int64_t factor) {
   return static_cast<int32_t>(std::clamp<int64_t>(v * factor, INT32_MIN, INT32_MAX));
 }
 
-int32_t Options(Game_Interpreter& it) { return it.ArgCount() > 5 ? it.ResolvedArg(5) : 0; }
+// The options are flags as stored, never a variable's ID.
+int32_t Options(Game_Interpreter& it) { return it.ArgCount() > 5 ? it.Arg(5) : 0; }
 
 // Starts the transition the command asks for, when no window shows and none runs.
 void StartTransitionOf(int32_t options) {
