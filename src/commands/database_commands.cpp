@@ -226,7 +226,16 @@ bool IsStringCell(int32_t number, const DbAddress& a) {
   return DatabaseByNumber(number)->GetItemKind(a.type, a.item) == 2;
 }
 
-void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, bool stringCell) {
+// The cell's value as it was before the write: read first, so the reads'
+// own reports and row growth come before any check of the operand.
+struct CellValue {
+  bool isString;
+  int32_t number;
+  std::string text;
+};
+
+void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, const CellValue& current) {
+  const bool stringCell = current.isString;
   const bool indirect = f.direction == 1;
   const int32_t source = indirect ? it.GetNumber(it.Arg(5)) : it.Arg(5);
   const bool numberSource = IsNumberVariable(source);
@@ -239,7 +248,7 @@ void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, boo
       return;
     }
     int32_t result;
-    if (ApplyNumber(f.op, it.GetNumber(cell), it.GetNumber(source), result)) it.SetNumber(cell, result);
+    if (ApplyNumber(f.op, current.number, it.GetNumber(source), result)) it.SetNumber(cell, result);
     return;
   }
   if (numberSource) {
@@ -251,16 +260,16 @@ void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, boo
     return;
   }
   std::string result;
-  if (ApplyString(f.op, it.GetString(cell), it.GetString(source), result)) it.SetString(cell, result);
+  if (ApplyString(f.op, current.text, it.GetString(source), result)) it.SetString(cell, result);
 }
 
-void WriteText(Game_Interpreter& it, const DbFlags& f, int32_t cell, bool stringCell) {
-  if (!stringCell) {
+void WriteText(Game_Interpreter& it, const DbFlags& f, int32_t cell, const CellValue& current) {
+  if (!current.isString) {
     ReportCommandError(TranslateText("DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"), ErrorLocation(), "");
     return;
   }
   std::string result;
-  if (ApplyString(f.op, it.GetString(cell), it.ExpandText(it.StringArg(0)), result)) it.SetString(cell, result);
+  if (ApplyString(f.op, current.text, it.ExpandText(it.StringArg(0)), result)) it.SetString(cell, result);
 }
 
 void WriteCell(Game_Interpreter& it, const DbFlags& f, const DbAddress& a) {
@@ -271,9 +280,11 @@ void WriteCell(Game_Interpreter& it, const DbFlags& f, const DbAddress& a) {
   if (ReportNegatives(a, true, NegativeForm::kValueLine)) return;
   int32_t cell;
   if (!CellIdOf(f.database, a, cell)) return;
-  const bool stringCell = IsStringCell(f.database, a);
-  if (f.direction == 0 || f.direction == 1) WriteFromVariable(it, f, cell, stringCell);
-  else if (f.direction == 2) WriteText(it, f, cell, stringCell);
+  CellValue current{IsStringCell(f.database, a), 0, std::string()};
+  if (current.isString) current.text = it.GetString(cell);
+  else current.number = it.GetNumber(cell);
+  if (f.direction == 0 || f.direction == 1) WriteFromVariable(it, f, cell, current);
+  else if (f.direction == 2) WriteText(it, f, cell, current);
 }
 
 // ---- CMD_DATABASE: read ------------------------------------------------------------------------
