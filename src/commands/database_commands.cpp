@@ -563,12 +563,12 @@ void ImportCsv(Data_Database& db, const std::string& name, int32_t type, int32_t
 
 bool ExecDatabaseCsv(Game_Interpreter& it) {
   const DbFlags f(it.Arg(4));
+  DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), 0};
   Data_Database* db = DatabaseByNumber(f.database);
   if (!db) {
     ReportCommandError(TranslateText("DB操作：CSV読み書き　データベース指定がおかしいです"), ErrorLocation(), "");
     return true;
   }
-  DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), 0};
   if (!LookUpNames(it, f, false, a)) return true;
   if (ReportNegatives(a, false, NegativeForm::kLocationLine)) return true;
   const int32_t n = it.ResolvedArg(5);
@@ -591,11 +591,11 @@ constexpr int32_t kRowInsert = 0, kRowRemove = 1, kRowCopy = 2;
 
 bool ExecDatabaseInsertRemove(Game_Interpreter& it) {
   const DbFlags f(it.Arg(4));
+  DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), 0};
   if (f.database != kVariableDb) {
     ReportCommandError(TranslateText("DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"), ErrorLocation(), "");
     return true;
   }
-  DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), 0};
   if (!LookUpNames(it, f, false, a)) return true;
   if (ReportNegatives(a, false, NegativeForm::kLocationLine)) return true;
   Data_Database& db = VariableDatabase;

@@ -46,5 +46,24 @@ TEST_F(DbCommands, AWriteReadsTheCellBeforeCheckingTheOperand) {
   }
 }
 
+TEST_F(DbCommands, CsvAndRowEditsReadTypeAndRowBeforeCheckingTheDatabase) {
+  struct Case {
+    const char* name;
+    int32_t code;
+    std::vector<int32_t> args;
+    std::string refusal;
+  } const cases[] = {
+      {"CSV", CMD_DATABASE_CSV, {kMissingShopPrice, 0, 0, Mode(1) | Db(3), 1}, "DB操作：CSV読み書き　データベース指定がおかしいです"},
+      {"row edit", CMD_DATABASE_INSERT_REMOVE, {0, kMissingShopPrice, 0, Mode(0) | Db(2), 1},
+       "DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordErrorReports();
+    Run(c.code, c.args, {"a.csv"});
+    EXPECT_EQ(FirstLines(), (std::vector<std::string>{kMissingRow, c.refusal}));
+  }
+}
+
 }  // namespace
 }  // namespace dbcmd_test
