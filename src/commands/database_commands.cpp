@@ -556,9 +556,10 @@ void ImportCsv(Data_Database& db, const std::string& name, int32_t type, int32_t
     if (first < DB_ROW_LIMIT && end > db.GetRecordCount(type)) db.ResizeType(type, static_cast<int32_t>(end));
   }
   // Only rows that exist are stored: the file may have grown since it was counted.
+  // Without room the storing pass only reads, so a missing file is still reported by it.
   const int64_t room = int64_t{db.GetRecordCount(type)} - first;
-  if (room <= 0) return;
-  file.Parse(type, first, static_cast<int32_t>(std::min<int64_t>(n, room)), true);
+  if (room <= 0) file.Parse(type, first, n, false);
+  else file.Parse(type, first, static_cast<int32_t>(std::min<int64_t>(n, room)), true);
 }
 
 bool ExecDatabaseCsv(Game_Interpreter& it) {

@@ -65,5 +65,30 @@ TEST_F(DbCommands, CsvAndRowEditsReadTypeAndRowBeforeCheckingTheDatabase) {
   }
 }
 
+TEST_F(DbCommands, CsvImportOfAMissingFileIsReportedByEachPass) {
+  // The type "Bag" holds 3 rows; the counting pass runs only when the rows
+  // asked for reach its end, and the storing pass always.
+  struct Case {
+    const char* name;
+    int32_t first, n;
+    size_t reports;
+    int32_t rowsAfter;
+  } const cases[] = {
+      {"within the rows", 1, 1, 1, 3},
+      {"reaching the end", 1, 5, 2, 3},
+      {"from the end", 3, 1, 2, 3},
+      {"from beyond the end, which grows the type to it", 5, 1, 2, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VariableDatabase.ResizeType(0, 3);
+    RecordErrorReports();
+    Run(CMD_DATABASE_CSV, {0, c.first, 0, Mode(0), c.n}, {"missing.csv"});
+    EXPECT_EQ(RecordedReports().size(), c.reports);
+    for (const RecordedReport& r : RecordedReports()) EXPECT_EQ(r.line1, "読み込みエラー");
+    EXPECT_EQ(VariableDatabase.GetRecordCount(0), c.rowsAfter);
+  }
+}
+
 }  // namespace
 }  // namespace dbcmd_test
