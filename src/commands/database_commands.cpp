@@ -226,7 +226,16 @@ bool IsStringCell(int32_t number, const DbAddress& a) {
   return DatabaseByNumber(number)->GetItemKind(a.type, a.item) == 2;
 }
 
-void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, bool stringCell) {
+// The cell's value as it was before the write: read first, so the reads'
+// own reports and row growth come before any check of the operand.
+struct CellValue {
+  bool isString;
+  int32_t number;
+  std::string text;
+};
+
+void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, const CellValue& current) {
+  const bool stringCell = current.isString;
   const bool indirect = f.direction == 1;
   const int32_t source = indirect ? it.GetNumber(it.Arg(5)) : it.Arg(5);
   const bool numberSource = IsNumberVariable(source);
@@ -239,7 +248,7 @@ void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, boo
       return;
     }
     int32_t result;
-    if (ApplyNumber(f.op, it.GetNumber(cell), it.GetNumber(source), result)) it.SetNumber(cell, result);
+    if (ApplyNumber(f.op, current.number, it.GetNumber(source), result)) it.SetNumber(cell, result);
     return;
   }
   if (numberSource) {
@@ -251,16 +260,16 @@ void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, boo
     return;
   }
   std::string result;
-  if (ApplyString(f.op, it.GetString(cell), it.GetString(source), result)) it.SetString(cell, result);
+  if (ApplyString(f.op, current.text, it.GetString(source), result)) it.SetString(cell, result);
 }
 
-void WriteText(Game_Interpreter& it, const DbFlags& f, int32_t cell, bool stringCell) {
-  if (!stringCell) {
+void WriteText(Game_Interpreter& it, const DbFlags& f, int32_t cell, const CellValue& current) {
+  if (!current.isString) {
     ReportCommandError(TranslateText("DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"), ErrorLocation(), "");
     return;
   }
   std::string result;
-  if (ApplyString(f.op, it.GetString(cell), it.ExpandText(it.StringArg(0)), result)) it.SetString(cell, result);
+  if (ApplyString(f.op, current.text, it.ExpandText(it.StringArg(0)), result)) it.SetString(cell, result);
 }
 
 void WriteCell(Game_Interpreter& it, const DbFlags& f, const DbAddress& a) {
@@ -271,9 +280,11 @@ void WriteCell(Game_Interpreter& it, const DbFlags& f, const DbAddress& a) {
   if (ReportNegatives(a, true, NegativeForm::kValueLine)) return;
   int32_t cell;
   if (!CellIdOf(f.database, a, cell)) return;
-  const bool stringCell = IsStringCell(f.database, a);
-  if (f.direction == 0 || f.direction == 1) WriteFromVariable(it, f, cell, stringCell);
-  else if (f.direction == 2) WriteText(it, f, cell, stringCell);
+  CellValue current{IsStringCell(f.database, a), 0, std::string()};
+  if (current.isString) current.text = it.GetString(cell);
+  else current.number = it.GetNumber(cell);
+  if (f.direction == 0 || f.direction == 1) WriteFromVariable(it, f, cell, current);
+  else if (f.direction == 2) WriteText(it, f, cell, current);
 }
 
 // ---- CMD_DATABASE: read ------------------------------------------------------------------------
@@ -545,19 +556,20 @@ void ImportCsv(Data_Database& db, const std::string& name, int32_t type, int32_t
     if (first < DB_ROW_LIMIT && end > db.GetRecordCount(type)) db.ResizeType(type, static_cast<int32_t>(end));
   }
   // Only rows that exist are stored: the file may have grown since it was counted.
+  // Without room the storing pass only reads, so a missing file is still reported by it.
   const int64_t room = int64_t{db.GetRecordCount(type)} - first;
-  if (room <= 0) return;
-  file.Parse(type, first, static_cast<int32_t>(std::min<int64_t>(n, room)), true);
+  if (room <= 0) file.Parse(type, first, n, false);
+  else file.Parse(type, first, static_cast<int32_t>(std::min<int64_t>(n, room)), true);
 }
 
 bool ExecDatabaseCsv(Game_Interpreter& it) {
   const DbFlags f(it.Arg(4));
+  DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), 0};
   Data_Database* db = DatabaseByNumber(f.database);
   if (!db) {
     ReportCommandError(TranslateText("DB操作：CSV読み書き　データベース指定がおかしいです"), ErrorLocation(), "");
     return true;
   }
-  DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), 0};
   if (!LookUpNames(it, f, false, a)) return true;
   if (ReportNegatives(a, false, NegativeForm::kLocationLine)) return true;
   const int32_t n = it.ResolvedArg(5);
@@ -580,11 +592,11 @@ constexpr int32_t kRowInsert = 0, kRowRemove = 1, kRowCopy = 2;
 
 bool ExecDatabaseInsertRemove(Game_Interpreter& it) {
   const DbFlags f(it.Arg(4));
+  DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), 0};
   if (f.database != kVariableDb) {
     ReportCommandError(TranslateText("DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"), ErrorLocation(), "");
     return true;
   }
-  DbAddress a{it.ResolvedArg(1), it.ResolvedArg(2), 0};
   if (!LookUpNames(it, f, false, a)) return true;
   if (ReportNegatives(a, false, NegativeForm::kLocationLine)) return true;
   Data_Database& db = VariableDatabase;

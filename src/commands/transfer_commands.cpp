@@ -23,6 +23,8 @@ constexpr int32_t kLiteralThisEvent = -2;
 constexpr int32_t kLiteralRegisteredPosition = -10001;
 constexpr int32_t kValueHero = -2;
 constexpr int32_t kNobody = -1000;
+// Numbers from here on are variable IDs to GetNumber, not literals.
+constexpr int32_t kFirstVariableId = 1000000;
 constexpr int32_t kKeepMap = -1;
 constexpr int32_t kRegisteredPositionType = 7;
 constexpr int32_t kHalfTileBit = 1;
@@ -34,7 +36,8 @@ int32_t Scaled(int32_t v, int64_t factor) {
   return static_cast<int32_t>(std::clamp<int64_t>(v * factor, INT32_MIN, INT32_MAX));
 }
 
-int32_t Options(Game_Interpreter& it) { return it.ArgCount() > 5 ? it.ResolvedArg(5) : 0; }
+// The options are flags as stored, never a variable's ID.
+int32_t Options(Game_Interpreter& it) { return it.ArgCount() > 5 ? it.Arg(5) : 0; }
 
 // Starts the transition the command asks for, when no window shows and none runs.
 void StartTransitionOf(int32_t options) {
@@ -87,7 +90,11 @@ bool ExecTransfer(Game_Interpreter& it) {
     if (v == kValueHero) {
       if (!RequestHeroTransfer(it, v)) return false;
     } else {
-      Game_Character* c = FindCharacter(it.CharacterArgument(v));
+      // v is already the character's number: one that is also a variable's
+      // ID names a map event, it is not read a second time.
+      const CharacterRef ref =
+          v >= kFirstVariableId ? CharacterRef{CharacterRef::Group::kMapEvent, v} : it.CharacterArgument(v);
+      Game_Character* c = FindCharacter(ref);
       if (!c) return true;
       c->MoveTo(it.ResolvedArg(2), it.ResolvedArg(3), Options(it) & kHalfTileBit);
     }

@@ -19,6 +19,9 @@ TEST_F(TransferCommand, WhoMovesAndWhere) {
   GameVariables.SetNumber(V + 1, -1000);
   GameVariables.SetNumber(V + 2, 2000000000);
   GameVariables.SetNumber(V + 3, -2000000000);
+  GameVariables.SetNumber(V + 4, 1);
+  GameVariables.SetNumber(V + 5, V + 6);  // a value that is also a variable's ID
+  GameVariables.SetNumber(V + 6, 0);
   const struct {
     const char* what;
     std::vector<int32_t> args;
@@ -33,6 +36,8 @@ TEST_F(TransferCommand, WhoMovesAndWhere) {
       {"this event (literal -2)", {-2, 3, 4, 7}, false, 0, 0, 0, 6, 8},
       {"this event by value -1, half tiles", {-2, 5, 1, 7, 1}, false, 0, 0, 0, 5, 1},
       {"a value of -1000 or below: nothing", {V + 1, 3, 4, 7}, false, 0, 0, 0, 2, 2},
+      {"the options are taken as stored, never as a variable", {-1, 3, 4, 7, V + 4}, true, 7, 6, 8, 2, 2},
+      {"a value is a character id, not read again as a variable", {V + 5, 3, 4, 7}, false, 0, 0, 0, 2, 2},
       {"doubled coordinates saturate", {-1, V + 2, V + 3, 2}, true, 2, INT32_MAX, INT32_MIN, 2, 2},
   };
   for (const auto& c : cases) {
