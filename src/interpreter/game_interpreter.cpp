@@ -441,12 +441,28 @@ TurnOutcome InterpreterFrameStep::Run(Game_Interpreter& it, bool resumed) {
   }
 }
 
+bool Game_Interpreter::ChainWaitsOnMessage() const {
+  // Without recursion, as ReleaseChain: chains may be hundreds of calls deep.
+  std::vector<const Game_Interpreter*> open;
+  for (const auto& child : callChain) open.push_back(child.get());
+  while (!open.empty()) {
+    const Game_Interpreter* it = open.back();
+    open.pop_back();
+    if (it->messageWait) return true;
+    for (const auto& child : it->callChain) open.push_back(child.get());
+  }
+  return false;
+}
+
 void Game_Interpreter::TakeInterrupt() {
   MainInterpreter().interruptRequest = 0;
+  // A message shown by a called script closes with the script: left open,
+  // it would wait on a script that is gone.
+  const bool messageShown = messageWait || ChainWaitsOnMessage();
   ReleaseChain();
   if (textEntry != 0) CloseTextEntryAsCancel();
   downloadWait = 0;
-  if (messageWait) {
+  if (messageShown) {
     World::CloseWindows();
     // The windows release their waiter; without them the wait ends here.
     messageWait = 0;

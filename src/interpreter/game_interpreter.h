@@ -208,6 +208,8 @@ class Game_Interpreter {
   void CopyFields(const Game_Interpreter& other);
   void MoveFields(Game_Interpreter&& other);
   void ReleaseChain();
+  // Whether a script this one called, at any depth, waits on a message or choices.
+  bool ChainWaitsOnMessage() const;
   void CloseTextEntryAsCancel();
   void TakeInterrupt();
 

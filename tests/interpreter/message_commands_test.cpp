@@ -1,6 +1,7 @@
 // The message and choice commands: what they leave for the windows, when they
 // wait, and the choices taken along with a message.
 #include "interpreter_fixture.h"
+#include "interpreter/world_hooks.h"
 #include "shellstate/game_ini.h"
 
 namespace interp_test {
@@ -51,6 +52,31 @@ TEST_F(MessageCommands, ASecondMessageWaitsUntilTheFirstCloses) {
   CloseMessage();
   Frame();
   EXPECT_EQ(Var(1), 5);
+}
+
+TEST_F(MessageCommands, AnInterruptClosesTheMessageOfACalledScript) {
+  // The main script calls a common event that shows a message; a parallel
+  // event interrupts while the message waits.
+  int closes = 0;
+  static int* counter;
+  counter = &closes;
+  InstalledInterpreterWorldHooks.closeWindows = [] { ++*counter; };
+  Common(0, {Cmd(CMD_CALL_EVENT, {500001}), Set(V + 0, 1)});
+  Common(1, {Message("held"), Set(V + 1, 1)});
+  Common(2, {If(V + 9, 2, 0), Cmd(CMD_CASE, {1}), Set(V + 9, 1, 1), Cmd(CMD_INTERRUPT_EVENT, {}, 1),
+             Cmd(CMD_BRANCH_END)},
+         0x03);
+  Start(0);
+  Frame();
+  ASSERT_EQ(GameSystem.message.pendingText, "held");
+  ASSERT_EQ(MainInterpreter().interruptRequest, 1);
+  EXPECT_EQ(closes, 0);
+  Frame();
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(MainInterpreter().Child(), nullptr);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(Var(0), 0);
+  EXPECT_EQ(Var(1), 0);
 }
 
 TEST_F(MessageCommands, TheShownTextOfEmptyAndFaceLines) {
