@@ -25,6 +25,8 @@
 
 namespace {
 
+// The platform key code of Esc.
+constexpr int kEscKey = 1;
 // Longest folder name made from a game title, in bytes.
 constexpr size_t kMaxFolderNameBytes = 120;
 
@@ -101,7 +103,9 @@ void WaitAfterNotice() {
       HandleSystemKeys(ScreenshotStep::Skip);
       return;
     }
-    if (in.decidePressed || in.cancelPressed || in.mouseLeftPressed || in.mouseRightPressed) {
+    // Decide, Esc itself (not every cancel key) or a click ends the notice.
+    const bool escPressed = in.keys[kEscKey] && !in.previousKeys[kEscKey];
+    if (in.decidePressed || escPressed || in.mouseLeftPressed || in.mouseRightPressed) {
       GameSystem.debugInfoMode = TestPlayMode == 1 ? -11 : -10;
       return;
     }

@@ -89,6 +89,14 @@ std::string ReadIniFile() {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// A file that is there but cannot be read (too large, a read error) gave the
+// defaults in place of its settings; writing those over it would lose the
+// player's file, so it is left alone and the write counts as failed.
+bool IniFileUnreadable() {
+  std::vector<uint8_t> bytes;
+  return ReadWholeGameFileOutcome(ExeFolder + kIniName, bytes, kMaxIniBytes) == GameFileRead::Failed;
+}
+
 // Through the atomic writer, so that a failed write leaves the old settings
 // intact; the file as it is named on disk ("game.ini" written by a tool
 // counts too) is replaced.
@@ -160,7 +168,7 @@ bool WriteGameIni(int start, int frameSkip) {
     ParseGameIniText(ReadIniFile(), nullptr, &fromFile);
     s.SoftModeFlag = fromFile.SoftModeFlag;
   }
-  if (ReplaceIniFile(FormatGameIniText(start, frameSkip, s))) return true;
+  if (!IniFileUnreadable() && ReplaceIniFile(FormatGameIniText(start, frameSkip, s))) return true;
   const std::string caption = TranslateText("書き込みエラー");
   ShowKitMessageBox(TranslateText("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
                     caption.c_str(), KIT_MB_OK);

@@ -45,7 +45,8 @@ std::string FormatGameIniText(int start, int frameSkip, const Game_IniSettings& 
 // Rewrites ExeFolder + "Game.ini" whole with the given start flag and
 // frame-rate mode and every other setting in force, through a temporary file
 // renamed over the old one. On failure a message box says so, the old file
-// stays as it was, and the result is false.
+// stays as it was, and the result is false; a file that is there but cannot
+// be read is never replaced.
 bool WriteGameIni(int start, int frameSkip);
 
 // Back to the values of program load (tests).

@@ -125,6 +125,26 @@ TEST_F(ScreenshotKey, WritesTheFrameIntoTheGameFolderAndWaitsForTheNotice) {
   EXPECT_EQ(GameSystem.debugInfoMode, -10);  // the title is rebuilt after the notice
 }
 
+TEST_F(ScreenshotKey, TheNoticeWaitsForDecideEscOrAClick) {
+  // The first sample of the wait lets go of every key; each key comes at the
+  // second, Esc at the fourth: a key that does not end the notice leaves it to Esc.
+  const struct {
+    const char* key;
+    int samplesWaited;
+  } cases[] = {
+      {"Z", 2}, {"Return", 2}, {"Escape", 2}, {"MouseLeft", 2}, {"MouseRight", 2},
+      {"X", 4}, {"Backspace", 4}, {"Insert", 4}, {"Left Shift", 4},
+  };
+  for (const auto& c : cases) {
+    const int64_t before = KitFramesSampled();
+    debugtest::ScriptFromNextSample({"+1 mouse 20 20", std::string("+2 press ") + c.key, "+4 press Escape"});
+    GameInput.printScreenHeld = 1;
+    HandleSystemKeys();
+    GameInput.printScreenHeld = 0;
+    EXPECT_EQ(KitFramesSampled() - before, c.samplesWaited) << c.key;
+  }
+}
+
 TEST_F(ScreenshotKey, F12DuringTheNoticeResetsWithoutASecondShot) {
   // The print-screen key stays down while F12 comes: the notice hands F12 to
   // the system keys, which must not start another notice inside this one.

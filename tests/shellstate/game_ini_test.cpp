@@ -189,6 +189,25 @@ TEST_F(GameIni, SoftwareModeMinusOneIsTakenFromTheFile) {
   EXPECT_NE(ReadFileText(game.path() / "Game.ini").find("\r\nSoftModeFlag=1\r\n"), std::string::npos);
 }
 
+TEST_F(GameIni, AFileThatIsThereButCannotBeReadIsNeverReplaced) {
+  TempFolder game;
+  ExeFolder = game.str() + "/";
+  // Larger than the reader takes: its settings read as the defaults, yet the
+  // file is still the player's.
+  const std::filesystem::path ini = game.path() / "Game.ini";
+  game.Write("Game.ini", "[DEFAULT]\r\nFrameSkip=2\r\n");
+  const uintmax_t size = (16u << 20) + 1;
+  std::filesystem::resize_file(ini, size);
+  ReadGameIni(nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(GameIniSettings.FrameSkip, 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteGameIni(1, 0));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Could not write Game.ini."), std::string::npos) << err;
+  EXPECT_EQ(std::filesystem::file_size(ini), size);
+  EXPECT_EQ(ReadFileText(ini).rfind("[DEFAULT]\r\nFrameSkip=2\r\n", 0), 0u);
+}
+
 TEST_F(GameIni, FailedWriteKeepsTheOldFileAndSaysSo) {
   TempFolder game;
   ExeFolder = game.str() + "/";
