@@ -164,6 +164,22 @@ TEST_F(UpdateTest, MouseOverPlainTurnedAndFreeTransformedPictures) {
   EXPECT_EQ(Picture(1).GetProperty(8), 0);
 }
 
+// A finished turn rests at its target angle: the box is upright again, and a
+// point in its corner is over it.
+TEST_F(UpdateTest, MouseOverAPictureWhoseTurnHasFinished) {
+  GameInfo.shorts[GIS_BehaviourVersion] = 230;
+  Game_Picture& p = Shown(1, 100, 100);  // (100, 100)-(140, 120)
+  p.Move(100, 100, 1, 255, 0, 0, 100, 100, 900, NEUTRAL, 0, false);
+  p.Update();
+  p.Move(100, 100, 1, 255, 0, 10, 100, 100, 0, NEUTRAL, 0, false);
+  for (int i = 0; i < 11; ++i) p.Update();
+  ASSERT_EQ(p.framesRemaining, -1);
+  ASSERT_EQ(p.angleStart, 900);
+  GameInput.mouseX = 139;
+  GameInput.mouseY = 119;
+  EXPECT_EQ(p.GetProperty(8), 1);
+}
+
 TEST_F(UpdateTest, PictureText) {
   Shown(3);
   Game_Picture& text = Picture(7);
