@@ -222,7 +222,7 @@ void Game_Picture::ShowImage(int32_t columnsArg, int32_t rowsArg, int32_t x, int
   if (delay >= 1) {
     delayedNumberRows.push_back({delay, kind, columnsArg, rowsArg, x, y, pattern, opacity, flags, duration, zoomX,
                                  zoomY, angle, anchorArg, colour, relative != 0 ? 1 : 0});
-    delayedTextRows.push_back({name});
+    delayedTextRows.push_back(PictureDelayedTextRow(*this, name, 0));
     return;
   }
   erased = hidden = erasing = false;

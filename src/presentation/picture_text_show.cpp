@@ -19,7 +19,7 @@ void Game_Picture::ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opaci
   if (delay >= 1) {
     delayedNumberRows.push_back({delay, PICTURE_KIND_TEXT, x, y, pattern, opacity, flags, duration, zoomX, zoomY, angle,
                                  anchorArg, colour, relative != 0 ? 1 : 0});
-    delayedTextRows.push_back({tokenText});
+    delayedTextRows.push_back(PictureDelayedTextRow(*this, tokenText, 0));
     return;
   }
   erased = hidden = erasing = false;
