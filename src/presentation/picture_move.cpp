@@ -52,7 +52,8 @@ void Game_Picture::SetMoveTargets(int32_t pattern, int32_t opacity, int32_t blen
     zoomYTarget = zoomY;
   }
   if (angle != PICTURE_KEEP_VALUE) angleTarget = angle;
-  if (stringPicture) MeasureText();
+  // Only the size: the reveal goes on at the speed its show set.
+  if (stringPicture) text.Measure(&patternWidth, &patternHeight);
 }
 
 bool Game_Picture::PatternTargetFits() {

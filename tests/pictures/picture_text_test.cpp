@@ -48,6 +48,22 @@ TEST_F(TextTest, ADelayedStringShowQueuesItsRow) {
   EXPECT_FALSE(p.stringPicture);
 }
 
+// A move measures the text for its new size and leaves the reveal as the show
+// set it going.
+TEST_F(TextTest, AMoveKeepsTheRevealSpeedOfTheShow) {
+  GameScreen.pictureTextSpeed = 30;
+  Game_Picture p;
+  ShowString(p, "Slowly now", 0, 0);
+  GameScreen.pictureTextSpeed = 1000000;
+  p.previousPatternWidth = 0;
+  p.Move(50, 0, 1, 255, 0, 10, 100, 100, 0, NEUTRAL, 0, false);
+  EXPECT_EQ(p.text.revealSpeed, 30.0);
+  EXPECT_GT(p.patternWidth, 0);
+  EXPECT_EQ(p.previousPatternWidth, 0);
+  p.Update();
+  EXPECT_LT(p.text.revealPosition, 2.0);
+}
+
 TEST_F(TextTest, ATurnedStringTurnsAboutItsBoxCentre) {
   struct Case {
     int32_t anchor, angle;
