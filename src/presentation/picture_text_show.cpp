@@ -48,7 +48,8 @@ void Game_Picture::ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opaci
   handle = 0;
 
   StepElapsed();
-  TakeCurrentValuesAsStarts(false);
+  // A free-transformed picture stays one: its corners go on from where they are shown.
+  TakeCurrentValuesAsStarts(freeTransform);
   xTarget = relative ? xStart + x : x;
   yTarget = relative ? yStart + y : y;
   SetCommonTargets(pattern, opacity, blend, colour);
