@@ -302,6 +302,10 @@ class Game_Picture {
 // The PictureWatch line of a command on this picture (kind 0 show, 1 move,
 // 2 erase); "" unless the debug window is open and the picture is watched.
 std::string LogPictureWatch(const Game_Picture& picture, int32_t kind);
+// The text row of a queued command: its file name or text, then, in test
+// play while the debug window is open, the watch line of the place that
+// issued it, logged when the command runs.
+std::vector<std::string> PictureDelayedTextRow(const Game_Picture& picture, std::string text, int32_t watchKind);
 
 // The anchor offset of anchor `a` for patterns of w x h (integer halves).
 void PictureAnchorOffset(int32_t a, int32_t w, int32_t h, int32_t* ox, int32_t* oy);

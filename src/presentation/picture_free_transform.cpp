@@ -22,7 +22,7 @@ void Game_Picture::ShowFreeTransform(int32_t columnsArg, int32_t rowsArg, const 
     for (int32_t v : {pattern, opacity, flags, duration, zoomX, zoomY, angle, anchorArg, colour, relative != 0 ? 1 : 0})
       row.push_back(v);
     delayedNumberRows.push_back(std::move(row));
-    delayedTextRows.push_back({name});
+    delayedTextRows.push_back(PictureDelayedTextRow(*this, name, 0));
     return;
   }
   erased = hidden = erasing = false;

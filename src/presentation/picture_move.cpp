@@ -13,13 +13,9 @@
 
 namespace {
 
-// A queued command: the row waits with its delay and the watch line of the
-// place that issued it.
 void Queue(Game_Picture& p, std::vector<int32_t> row, int32_t watchKind) {
   p.delayedNumberRows.push_back(std::move(row));
-  std::vector<std::string> text{""};
-  if (TestPlayMode == 1 && DebugWindowOpen) text.push_back(LogPictureWatch(p, watchKind));
-  p.delayedTextRows.push_back(std::move(text));
+  p.delayedTextRows.push_back(PictureDelayedTextRow(p, "", watchKind));
 }
 
 // Anchor factors (fx, fy) of anchors 0 to 6.
@@ -32,6 +28,12 @@ void AnchorFactors(int32_t a, double* fx, double* fy) {
 }
 
 }  // namespace
+
+std::vector<std::string> PictureDelayedTextRow(const Game_Picture& p, std::string text, int32_t watchKind) {
+  std::vector<std::string> row{std::move(text)};
+  if (TestPlayMode == 1 && DebugWindowOpen) row.push_back(LogPictureWatch(p, watchKind));
+  return row;
+}
 
 void Game_Picture::TakeMoveStarts() {
   const int32_t r = framesRemaining, l = std::max(transitionLength, 1);
@@ -50,7 +52,8 @@ void Game_Picture::SetMoveTargets(int32_t pattern, int32_t opacity, int32_t blen
     zoomYTarget = zoomY;
   }
   if (angle != PICTURE_KEEP_VALUE) angleTarget = angle;
-  if (stringPicture) MeasureText();
+  // Only the size: the reveal goes on at the speed its show set.
+  if (stringPicture) text.Measure(&patternWidth, &patternHeight);
 }
 
 bool Game_Picture::PatternTargetFits() {

@@ -19,11 +19,9 @@
 
 namespace {
 
-// A channel of the packed colour argument (0..200 %) as an offset -254..254.
-int32_t ColourOffset(int32_t colour, int shift) {
-  const int percent = (colour >> shift) & 0xFF;
-  return static_cast<int32_t>((percent - 100) * 2.55);
-}
+// A channel percentage (0..200 for the colours a game gives) as an offset
+// -254..254.
+int32_t ColourOffset(int32_t percent) { return static_cast<int32_t>((percent - 100) * 2.55); }
 
 // The value shown now of a transition, at r of l frames.
 double Interpolate(double target, double start, int32_t r, int32_t l) { return target + (start - target) * r / l; }
@@ -82,7 +80,9 @@ bool PictureDivisionRefused(int32_t id, int32_t* columns, int32_t* rows) {
 int32_t PictureOffsetArgument(int32_t v, int32_t d) { return SaturateInt32(static_cast<int64_t>(v) + d); }
 
 std::array<int32_t, 3> PictureColourOffsets(int32_t colour) {
-  return {ColourOffset(colour, 16), ColourOffset(colour, 8), ColourOffset(colour, 0)};
+  // Quotient and remainders of the signed value, so a channel outside
+  // 0..255 reads as the game's own arithmetic reads it.
+  return {ColourOffset(colour / 65536), ColourOffset(colour % 65536 / 256), ColourOffset(colour % 256)};
 }
 
 void PictureScrollLink(bool* linked, int32_t flags, int32_t relative, int32_t* dx, int32_t* dy) {
@@ -222,7 +222,7 @@ void Game_Picture::ShowImage(int32_t columnsArg, int32_t rowsArg, int32_t x, int
   if (delay >= 1) {
     delayedNumberRows.push_back({delay, kind, columnsArg, rowsArg, x, y, pattern, opacity, flags, duration, zoomX,
                                  zoomY, angle, anchorArg, colour, relative != 0 ? 1 : 0});
-    delayedTextRows.push_back({name});
+    delayedTextRows.push_back(PictureDelayedTextRow(*this, name, 0));
     return;
   }
   erased = hidden = erasing = false;

@@ -19,7 +19,7 @@ void Game_Picture::ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opaci
   if (delay >= 1) {
     delayedNumberRows.push_back({delay, PICTURE_KIND_TEXT, x, y, pattern, opacity, flags, duration, zoomX, zoomY, angle,
                                  anchorArg, colour, relative != 0 ? 1 : 0});
-    delayedTextRows.push_back({tokenText});
+    delayedTextRows.push_back(PictureDelayedTextRow(*this, tokenText, 0));
     return;
   }
   erased = hidden = erasing = false;
@@ -48,7 +48,8 @@ void Game_Picture::ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opaci
   handle = 0;
 
   StepElapsed();
-  TakeCurrentValuesAsStarts(false);
+  // A free-transformed picture stays one: its corners go on from where they are shown.
+  TakeCurrentValuesAsStarts(freeTransform);
   xTarget = relative ? xStart + x : x;
   yTarget = relative ? yStart + y : y;
   SetCommonTargets(pattern, opacity, blend, colour);

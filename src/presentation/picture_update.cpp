@@ -207,7 +207,7 @@ void UpdatePictures() {
 
 bool Game_Picture::MouseIsOver() {
   Draw(false);
-  const int32_t r = framesRemaining, l = std::max(transitionLength, 1);
+  const int32_t r = std::max(0, framesRemaining), l = std::max(transitionLength, 1);
   const int32_t angleShown = InterpolateInt(angleTarget, angleStart, r, l);
   const int64_t angleOffset = PictureEffectValue(effect[PEFFECT_ANGLE_TARGET], effect[PEFFECT_ANGLE_START],
                                                 effect[PEFFECT_ANGLE_LEFT], effect[PEFFECT_ANGLE_TOTAL]);

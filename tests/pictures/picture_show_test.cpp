@@ -29,6 +29,9 @@ TEST_F(ShowTest, ColourArgumentsBecomeOffsets) {
       {6579300, {0, 0, 0}},         // 100 %
       {0, {-254, -254, -254}},
       {150 * 65536 + 101 * 256 + 50, {127, 2, -127}},
+      // Outside 0..200 the channels are the signed quotient and remainders.
+      {2 * 16777216 + 100 * 65536 + 100 * 256 + 100, {1305, 0, 0}},
+      {-16777217, {-907, -254, -257}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colour);
@@ -39,7 +42,7 @@ TEST_F(ShowTest, ColourArgumentsBecomeOffsets) {
   }
   Show keep{.colour = PICTURE_KEEP_COLOUR | 13158600, .name = "a.png"};
   keep.On(p_);
-  EXPECT_EQ(p_.colourTarget, cases[3].offsets);
+  EXPECT_EQ(p_.colourTarget, std::end(cases)[-1].offsets);
 }
 
 TEST_F(ShowTest, KeepValuesLeaveTheirTargets) {

@@ -48,6 +48,39 @@ TEST_F(TextTest, ADelayedStringShowQueuesItsRow) {
   EXPECT_FALSE(p.stringPicture);
 }
 
+// A move measures the text for its new size and leaves the reveal as the show
+// set it going.
+TEST_F(TextTest, AMoveKeepsTheRevealSpeedOfTheShow) {
+  GameScreen.pictureTextSpeed = 30;
+  Game_Picture p;
+  ShowString(p, "Slowly now", 0, 0);
+  GameScreen.pictureTextSpeed = 1000000;
+  p.previousPatternWidth = 0;
+  p.Move(50, 0, 1, 255, 0, 10, 100, 100, 0, NEUTRAL, 0, false);
+  EXPECT_EQ(p.text.revealSpeed, 30.0);
+  EXPECT_GT(p.patternWidth, 0);
+  EXPECT_EQ(p.previousPatternWidth, 0);
+  p.Update();
+  EXPECT_LT(p.text.revealPosition, 2.0);
+}
+
+// A string show leaves free-transform mode as it is; the corners of a running
+// corner move go on from where they are shown, not from their old starts.
+TEST_F(TextTest, AStringShowOnAFreeTransformedPictureKeepsItsCornersInPlace) {
+  Image("a.png", 8, 8);
+  Game_Picture p;
+  p.ShowFreeTransform(1, 1, {0, 0, 8, 0, 0, 8, 8, 8}, 1, 255, 0, 0, 100, 100, 0, 0, NEUTRAL, 0, 0,
+                      PICTURE_KIND_FREE_TRANSFORM, "a.png");
+  p.Update();
+  p.MoveFreeTransform({100, 0, 108, 0, 100, 8, 108, 8}, 1, 255, 0, 10, 100, 100, 0, NEUTRAL, 0, false);
+  for (int i = 0; i < 5; ++i) p.Update();
+  ASSERT_EQ(p.GetProperty(13), 50);
+  ShowString(p, "Corners", 0, 0, 10);
+  EXPECT_TRUE(p.freeTransform);
+  EXPECT_EQ(p.GetProperty(13), 60);  // the show steps the running move once
+  EXPECT_EQ(p.GetProperty(19), 68);
+}
+
 TEST_F(TextTest, ATurnedStringTurnsAboutItsBoxCentre) {
   struct Case {
     int32_t anchor, angle;

@@ -164,6 +164,22 @@ TEST_F(UpdateTest, MouseOverPlainTurnedAndFreeTransformedPictures) {
   EXPECT_EQ(Picture(1).GetProperty(8), 0);
 }
 
+// A finished turn rests at its target angle: the box is upright again, and a
+// point in its corner is over it.
+TEST_F(UpdateTest, MouseOverAPictureWhoseTurnHasFinished) {
+  GameInfo.shorts[GIS_BehaviourVersion] = 230;
+  Game_Picture& p = Shown(1, 100, 100);  // (100, 100)-(140, 120)
+  p.Move(100, 100, 1, 255, 0, 0, 100, 100, 900, NEUTRAL, 0, false);
+  p.Update();
+  p.Move(100, 100, 1, 255, 0, 10, 100, 100, 0, NEUTRAL, 0, false);
+  for (int i = 0; i < 11; ++i) p.Update();
+  ASSERT_EQ(p.framesRemaining, -1);
+  ASSERT_EQ(p.angleStart, 900);
+  GameInput.mouseX = 139;
+  GameInput.mouseY = 119;
+  EXPECT_EQ(p.GetProperty(8), 1);
+}
+
 TEST_F(UpdateTest, PictureText) {
   Shown(3);
   Game_Picture& text = Picture(7);
@@ -197,6 +213,44 @@ TEST_F(UpdateTest, WatchedPicturesLogTheirDelayedCommandsWhenTheyRun) {
   p.Update();
   EXPECT_GT(GameErrorContext.debugLog.size(), before + 20);
   EXPECT_TRUE(p.delayedTextRows.empty());
+  ResetDebugText();
+}
+
+TEST_F(UpdateTest, WatchedPicturesLogTheirDelayedShowsWhenTheyRun) {
+  TestPlayMode = 1;
+  DebugWindowOpen = true;
+  WatchedPictures.insert(12);
+  GameErrorContext.mapEventId = 4;
+  GameErrorContext.line = 9;
+  const std::string line =
+      "# PictureWatch=> 12 <New/D>\r\n     -->[MapEv4/" + FormatReportLine(TranslateText("%d行]"), 9);
+  struct Case {
+    const char* kind;
+    void (*queue)(Game_Picture&);
+    std::string text;
+  };
+  const Case cases[] = {
+      {"image", [](Game_Picture& p) { Show{.delay = 1, .name = "a.png"}.On(p); }, "a.png"},
+      {"corners",
+       [](Game_Picture& p) {
+         p.ShowFreeTransform(1, 1, {0, 0, 9, 0, 0, 9, 9, 9}, 1, 255, 0, 0, 100, 100, 0, 0, NEUTRAL, 1, 0,
+                             PICTURE_KIND_FREE_TRANSFORM, "a.png");
+       },
+       "a.png"},
+      {"string", [](Game_Picture& p) { p.ShowText(0, 0, 1, 255, 0, 0, 100, 100, 0, 0, NEUTRAL, 1, 0, "hi"); }, "hi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Game_Picture& p = Picture(12);
+    c.queue(p);
+    ASSERT_EQ(p.delayedTextRows.size(), 1u);
+    EXPECT_EQ(p.delayedTextRows[0], (std::vector<std::string>{c.text, line}));
+    const size_t before = GameErrorContext.debugLog.size();
+    p.Update();
+    p.Update();
+    EXPECT_TRUE(p.delayedTextRows.empty());
+    EXPECT_NE(GameErrorContext.debugLog.find("<New/D>", before), std::string::npos);
+  }
   ResetDebugText();
 }
 
