@@ -183,14 +183,17 @@ int DisplayToken(int32_t kind, int32_t n, int& value) {
                          FormatInt(TranslateText("指定色 > %d"), n));
       value = std::clamp(n, 0, 9999);
       return TEXT_CODE_COLOR;
-    case 102:
-      // The font type is the one number the range report does not limit in
-      // the original form; stored as is, extreme values would put a NUL, a
-      // marker or a carriage return into the token. The drawer reads 0..3
-      // only, so the value is limited to that after the report.
+    case 102: {
+      // The font type is the one number the range report does not limit: the
+      // token carries n + 14 modulo 256 and the drawer reads that byte as a
+      // signed number minus 14, limited to 0..3 (so 200 draws font 0, not 3).
+      // Bytes below 14 (among them a NUL, a marker, a line feed and a
+      // carriage return) all read as font 0, so they are written as font 0.
       if (n < 0 || n > 3) ShowErrorOverlay(1, TranslateText("エラー：\\fontの[ ]内の値が0～3の範囲を超えています"), "", "");
-      value = std::clamp(n, 0, 3);
+      const int byte = static_cast<int>((static_cast<uint32_t>(n) + TEXT_TOKEN_DIGIT_OFFSET) & 0xFFu);
+      value = byte < TEXT_TOKEN_DIGIT_OFFSET ? 0 : byte - TEXT_TOKEN_DIGIT_OFFSET;
       return TEXT_CODE_FONT_TYPE;
+    }
     case 103: value = std::clamp(n, 2, 999); return TEXT_CODE_FONT_SIZE;
     case 104: {
       // At most the screen width, and never more than two digits can carry.

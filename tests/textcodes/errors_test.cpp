@@ -90,7 +90,7 @@ TEST_F(TextCodeErrorsTest, RangeReports) {
        "\x01\x06\x02\x10\x2a\x1d\x01"},
       {"\\c[9999]", {}, "\x01\x06\x02\x10\x2a\x1d\x01"},
       {"\\c[-5]", {}, "\x01\x06\x02\x0e\x0e\x0e\x01"},
-      {"\\font[4]", {{"エラー：\\fontの[ ]内の値が0～3の範囲を超えています", "", ""}}, "\x01\x04\x11\x11\x01"},
+      {"\\font[4]", {{"エラー：\\fontの[ ]内の値が0～3の範囲を超えています", "", ""}}, "\x01\x04\x11\x12\x01"},
       {"\\font[-1]", {{"エラー：\\fontの[ ]内の値が0～3の範囲を超えています", "", ""}}, "\x01\x04\x11\x0e\x01"},
       {"\\font[3]", {}, "\x01\x04\x11\x11\x01"},
       // Outside test play the narrowing range is not reported.

@@ -49,8 +49,16 @@ const TokenCase kTokenCases[] = {
     {"\\!", "\x01\x02\x0f" ""},
     {"\\^", "\x01\x02\x10" ""},
     {"\\font[2]", "\x01\x04\x11\x10\x01" ""},
-    {"\\font[-13]", "\x01\x04\x11\x0e\x01" ""},  // would be a marker byte: limited to 0
-    {"\\font[9]", "\x01\x04\x11\x11\x01" ""},
+    // The font type keeps n + 14 modulo 256, which the drawer limits to 0..3
+    // (200 is a negative byte: font 0); a byte below 14, a control byte such
+    // as a marker or a line feed, is written as font 0, which it reads as.
+    {"\\font[9]", "\x01\x04\x11\x17\x01" ""},
+    {"\\font[200]", "\x01\x04\x11\xd6\x01" ""},
+    {"\\font[-13]", "\x01\x04\x11\x0e\x01" ""},
+    {"\\font[242]", "\x01\x04\x11\x0e\x01" ""},
+    {"\\font[-1]", "\x01\x04\x11\x0e\x01" ""},
+    {"\\font[-4]", "\x01\x04\x11\x0e\x01" ""},
+    {"\\font[-200]", "\x01\x04\x11\x46\x01" ""},
     {"\\space[5]", "\x01\x04\x12\x1d\x3b" ""},
     {"\\space[-2000]", "\x01\x04\x12\x0e\x0e" ""},
     {"\\space[2000]", "\x01\x04\x12\x2d\x1e" ""},
