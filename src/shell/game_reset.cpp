@@ -87,7 +87,7 @@ void ReplaceGameStateRecords() {
   GameMap = map;  // the common-event runners go with it
   Game_PictureList pictures;
   GamePictureList = pictures;
-  ResetInputState();
+  ResetInputAtTitlePoint();
   GameVariables.systemRecord = ScreenRecordHandle(GameScreen);
 }
 

@@ -398,6 +398,27 @@ void Game_Input::SampleFrom(const KitInputState& devices, bool active) {
 
 void ResetInputState() { GameInput = Game_Input(); }
 
+void ResetInputAtTitlePoint() {
+  Game_Input& in = GameInput;
+  in.mouseX = in.mouseY = in.mouseWheel = in.mouseMoveX = in.mouseMoveY = 0;
+  in.up = in.down = in.left = in.right = 0;
+  in.vertical = in.horizontal = in.direction8 = in.direction4 = 0;
+  in.vertical8Repeat = in.horizontalRepeat = in.direction8Repeat = in.direction4Repeat = 0;
+  std::memset(in.keys, 0, sizeof in.keys);
+  std::memset(in.previousKeys, 0, sizeof in.previousKeys);
+  std::memset(in.rawKeys, 0, sizeof in.rawKeys);
+  in.Clear();
+  std::memset(in.keyEnabled, 1, sizeof in.keyEnabled);
+  in.decideEnabled = in.cancelEnabled = in.subEnabled = 1;
+  in.upEnabled = in.downEnabled = in.leftEnabled = in.rightEnabled = 1;
+  in.mouseEnabled = in.padEnabled = 1;
+  in.playerDecideEnabled = in.playerCancelEnabled = in.playerSubEnabled = 1;
+  in.playerUpEnabled = in.playerDownEnabled = in.playerLeftEnabled = in.playerRightEnabled = 1;
+  in.povTrust = 1;
+  in.rawPov = in.pov = in.lastCardinalPov = -1;
+  in.stickX = in.stickY = in.rightStickX = in.rightStickY = 0;
+}
+
 int PadMaskOfCode(int code) {
   if (code >= 301 && code <= 317) return 0x10 << (code - 301);
   if (code == 318) return PadMaskOfCode(307);

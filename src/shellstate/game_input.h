@@ -125,10 +125,13 @@ struct Game_Input {
 
 extern Game_Input GameInput;
 
-// Mouse and direction values 0, key tables cleared, overrides cleared, every
-// key and input enabled, POV-trust 1, POV values -1. Run at program load and
-// at each title point.
+// The input state of program load: everything as a fresh Game_Input.
 void ResetInputState();
+// At each title point: mouse and direction values 0, key tables cleared,
+// overrides cleared, every key and input enabled, POV-trust 1, POV values -1,
+// stick values 0. What else the devices held stays, so that a key held
+// through the reset (F12, which asked for it) is not pressed anew.
+void ResetInputAtTitlePoint();
 
 // The pad mask of a pad code: 301 -> 0x10 doubling to 317 -> 0x100000; 318 and
 // 319 repeat 307 and 310; 320 -> 0x400000. 0 for any other code.

@@ -356,6 +356,24 @@ TEST_F(InputTest, FunctionKeysAndModifiers) {
   EXPECT_EQ(in.functionHeld[11], 0);
 }
 
+TEST_F(InputTest, TheTitlePointResetKeepsAHeldFunctionKeyFromPressingAgain) {
+  Game_Input& in = GameInput;
+  Sample(Keys({88, kUp}));  // F12 asks for the reset; up is held
+  ASSERT_EQ(in.functionPressed[12], 1);
+  in.decideEnabled = in.playerUpEnabled = in.keyEnabled[30] = 0;
+  in.forcedMouseX = 5;
+  ResetInputAtTitlePoint();
+  EXPECT_EQ(in.direction8, 0);
+  EXPECT_EQ(in.keys[88], 0);
+  EXPECT_TRUE(in.decideEnabled && in.playerUpEnabled && in.keyEnabled[30]);
+  EXPECT_EQ(in.forcedMouseX, -1000);
+  EXPECT_EQ(in.pov, -1);
+  for (int frame = 0; frame < 3; ++frame) {
+    Sample(Keys({88}));
+    EXPECT_EQ(in.functionPressed[12], 0) << "frame " << frame;
+  }
+}
+
 TEST_F(InputTest, KeyCodeNames) {
   const struct {
     int key;
