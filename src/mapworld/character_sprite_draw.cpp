@@ -241,7 +241,9 @@ void DrawBushCutParts(const std::vector<SheetPart>& parts, int32_t col, int32_t 
                       int32_t opacity, const Placement& place, const Tint& tint) {
   if (tint.active) SetTintBrightness(tint, 255);
   DrawBushParts(parts, col, row, true, place);
-  if (IsKnownBlend(blendMode)) SetDrawBlend(blendMode + 1, opacity);
+  // Every mode, known or not, sets the mode one above it: an unknown one
+  // does not keep the lower part's blend for the upper part.
+  SetDrawBlend(blendMode + 1, opacity);
   DrawBushParts(parts, col, row, false, place);
   if (!tint.active) return;
   SetDrawBlend(2, 255);

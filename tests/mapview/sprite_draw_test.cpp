@@ -110,6 +110,33 @@ TEST_F(SpriteDrawTest, BushCutDrawsTheLowerHalfTileAtAThird) {
   EXPECT_EQ(BackPixel(80, 95), 0u) << "flown one pixel up: the cell ends a row higher";
 }
 
+TEST_F(SpriteDrawTest, BushUpperPartDrawsInTheModeAfterTheSpritesOwn) {
+  // The lower part keeps whatever blend the sprite left in force; the upper
+  // part always sets the platform mode one above the sprite's blend mode.
+  struct Case {
+    const char* name;
+    int16_t blend;
+    uint32_t upper, lower;
+  };
+  const uint32_t c = Cell(2);
+  const std::vector<Case> cases = {
+      {"normal", 0, c, Faded(c, 85)},
+      {"additive", 1, c, Faded(c, 85)},
+      {"unknown -1: the lower part as before, the upper part plain", -1, c, Faded(c, 7)},
+      {"unknown 4: the lower part as before, the upper part in mode 5", 4, c, Faded(c, 7)},
+  };
+  GameMap.SetTile(0, 2, 2, 1);
+  GameMap.flagWords[MAP_TILE_FLAG_OFFSET + 1] = TILE_BUSH;
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Hero().blendMode = tc.blend;
+    SetDrawBlend(1, 7);
+    DrawHero();
+    EXPECT_EQ(BackPixel(80, 70), tc.upper);
+    EXPECT_EQ(BackPixel(80, 85), tc.lower);
+  }
+}
+
 TEST_F(SpriteDrawTest, BushCellShorterThanHalfATile) {
   // 8-pixel cells: no upper part; the lower cut is kept inside the sheet.
   Sheet("tiny.png", 3, 4, 8, 8, 2);
