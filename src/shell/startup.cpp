@@ -266,6 +266,8 @@ void ApplySettingsFile(int desktopDepth, FolderHold* startLock) {
     ini.WindowModeFlag = 1;
     ChangeWindowMode(1);
     const std::string caption = TranslateText("起動中です、初期化処理を行っています");
+    // Only the "Game.ini" way is named: the editor's separate Config program,
+    // the other way offered on Windows, does not exist here.
     ShowKitMessageBox(
         TranslateText("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、\r\n"
                       "ゲームフォルダの「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替えてください。"),
