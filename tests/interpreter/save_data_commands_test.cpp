@@ -6,6 +6,7 @@
 
 #include "gamedata/game_paths.h"
 #include "interpreter_fixture.h"
+#include "platform/regular_file.h"
 #include "savedata/live_load.h"
 #include "savedata/save_store.h"
 
@@ -83,6 +84,25 @@ TEST_F(SaveDataCommands, NamesOutsideTheGameFolderAreReportedAndNothingMoves) {
   }
   EXPECT_FALSE(fs::exists(fs::current_path().parent_path() / up));
   EXPECT_TRUE(fs::is_empty("Save"));
+}
+
+// A name that passes the text test but leads outside through a link neither
+// writes there nor loads from there.
+TEST_F(SaveDataCommands, LinksOutOfTheGameFolderReachNothing) {
+  const TempFolder outside;
+  outside.Write("Out.sav", "not a save");
+  fs::create_directory_symlink(outside.path(), "Out");
+  fs::create_symlink(outside.path() / "Out.sav", "Save/Linked.sav");
+  for (const char* name : {"Out/Slot.sav", "Save/Linked.sav", "Out/Out.sav"}) {
+    SCOPED_TRACE(name);
+    RunWithStrings({Cmd(CMD_LOAD_GAME, {0, S}), Cmd(CMD_WRITE_SAVE_VARIABLE, {5, S, V}), Cmd(CMD_LOAD_GAME, {1, S})},
+                   {name});
+    EXPECT_FALSE(ApplyPendingLiveLoad());
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(outside.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Out.sav"});
+  EXPECT_EQ(ReadFileText(outside.path() / "Out.sav"), "not a save");
 }
 
 TEST_F(SaveDataCommands, AParallelEventMayNotLoad) {
