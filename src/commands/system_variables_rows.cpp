@@ -210,6 +210,10 @@ int64_t FitPercent() {
 }
 void WriteWindowScale(const Ctx&, int32_t v) {
   const int64_t s = std::min(std::max<int64_t>(v, 25), FitPercent());
+  // A scale is a window's: a virtual full screen is restored first, and with
+  // it screen mode 138 reads a window again.
+  MainWindowMaximised = 0;
+  RestoreMainWindow();
   // Set twice so the window is resized even when the scale does not change.
   SetWindowStyleKind(7);
   SetWindowScale(s / 100.0 + 0.01, -1);

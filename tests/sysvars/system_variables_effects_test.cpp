@@ -81,6 +81,16 @@ TEST_F(SystemVariableEffects, ScreenModesMoveTheWindow) {
   }
 }
 
+// A window scale is set on a window: a virtual full screen is left for it.
+TEST_F(SystemVariableEffects, WindowScaleRestoresAVirtualFullScreen) {
+  Write(138, 1);
+  ASSERT_TRUE(IsMainWindowMaximised());
+  Write(137, 100);
+  EXPECT_EQ(Read(138), 0);
+  EXPECT_FALSE(IsMainWindowMaximised());
+  EXPECT_EQ(Read(137), 100);
+}
+
 TEST_F(SystemVariableEffects, BackToAWindowAtScaleOneKeepsItsTopOnTheDesktop) {
   SetWindowScale(1.5, -1);
   Write(138, 2);
