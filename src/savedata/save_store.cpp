@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "gamedata/ascii_case.h"
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
 #include "gamedata/game_folder_access.h"
+#include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/variable_ids.h"
 #include "messages/messages.h"
@@ -56,7 +59,11 @@ std::string FormSaveFileName(int32_t slot, const std::string& nameText) {
 }
 
 std::string FormSaveFilePath(int32_t slot, const std::string& nameText) {
-  return ExeFolder + FormSaveFileName(slot, nameText);
+  const std::string name = FormSaveFileName(slot, nameText);
+  const std::optional<std::string> normal = NormaliseRelativePath(name);
+  // A name the game-file layer refuses opens nothing: its own key, as given.
+  if (!normal || normal->empty()) return ExeFolder + name;
+  return GameSaveStore.keyOfFoldedName.emplace(LowerAsciiText(*normal), ExeFolder + name).first->second;
 }
 
 std::string SaveFileNameOfPath(const std::string& path) {

@@ -76,6 +76,8 @@ class Game_SaveStore {
   std::map<std::string, bool> missing;
   std::string currentFileName;
   std::map<std::string, int32_t> pending;
+  // The key each file is known by, under its name folded (see FormSaveFilePath).
+  std::map<std::string, std::string> keyOfFoldedName;
 
  private:
   // Gives the path's snapshot fresh parts for a write into a file that is
@@ -91,7 +93,11 @@ constexpr const char* SAVE_DEFAULT_NAME = "Save/SaveData";
 // The file name of a slot: the name text and the slot with at least two
 // digits and ".sav"; slot 0: the name text itself.
 std::string FormSaveFileName(int32_t slot, const std::string& nameText);
-// The program folder followed by the file name: the store's key.
+// The program folder followed by the file name: the store's key. Names that
+// differ only in "\" against "/", empty or "." components or ASCII letter
+// case open one file, so they share the key of the spelling that named the
+// file first: with two keys, the later of two pending writes would replace
+// the file the earlier one wrote, and reads would miss writes.
 std::string FormSaveFilePath(int32_t slot, const std::string& nameText);
 // The file name again from a key (the program folder at its start removed).
 std::string SaveFileNameOfPath(const std::string& path);

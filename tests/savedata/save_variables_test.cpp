@@ -48,6 +48,19 @@ TEST_F(SaveVariables, WriteIntoAMissingFileMakesItThenWritesItWhole) {
   EXPECT_EQ(GameVariables.GetNumber(kVar0 + 4), 0);
 }
 
+TEST_F(SaveVariables, NamesOfOneFileShareItsWrites) {
+  // Each spelling opens Save/SaveData03.sav: one pending file, no write lost.
+  const std::string names[] = {"Save/SaveData", "Save\\SaveData", "save/savedata", "Save//./SaveData"};
+  for (int i = 0; i < 4; ++i) GameSaveStore.WriteSavedNumber(3, kVar0 + i, 10 + i, names[i]);
+  EXPECT_EQ(GameSaveStore.pending.size(), 1u);
+  FlushPendingSaveFiles();
+  GameSaveStore = Game_SaveStore();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, kVar0 + i, kName), 10 + i) << names[i];
+    EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, kVar0 + i, names[3 - i]), 10 + i) << names[3 - i];
+  }
+}
+
 TEST_F(SaveVariables, RefusedSlotsAndIds) {
   const struct {
     const char* what;
