@@ -47,6 +47,16 @@ bool FileUnreadable(const std::string& fileName) {
   return !ReadWholeGameFile(fileName, bytes);
 }
 
+// A file cut short before its end mark may still hold a whole game: before a
+// fresh game is written over it, it is moved aside as a damaged file is. One
+// no longer than a header holds nothing to keep. False when it had to be
+// kept and could not be moved.
+bool MoveCutShortFileAside(const std::string& fileName) {
+  struct stat st;
+  if (!StatGameFolderEntry(fileName, &st) || st.st_size <= SAVE_HEADER_SIZE) return true;
+  return MoveSaveFileAside(fileName, ".broken").has_value();
+}
+
 bool g_flushing = false;
 
 }  // namespace
@@ -101,8 +111,9 @@ bool Game_SaveStore::PrepareWriteAccess(const std::string& path) {
   if (loaded.count(path) && loaded[path]) return true;
   const std::string fileName = SaveFileNameOfPath(path);
   // A file that is there but cannot be read is never replaced by a fresh
-  // game; a short or refused one (moved aside when damaged) is.
-  const bool unreadable = FileUnreadable(fileName);
+  // game; a refused one (moved aside when damaged) or one cut short (moved
+  // aside here, unless it holds no more than a header) is.
+  const bool unreadable = FileUnreadable(fileName) || !MoveCutShortFileAside(fileName);
   if (!unreadable) {
     SlotFor(path) = Game_SaveSlot();
     if (FileExists(fileName)) return true;

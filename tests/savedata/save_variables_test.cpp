@@ -140,13 +140,28 @@ TEST_F(SaveVariables, DamagedFileIsMovedAsideAndAFreshGameTakesTheWrite) {
   EXPECT_EQ(GameSaveStore.ReadSavedNumber(6, kVar0 + 1, kName), 8);
 }
 
-TEST_F(SaveVariables, ShortFileIsReplacedByTheWrite) {
-  Put("Save/SaveData08.sav", {});
-  GameSaveStore.WriteSavedNumber(8, kVar0, 12, kName);
-  EXPECT_TRUE(Reports().empty());
-  FlushPendingSaveFiles();
-  GameSaveStore = Game_SaveStore();
-  EXPECT_EQ(GameSaveStore.ReadSavedNumber(8, kVar0, kName), 12);
+TEST_F(SaveVariables, ShortFileIsReplacedByTheWriteAndKeptBesideWhenItHoldsAGame) {
+  GameVariables.SetNumber(kVar0 + 7, 4321);
+  std::vector<uint8_t> cut = PlainImage();
+  cut.pop_back();  // every section, no end mark
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool keptBeside;
+  } cases[] = {{"empty", {}, false}, {"a header only", std::vector<uint8_t>(20, 0), false}, {"cut short", cut, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("Save/SaveData08.sav.broken"));
+    Put("Save/SaveData08.sav", c.bytes);
+    GameSaveStore = Game_SaveStore();
+    GameSaveStore.WriteSavedNumber(8, kVar0, 12, kName);
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(Exists("Save/SaveData08.sav.broken"), c.keptBeside);
+    if (c.keptBeside) EXPECT_EQ(Bytes("Save/SaveData08.sav.broken"), c.bytes);
+    FlushPendingSaveFiles();
+    GameSaveStore = Game_SaveStore();
+    EXPECT_EQ(GameSaveStore.ReadSavedNumber(8, kVar0, kName), 12);
+  }
 }
 
 // The empty file cannot be made (a file stands where the save folder should
