@@ -149,7 +149,8 @@ bool Transfer(Game_Download& job, int fd) {
   HttpReceiver receiver;
   receiver.onHead = [&](long status, int64_t length) {
     job.httpStatus = static_cast<int32_t>(status);
-    job.total = length < 0 || length > kUnknownTotal ? kUnknownTotal : static_cast<int32_t>(length);
+    // A length no 32-bit count holds reads as no length at all.
+    job.total = length < 0 || length > INT32_MAX ? kUnknownTotal : static_cast<int32_t>(length);
   };
   receiver.onData = [&](const char* bytes, size_t count) {
     const int64_t received = static_cast<int64_t>(job.received) + static_cast<int64_t>(count);

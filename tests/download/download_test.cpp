@@ -126,6 +126,36 @@ TEST_F(Download, AddressEndingInSlashIsIndexHtmAndUnknownLengthIsMinusOne) {
   EXPECT_EQ(PublishedDownload.remaining, 0);
 }
 
+// The announced length is published as it stands, however large; only the
+// no-length mark and a length that no 32-bit value holds read as unknown.
+TEST_F(Download, AnnouncedLengthIsPublishedWhileTheBodyArrives) {
+  struct Case {
+    long long announced;
+    int32_t published;
+  };
+  const Case cases[] = {{150'000'000, 150'000'000}, {100'000'000, -1}, {3'000'000'000LL, -1}};
+  for (const Case& c : cases) {
+    LoopbackHttpServer server([&](const LoopbackRequest&) {
+      LoopbackResponse r = Ok("first bytes");
+      r.announcedLength = c.announced;
+      r.holdUntilReleased = true;
+      r.bytesBeforeHold = 5;
+      return r;
+    });
+    ASSERT_TRUE(StartDownload(FileRequest(server.Url("/big.bin"))));
+    PollDownload();
+    for (int frame = 0; frame < 2000 && PublishedDownload.received == 0; ++frame) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      PollDownload();
+    }
+    EXPECT_EQ(PublishedDownload.received, 5) << c.announced;
+    EXPECT_EQ(PublishedDownload.total, c.published) << c.announced;
+    EXPECT_EQ(PublishedDownload.remaining > 0, c.published > 0) << c.announced;
+    StopDownload();
+    server.Release();
+  }
+}
+
 TEST_F(Download, FailuresLeaveNoFile) {
   LoopbackHttpServer server([](const LoopbackRequest& r) {
     LoopbackResponse response = Ok("gone");

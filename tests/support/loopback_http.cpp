@@ -109,7 +109,9 @@ void LoopbackHttpServer::Answer(int client) {
   request.path = request.headers.substr(space + 1, request.headers.find(' ', space + 1) - space - 1);
   const LoopbackResponse response = answer_(request);
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " X\r\nConnection: close\r\n";
-  if (response.sendLength) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  const long long length = response.announcedLength >= 0 ? response.announcedLength
+                                                         : static_cast<long long>(response.body.size());
+  if (response.sendLength) head += "Content-Length: " + std::to_string(length) + "\r\n";
   std::string message = head + "\r\n" + response.body;
   const size_t early = response.bytesBeforeHold == 0
                            ? 0

@@ -23,6 +23,7 @@ struct LoopbackResponse {
   int status = 200;
   std::string body;
   bool sendLength = true;  // false: no Content-Length; the end of the body is the closed connection
+  long long announcedLength = -1;  // 0 or more: the Content-Length sent in place of the body's own size
   bool holdUntilReleased = false;  // the answer waits for Release() (or the server's end)
   // With holdUntilReleased: the head and this many bytes of the body go out
   // first, so the client is caught in the middle of reading the body.
