@@ -17,6 +17,7 @@
 #include "interpreter/variables.h"
 #include "platform/atomic_file.h"
 #include "platform/kit.h"
+#include "platform/net/http_client.h"
 #include "platform/net/zip_reader.h"
 #include "shell/game_reset.h"
 #include "shellstate/game_download.h"
@@ -103,6 +104,16 @@ TEST_F(Download, FileArrivesWithProgressAndReleasesTheWaiter) {
   EXPECT_EQ(requests[0].method, "GET");
   EXPECT_EQ(requests[0].path, "/files/a.txt?x=1");
   EXPECT_EQ(requests[0].Header("User-Agent"), "VESK RPG EDITOR");
+}
+
+TEST_F(Download, AReceiverThatRunsOutOfMemoryFailsTheTransfer) {
+  LoopbackHttpServer server([](const LoopbackRequest&) { return Ok("hello file"); });
+  HttpRequest request;
+  request.url = server.Url("/a.txt");
+  HttpReceiver receiver;
+  receiver.onData = [](const char*, size_t) -> bool { throw std::bad_alloc(); };
+  const std::atomic<bool> cancel{false};
+  EXPECT_EQ(RunHttpRequest(request, receiver, cancel).outcome, HttpOutcome::kFailed);
 }
 
 // The temporary file is made beside the game's files under a plain name: a

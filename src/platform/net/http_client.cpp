@@ -30,13 +30,20 @@ void SendHead(Transfer& t) {
   if (t.receiver->onHead) t.receiver->onHead(t.status, length < 0 ? -1 : static_cast<int64_t>(length));
 }
 
+// The receiver's calls come from inside the library's C code, which no
+// exception may cross: one thrown (memory for a body held in memory ran out)
+// ends the transfer as a failure instead.
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  SendHead(t);
-  const size_t bytes = size * count;
-  if (t.wrongStatus) return 0;  // an error page is not the file asked for
-  if (bytes > 0 && t.receiver->onData && !t.receiver->onData(data, bytes)) return 0;
-  return bytes;
+  try {
+    auto& t = *static_cast<Transfer*>(user);
+    SendHead(t);
+    const size_t bytes = size * count;
+    if (t.wrongStatus) return 0;  // an error page is not the file asked for
+    if (bytes > 0 && t.receiver->onData && !t.receiver->onData(data, bytes)) return 0;
+    return bytes;
+  } catch (...) {
+    return 0;
+  }
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

@@ -35,7 +35,8 @@ struct HttpReceiver {
   // Once, before the first byte of the body: the status and the announced
   // length (-1 when the answer has none).
   std::function<void(long status, int64_t contentLength)> onHead;
-  // Each piece of the body in order; false stops the transfer (a failure).
+  // Each piece of the body in order; false stops the transfer (a failure),
+  // and so does an exception either call throws.
   std::function<bool(const char* bytes, size_t count)> onData;
 };
 
