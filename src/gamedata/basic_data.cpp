@@ -48,7 +48,8 @@ bool TableFits(int32_t offset, int32_t count, size_t size) {
 }
 
 // The message box of a Game.dat that is not there (when messages are shown);
-// the file is closed either way.
+// the file is closed either way. Here and below the program is named as the
+// player starts it, vesk-game, where the Windows texts named Game.exe.
 void ReportGameInfoMissing(const std::string& path, bool showMessages) {
   if (showMessages) {
     std::string text = FormatMessageText(
