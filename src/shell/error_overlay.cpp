@@ -180,6 +180,8 @@ void RunErrorOverlay(int flushSaves, std::string l1, std::string l2, std::string
   DrawOverlay(l1, l2, l3);
   AppendDebugLog(l1, l2, l3);
   sys.errorText = GameErrorContext.lastErrorText;
+  // The open debug window shows the report while the overlay waits.
+  RefreshDebugWindow();
   // The overlay drew with its own font size: the game's is back however the
   // report is left, acknowledged at once included.
   const bool goOn = AutoAcknowledge() || WaitForPlayer();

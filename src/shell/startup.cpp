@@ -136,6 +136,11 @@ void PreloadArchives() {
   PreloadedArchives = PreloadGameArchives(ExeFolder, DataFolder, budget, [] { PumpWindowMessages(); });
 }
 
+// True from the start of a run until "Game.ini" has been read: the settings in
+// memory are then only the defaults, and writing them at exit would replace
+// the player's own.
+bool g_settingsNotYetRead = false;
+
 // Start-up's loaders report in message boxes until the main loop runs.
 struct LoaderReports {
   LoaderReports() { SetLoaderReportPhase(true); }
@@ -242,6 +247,7 @@ void ApplySettingsFile(int desktopDepth, FolderHold* startLock) {
   const bool anotherStarting = TryLockGameFolder(startLock) == FolderHold::Outcome::HeldElsewhere;
   int startFlag = 0;
   ReadGameIni(&startFlag, nullptr, nullptr, nullptr, nullptr);
+  g_settingsNotYetRead = false;
   if (anotherStarting) startFlag = 0;
 
   if (desktopDepth == 24 && ini.WindowModeFlag == 1) {
@@ -335,6 +341,7 @@ void LoadMidiWhenUsed() {
 
 int RunGame(const std::vector<std::string>& gameArguments) {
   LoaderReports loaderReports;
+  g_settingsNotYetRead = true;
   InstallGameHooks();
   ReadCommandLineAndLanguage(gameArguments);
   const int desktopDepth = GetDesktopColourDepth();
@@ -411,7 +418,10 @@ int RunExitRoutine(int code) {
   DeleteAllFonts();
   DeleteAllSounds(0);
   if (MidiAvailable == 1) MidiLibrary::ClearList();
-  if (!ExeFolder.empty()) WriteGameIni(0, FrameRateMode);
+  // A start that failed before the settings were read leaves "Game.ini" as
+  // the player had it.
+  if (!ExeFolder.empty() && !g_settingsNotYetRead) WriteGameIni(0, FrameRateMode);
+  g_settingsNotYetRead = false;
   WaitMs(100);
   if (!ExeFolder.empty() && chdir(ExeFolder.c_str()) != 0) {
     // The folder may have gone; nothing below depends on it.

@@ -170,6 +170,47 @@ TEST_F(StartUp, NoLogOutsideTestPlayAndMessageLanguageFromTheLocale) {
   EXPECT_FALSE(std::filesystem::exists(game_.path() / "Log.txt"));
 }
 
+// A start that ends before "Game.ini" was read has only the defaults in
+// memory: the exit leaves the player's file as it was (and makes none).
+TEST_F(StartUp, AStartEndedBeforeTheSettingsWereReadLeavesGameIniAlone) {
+  const std::string ini = "[DEFAULT]\r\nStart=0\r\nWindowModeFlag=0\r\nSEandBGM=1\r\nFrameSkip=2\r\nF12_Reset=0\r\n";
+  const struct {
+    const char* what;
+    const char* dataFolder;
+    bool withIni;
+  } cases[] = {
+      {"no data folder", "Missing", true},
+      {"an archive not recognised as game data", "Broken", true},
+      {"no data folder and no Game.ini", "Missing", false},
+  };
+  game_.Write("Broken.vesk", "PK\x03\x04");
+  ScopedCurrentFolder here(game_.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(game_.path() / "Game.ini");
+    if (c.withIni) game_.Write("Game.ini", ini);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGame({"-f", c.dataFolder}), -1);
+    EXPECT_EQ(RunExitRoutine(1), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[message box]"), std::string::npos) << err;
+    if (c.withIni)
+      EXPECT_EQ(ReadFileText(game_.path() / "Game.ini"), ini);
+    else
+      EXPECT_FALSE(std::filesystem::exists(game_.path() / "Game.ini"));
+    ResetProgramState();
+    FreshProgramForStartUp(3);
+  }
+  // A start that read the settings writes them back at exit.
+  game_.Write("Game.ini", ini);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunGame({}), 0);
+  EXPECT_EQ(RunExitRoutine(0), 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(ReadFileText(game_.path() / "Game.ini"), ini);
+  EXPECT_NE(ReadFileText(game_.path() / "Game.ini").find("\r\nFrameSkip=2\r\n"), std::string::npos);
+}
+
 TEST_F(StartUp, MainLoopGoesBackToTheTitlePointOnStateZero) {
   ScopedCurrentFolder here(game_.path());
   SetKitFrameLimit(-1);

@@ -10,6 +10,10 @@
 #include "interpreter/game_interpreter.h"
 #include "gamedata/text_codec.h"
 #include "fresh_state.h"
+#include "interpreter/debug_text.h"
+#include "platform/kit_side_window.h"
+#include "shell/debug_window.h"
+#include "shell/system_keys.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -114,6 +118,25 @@ TEST_F(ErrorOverlay, DebugLogAndLocationSuffix) {
             "a\r\nb\r\nc -->[MapEv5/12line]\r\nd\r\ne\r\nf -->[" + ConvertUtf8ToLocale("jpn_jpn.932", "ｺﾓﾝ3/4行") +
                 "]\r\n");
   EXPECT_EQ(ConvertUtf8ToLocale("jpn_jpn.932", "行"), "\x8D\x73");
+}
+
+// The report is in the open debug window while the overlay waits, not only
+// from the next frame on.
+TEST_F(ErrorOverlay, TheOpenDebugWindowShowsTheReportAtOnce) {
+  OpenDebugWindow();
+  ASSERT_TRUE(DebugWindowIsOpen());
+  RefreshDebugWindow();
+  auto inkOfFirstLine = [] {
+    const KitSurface& picture = KitSideWindowPicture();
+    int ink = 0;
+    for (int y = 4; y < 17; ++y)
+      for (int x = 4; x < 120; ++x) ink += (picture.Row(y)[x] & 0xFFu) < 100 ? 1 : 0;
+    return ink;
+  };
+  ASSERT_EQ(inkOfFirstLine(), 0);
+  Report("MMMMMMMMMMMMMMMM", "where", "what");
+  EXPECT_GT(inkOfFirstLine(), 20);
+  EXPECT_FALSE(DebugLogChanged);
 }
 
 TEST_F(ErrorOverlay, HeadlessReportsAreDrawnOnceAndAcknowledged) {
