@@ -127,6 +127,8 @@ TEST_F(DatabaseSection, CsvRowCounts) {
   EXPECT_EQ(db.ParseCsvText("h\r\n1,a,1,\r\n2,b,2,\r\n", 0, 0, 10, false), 2);
   EXPECT_EQ(db.ParseCsvText("h\r\n1,a,1,\r\n2,b,2,", 0, 0, 10, false), 2);
   EXPECT_EQ(db.ParseCsvText("only a header", 0, 0, 10, true), 1);
+  // The text ends at a NUL in its header, before the header's line feed.
+  EXPECT_EQ(db.ParseCsvText(std::string("h\0\r\n1,a,1,\r\n2,b,2,\r\n", 20), 0, 0, 10, true), 1);
   EXPECT_EQ(db.GetNumber(0, 0, 0), 5);
 }
 
