@@ -208,7 +208,8 @@ int32_t Data_Database::ParseCsvText(std::string_view text, int32_t t, int32_t fi
     // Up to the first NUL, as the parse reads.
     utf8 = utf8::IsWellFormed(text.substr(0, text.find('\0')));
   }
-  const size_t header = text.find('\n');
+  // The header, too, ends at the text's first NUL.
+  const size_t header = text.substr(0, text.find('\0')).find('\n');
   if (header == std::string_view::npos) return 1;
   text.remove_prefix(header + 1);
   return CsvParser(*this, t, first, count, store, utf8).Parse(text);

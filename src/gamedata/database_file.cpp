@@ -136,10 +136,16 @@ bool Data_DatabaseType::Read(RecordReader& r) {
   const int32_t numberCount = NumberCount();
   const int32_t stringCount = StringCount();
   int32_t rowCount;
-  // A row takes at least four bytes per item; a type without items still
-  // counts one byte per row so that no count can outgrow the file.
-  const size_t rowBytes = std::max<size_t>(1, static_cast<size_t>(numberCount + stringCount) * 4);
-  if (!r.Count(rowCount, rowBytes)) return false;
+  // A row takes four bytes per number or string item, so its count is bounded
+  // by the bytes that remain. Rows of a type without such items store nothing:
+  // as many are taken as the row edits can make, or one per remaining byte.
+  const size_t cellBytes = static_cast<size_t>(numberCount + stringCount) * 4;
+  if (!r.I32(rowCount)) return false;
+  if (cellBytes > 0) {
+    if (!r.CheckCount(rowCount, cellBytes)) return false;
+  } else if (rowCount < 0 || static_cast<size_t>(rowCount) > std::max<size_t>(r.Remaining(), DB_ROW_LIMIT)) {
+    return r.Fail();
+  }
   rows.clear();
   // The rows and their cells go into the row list's chunks, sized once from
   // the checked count: the numbers of all rows in one block, then each row's

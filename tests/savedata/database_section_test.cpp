@@ -43,6 +43,33 @@ TEST_F(DatabaseSection, RoundTripAndAnyMarkerByte) {
   EXPECT_EQ(SaveSectionBytes(back), SaveSectionBytes(db));
 }
 
+// Rows of a type without number or string items store no bytes, so the
+// section can end right after their count.
+TEST_F(DatabaseSection, RowsWithoutCellsComeBackAtTheEndOfTheSection) {
+  VariableDatabaseLayout.clear();
+  VariableDatabase.definitions.clear();
+  for (const std::vector<int32_t>& codes : {std::vector<int32_t>{}, std::vector<int32_t>{3000}}) {
+    SCOPED_TRACE(codes.size());
+    Data_Database db = ThreeItems();
+    db.EnsureTypeCount(2);
+    db.types[1].itemCodes = codes;
+    db.ResizeType(1, 50);
+    const std::vector<uint8_t> bytes = SaveSectionBytes(db);
+    Data_Database back;
+    ASSERT_TRUE(ReadBack(bytes, back));
+    EXPECT_EQ(back.GetRecordCount(1), 50);
+    EXPECT_EQ(SaveSectionBytes(back), bytes);
+  }
+  // A count beyond any the row edits make still has to fit the bytes.
+  Data_Database db = ThreeItems();
+  db.types[0].itemCodes.clear();
+  std::vector<uint8_t> bytes = SaveSectionBytes(db);
+  const int32_t rows = DB_ROW_LIMIT + 1;
+  std::memcpy(bytes.data() + bytes.size() - 4, &rows, 4);
+  Data_Database back;
+  EXPECT_FALSE(ReadBack(bytes, back));
+}
+
 TEST_F(DatabaseSection, SavedTypesWidenToTodaysDefinitions) {
   Data_Database saved = ThreeItems();
   const std::vector<uint8_t> bytes = SaveSectionBytes(saved);
@@ -127,6 +154,8 @@ TEST_F(DatabaseSection, CsvRowCounts) {
   EXPECT_EQ(db.ParseCsvText("h\r\n1,a,1,\r\n2,b,2,\r\n", 0, 0, 10, false), 2);
   EXPECT_EQ(db.ParseCsvText("h\r\n1,a,1,\r\n2,b,2,", 0, 0, 10, false), 2);
   EXPECT_EQ(db.ParseCsvText("only a header", 0, 0, 10, true), 1);
+  // The text ends at a NUL in its header, before the header's line feed.
+  EXPECT_EQ(db.ParseCsvText(std::string("h\0\r\n1,a,1,\r\n2,b,2,\r\n", 20), 0, 0, 10, true), 1);
   EXPECT_EQ(db.GetNumber(0, 0, 0), 5);
 }
 
