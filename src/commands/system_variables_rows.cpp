@@ -277,7 +277,9 @@ void WriteScreenMode(const Ctx&, int32_t v) {
 void WriteLanguage(const Ctx& c, int32_t v) {
   if (v == -1) {
     c.screen->languageSetting = -1;
-    MessageLanguage = std::clamp(GameInfo.Byte(GIB_MessageLanguage), 0, 1);
+    // The setting as loading the game data takes it, unlimited: a language
+    // the catalogue does not hold finds no text there either way.
+    MessageLanguage = GameInfo.Byte(GIB_MessageLanguage);
     return;
   }
   const int32_t language = std::clamp(v, 0, 1);

@@ -207,6 +207,11 @@ TEST_F(SystemVariables, LanguageMinusOneTakesTheBasicDataSetting) {
     EXPECT_EQ(Read(GameVariables, 141), inForce) << written;
     EXPECT_EQ(GameScreen.languageSetting, choice) << written;
   }
+  // A setting the catalogue has no texts for is taken as it stands, as at load.
+  GameInfo.bytes[GIB_MessageLanguage] = 2;
+  Write(GameVariables, 141, -1);
+  EXPECT_EQ(Read(GameVariables, 141), 2);
+  MessageLanguage = 1;
 }
 
 // The clock follows the UTC switch and the offset; TZ is set to a zone nine
