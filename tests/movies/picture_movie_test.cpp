@@ -64,6 +64,18 @@ TEST_F(PictureMovie, LoadedMoviesStartAndLoopByExactCaseName) {
   }
 }
 
+// In test play still images are decoded from the bytes read, but a movie
+// cannot be: it is still opened by its path and plays.
+TEST_F(PictureMovie, TestPlayOpensMoviesByPath) {
+  TestPlayMode = 1;
+  Movie("intro.ogv");
+  Game_Picture p;
+  ASSERT_TRUE(p.LoadImage(1, 1, "intro.ogv"));
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_EQ(p.movie, 1);
+  EXPECT_EQ(GetImageMovieState(p.handle), 1);
+}
+
 TEST_F(PictureMovie, UpdateShowsFramesAndLoopsOrStopsAtTheEnd) {
   for (const bool loops : {true, false}) {
     SCOPED_TRACE(loops);
