@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/kit_side_window_sdl.h"
+#include "platform/kit_window.h"
 #include "platform/kit_state.h"
 #include "platform/screen_fit.h"
 #include "platform/session_notices.h"
@@ -166,6 +167,8 @@ void HandleEvent(const SDL_Event& e) {
       ForgetXServerWindowSize();
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s.active = true;
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.active = false;
+      if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED) DesktopMaximised(true);
+      if (e.window.event == SDL_WINDOWEVENT_RESTORED) DesktopMaximised(false);
       // With a side window open, SDL sends no quit when the game window closes.
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.quit = s.closedByKit = true;
       break;

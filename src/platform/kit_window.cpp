@@ -8,7 +8,17 @@ using kit::S;
 
 namespace {
 SDL_Window* LiveWindow() { return S().started && !kit::Headless() ? kit::SdlMainWindow() : nullptr; }
+WindowMaximiseHook g_maximiseHook = nullptr;
 }  // namespace
+
+void SetWindowMaximiseHook(WindowMaximiseHook hook) { g_maximiseHook = hook; }
+bool WindowMaximiseHookSet() { return g_maximiseHook != nullptr; }
+
+void kit::DesktopMaximised(bool maximised) {
+  if (!S().windowed) return;
+  S().maximised = maximised;
+  if (g_maximiseHook) g_maximiseHook(maximised);
+}
 
 void MoveMouseCursor(int x, int y) {
   S().headlessMouseX = x;

@@ -20,6 +20,21 @@ void MaximiseMainWindow();
 void RestoreMainWindow();
 bool IsMainWindowMaximised();
 
+// Told when the desktop reports the window maximised, or restored (from
+// maximised or from minimised), whoever asked for it: the player with the
+// title bar as well as the game. Full-screen switches are the game's own and
+// the desktop may report them as either, so it is not told while the window
+// is full screen.
+using WindowMaximiseHook = void (*)(bool maximised);
+void SetWindowMaximiseHook(WindowMaximiseHook hook);
+bool WindowMaximiseHookSet();
+
+namespace kit {
+// What the back end calls on those reports: IsMainWindowMaximised follows
+// them, then the hook is told.
+void DesktopMaximised(bool maximised);
+}  // namespace kit
+
 // The window's top-left corner on the desktop.
 void GetMainWindowPos(int* x, int* y);
 void MoveMainWindow(int x, int y);

@@ -25,6 +25,7 @@
 #include "platform/kit_core.h"
 #include "platform/kit_image.h"
 #include "platform/kit_movie.h"
+#include "platform/kit_window.h"
 #include "presentation/game_screen.h"
 #include "presentation/message_windows.h"
 #include "presentation/picture_list.h"
@@ -35,6 +36,7 @@
 #include "shell/game_scene.h"
 #include "shell/graphics_restore.h"
 #include "shell/startup.h"
+#include "shell/system_keys.h"
 #include "shellstate/game_download.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_random.h"
@@ -233,6 +235,8 @@ const HookEntry kGameHooks[] = {
     {"kit log opener",
      [] { SetKitLogOpener([] { return OpenGameFolderFile("Log.txt", O_WRONLY | O_CREAT | O_TRUNC); }); },
      &CollectIfUnset<&KitLogOpenerSet>, [] { SetKitLogOpener(nullptr); }},
+    {"window maximise hook", [] { SetWindowMaximiseHook(&MainWindowHook); }, &CollectIfUnset<&WindowMaximiseHookSet>,
+     [] { SetWindowMaximiseHook(nullptr); }},
     HookStruct<InstalledDownloadHooks>("DownloadHooks", &InstallDownloadHooks),
     HookStruct<InstalledPictureMapHooks>("PictureMapHooks", &InstallPictureMapHooks),
     HookStruct<InstalledSoundHooks>("SoundHooks", &InstallSoundHooks),

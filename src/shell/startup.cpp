@@ -361,8 +361,7 @@ int RunGame(const std::vector<std::string>& gameArguments) {
 
   RegisterGameFonts();
   PreloadArchives();
-  // (The window hook comes with the window's maximise handling; the error log
-  // of the previous run was deleted before the first read.)
+  // (The error log of the previous run was deleted before the first read.)
   DrawLoadingScreen(7);
   UpdateWindowTitle(1);
   OpenDebugWindowWhenAsked(gameArguments);

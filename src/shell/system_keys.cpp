@@ -52,9 +52,11 @@ void ApplyWindowScale(double scale) {
   SetWindowIconId(100);
 }
 
+// A window the desktop maximised keeps its size until it is restored.
 void RestoreWindow(double scale) {
   MainWindowMaximised = 0;
   ChangeWindowMode(1);
+  RestoreMainWindow();
   ApplyWindowScale(scale);
 }
 
@@ -102,6 +104,12 @@ void StepWindowSize() {
   if (windowed) ShowCursorBySetting();
   GameSystem.cursor.Confine(-1);
 }
+
+}  // namespace
+
+void MainWindowHook(bool maximised) { MainWindowMaximised = maximised ? 1 : 0; }
+
+namespace {
 
 // F8: 0 and 1 alternate; a negative mode (a one-shot request) climbs back to 0.
 void StepInformationMode() {

@@ -20,5 +20,10 @@ void CloseDebugWindow();
 // Shows the end of the debug log again when it grew since the last refresh.
 void RefreshDebugWindow();
 
+// The window maximised (1) or restored (0) by the desktop, the title bar's
+// buttons included: F4 and F11 then restore a window the player maximised,
+// and screen mode reads it as the virtual full screen it shows.
+void MainWindowHook(bool maximised);
+
 // Forgets the Windows-key recovery flag (a fresh process).
 void ResetSystemKeysState();

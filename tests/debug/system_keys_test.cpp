@@ -151,6 +151,33 @@ TEST_F(KeyCycles, F4WalksScalesThenMaximisesThenRestores) {
   EXPECT_DOUBLE_EQ(GetWindowScale(), 1.0);
 }
 
+// The player maximises the window with its title bar, then presses F4 or
+// F11: the window comes back at scale 1. Full-screen switches are the game's
+// own; what the desktop reports about them changes nothing.
+TEST_F(KeyCycles, AWindowTheDesktopMaximisedIsRestoredByF4AndF11) {
+  for (int key : {4, 11}) {
+    SCOPED_TRACE(key);
+    SetWindowScale(2.0, -1.0);
+    kit::DesktopMaximised(true);
+    EXPECT_EQ(MainWindowMaximised, 1);
+    EXPECT_TRUE(IsMainWindowMaximised());
+    Press(key);
+    EXPECT_EQ(MainWindowMaximised, 0);
+    EXPECT_FALSE(IsMainWindowMaximised());
+    EXPECT_TRUE(KitWindowed());
+    EXPECT_DOUBLE_EQ(GetWindowScale(), 1.0);
+  }
+  kit::DesktopMaximised(true);
+  kit::DesktopMaximised(false);  // restored by the title bar, or from minimised
+  EXPECT_EQ(MainWindowMaximised, 0);
+
+  Press(11);  // the game's own full screen
+  ASSERT_EQ(MainWindowMaximised, 1);
+  ASSERT_FALSE(KitWindowed());
+  kit::DesktopMaximised(false);
+  EXPECT_EQ(MainWindowMaximised, 1);
+}
+
 TEST_F(KeyCycles, F5AndF8Cycles) {
   const int rates[] = {1, 2, 0, 1};
   for (int want : rates) {

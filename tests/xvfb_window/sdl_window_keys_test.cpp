@@ -20,6 +20,7 @@
 
 #include "platform/kit.h"
 #include "platform/kit_draw.h"
+#include "gamedata/startup_values.h"
 #include "platform/kit_state.h"
 #include "shell/system_keys.h"
 #include "support/game_harness.h"
@@ -178,6 +179,26 @@ TEST_F(SdlWindowKeys, F4AndF11ChangeSizeAndFullScreen) {
           << "full screen: " << FullScreen() << ", size " << ServerSize();
     }
   }
+}
+
+// The desktop reports the window maximised (its title bar's button; Xvfb has
+// no window manager to press it, so the report is queued as SDL would queue
+// it): the game counts the window as maximised, and F4 restores scale 1
+// where it would otherwise step to scale 2.
+TEST_F(SdlWindowKeys, F4RestoresAWindowTheDesktopMaximised) {
+  const XSize once{640, 480};
+  ASSERT_TRUE(FramesUntil([&] { return ServerSize() == once; })) << ServerSize();
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(kit::SdlMainWindow());
+  e.window.event = SDL_WINDOWEVENT_MAXIMIZED;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  EXPECT_TRUE(FramesUntil([] { return MainWindowMaximised == 1; }));
+  Press("F4");
+  EXPECT_EQ(MainWindowMaximised, 0);
+  EXPECT_FALSE(FullScreen());
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(ServerSize(), once);
 }
 
 // A window that keeps its size when F4 asks for twice it: the picture is
