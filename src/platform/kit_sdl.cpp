@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "platform/kit_side_window_sdl.h"
-#include "platform/kit_window.h"
 #include "platform/kit_state.h"
+#include "platform/kit_window.h"
 #include "platform/screen_fit.h"
 #include "platform/session_notices.h"
 #include "platform/sound/audio_link.h"
