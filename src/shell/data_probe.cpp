@@ -146,6 +146,8 @@ GameDataProbe ProbeGameData(const std::string& exeFolder, const std::string& dat
         common = r;
         commonName = name;
       } else if (r == ARCHIVE_KIND_UNKNOWN) {
+        // The program is named as the player starts it, vesk-game, where the
+        // Windows text named the Game.exe beside the data.
         return Fail(probe, FillNames("以下の暗号化データは、この vesk-game では\r\n動作させられない未知のバージョンのため"
                                      "読み込めません。\r\n起動を中断します。\r\n\r\n %s",
                                      {name}));
