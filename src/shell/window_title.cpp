@@ -94,7 +94,10 @@ void ShowTimingLine() {
   std::string withBar = updateText;
   int marks = 0;
   for (int64_t i = 0; i < slowest / 1000 && marks < 21; ++i) {
-    const char* mark = i < 10 ? "|" : i <= 25 ? (i % 3 == 0 ? "■" : nullptr) : (i % 5 == 0 ? "★" : nullptr);
+    // The block and star marks have their own texts in each language; the first ten stay "|".
+    const char* mark = i < 10    ? "|"
+                       : i <= 25 ? (i % 3 == 0 ? TranslateText("■") : nullptr)
+                                 : (i % 5 == 0 ? TranslateText("★") : nullptr);
     if (mark != nullptr) {
       withBar += mark;
       ++marks;

@@ -94,16 +94,19 @@ TEST_F(WindowTitle, InformationModeShowsRatesThenTheTitleReturns) {
 TEST_F(WindowTitle, TestPlayTimingBar) {
   struct Case {
     int64_t slowestMicroseconds;
+    int language;
     const char* tail;
   };
   const Case cases[] = {
-      {40'000, "=40.0ms||||||||||■■■■■★★"},
-      {100'000, "=100.0ms||||||||||■■■■■★★★★★★"},
-      {1'250, "=1.2ms|"},
+      {40'000, 0, "=40.0ms||||||||||■■■■■★★"},
+      {100'000, 0, "=100.0ms||||||||||■■■■■★★★★★★"},
+      {1'250, 0, "=1.2ms|"},
+      {40'000, 1, "=40.0ms||||||||||@@@@@**"},  // the block and star marks are the language's own
   };
   TestPlayMode = 1;
   for (const Case& c : cases) {
     ResetWindowTitleState();
+    MessageLanguage = c.language;
     GameSystem.debugInfoMode = 1;
     GameSystem.frame.startRing[3] = c.slowestMicroseconds;
     for (int frame = 0; frame < 5; ++frame) UpdateTitleAndFpsText();  // the line is written every fifth frame
