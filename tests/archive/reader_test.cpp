@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "archive_encoders.h"
 #include "archive_writer.h"
 #include "gamedata/archive/archive.h"
 #include "gamedata/archive/archive_cipher.h"
 #include "gamedata/archive/archive_keyfile.h"
 #include "archive_test_files.h"
+#include "support/address_space.h"
 
 namespace {
 
@@ -500,6 +503,55 @@ TEST(ArchiveReader, OpenFailuresLeaveTheRecordClear) {
   EXPECT_EQ(ReadAll(a, "hi.txt"), "hello");
   a.Close();
   EXPECT_FALSE(a.IsOpen());
+  std::filesystem::remove_all(dir);
+}
+
+// An archive whose compressed header block declares 1 GiB once decoded. Its
+// LZ stage is long enough to make that much, so the declared size passes the
+// checks against the bytes there; only memory can refuse it.
+Bytes ArchiveWithAGigabyteHeaderBlock() {
+  const uint32_t declared = uint32_t(1) << 30;
+  Bytes lz(declared / 2049 + 16, 0);
+  Put{lz}.u32(0, declared);
+  Put{lz}.u32(4, uint32_t(lz.size()));
+  lz[8] = 0xFF;   // escape byte
+  const Bytes block = EncodeArchiveHuffman(lz.data(), lz.size());
+  Bytes out(64, 0);
+  Put h{out};
+  h.u16(0, 0x5844);
+  h.u16(2, 8);
+  h.u32(4, declared);
+  h.u64(8, 64);
+  h.u64(16, 64);
+  h.u32(40, 65001);
+  h.u32(44, 1);   // nothing enciphered
+  out[48] = 255;
+  out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+
+// In the child of a death test: each way of opening the archive with 256 MiB
+// of address space beyond what the process holds; exits with 0 when every
+// open was refused.
+void OpenEachWayUnderAMemoryLimit(const std::string& path, Bytes image) {
+  const rlim_t most = rlim_t(test_support::AddressSpaceInUse()) + (rlim_t(256) << 20);
+  const rlimit limit{most, most};
+  setrlimit(RLIMIT_AS, &limit);
+  Archive fromFile, intoMemory, fromMemory;
+  const bool refused = fromFile.OpenFromFile(path.c_str(), nullptr) == -1 &&
+                       intoMemory.OpenIntoMemory(path.c_str(), nullptr, 0) == -1 &&
+                       fromMemory.OpenFromMemory(image.data(), image.size(), 0, 0, nullptr, nullptr) == -1;
+  _exit(refused ? 0 : 1);
+}
+
+// A header block too large for the memory there is an archive that cannot be
+// read, like a damaged one: the game goes on without it.
+TEST(ArchiveReader, AHeaderBlockLargerThanMemoryIsRefused) {
+  if (test_support::kUnderAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
+  const std::string dir = TempDir();
+  const Bytes image = ArchiveWithAGigabyteHeaderBlock();
+  WriteFile(dir + "/huge.vesk", image);
+  EXPECT_EXIT(OpenEachWayUnderAMemoryLimit(dir + "/huge.vesk", image), ::testing::ExitedWithCode(0), "");
   std::filesystem::remove_all(dir);
 }
 

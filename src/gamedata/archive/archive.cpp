@@ -182,13 +182,20 @@ bool Archive::DecodeHeadBlock(std::vector<uint8_t> raw) {
   if (header_.flags & ARCHIVE_FLAG_RAW_HEADER) {
     block_ = std::move(raw);
   } else {
-    int64_t huffmanSize = DecodeHuffman(raw.data(), raw.size(), nullptr, 0);
-    if (huffmanSize < 0) return false;
-    std::vector<uint8_t> lz(static_cast<size_t>(huffmanSize));
-    if (DecodeHuffman(raw.data(), raw.size(), lz.data(), lz.size()) != huffmanSize) return false;
-    if (DecodeLz(lz.data(), lz.size(), nullptr, 0) != int64_t(header_.headBlockSize)) return false;
-    block_.assign(header_.headBlockSize, 0);
-    if (DecodeLz(lz.data(), lz.size(), block_.data(), block_.size()) != int64_t(header_.headBlockSize)) return false;
+    // The stages may declare far more than the bytes there hold (up to 4 GiB)
+    // and still pass their checks: more than memory allows makes an archive
+    // that cannot be read, like a damaged one, not an abort.
+    try {
+      int64_t huffmanSize = DecodeHuffman(raw.data(), raw.size(), nullptr, 0);
+      if (huffmanSize < 0) return false;
+      std::vector<uint8_t> lz(static_cast<size_t>(huffmanSize));
+      if (DecodeHuffman(raw.data(), raw.size(), lz.data(), lz.size()) != huffmanSize) return false;
+      if (DecodeLz(lz.data(), lz.size(), nullptr, 0) != int64_t(header_.headBlockSize)) return false;
+      block_.assign(header_.headBlockSize, 0);
+      if (DecodeLz(lz.data(), lz.size(), block_.data(), block_.size()) != int64_t(header_.headBlockSize)) return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
   // The root directory must exist; everything else is checked where it is used.
   ArchiveDirEntry root;
