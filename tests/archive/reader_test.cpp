@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -504,6 +505,47 @@ TEST(ArchiveReader, OpenFailuresLeaveTheRecordClear) {
   a.Close();
   EXPECT_FALSE(a.IsOpen());
   std::filesystem::remove_all(dir);
+}
+
+// Damaged tables held in memory, where the deciphering at open walks every
+// directory: an entry listed by two directories, or stored bytes that two
+// files claim, are deciphered once, so that the walk stays linear in the
+// archive's size; the first file to reach them reads its own bytes.
+TEST(ArchiveReader, DamagedTablesDecipherEachEntryAndByteOnce) {
+  // Where HandArchive's tables lie in the file: the folder Sub is the second
+  // entry of the directory table, b.BIN the fourth of the file table.
+  const Bytes good = HandArchive("key");
+  Archive plain;
+  ASSERT_EQ(plain.OpenFromMemory(Bytes(good).data(), good.size(), 1, 1, "key", nullptr), 0);
+  const uint64_t dirTable = plain.Header().headBlockOffset + plain.Header().dirTableOffset;
+  const uint64_t bBin = plain.Header().headBlockOffset + plain.Header().fileTableOffset + 3 * 72;
+  const uint64_t dataRest = good.size() - plain.Header().dataOffset;
+  const uint64_t headBlock = plain.Header().headBlockOffset;
+  plain.Close();
+  const struct {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+  } cases[] = {
+      {"folder Sub lists the root's Hi.txt as its own", [&](Bytes& b) { Put{b}.u64(dirTable + 32 + 24, 72); }},
+      {"b.BIN claims every byte from the data area on",
+       [&](Bytes& b) {
+         Put{b}.u64(bBin + 40, 0);
+         Put{b}.u64(bBin + 48, dataRest);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The tables are enciphered with the archive's key from position 0.
+    Bytes bad = good;
+    ArchiveKey head;
+    MakeArchiveKey("key", 3, &head);
+    XorWithArchiveKey(bad.data() + headBlock, bad.size() - headBlock, 0, head);
+    c.damage(bad);
+    XorWithArchiveKey(bad.data() + headBlock, bad.size() - headBlock, 0, head);
+    Archive a;
+    ASSERT_EQ(a.OpenFromMemory(bad.data(), bad.size(), 1, 0, "key", nullptr), 0);
+    EXPECT_EQ(ReadAll(a, "Hi.txt"), "hello");
+  }
 }
 
 // An archive whose compressed header block declares 1 GiB once decoded. Its

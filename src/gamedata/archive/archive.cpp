@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <map>
 #include <unordered_set>
 
 #include "gamedata/archive/archive_cipher.h"
@@ -348,10 +350,16 @@ const uint8_t* Archive::GetImage(size_t* size) const {
 
 // Walks every directory from the root once (a damaged table may link
 // directories in a loop) and XORs each file's stored bytes with its own key.
+// A damaged table may also list an entry in two directories or give two files
+// the same stored bytes, which a valid archive never does: each entry and each
+// stored byte is then deciphered once, by the first file that reaches it, so
+// the walk stays linear in the archive's size. The walk is the same both ways.
 void Archive::DecipherImage() {
   uint8_t* img = borrowed_ ? borrowed_ : (image_.empty() ? nullptr : image_.data());
   if (!img) return;
   std::unordered_set<uint64_t> seen;
+  std::unordered_set<uint64_t> seenEntries;
+  std::map<uint64_t, uint64_t> deciphered;   // stored ranges, start -> end
   std::vector<uint64_t> pending{0};
   seen.insert(0);
   while (!pending.empty()) {
@@ -362,13 +370,19 @@ void Archive::DecipherImage() {
     for (uint64_t i = 0; i < dir.entryCount; ++i) {
       ArchiveFileEntry e;
       if (i > (UINT64_MAX - dir.firstFileEntryOffset) / ARCHIVE_FILE_ENTRY_SIZE) break;
-      if (!FileEntryAt(dir.firstFileEntryOffset + i * ARCHIVE_FILE_ENTRY_SIZE, &e)) break;
+      const uint64_t entryOffset = dir.firstFileEntryOffset + i * ARCHIVE_FILE_ENTRY_SIZE;
+      if (!seenEntries.insert(entryOffset).second) break;   // the rest is another directory's run
+      if (!FileEntryAt(entryOffset, &e)) break;
       if (e.attributes & ARCHIVE_ATTR_DIRECTORY) {
         if (seen.insert(e.dataOffset).second) pending.push_back(e.dataOffset);
         continue;
       }
       uint64_t offset, length;
-      if (e.size == 0 || !StoredExtent(e, &offset, &length)) continue;
+      if (e.size == 0 || !StoredExtent(e, &offset, &length) || length == 0) continue;
+      const auto after = deciphered.lower_bound(offset);
+      if (after != deciphered.end() && after->first < offset + length) continue;
+      if (after != deciphered.begin() && std::prev(after)->second > offset) continue;
+      deciphered.emplace(offset, offset + length);
       ArchiveKey key;
       MakeFileKey(e, dirOffset, &key);
       XorWithArchiveKey(img + header_.dataOffset + offset, length, e.size, key);
@@ -565,8 +579,10 @@ void Archive::MakeFileKey(const ArchiveFileEntry& entry, uint64_t dirOffset, Arc
   NameRef name;
   if (NameAt(entry.nameOffset, &name)) text += UpperNameBytes(name);
   // Enclosing directories from the innermost outwards, the root excluded. The
-  // walk is bounded so that a parent loop in a damaged table ends.
-  uint64_t steps = block_.size() / ARCHIVE_DIR_ENTRY_SIZE + 1;
+  // walk is bounded so that a parent loop in a damaged table ends, and ends
+  // soon: a valid name adds at least one byte a step, so no valid archive
+  // takes more steps than the text may hold.
+  uint64_t steps = std::min<uint64_t>(block_.size() / ARCHIVE_DIR_ENTRY_SIZE + 1, ARCHIVE_FILE_KEY_TEXT_MAX);
   ArchiveDirEntry dir;
   uint64_t at = dirOffset;
   while (text.size() < ARCHIVE_FILE_KEY_TEXT_MAX && steps-- > 0 && DirEntryAt(at, &dir) &&
