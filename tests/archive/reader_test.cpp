@@ -573,8 +573,8 @@ Bytes ArchiveWithAGigabyteHeaderBlock() {
 }
 
 // In the child of a death test: each way of opening the archive with 256 MiB
-// of address space beyond what the process holds; exits with 0 when every
-// open was refused.
+// of address space beyond what the process holds (from memory only when its
+// image is given); exits with 0 when every open was refused.
 void OpenEachWayUnderAMemoryLimit(const std::string& path, Bytes image) {
   const rlim_t most = rlim_t(test_support::AddressSpaceInUse()) + (rlim_t(256) << 20);
   const rlimit limit{most, most};
@@ -582,7 +582,7 @@ void OpenEachWayUnderAMemoryLimit(const std::string& path, Bytes image) {
   Archive fromFile, intoMemory, fromMemory;
   const bool refused = fromFile.OpenFromFile(path.c_str(), nullptr) == -1 &&
                        intoMemory.OpenIntoMemory(path.c_str(), nullptr, 0) == -1 &&
-                       fromMemory.OpenFromMemory(image.data(), image.size(), 0, 0, nullptr, nullptr) == -1;
+                       (image.empty() || fromMemory.OpenFromMemory(image.data(), image.size(), 0, 0, nullptr, nullptr) == -1);
   _exit(refused ? 0 : 1);
 }
 
@@ -594,6 +594,12 @@ TEST(ArchiveReader, AHeaderBlockLargerThanMemoryIsRefused) {
   const Bytes image = ArchiveWithAGigabyteHeaderBlock();
   WriteFile(dir + "/huge.vesk", image);
   EXPECT_EXIT(OpenEachWayUnderAMemoryLimit(dir + "/huge.vesk", image), ::testing::ExitedWithCode(0), "");
+  // A compressed header block said to run from byte 64 to the end of a file
+  // of 1 GiB (none of it written past the header).
+  Bytes head(image.begin(), image.begin() + 64);
+  WriteFile(dir + "/long.vesk", head);
+  ASSERT_EQ(truncate((dir + "/long.vesk").c_str(), off_t(1) << 30), 0);
+  EXPECT_EXIT(OpenEachWayUnderAMemoryLimit(dir + "/long.vesk", {}), ::testing::ExitedWithCode(0), "");
   std::filesystem::remove_all(dir);
 }
 

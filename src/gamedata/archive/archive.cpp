@@ -255,8 +255,14 @@ int Archive::OpenFromFile(const char* path, const char* keyText) {
   uint64_t at, length;
   bool ok = HeadBlockExtent(fileSize, &at, &length);
   if (ok) {
-    std::vector<uint8_t> raw(length);
-    ok = ReadAt(fd, raw.data(), length, at) && DecodeHeadBlock(std::move(raw));
+    // A compressed block is read to the end of the file, which may be more
+    // than memory allows.
+    try {
+      std::vector<uint8_t> raw(length);
+      ok = ReadAt(fd, raw.data(), length, at) && DecodeHeadBlock(std::move(raw));
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
   }
   sourceSize_ = fileSize;
   if (!ok) {
