@@ -595,11 +595,14 @@ TEST(ArchiveReader, AHeaderBlockLargerThanMemoryIsRefused) {
   WriteFile(dir + "/huge.vesk", image);
   EXPECT_EXIT(OpenEachWayUnderAMemoryLimit(dir + "/huge.vesk", image), ::testing::ExitedWithCode(0), "");
   // A compressed header block said to run from byte 64 to the end of a file
-  // of 1 GiB (none of it written past the header).
-  Bytes head(image.begin(), image.begin() + 64);
-  WriteFile(dir + "/long.vesk", head);
-  ASSERT_EQ(truncate((dir + "/long.vesk").c_str(), off_t(1) << 30), 0);
-  EXPECT_EXIT(OpenEachWayUnderAMemoryLimit(dir + "/long.vesk", {}), ::testing::ExitedWithCode(0), "");
+  // (none of it written past the header): of 1 GiB, and of 160 MiB, which
+  // memory holds once but not twice.
+  for (const off_t size : {off_t(1) << 30, off_t(160) << 20}) {
+    Bytes head(image.begin(), image.begin() + 64);
+    WriteFile(dir + "/long.vesk", head);
+    ASSERT_EQ(truncate((dir + "/long.vesk").c_str(), size), 0);
+    EXPECT_EXIT(OpenEachWayUnderAMemoryLimit(dir + "/long.vesk", {}), ::testing::ExitedWithCode(0), "") << size;
+  }
   std::filesystem::remove_all(dir);
 }
 

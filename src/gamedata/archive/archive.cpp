@@ -298,7 +298,11 @@ int Archive::OpenIntoMemory(const char* path, const char* keyText, int backgroun
   image_ = std::move(image);
   sourceSize_ = image_.size();
   uint64_t at, length;
-  ok = HeadBlockExtent(sourceSize_, &at, &length) && DecodeHeadBlock(std::vector<uint8_t>(image_.begin() + ptrdiff_t(at), image_.begin() + ptrdiff_t(at + length)));
+  try {
+    ok = HeadBlockExtent(sourceSize_, &at, &length) && DecodeHeadBlock(std::vector<uint8_t>(image_.begin() + ptrdiff_t(at), image_.begin() + ptrdiff_t(at + length)));
+  } catch (const std::bad_alloc&) {
+    ok = false;   // the copy of a block that runs to the end of the image
+  }
   if (!ok) {
     ResetRecord();
     return -1;
