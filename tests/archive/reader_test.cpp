@@ -3,21 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "archive_encoders.h"
 #include "archive_writer.h"
 #include "gamedata/archive/archive.h"
 #include "gamedata/archive/archive_cipher.h"
 #include "gamedata/archive/archive_keyfile.h"
 #include "archive_test_files.h"
+#include "support/address_space.h"
 
 namespace {
 
@@ -500,6 +504,105 @@ TEST(ArchiveReader, OpenFailuresLeaveTheRecordClear) {
   EXPECT_EQ(ReadAll(a, "hi.txt"), "hello");
   a.Close();
   EXPECT_FALSE(a.IsOpen());
+  std::filesystem::remove_all(dir);
+}
+
+// Damaged tables held in memory, where the deciphering at open walks every
+// directory: an entry listed by two directories, or stored bytes that two
+// files claim, are deciphered once, so that the walk stays linear in the
+// archive's size; the first file to reach them reads its own bytes.
+TEST(ArchiveReader, DamagedTablesDecipherEachEntryAndByteOnce) {
+  // Where HandArchive's tables lie in the file: the folder Sub is the second
+  // entry of the directory table, b.BIN the fourth of the file table.
+  const Bytes good = HandArchive("key");
+  Archive plain;
+  ASSERT_EQ(plain.OpenFromMemory(Bytes(good).data(), good.size(), 1, 1, "key", nullptr), 0);
+  const uint64_t dirTable = plain.Header().headBlockOffset + plain.Header().dirTableOffset;
+  const uint64_t bBin = plain.Header().headBlockOffset + plain.Header().fileTableOffset + 3 * 72;
+  const uint64_t dataRest = good.size() - plain.Header().dataOffset;
+  const uint64_t headBlock = plain.Header().headBlockOffset;
+  plain.Close();
+  const struct {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+  } cases[] = {
+      {"folder Sub lists the root's Hi.txt as its own", [&](Bytes& b) { Put{b}.u64(dirTable + 32 + 24, 72); }},
+      {"b.BIN claims every byte from the data area on",
+       [&](Bytes& b) {
+         Put{b}.u64(bBin + 40, 0);
+         Put{b}.u64(bBin + 48, dataRest);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The tables are enciphered with the archive's key from position 0.
+    Bytes bad = good;
+    ArchiveKey head;
+    MakeArchiveKey("key", 3, &head);
+    XorWithArchiveKey(bad.data() + headBlock, bad.size() - headBlock, 0, head);
+    c.damage(bad);
+    XorWithArchiveKey(bad.data() + headBlock, bad.size() - headBlock, 0, head);
+    Archive a;
+    ASSERT_EQ(a.OpenFromMemory(bad.data(), bad.size(), 1, 0, "key", nullptr), 0);
+    EXPECT_EQ(ReadAll(a, "Hi.txt"), "hello");
+  }
+}
+
+// An archive whose compressed header block declares 1 GiB once decoded. Its
+// LZ stage is long enough to make that much, so the declared size passes the
+// checks against the bytes there; only memory can refuse it.
+Bytes ArchiveWithAGigabyteHeaderBlock() {
+  const uint32_t declared = uint32_t(1) << 30;
+  Bytes lz(declared / 2049 + 16, 0);
+  Put{lz}.u32(0, declared);
+  Put{lz}.u32(4, uint32_t(lz.size()));
+  lz[8] = 0xFF;   // escape byte
+  const Bytes block = EncodeArchiveHuffman(lz.data(), lz.size());
+  Bytes out(64, 0);
+  Put h{out};
+  h.u16(0, 0x5844);
+  h.u16(2, 8);
+  h.u32(4, declared);
+  h.u64(8, 64);
+  h.u64(16, 64);
+  h.u32(40, 65001);
+  h.u32(44, 1);   // nothing enciphered
+  out[48] = 255;
+  out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+
+// In the child of a death test: each way of opening the archive with 256 MiB
+// of address space beyond what the process holds (from memory only when its
+// image is given); exits with 0 when every open was refused.
+void OpenEachWayUnderAMemoryLimit(const std::string& path, Bytes image) {
+  const rlim_t most = rlim_t(test_support::AddressSpaceInUse()) + (rlim_t(256) << 20);
+  const rlimit limit{most, most};
+  setrlimit(RLIMIT_AS, &limit);
+  Archive fromFile, intoMemory, fromMemory;
+  const bool refused = fromFile.OpenFromFile(path.c_str(), nullptr) == -1 &&
+                       intoMemory.OpenIntoMemory(path.c_str(), nullptr, 0) == -1 &&
+                       (image.empty() || fromMemory.OpenFromMemory(image.data(), image.size(), 0, 0, nullptr, nullptr) == -1);
+  _exit(refused ? 0 : 1);
+}
+
+// A header block too large for the memory there is an archive that cannot be
+// read, like a damaged one: the game goes on without it.
+TEST(ArchiveReader, AHeaderBlockLargerThanMemoryIsRefused) {
+  if (test_support::kUnderAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
+  const std::string dir = TempDir();
+  const Bytes image = ArchiveWithAGigabyteHeaderBlock();
+  WriteFile(dir + "/huge.vesk", image);
+  EXPECT_EXIT(OpenEachWayUnderAMemoryLimit(dir + "/huge.vesk", image), ::testing::ExitedWithCode(0), "");
+  // A compressed header block said to run from byte 64 to the end of a file
+  // (none of it written past the header): of 1 GiB, and of 160 MiB, which
+  // memory holds once but not twice.
+  for (const off_t size : {off_t(1) << 30, off_t(160) << 20}) {
+    Bytes head(image.begin(), image.begin() + 64);
+    WriteFile(dir + "/long.vesk", head);
+    ASSERT_EQ(truncate((dir + "/long.vesk").c_str(), size), 0);
+    EXPECT_EXIT(OpenEachWayUnderAMemoryLimit(dir + "/long.vesk", {}), ::testing::ExitedWithCode(0), "") << size;
+  }
   std::filesystem::remove_all(dir);
 }
 

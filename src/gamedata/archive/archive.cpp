@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <map>
 #include <unordered_set>
 
 #include "gamedata/archive/archive_cipher.h"
@@ -182,13 +184,20 @@ bool Archive::DecodeHeadBlock(std::vector<uint8_t> raw) {
   if (header_.flags & ARCHIVE_FLAG_RAW_HEADER) {
     block_ = std::move(raw);
   } else {
-    int64_t huffmanSize = DecodeHuffman(raw.data(), raw.size(), nullptr, 0);
-    if (huffmanSize < 0) return false;
-    std::vector<uint8_t> lz(static_cast<size_t>(huffmanSize));
-    if (DecodeHuffman(raw.data(), raw.size(), lz.data(), lz.size()) != huffmanSize) return false;
-    if (DecodeLz(lz.data(), lz.size(), nullptr, 0) != int64_t(header_.headBlockSize)) return false;
-    block_.assign(header_.headBlockSize, 0);
-    if (DecodeLz(lz.data(), lz.size(), block_.data(), block_.size()) != int64_t(header_.headBlockSize)) return false;
+    // The stages may declare far more than the bytes there hold (up to 4 GiB)
+    // and still pass their checks: more than memory allows makes an archive
+    // that cannot be read, like a damaged one, not an abort.
+    try {
+      int64_t huffmanSize = DecodeHuffman(raw.data(), raw.size(), nullptr, 0);
+      if (huffmanSize < 0) return false;
+      std::vector<uint8_t> lz(static_cast<size_t>(huffmanSize));
+      if (DecodeHuffman(raw.data(), raw.size(), lz.data(), lz.size()) != huffmanSize) return false;
+      if (DecodeLz(lz.data(), lz.size(), nullptr, 0) != int64_t(header_.headBlockSize)) return false;
+      block_.assign(header_.headBlockSize, 0);
+      if (DecodeLz(lz.data(), lz.size(), block_.data(), block_.size()) != int64_t(header_.headBlockSize)) return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
   // The root directory must exist; everything else is checked where it is used.
   ArchiveDirEntry root;
@@ -246,8 +255,14 @@ int Archive::OpenFromFile(const char* path, const char* keyText) {
   uint64_t at, length;
   bool ok = HeadBlockExtent(fileSize, &at, &length);
   if (ok) {
-    std::vector<uint8_t> raw(length);
-    ok = ReadAt(fd, raw.data(), length, at) && DecodeHeadBlock(std::move(raw));
+    // A compressed block is read to the end of the file, which may be more
+    // than memory allows.
+    try {
+      std::vector<uint8_t> raw(length);
+      ok = ReadAt(fd, raw.data(), length, at) && DecodeHeadBlock(std::move(raw));
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
   }
   sourceSize_ = fileSize;
   if (!ok) {
@@ -283,7 +298,11 @@ int Archive::OpenIntoMemory(const char* path, const char* keyText, int backgroun
   image_ = std::move(image);
   sourceSize_ = image_.size();
   uint64_t at, length;
-  ok = HeadBlockExtent(sourceSize_, &at, &length) && DecodeHeadBlock(std::vector<uint8_t>(image_.begin() + ptrdiff_t(at), image_.begin() + ptrdiff_t(at + length)));
+  try {
+    ok = HeadBlockExtent(sourceSize_, &at, &length) && DecodeHeadBlock(std::vector<uint8_t>(image_.begin() + ptrdiff_t(at), image_.begin() + ptrdiff_t(at + length)));
+  } catch (const std::bad_alloc&) {
+    ok = false;   // the copy of a block that runs to the end of the image
+  }
   if (!ok) {
     ResetRecord();
     return -1;
@@ -341,10 +360,16 @@ const uint8_t* Archive::GetImage(size_t* size) const {
 
 // Walks every directory from the root once (a damaged table may link
 // directories in a loop) and XORs each file's stored bytes with its own key.
+// A damaged table may also list an entry in two directories or give two files
+// the same stored bytes, which a valid archive never does: each entry and each
+// stored byte is then deciphered once, by the first file that reaches it, so
+// the walk stays linear in the archive's size. The walk is the same both ways.
 void Archive::DecipherImage() {
   uint8_t* img = borrowed_ ? borrowed_ : (image_.empty() ? nullptr : image_.data());
   if (!img) return;
   std::unordered_set<uint64_t> seen;
+  std::unordered_set<uint64_t> seenEntries;
+  std::map<uint64_t, uint64_t> deciphered;   // stored ranges, start -> end
   std::vector<uint64_t> pending{0};
   seen.insert(0);
   while (!pending.empty()) {
@@ -355,13 +380,19 @@ void Archive::DecipherImage() {
     for (uint64_t i = 0; i < dir.entryCount; ++i) {
       ArchiveFileEntry e;
       if (i > (UINT64_MAX - dir.firstFileEntryOffset) / ARCHIVE_FILE_ENTRY_SIZE) break;
-      if (!FileEntryAt(dir.firstFileEntryOffset + i * ARCHIVE_FILE_ENTRY_SIZE, &e)) break;
+      const uint64_t entryOffset = dir.firstFileEntryOffset + i * ARCHIVE_FILE_ENTRY_SIZE;
+      if (!seenEntries.insert(entryOffset).second) break;   // the rest is another directory's run
+      if (!FileEntryAt(entryOffset, &e)) break;
       if (e.attributes & ARCHIVE_ATTR_DIRECTORY) {
         if (seen.insert(e.dataOffset).second) pending.push_back(e.dataOffset);
         continue;
       }
       uint64_t offset, length;
-      if (e.size == 0 || !StoredExtent(e, &offset, &length)) continue;
+      if (e.size == 0 || !StoredExtent(e, &offset, &length) || length == 0) continue;
+      const auto after = deciphered.lower_bound(offset);
+      if (after != deciphered.end() && after->first < offset + length) continue;
+      if (after != deciphered.begin() && std::prev(after)->second > offset) continue;
+      deciphered.emplace(offset, offset + length);
       ArchiveKey key;
       MakeFileKey(e, dirOffset, &key);
       XorWithArchiveKey(img + header_.dataOffset + offset, length, e.size, key);
@@ -558,8 +589,10 @@ void Archive::MakeFileKey(const ArchiveFileEntry& entry, uint64_t dirOffset, Arc
   NameRef name;
   if (NameAt(entry.nameOffset, &name)) text += UpperNameBytes(name);
   // Enclosing directories from the innermost outwards, the root excluded. The
-  // walk is bounded so that a parent loop in a damaged table ends.
-  uint64_t steps = block_.size() / ARCHIVE_DIR_ENTRY_SIZE + 1;
+  // walk is bounded so that a parent loop in a damaged table ends, and ends
+  // soon: a valid name adds at least one byte a step, so no valid archive
+  // takes more steps than the text may hold.
+  uint64_t steps = std::min<uint64_t>(block_.size() / ARCHIVE_DIR_ENTRY_SIZE + 1, ARCHIVE_FILE_KEY_TEXT_MAX);
   ArchiveDirEntry dir;
   uint64_t at = dirOffset;
   while (text.size() < ARCHIVE_FILE_KEY_TEXT_MAX && steps-- > 0 && DirEntryAt(at, &dir) &&
