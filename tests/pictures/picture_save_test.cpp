@@ -6,6 +6,7 @@
 
 #include "gamedata/save_data_buffer.h"
 #include "support/byte_builder.h"
+#include "support/image_pixels.h"
 
 namespace picture_test {
 namespace {
@@ -256,6 +257,89 @@ TEST_F(PictureTest, ALiveLoadBringsTheGraphicBack) {
     EXPECT_TRUE(p.hidden);
     EXPECT_EQ(Reports().size(), name == "gone.png" ? 1u : 0u);
   }
+}
+
+// A frame picture keeps its own size in columns and rows: the live load cuts
+// the file 3 x 3 and puts the size back. A shape keyword has no file to load.
+TEST_F(PictureTest, ALiveLoadOfFramesAndShapesKeepsTheirSize) {
+  Image("frame.png", 30, 30);
+  struct Case {
+    std::string name;
+    bool shown;
+    size_t patterns;
+    size_t reports;
+  };
+  const Case cases[] = {
+      {"frame.png", true, 9, 0},
+      {"<SQUARE>", true, 0, 0},
+      {"gone.png", false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game_Picture saved;
+    saved.frameOrShape = true;
+    saved.fileName = c.name;
+    saved.columns = 300;
+    saved.rows = 200;
+    const std::vector<uint8_t> bytes = Written(saved);
+    BeginRead(bytes, SAVE_DATA_VERSION);
+    Reports().clear();
+    Game_Picture p;
+    ASSERT_TRUE(p.ReadSave(true));
+    EXPECT_EQ(p.hidden, !c.shown);
+    EXPECT_FALSE(p.erased);
+    EXPECT_EQ(p.columns, 300);
+    EXPECT_EQ(p.rows, 200);
+    EXPECT_EQ(p.patterns.size(), c.patterns);
+    EXPECT_EQ(Reports().size(), c.reports);
+  }
+}
+
+TEST_F(PictureTest, ALiveLoadRevealsAStringPictureAtThePictureTextSpeed) {
+  Game_Picture saved;
+  saved.stringPicture = true;
+  saved.text.sourceText = "speed";
+  const std::vector<uint8_t> bytes = Written(saved);
+  GameScreen.pictureTextSpeed = 7;
+  BeginRead(bytes, SAVE_DATA_VERSION);
+  Game_Picture p;
+  ASSERT_TRUE(p.ReadSave(true));
+  EXPECT_EQ(p.text.revealSpeed, 7.0);
+  EXPECT_FALSE(p.hidden);
+  EXPECT_GT(p.patternWidth, 0);
+}
+
+// Levels then inversion differs from inversion then levels: the rows are
+// applied to the picture's own copy in the order the file keeps them, and a
+// load without the graphic applies none.
+TEST_F(PictureTest, ALiveLoadAppliesTheFilterRowsInOrder) {
+  KitSurface s = MakeSurface(8, 4, true);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x)
+      s.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>(x * 30) << 16 | static_cast<uint32_t>(y * 60);
+  WriteImage("pix.png", s);
+  const std::vector<int32_t> levels{5, 0, 255, 0, 127}, invert{3};
+  Game_Picture saved;
+  saved.fileName = "pix.png";
+  saved.filterRows = {levels, invert};
+  const std::vector<uint8_t> bytes = Written(saved);
+
+  BeginRead(bytes, SAVE_DATA_VERSION);
+  Game_Picture p;
+  ASSERT_TRUE(p.ReadSave(true));
+  ASSERT_NE(p.filterCopy, -1);
+  EXPECT_EQ(p.handle, p.filterCopy);
+  EXPECT_EQ(p.filterRows, saved.filterRows);
+  const int expected = LoadImageFile((BasePath + "pix.png").c_str(), 0);
+  ASSERT_EQ(ApplyImageFilter(expected, 7, 0, 255, 100, 0, 127), 0);
+  ASSERT_EQ(ApplyImageFilter(expected, 6), 0);
+  EXPECT_EQ(ImagePixels(p.handle), ImagePixels(expected));
+
+  BeginRead(bytes, SAVE_DATA_VERSION);
+  Game_Picture q;
+  ASSERT_TRUE(q.ReadSave(false));
+  EXPECT_EQ(q.filterCopy, -1);
+  EXPECT_EQ(q.filterRows, saved.filterRows);
 }
 
 TEST_F(PictureTest, ACutSectionFailsAtEveryByteWithoutReadingPastIt) {
