@@ -194,8 +194,9 @@ class Game_Picture {
   Game_Picture();
 
   // Back to the resting values; the fields that persist across shows (the
-  // pattern lists, the names, the corner starts, the queues of text rows,
-  // the drawn corners, the movie volume and speed, the filter rows) stay.
+  // pattern lists, the names, the corner starts, the drawn corners, the
+  // movie volume and speed, the filter rows) stay. Both delayed-command
+  // queues are emptied together: row i of one belongs to row i of the other.
   void Reset();
   // Counts the running transition down by the frame step; rests at -1.
   bool StepElapsed();
