@@ -3,6 +3,7 @@
 // cursor boxes for every chip size and behaviour version.
 #include "interpreter/game_interpreter.h"
 #include "messages/messages.h"
+#include "presentation/text_tokens.h"
 #include "windows_fixture.h"
 
 namespace windows_test {
@@ -62,13 +63,40 @@ TEST_F(ChoiceWindowTest, EmptyRowsAreSkippedBothWays) {
 }
 
 TEST_F(ChoiceWindowTest, WithoutSelectableRowsTheCursorKeepsItsStartRow) {
+  // A position token lays a row out without giving it a height.
+  const std::string noHeight = MakeTextToken(TEXT_CODE_POS_X, 5004) + "\n";
   GameScreen.nextChoiceRow = 1;
-  Choose("\n\n\n", 3);
-  if (choice_.isOpen) {
-    EXPECT_EQ(choice_.row, 1);
-    GameInput.direction4Repeat = 2;
+  Choose(noHeight + noHeight + noHeight, 3);
+  ASSERT_EQ(choice_.isOpen, 1);
+  ASSERT_EQ(choice_.text.lineHeights, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(choice_.row, 1);
+  GameInput.direction4Repeat = 2;
+  Frame();
+  EXPECT_EQ(choice_.row, 2);  // the first step stands
+  GameInput.direction4Repeat = 8;
+  Frame();
+  EXPECT_EQ(choice_.row, 1);
+}
+
+// Rows that lay nothing out leave no line: the window closes as it opens and
+// delivers the cancel row, allowed or not.
+TEST_F(ChoiceWindowTest, RowsWithoutALineCloseAtOnceWithTheCancelRow) {
+  for (const int cancel : {2, -1}) {
+    SCOPED_TRACE(cancel);
+    // The open delay set before the layout still runs down after such a close.
+    while (choice_.openDelay > 0) Frame();
     Frame();
-    EXPECT_EQ(choice_.row, 2);  // the first step stands
+    GameSystem.choice.pendingText = "\n\n\n";
+    GameSystem.choice.count = 3;
+    GameSystem.choice.cancelSetting = cancel;
+    GameSystem.choice.SetWaiter(0, MainInterpreter().Ref());
+    MainInterpreter().SetBranchSlot(0, -7);
+    choice_.Update();
+    EXPECT_EQ(choice_.isOpen, 0);
+    EXPECT_EQ(Delivered(), cancel + 2);
+    EXPECT_EQ(GameSystem.choice.selected, cancel);
+    EXPECT_TRUE(GameSystem.choice.pendingText.empty());
+    EXPECT_EQ(GameSystem.choice.waiterDepth, -1);
   }
 }
 
@@ -78,29 +106,40 @@ TEST_F(ChoiceWindowTest, EveryCloseDeliversItsRowPlusTwo) {
     int cancel, options;
     void (*press)();
     int delivered;  // -7: not closed
+    int selected;   // system variable 20 after the update
   };
+  // The mouse rests outside the window, so a click keeps the keyboard's row.
   const Case cases[] = {
-      {"decide", -1, 0, [] { GameInput.gameDecidePressed = 1; }, 3},
-      {"cancel not allowed", -1, 0, [] { GameInput.gameCancelPressed = 1; }, -7},
-      {"cancel to row 2", 2, 0, [] { GameInput.gameCancelPressed = 1; }, 4},
+      {"decide", -1, 0, [] { GameInput.gameDecidePressed = 1; }, 3, 1},
+      {"cancel not allowed", -1, 0, [] { GameInput.gameCancelPressed = 1; }, -7, 1},
+      {"cancel to row 2", 2, 0, [] { GameInput.gameCancelPressed = 1; }, 4, 2},
       // Both in one update: the decide delivers, the cancel still moves the cursor.
-      {"decide and cancel", 0, 0, [] { GameInput.gameDecidePressed = GameInput.gameCancelPressed = 1; }, 3},
-      {"left key", -1, 1, [] { GameInput.left = 1; }, 100},
-      {"left key without its flag", -1, 2, [] { GameInput.left = 1; }, -7},
-      {"right key", -1, 2, [] { GameInput.right = 1; }, 101},
-      {"forced", -1, 0, [] { GameSystem.choice.closeRequest = true; }, 3},
-      {"forced with flag 4", -1, 4, [] { GameSystem.choice.closeRequest = true; }, 102},
+      {"decide and cancel", 0, 0, [] { GameInput.gameDecidePressed = GameInput.gameCancelPressed = 1; }, 3, 0},
+      {"left key", -1, 1, [] { GameInput.left = 1; }, 100, 98},
+      {"left key without its flag", -1, 2, [] { GameInput.left = 1; }, -7, 1},
+      {"right key", -1, 2, [] { GameInput.right = 1; }, 101, 99},
+      // A forced close stops before the cursor is copied.
+      {"forced", -1, 0, [] { GameSystem.choice.closeRequest = true; }, 3, 1},
+      {"forced with flag 4", -1, 4, [] { GameSystem.choice.closeRequest = true; }, 102, 1},
+      {"left click", -1, 0, [] { GameScreen.mouseInput = 1, GameInput.mouseLeftPressed = 1; }, 3, 1},
+      {"left click without mouse input", -1, 0, [] { GameInput.mouseLeftPressed = 1; }, -7, 1},
+      {"right click", 2, 0, [] { GameScreen.mouseInput = 1, GameInput.mouseRightPressed = 1; }, 4, 2},
+      {"right click, cancel not allowed", -1, 0, [] { GameScreen.mouseInput = 1, GameInput.mouseRightPressed = 1; },
+       -7, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     choice_.Close();
     Frame();
+    GameScreen.mouseInput = 0;
+    GameInput.mouseX = GameInput.mouseY = 0;
     GameScreen.nextChoiceRow = 1;
     Choose("a\nb\nc\n", 3, c.cancel, c.options);
     ASSERT_EQ(choice_.isOpen, 1);
     c.press();
     Frame();
     EXPECT_EQ(Delivered(), c.delivered);
+    EXPECT_EQ(GameSystem.choice.selected, c.selected);
     EXPECT_EQ(choice_.isOpen, c.delivered == -7 ? 1 : 0);
     if (c.delivered == -7) continue;
     EXPECT_TRUE(GameSystem.choice.pendingText.empty());
