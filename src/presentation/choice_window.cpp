@@ -2,6 +2,7 @@
 // pulsing nine-cell cursor, moves the cursor over the selectable rows and
 // delivers the chosen row to the waiting interpreter.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "gamedata/basic_data.h"
@@ -9,6 +10,7 @@
 #include "gamedata/error_report.h"
 #include "gamedata/startup_values.h"
 #include "messages/messages.h"
+#include "platform/int32_range.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_image.h"
 #include "platform/owned_image.h"
@@ -59,11 +61,15 @@ void DeleteAll(std::vector<int32_t>& cells) {
 }
 
 // Corners keep their size; the edges and the centre stretch.
-void DrawNineCells(int l, int t, int r, int b, const std::vector<int32_t>& cells, size_t first, int cw, int ch) {
+// The edges are worked out in 64 bits: a window a script placed far out
+// stops at the ends of 32 bits, where it draws nothing on screen.
+void DrawNineCells(int64_t l, int64_t t, int64_t r, int64_t b, const std::vector<int32_t>& cells, size_t first,
+                   int64_t cw, int64_t ch) {
   if (first + 9 > cells.size()) return;
-  const int s = WindowPixelScale();
-  auto cell = [&](int k, int x1, int y1, int x2, int y2) {
-    DrawImageStretched(x1 * s, y1 * s, x2 * s, y2 * s, cells[first + static_cast<size_t>(k) - 1], 1);
+  const int64_t s = WindowPixelScale();
+  auto cell = [&](int k, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    DrawImageStretched(SaturateInt32(x1 * s), SaturateInt32(y1 * s), SaturateInt32(x2 * s), SaturateInt32(y2 * s),
+                       cells[first + static_cast<size_t>(k) - 1], 1);
   };
   cell(1, l, t, l + cw, t + ch);
   cell(3, r - cw, t, r, t + ch);
@@ -80,6 +86,14 @@ void ReportCursorPatternCount() {
   ShowErrorOverlay(1, TranslateText("システムデータベース タイプ10「ウィンドウ画像」、データ2の"),
                    TranslateText("選択肢カーソル指定の「縦分割数」が[画像サイズ/3]を超えています！"),
                    TranslateText("「縦分割数」を減らしてください。一部環境でゲームが強制終了する可能性があります。"));
+}
+
+// A box worked out in 64 bits, each edge stopped at the ends of 32 bits.
+void SetBox(int box[4], int64_t l, int64_t t, int64_t r, int64_t b) {
+  box[0] = SaturateInt32(l);
+  box[1] = SaturateInt32(t);
+  box[2] = SaturateInt32(r);
+  box[3] = SaturateInt32(b);
 }
 
 }  // namespace
@@ -190,56 +204,47 @@ void Game_ChoiceWindow::Place() {
   } else if (GameScreen.showChoiceFrame == 1) {
     frameShown = 1;
   }
-  left = (GameScreen.choiceX == -1 ? ChipSize * 10 : GameScreen.choiceX) - width / 2;
+  // A script may place the window anywhere in 32 bits: the sums stop at the ends.
+  left = SaturateInt32((GameScreen.choiceX == -1 ? int64_t{ChipSize} * 10 : GameScreen.choiceX) - width / 2);
   top = GameScreen.choiceY == -1 ? 170 / s - height / 2 : GameScreen.choiceY;
   if (Version() >= kModernLayoutVersion) {
-    text.originX = static_cast<float>(left * s);
-    text.originY = static_cast<float>((top + GameScreen.choiceMarginY) * s);
+    text.originX = static_cast<float>(int64_t{left} * s);
+    text.originY = static_cast<float>((int64_t{top} + GameScreen.choiceMarginY) * s);
   } else {
     const int inset = (4 * ChipSize) / 10 + 2;
-    text.originX = static_cast<float>((left + inset) * s);
-    text.originY = static_cast<float>((top + inset) * s);
+    text.originX = static_cast<float>((int64_t{left} + inset) * s);
+    text.originY = static_cast<float>((int64_t{top} + inset) * s);
   }
   placed = 1;
 }
 
 void Game_ChoiceWindow::FrameBox(int box[4]) const {
+  const int64_t l = left, t = top, w = width, h = height;
   if (Version() >= kModernLayoutVersion) {
-    const int mx = GameScreen.choiceMarginX;
-    box[0] = left - mx;
-    box[1] = top;
-    box[2] = left + width + mx;
-    box[3] = top + height + 2 * GameScreen.choiceMarginY;
+    const int64_t mx = GameScreen.choiceMarginX;
+    SetBox(box, l - mx, t, l + w + mx, t + h + 2 * int64_t{GameScreen.choiceMarginY});
     return;
   }
   const OldFrameEdges& e = kOldFrame[ChipIndex()];
-  box[0] = left + e.left;
-  box[1] = top;
-  box[2] = left + width + e.right;
-  box[3] = top + height + (Version() >= kTallerFrameVersion ? e.bottomFrom228 : e.bottom);
+  SetBox(box, l + e.left, t, l + w + e.right, t + h + (Version() >= kTallerFrameVersion ? e.bottomFrom228 : e.bottom));
 }
 
 bool Game_ChoiceWindow::CursorBox(int r, int box[4]) const {
   if (r < 0 || static_cast<size_t>(r) >= text.lineTops.size() || static_cast<size_t>(r) >= text.lineHeights.size())
     return false;
-  const int t = text.lineTops[static_cast<size_t>(r)];
-  const int h = text.lineHeights[static_cast<size_t>(r)];
+  const int64_t t = text.lineTops[static_cast<size_t>(r)];
+  const int64_t h = text.lineHeights[static_cast<size_t>(r)];
+  const int64_t l = left, w = width;
   if (Version() >= kModernLayoutVersion) {
     const int s = WindowPixelScale();
-    const int m = std::min(GameScreen.choiceMarginX, 4) / s;
-    const int e = 3 / s;
-    const int base = top + GameScreen.choiceMarginY + t;
-    box[0] = left - m;
-    box[1] = base - e;
-    box[2] = left + width + m;
-    box[3] = base + h + e;
+    const int64_t m = std::min(GameScreen.choiceMarginX, 4) / s;
+    const int64_t e = 3 / s;
+    const int64_t base = int64_t{top} + GameScreen.choiceMarginY + t;
+    SetBox(box, l - m, base - e, l + w + m, base + h + e);
     return true;
   }
   const OldCursorEdges& c = kOldCursor[ChipIndex()];
-  box[0] = left + c.left;
-  box[1] = top + t + c.top;
-  box[2] = left + width + c.right;
-  box[3] = top + t + h + c.bottom;
+  SetBox(box, l + c.left, top + t + c.top, l + w + c.right, top + t + h + c.bottom);
   return true;
 }
 

@@ -3,11 +3,13 @@
 // key, an auto-close code or the close-message request.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "gamedata/basic_data.h"
 #include "gamedata/database.h"
 #include "gamedata/startup_values.h"
 #include "platform/kit_draw.h"
+#include "platform/int32_range.h"
 #include "platform/kit_image.h"
 #include "platform/owned_image.h"
 #include "presentation/game_screen.h"
@@ -58,9 +60,11 @@ void Game_MessageWindow::SetText() {
 }
 
 void Game_MessageWindow::Place() {
-  const int x = GameScreen.messageX == -1 ? ScreenPixelWidth / 40 : GameScreen.messageX * WindowPixelScale();
+  // A script may place the window anywhere in 32 bits: scaled, it stops at the ends.
+  const int64_t s = WindowPixelScale();
+  const int x = GameScreen.messageX == -1 ? ScreenPixelWidth / 40 : SaturateInt32(GameScreen.messageX * s);
   const int y = GameScreen.messageY == -1 ? static_cast<int>(std::trunc(ScreenPixelHeight * 9.5 / 15))
-                                          : GameScreen.messageY * WindowPixelScale();
+                                          : SaturateInt32(GameScreen.messageY * s);
   text.originX = static_cast<float>(x);
   text.originY = static_cast<float>(y);
   placed = 1;
@@ -146,7 +150,8 @@ void Game_MessageWindow::DrawCursor() {
   } else {
     const int gameHeight = ScreenPixelHeight / s;
     const int limit = static_cast<int>(std::trunc(gameHeight * 14.5 / 15));
-    topDrawn = std::max(0, std::min(limit, GameScreen.messageY + GameScreen.pauseCursorY)) * s;
+    topDrawn = static_cast<int>(std::clamp<int64_t>(int64_t{GameScreen.messageY} + GameScreen.pauseCursorY, 0,
+                                                    std::max(0, limit))) * s;
   }
   if (h <= 0) return;
   if (s == 1) {

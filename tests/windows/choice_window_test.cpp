@@ -1,6 +1,8 @@
 // The choice window in the frame's order: the start row, selectable rows,
 // every close with its delivered result and sounds, the frame's fade and the
 // cursor boxes for every chip size and behaviour version.
+#include <climits>
+
 #include "interpreter/game_interpreter.h"
 #include "messages/messages.h"
 #include "presentation/text_tokens.h"
@@ -242,6 +244,35 @@ TEST_F(ChoiceWindowTest, BoxesForEveryChipSizeAndVersion) {
   }
   int box[4];
   EXPECT_FALSE(choice_.CursorBox(1, box));  // no line for row 1
+}
+
+// A script may place the choices anywhere in 32 bits: the window's edges stop
+// at the ends of the range instead of wrapping round onto the screen.
+TEST_F(ChoiceWindowTest, AWindowPlacedFarOutStopsAtTheEndsOfTheRange) {
+  WindowScale = 2;
+  GameScreen.choiceX = INT32_MIN;
+  GameScreen.choiceY = INT32_MAX;
+  GameScreen.choiceMarginX = 6;
+  GameScreen.choiceMarginY = 5;
+  for (int version : {227, 230}) {
+    SCOPED_TRACE(version);
+    SetVersion(version);
+    Choose("a\nb\n", 2);
+    ASSERT_TRUE(choice_.isOpen);
+    EXPECT_EQ(choice_.left, INT32_MIN);
+    EXPECT_LT(choice_.text.originX, 0.0f);
+    EXPECT_GT(choice_.text.originY, 0.0f);
+    int frame[4], cursor[4];
+    choice_.FrameBox(frame);
+    ASSERT_TRUE(choice_.CursorBox(0, cursor));
+    EXPECT_EQ(frame[0], INT32_MIN);
+    EXPECT_LT(frame[2], 0);
+    EXPECT_EQ(frame[3], INT32_MAX);
+    EXPECT_LT(cursor[2], 0);
+    EXPECT_EQ(cursor[3], INT32_MAX);
+    choice_.Close();
+    Frame();
+  }
 }
 
 TEST_F(ChoiceWindowTest, TheMouseMovesTheCursorToTheRowUnderIt) {

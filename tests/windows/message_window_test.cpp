@@ -1,5 +1,7 @@
 // The message window in the frame's order: open delay and second placing,
 // key waits, every close path with the waiter released, and the wait cursor.
+#include <climits>
+
 #include "presentation/text_tokens.h"
 #include "windows_fixture.h"
 
@@ -70,6 +72,15 @@ TEST_F(MessageWindowTest, PlacingFollowsTheScreenSizeOrTheSystemVariables) {
   Frame();
   EXPECT_FLOAT_EQ(message_.text.originX, 14.0f);
   EXPECT_FLOAT_EQ(message_.text.originY, 22.0f);
+  // Placed far out by a script: scaled, the place stops at the ends of 32 bits.
+  message_.Close();
+  GameScreen.messageX = INT32_MAX;
+  GameScreen.messageY = INT32_MIN;
+  Show("a");
+  Frame();
+  Frame();
+  EXPECT_FLOAT_EQ(message_.text.originX, static_cast<float>(INT32_MAX));
+  EXPECT_FLOAT_EQ(message_.text.originY, static_cast<float>(INT32_MIN));
 }
 
 TEST_F(MessageWindowTest, EveryClosePathReleasesTheWaiterOnce) {
@@ -181,7 +192,8 @@ TEST_F(MessageWindowTest, TheCursorTopFollowsTheMessagePlace) {
   struct Case {
     int messageY, offset, top;
   };
-  for (const Case& c : {Case{-1, 0, 454}, Case{400, 100, 464}, Case{100, 20, 120}, Case{-50, 10, 0}}) {
+  for (const Case& c : {Case{-1, 0, 454}, Case{400, 100, 464}, Case{100, 20, 120}, Case{-50, 10, 0},
+                       Case{INT32_MAX, 100, 464}, Case{INT32_MIN, -100, 0}}) {
     SCOPED_TRACE(c.messageY);
     GameScreen.messageY = c.messageY;
     GameScreen.pauseCursorY = static_cast<int16_t>(c.offset);
