@@ -243,8 +243,10 @@ void Game_Event::UpdateErase() {
 void Game_Event::UpdateAutonomousMovement() {
   if (MainScriptRunning() && !GameScreen.moveDuringEvents) return;
   const int64_t f = frequency;
-  // A forced route runs in the character update; it is not run twice.
-  if (stopCount <= 20 * f * f || routeActive) return;
+  if (stopCount <= 20 * f * f) return;
+  // A forced route runs in the character update; it is not run twice. Random
+  // and approaching moves go on beside it while it leaves the event standing.
+  if (moveType == 1 && routeActive) return;
   switch (moveType) {
     case 1: UpdateCustomRoute(); break;
     case 2: MoveRandom(); break;

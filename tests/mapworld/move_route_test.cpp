@@ -248,6 +248,31 @@ TEST_F(MoveRoutes, RandomMovesWaitForMoreThanTwentyTimesTheFrequencySquared) {
   }
 }
 
+// A forced route that waits leaves an event standing: its random or
+// approaching moves still start once it has stood long enough.
+TEST_F(MoveRoutes, RandomAndApproachMovesGoOnWhileAForcedRouteWaits) {
+  Map(20, 20);
+  Place(GamePlayer, 10, 4);
+  for (const int16_t moveType : {2, 3}) {
+    GameMap.events.clear();
+    Game_Event e;
+    e.id = 0;
+    e.moveType = moveType;
+    e.frequency = 1;
+    Place(e, 10, 12);
+    GameMap.events.push_back(e);
+    Game_Event& walker = GameMap.events.back();
+    walker.StartForcedMoveRoute(Route({Move(47, {1000})}, 0));
+    int acted = 0;
+    for (int frame = 1; frame <= 100 && !acted; ++frame) {
+      walker.Update();
+      if (walker.stopCount == 0) acted = frame;
+    }
+    EXPECT_EQ(acted, 21) << "move type " << moveType;
+    EXPECT_TRUE(walker.IsForcedRouteRunning()) << "move type " << moveType;
+  }
+}
+
 TEST_F(MoveRoutes, AnIndexBeyondTheRouteDoesNothing) {
   Game_Character ch;
   ch.id = 1;
