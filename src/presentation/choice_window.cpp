@@ -349,7 +349,7 @@ void Game_ChoiceWindow::Close() {
   text.sourceText.clear();
   isOpen = 0;
   placed = 0;
-  if (sys.choice.waiterDepth != -1) sys.choice.DeliverResult(row + 2);
+  if (sys.choice.Waited()) sys.choice.DeliverResult(row + 2);
   sys.choice.pendingText.clear();
   sys.choice.SetWaiter(-1, InterpreterRef{});
   sys.message.windowShowing = 0;

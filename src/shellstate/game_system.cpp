@@ -83,9 +83,13 @@ void SystemChoiceTraffic::SetWaiter(int depth, InterpreterRef interpreter) {
 
 void SystemChoiceTraffic::DeliverResult(int value) {
   const InterpreterHooks& hooks = InstalledInterpreterHooks;
-  if (!hooks.deliverChoice) return;
-  if (waiterDepth < 0 || waiterDepth >= kBranchSlots) return;
-  hooks.deliverChoice(waiter, waiterDepth, value);
+  // An indent of 128 or more reads as a negative depth, which has no branch
+  // slot: the result goes nowhere, but the script must not wait for ever.
+  if (waiterDepth < 0 || waiterDepth >= kBranchSlots) {
+    if (hooks.clearMessageWait) hooks.clearMessageWait(waiter);
+    return;
+  }
+  if (hooks.deliverChoice) hooks.deliverChoice(waiter, waiterDepth, value);
 }
 
 void Game_System::RecreateTransitionScreens() {

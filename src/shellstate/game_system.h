@@ -55,14 +55,15 @@ struct SystemChoiceTraffic {
   int count = 0;
   int cancelSetting = 0;        // -1: the choices cannot be cancelled
   int options = 0;
-  int waiterDepth = -1;         // indent depth of the waiting interpreter's branch slot; -1 nobody
-  InterpreterRef waiter;
+  int waiterDepth = -1;         // indent depth of the waiting interpreter's branch slot
+  InterpreterRef waiter;        // empty: nobody waits
   int selected = -1;            // the choice window's cursor position
   bool closeRequest = false;
   bool withMessage = false;     // the choices came with a message and open together with it
   friend bool operator==(const SystemChoiceTraffic&, const SystemChoiceTraffic&) = default;
 
   void SetWaiter(int depth, InterpreterRef interpreter);
+  bool Waited() const { return !waiter.empty(); }
   // Writes the value into the recorded interpreter's branch slot of the
   // recorded depth and clears its choice wait, when it still exists.
   void DeliverResult(int value);

@@ -275,6 +275,26 @@ TEST_F(ChoiceWindowTest, AWindowPlacedFarOutStopsAtTheEndsOfTheRange) {
   }
 }
 
+// A choice command indented 128 or more deep waits at a negative depth, which
+// has no branch slot (255 reads as -1): the result goes nowhere, but the
+// script goes on instead of waiting for ever.
+TEST_F(ChoiceWindowTest, AWaiterAtADepthWithoutABranchSlotIsReleased) {
+  for (int depth : {-56, -1, 500}) {
+    SCOPED_TRACE(depth);
+    Choose("a\nb\n", 2);
+    ASSERT_EQ(choice_.isOpen, 1);
+    GameSystem.choice.SetWaiter(depth, MainInterpreter().Ref());
+    MainInterpreter().messageWait = 1;
+    GameInput.gameDecidePressed = 1;
+    Frame();
+    GameInput.gameDecidePressed = 0;
+    EXPECT_EQ(choice_.isOpen, 0);
+    EXPECT_EQ(MainInterpreter().messageWait, 0);
+    EXPECT_FALSE(GameSystem.choice.Waited());
+    Frame();
+  }
+}
+
 TEST_F(ChoiceWindowTest, TheMouseMovesTheCursorToTheRowUnderIt) {
   GameScreen.mouseInput = 1;
   Choose("a\nb\nc\n", 3, 0);
