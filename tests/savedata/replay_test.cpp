@@ -149,5 +149,19 @@ TEST_F(Replay, TitlePointSeedsFromAPlayingRecordOnly) {
   EXPECT_EQ(Entries(GameReplay), (std::vector<std::pair<int, int32_t>>{{250, 999}}));
 }
 
+// A save file holds no record; its snapshot starts one with the seed the
+// random source had when the snapshot was made. Playing the replay of such a
+// file plays that record: the title point seeds the random source with it.
+TEST_F(Replay, ReplayOfASaveWithoutARecordPlaysTheSnapshotsOwnSeed) {
+  GameRandom(2, 4321);
+  ASSERT_TRUE(Save(1));  // the slot's snapshot is made here
+  GameRandom(2, 55);
+  ASSERT_TRUE(GameSaveStore.LoadSlotFile(1, SaveLoadMode::Replay, SAVE_DEFAULT_NAME));
+  EXPECT_EQ(Entries(GameReplay), (std::vector<std::pair<int, int32_t>>{{REPLAY_SEED, 4321}}));
+  ReplaceReplay();
+  EXPECT_EQ(GameRandom(1), 4321u);
+  GameReplay.playing = 0;
+}
+
 }  // namespace
 }  // namespace save_test
