@@ -3,7 +3,9 @@
 #include "savedata/picture_section.h"
 #include "savedata/save_store.h"
 
-Game_SaveSlot::Game_SaveSlot() : replay(Game_Replay::AtProgramLoad{}) {
+// The record part starts as every new record does, with the random source's
+// seed: a replay load of a file that holds no record plays this one.
+Game_SaveSlot::Game_SaveSlot() {
   database.kind = DB_KIND_VARIABLE;
   Relink();
   screen.saveLoadResult = 0;

@@ -115,7 +115,11 @@ bool Game_SaveStore::PrepareWriteAccess(const std::string& path) {
   // aside here, unless it holds no more than a header) is.
   const bool unreadable = FileUnreadable(fileName) || !MoveCutShortFileAside(fileName);
   if (!unreadable) {
-    SlotFor(path) = Game_SaveSlot();
+    // A fresh game, but the record the snapshot held stays (a replay load plays it).
+    Game_SaveSlot& held = SlotFor(path);
+    Game_Replay record = std::move(held.replay);
+    held = Game_SaveSlot();
+    held.replay = std::move(record);
     if (FileExists(fileName)) return true;
     const std::optional<std::string> target = SaveFileTarget(fileName);
     if (target && WriteGameFolderFile(*target, "", 0, 0, true) == AtomicWriteResult::Written) return true;

@@ -149,5 +149,33 @@ TEST_F(Replay, TitlePointSeedsFromAPlayingRecordOnly) {
   EXPECT_EQ(Entries(GameReplay), (std::vector<std::pair<int, int32_t>>{{250, 999}}));
 }
 
+// A save file holds no record; its snapshot starts one with the seed the
+// random source had when the snapshot was made. Playing the replay of such a
+// file plays that record: the title point seeds the random source with it.
+TEST_F(Replay, ReplayOfASaveWithoutARecordPlaysTheSnapshotsOwnSeed) {
+  GameRandom(2, 4321);
+  ASSERT_TRUE(Save(1));  // the slot's snapshot is made here
+  GameRandom(2, 55);
+  ASSERT_TRUE(GameSaveStore.LoadSlotFile(1, SaveLoadMode::Replay, SAVE_DEFAULT_NAME));
+  EXPECT_EQ(Entries(GameReplay), (std::vector<std::pair<int, int32_t>>{{REPLAY_SEED, 4321}}));
+  ReplaceReplay();
+  EXPECT_EQ(GameRandom(1), 4321u);
+  GameReplay.playing = 0;
+}
+
+// A variable written into a file the store could not read gives the snapshot
+// a fresh game, but not a fresh record: the one the snapshot held stays.
+TEST_F(Replay, AWriteIntoAnUnreadFileKeepsTheSnapshotsRecord) {
+  Put(kFirstSaveFile, std::vector<uint8_t>(40, 3));
+  GameRandom(2, 4321);
+  EXPECT_EQ(GameSaveStore.ReadSavedNumber(1, kVar0, SAVE_DEFAULT_NAME), 0);  // damaged: a fresh snapshot
+  GameRandom(2, 55);
+  GameSaveStore.WriteSavedNumber(1, kVar0, 8, SAVE_DEFAULT_NAME);
+  FlushPendingSaveFiles();
+  ASSERT_TRUE(GameSaveStore.LoadSlotFile(1, SaveLoadMode::Replay, SAVE_DEFAULT_NAME));
+  EXPECT_EQ(Entries(GameReplay), (std::vector<std::pair<int, int32_t>>{{REPLAY_SEED, 4321}}));
+  GameReplay.playing = 0;
+}
+
 }  // namespace
 }  // namespace save_test
