@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -387,12 +388,28 @@ int RunGame(const std::vector<std::string>& gameArguments) {
   return ended ? 0 : -1;
 }
 
+namespace {
+
+void SayOutOfMemory() {
+  const std::string text = TranslateText("メモリが不足したため、ゲームを終了します。");
+  const std::string caption = TranslateText("エラー");
+  ShowKitMessageBox(text.c_str(), caption.c_str(), KIT_MB_OK);
+}
+
+}  // namespace
+
 int RunProgram(const std::vector<std::string>& gameArguments) {
   ProgramEndRequest end;
   try {
     end.code = RunGame(gameArguments) == 0 ? 0 : 1;
   } catch (const ProgramEndRequest& request) {
     end = request;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside a command (a command reports it and the game
+    // goes on): the run ends as a closed window does, its pending saves
+    // written, instead of aborting.
+    SayOutOfMemory();
+    end.code = 1;
   }
   // Reports met on the way out are written down, never waited for.
   GameSystem.gameState = -1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/address_space.h"
 #include "support/game_harness.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
@@ -44,6 +45,7 @@ struct Ending {
   const char* signal = nullptr;  // sent once the game wrote "ready.txt"
   int exitCode = 0;
   bool setUpDone = true;  // the run got past the set-up
+  const char* limit = nullptr;  // a shell's ulimit the game runs under
 };
 
 // The set-up: a picture, saves to slots 2 and 1, a transfer with a transition
@@ -72,7 +74,8 @@ json EndingGame(const Ending& ending) {
                                   json{{"name", "Hall"}, {"file", "MapData/Map001.mps"}, {"music", -3},
                                        {"music_file", "BGM/hum.ogg"}},
                                   json{{"name", "Huge"}, {"file", "MapData/Map002.mps"}},
-                                  json{{"name", "Summed"}, {"file", "MapData/Map003.mps"}}});
+                                  json{{"name", "Summed"}, {"file", "MapData/Map003.mps"}},
+                                  json{{"name", "Vast"}, {"file", "MapData/Map004.mps"}}});
   // Map events keep the bytes of their map file; a save snapshot holds them too.
   const json page = {{"trigger", 2}, {"commands", {SetVariable(kLampSteps, 1, 0, 1)}}};
   const json lamp = json::array({json{{"id", 0}, {"name", "Lamp"}, {"x", 3}, {"y", 3}, {"pages", {page}}}});
@@ -127,12 +130,14 @@ ProcessResult RunEnding(const fs::path& folder, const Ending& ending) {
   o.environment["VESK_SCREENSHOT"] = "last.png";
   o.environment["VESK_AUDIO_WAV"] = "run.wav";
   for (const auto& [k, v] : ending.environment) o.environment[k] = v;
-  if (!ending.signal) return RunProcess({VESK_GAME_EXE}, o);
+  if (!ending.signal && !ending.limit) return RunProcess({VESK_GAME_EXE}, o);
   // The game takes the shell's place (and its process id); a background
   // watcher sends the signal. A background job would start with SIGINT ignored.
-  const std::string script =
-      std::string("(until [ -e ready.txt ] || ! kill -0 $$ 2>/dev/null; do sleep 0.05; done; kill -") +
-      ending.signal + " $$) & exec \"$0\"";
+  std::string script = ending.limit ? std::string(ending.limit) + " && " : std::string();
+  if (ending.signal)
+    script += std::string("(until [ -e ready.txt ] || ! kill -0 $$ 2>/dev/null; do sleep 0.05; done; kill -") +
+              ending.signal + " $$) & ";
+  script += "exec \"$0\"";
   return RunProcess({"/bin/sh", "-c", script, VESK_GAME_EXE}, o);
 }
 
@@ -142,6 +147,12 @@ std::vector<Ending> Endings() {
   };
   const auto noSaveFile = [](const fs::path& game) { fs::create_directories(game / "Save/SaveData01.sav"); };
   const auto removeDatabase = [](const fs::path& game) { fs::remove(game / "Data/BasicData/DataBase.dat"); };
+  // A map file of 1.5 GiB (a hole, no disk taken) that a run held to 1 GiB of
+  // address space cannot read into memory.
+  const auto vastMap = [](const fs::path& game) {
+    std::ofstream(game / "Data/MapData/Map004.mps", std::ios::binary);
+    fs::resize_file(game / "Data/MapData/Map004.mps", uintmax_t{3} << 29);
+  };
   return {
       {"the frame limit, as a closed window", {}, nullptr, {{"VESK_FRAMES", "90"}}},
       {"the end-game command", {script::EndGame()}},
@@ -152,6 +163,11 @@ std::vector<Ending> Endings() {
       {"a map whose checksum fails in a transfer",
        {Command(130, {-1, 1, 1, 3, 0}), script::Wait(5)}, DamageTileByte, {}, nullptr, 1},
       {"a database that is missing at start-up", {}, removeDatabase, {}, nullptr, 1, false},
+      // Memory that runs out outside a command (the transfer is made between
+      // the frame's scripts and its drawing) ends the run as a closed window.
+      {"memory running out in a transfer",
+       {Command(130, {-1, 1, 1, 4, 0}), script::Wait(5)}, vastMap, {}, nullptr, 1, true,
+       "ulimit -v 1048576"},
       {"SIGTERM", waitForSignal(), nullptr, {}, "TERM"},
       {"SIGINT", waitForSignal(), nullptr, {}, "INT"},
       {"SIGHUP", waitForSignal(), nullptr, {}, "HUP"},
@@ -167,6 +183,7 @@ TEST(ProgramEnd, EveryWayOfEndingFinishesTheRunInOneOrder) {
     SCOPED_TRACE(ending.name);
     TempFolder game;
     BuildGameFolder(EndingGame(ending), game.path());
+    if (ending.limit && test_support::kUnderAddressSanitizer) continue;  // its shadow memory needs more
     if (ending.prepare) ending.prepare(game.path());
     const ProcessResult r = RunEnding(game.path(), ending);
     ASSERT_TRUE(r.started);
