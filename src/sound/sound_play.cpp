@@ -269,14 +269,16 @@ void Game_Sound::PlayBgs(int row, int fade, int positionMs) {
     backgroundSound.tempo = 100;
   }
   // Always started from the top (or the position) and from silence, even the
-  // sound that was fading out.
+  // sound that was fading out. Silenced before it starts: a sound starts at
+  // the volume it has, and a volume set after would be ramped down from
+  // there, heard as a blip before the fade-in.
+  SetSoundVolume255(handle, 0);  // the update fades it in
   if (positionMs >= 1) {
     SetSoundPosition(handle, positionMs);
     StartSoundPlayback(handle, KIT_PLAY_LOOP, 0);
   } else {
     StartSoundPlayback(handle, KIT_PLAY_LOOP, 1);
   }
-  SetSoundVolume255(handle, 0);  // the update fades it in
   *s.file = RowFile(SOUND_KIND_BGS, row);
   // Unlike music, the volume kept is the row's own field (0 stays 0).
   s.volume[0] = RowNumber(SOUND_KIND_BGS, row, kFieldVolume);

@@ -247,5 +247,37 @@ TEST_F(Music, BackgroundSoundStartsSilentAndFadesIn) {
   EXPECT_EQ(GameSound.backgroundSound.fadeCounter, -1);
 }
 
+// What the player hears: a background sound starting (fresh, or the one
+// still fading out) is silent in the mix until its fade-in raises it.
+TEST_F(Music, BackgroundSoundIsNotHeardBeforeItsFadeIn) {
+  ToneRow(SOUND_KIND_BGS, 1);
+  ToneRow(SOUND_KIND_BGS, 2);
+  KeepKitMixedAudio(true);
+  const int64_t ms = 1000LL * 4 * KIT_GAIN_RAMP_FRAMES / KIT_MIX_RATE;
+  struct Case {
+    const char* what;
+    int row;
+  };
+  const Case cases[] = {{"a row loaded now", 1}, {"a row fading out", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.row == 2) {
+      GameSound.Play(SOUND_KIND_BGS, 2, 0, 0, 0);
+      GameSound.Update();
+      GameSound.Update();
+      GameSound.Play(SOUND_KIND_BGS, 1, 30, 0, 0);
+      GameSound.Update();  // row 2 fades out from its full volume, row 1 is silent
+      AdvanceVirtualClock(ms * 1000);
+    }
+    const size_t from = KitMixedAudio().size();
+    GameSound.Play(SOUND_KIND_BGS, c.row, 30, 0, 0);
+    AdvanceVirtualClock(ms * 1000);
+    const std::vector<float>& mixed = KitMixedAudio();
+    ASSERT_GT(mixed.size(), from + 2 * KIT_GAIN_RAMP_FRAMES);
+    for (size_t i = from; i < mixed.size(); ++i) ASSERT_EQ(mixed[i], 0.0f) << (i - from) / 2;
+    GameSound.Play(SOUND_KIND_BGS, -1, 0, 0, 0);
+  }
+}
+
 }  // namespace
 }  // namespace sound_test
