@@ -214,11 +214,15 @@ void Game_Sound::PlayBgs(int row, int fade, int positionMs) {
   const SoundScreenChannel s = Screen().backgroundSound;
   // The same row again changes nothing, not even the position (music starts again there).
   if (row == *s.current) return;
-  // Background sound cuts the previous fade-out only for a stop or for a row
-  // already holding another sound.
+  // Background sound cuts the previous fade-out for a stop or for a row
+  // already holding another sound. It cuts it as well whenever the sound
+  // fading out is about to be forgotten (a row not loaded yet, a file that
+  // does not load, a number below -1): nothing would hold it any more, and it
+  // would loop on for ever, even past a stop.
+  const int prev = backgroundSound.prevHandle;
   const int rowHandle = row >= 0 ? HandleOf(SOUND_KIND_BGS, row) : 0;
-  if (backgroundSound.prevHandle != 0 &&
-      (row == -1 || (rowHandle != 0 && rowHandle != backgroundSound.prevHandle)))
+  const bool forgotten = prev != backgroundSound.handle && prev != rowHandle;
+  if (prev != 0 && (row == -1 || (rowHandle != 0 && rowHandle != prev) || forgotten))
     DropPreviousSound(SOUND_KIND_BGS);
   backgroundSound.prevHandle = backgroundSound.handle;
   if (row == -1) {
