@@ -125,7 +125,7 @@ void Game_Sound::ApplyVolumeCorrection(int kind, int correction) {
     ch.fadeLength = 1;
     ch.fadeCounter = 0;
   }
-  ch.startLevel = ch.level;
+  // Only the target moves: a fade that runs goes on from where it began.
   ch.level = ScalePercent(correction, VolumeInForce(kind));
 }
 

@@ -214,11 +214,15 @@ void Game_Sound::PlayBgs(int row, int fade, int positionMs) {
   const SoundScreenChannel s = Screen().backgroundSound;
   // The same row again changes nothing, not even the position (music starts again there).
   if (row == *s.current) return;
-  // Background sound cuts the previous fade-out only for a stop or for a row
-  // already holding another sound.
+  // Background sound cuts the previous fade-out for a stop or for a row
+  // already holding another sound. It cuts it as well whenever the sound
+  // fading out is about to be forgotten (a row not loaded yet, a file that
+  // does not load, a number below -1): nothing would hold it any more, and it
+  // would loop on for ever, even past a stop.
+  const int prev = backgroundSound.prevHandle;
   const int rowHandle = row >= 0 ? HandleOf(SOUND_KIND_BGS, row) : 0;
-  if (backgroundSound.prevHandle != 0 &&
-      (row == -1 || (rowHandle != 0 && rowHandle != backgroundSound.prevHandle)))
+  const bool forgotten = prev != backgroundSound.handle && prev != rowHandle;
+  if (prev != 0 && (row == -1 || (rowHandle != 0 && rowHandle != prev) || forgotten))
     DropPreviousSound(SOUND_KIND_BGS);
   backgroundSound.prevHandle = backgroundSound.handle;
   if (row == -1) {
@@ -269,14 +273,16 @@ void Game_Sound::PlayBgs(int row, int fade, int positionMs) {
     backgroundSound.tempo = 100;
   }
   // Always started from the top (or the position) and from silence, even the
-  // sound that was fading out.
+  // sound that was fading out. Silenced before it starts: a sound starts at
+  // the volume it has, and a volume set after would be ramped down from
+  // there, heard as a blip before the fade-in.
+  SetSoundVolume255(handle, 0);  // the update fades it in
   if (positionMs >= 1) {
     SetSoundPosition(handle, positionMs);
     StartSoundPlayback(handle, KIT_PLAY_LOOP, 0);
   } else {
     StartSoundPlayback(handle, KIT_PLAY_LOOP, 1);
   }
-  SetSoundVolume255(handle, 0);  // the update fades it in
   *s.file = RowFile(SOUND_KIND_BGS, row);
   // Unlike music, the volume kept is the row's own field (0 stays 0).
   s.volume[0] = RowNumber(SOUND_KIND_BGS, row, kFieldVolume);

@@ -192,5 +192,28 @@ TEST_F(ScriptVolume, CorrectionScalesTheVolumeInForce) {
   }
 }
 
+// A correction during a fade changes only its target: the sound goes on
+// rising from where the fade began, not from the level it had in force.
+TEST_F(ScriptVolume, CorrectionDuringAFadeKeepsWhereTheFadeBegan) {
+  for (int kind : {SOUND_KIND_BGM, SOUND_KIND_BGS}) {
+    SCOPED_TRACE(kind);
+    ToneRow(kind, 1);
+    GameSound.Play(kind, 1, 10, 0, 0);
+    const int h = Handle(kind, 1);
+    for (int i = 0; i < 5; ++i) GameSound.Update();
+    ASSERT_EQ(GameSound.ChannelOf(kind).fadeCounter, 6);
+    int32_t& correction = kind == SOUND_KIND_BGM ? GameScreen.bgmVolumeCorrection : GameScreen.bgsVolumeCorrection;
+    correction = 50;
+    GameSound.ApplyVolumeCorrection(kind, 50);
+    // (11 - 6) / 11 x 50 + 6 x 0 / 11 = 22.7 percent.
+    GameSound.Update();
+    EXPECT_EQ(Volume(h), 55);
+    for (int i = 0; i < 6; ++i) GameSound.Update();
+    EXPECT_EQ(Volume(h), 125);
+    correction = 100;
+    GameSound.Play(kind, -1, 0, 0, 0);
+  }
+}
+
 }  // namespace
 }  // namespace sound_test

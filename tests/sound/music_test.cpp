@@ -247,5 +247,70 @@ TEST_F(Music, BackgroundSoundStartsSilentAndFadesIn) {
   EXPECT_EQ(GameSound.backgroundSound.fadeCounter, -1);
 }
 
+// A background sound still fading out when the next one is asked for is cut,
+// whatever that next one is: otherwise nothing holds it any more, and it
+// loops on for ever, even past a stop.
+TEST_F(Music, BackgroundSoundFadingOutIsNotLeftPlaying) {
+  struct Case {
+    const char* what;
+    int row;
+  };
+  const Case cases[] = {{"a row not loaded yet", 3}, {"a row whose file is missing", 4}, {"a number below -1", -5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToneRow(SOUND_KIND_BGS, 1);
+    ToneRow(SOUND_KIND_BGS, 2);
+    ToneRow(SOUND_KIND_BGS, 3);
+    SetRow(SOUND_KIND_BGS, 4, "missing.wav");
+    GameSound.Play(SOUND_KIND_BGS, 1, 0, 0, 0);
+    const int first = Handle(SOUND_KIND_BGS, 1);
+    GameSound.Update();
+    GameSound.Update();
+    GameSound.Play(SOUND_KIND_BGS, 2, 30, 0, 0);
+    for (int i = 0; i < 3; ++i) GameSound.Update();
+    ASSERT_TRUE(Playing(first));  // fading out
+    GameSound.Play(SOUND_KIND_BGS, c.row, 30, 0, 0);
+    EXPECT_FALSE(Playing(first));
+    GameSound.Play(SOUND_KIND_BGS, -1, 0, 0, 0);
+    for (int i = 0; i < 40; ++i) GameSound.Update();
+    EXPECT_FALSE(Playing(first));
+    for (int row : {2, 3})
+      if (Handle(SOUND_KIND_BGS, row) != 0) EXPECT_FALSE(Playing(Handle(SOUND_KIND_BGS, row))) << row;
+    GameSound.UnloadSounds(true);
+  }
+}
+
+// What the player hears: a background sound starting (fresh, or the one
+// still fading out) is silent in the mix until its fade-in raises it.
+TEST_F(Music, BackgroundSoundIsNotHeardBeforeItsFadeIn) {
+  ToneRow(SOUND_KIND_BGS, 1);
+  ToneRow(SOUND_KIND_BGS, 2);
+  KeepKitMixedAudio(true);
+  const int64_t ms = 1000LL * 4 * KIT_GAIN_RAMP_FRAMES / KIT_MIX_RATE;
+  struct Case {
+    const char* what;
+    int row;
+  };
+  const Case cases[] = {{"a row loaded now", 1}, {"a row fading out", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.row == 2) {
+      GameSound.Play(SOUND_KIND_BGS, 2, 0, 0, 0);
+      GameSound.Update();
+      GameSound.Update();
+      GameSound.Play(SOUND_KIND_BGS, 1, 30, 0, 0);
+      GameSound.Update();  // row 2 fades out from its full volume, row 1 is silent
+      AdvanceVirtualClock(ms * 1000);
+    }
+    const size_t from = KitMixedAudio().size();
+    GameSound.Play(SOUND_KIND_BGS, c.row, 30, 0, 0);
+    AdvanceVirtualClock(ms * 1000);
+    const std::vector<float>& mixed = KitMixedAudio();
+    ASSERT_GT(mixed.size(), from + 2 * KIT_GAIN_RAMP_FRAMES);
+    for (size_t i = from; i < mixed.size(); ++i) ASSERT_EQ(mixed[i], 0.0f) << (i - from) / 2;
+    GameSound.Play(SOUND_KIND_BGS, -1, 0, 0, 0);
+  }
+}
+
 }  // namespace
 }  // namespace sound_test
