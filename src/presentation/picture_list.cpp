@@ -148,6 +148,9 @@ void ReloadPictureImages() {
         p.rows = rows;
       } else {
         p.LoadImage(columns, rows, p.fileName);
+        // The load takes the whole pattern's size: a picture grown to its
+        // pattern on a window switch would show the cut stretched.
+        p.FitPatternSizeToCut();
       }
     }
     if (p.filterRows.empty()) continue;

@@ -24,6 +24,24 @@ TEST_F(PictureTest, RestoreReloadsCachedFilesInBothModes) {
   }
 }
 
+// A cut selects a rectangle of each pattern, and the picture is the size of
+// that rectangle; a reload of the file in either mode keeps it so.
+TEST_F(PictureTest, RestoreKeepsACutPictureTheSizeOfItsCut) {
+  Image("chara.png", 96, 64);
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    Game_Picture& p = Picture(1);
+    Show{.columns = 3, .name = "<CUT/X4-20/Y8-40>chara.png"}.On(p);
+    ASSERT_EQ(p.patternWidth, 16);
+    RestorePictureGraphics(mode);
+    Game_Picture& after = Picture(1);
+    EXPECT_EQ(after.GetProperty(2), 16);
+    EXPECT_EQ(after.GetProperty(3), 32);
+    EXPECT_EQ(after.patterns.size(), 3u);
+    GamePictureList.Reset(true);
+  }
+}
+
 TEST_F(PictureTest, AWindowRebuildKeepsCapturePicturesShowing) {
   ASSERT_EQ(GameScreen.CaptureScreenImage(SCREEN_CAPTURE_MAP), 1);
   Game_Picture& p = Picture(1);
