@@ -139,6 +139,9 @@ std::vector<std::string> RestoreCachedFiles(int mode) {
 
 void ReloadPictureImages() {
   for (Game_Picture& p : GamePictureList.pictures) {
+    // A capture picture was loaded anew and filtered when its capture was
+    // forgotten: filtering it here again would filter its filter copy.
+    if (IsCaptureName(p.fileName)) continue;
     if (!p.fileName.empty() && p.fileName[0] != '<') {
       const int32_t columns = p.columns, rows = p.rows;
       // A 3 x 3 frame keeps its size in the division fields.

@@ -1,6 +1,7 @@
 // Bringing picture graphics back after the device was lost (mode 0) or the
 // window was rebuilt (mode 1).
 #include "picture_fixture.h"
+#include "presentation/picture_effects.h"
 
 namespace picture_test {
 namespace {
@@ -50,6 +51,25 @@ TEST_F(PictureTest, AWindowRebuildKeepsCapturePicturesShowing) {
   RestorePictureGraphics(1);
   EXPECT_NE(Picture(1).handle, -1);
   EXPECT_EQ(Picture(1).handle, GameScreen.mapCaptureImage);
+}
+
+// A filtered picture of the screen capture takes the capture made anew and
+// filters it once: a window switch does not filter the filtered copy again.
+TEST_F(PictureTest, RestoreFiltersACapturePictureOnce) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ClearDrawScreen();  // black: the inverted capture is white
+    Game_Picture& p = Picture(1);
+    Show{.name = "<SCREENSHOT>"}.On(p);
+    AddPictureFilterRow(p, {PFILTER_INVERT, 0, 0, 0, 0});
+    ASSERT_NE(p.filterCopy, -1);
+    ASSERT_EQ(ImagePixel(p.handle, 5, 5), 0xFFFFFFu);
+    RestorePictureGraphics(mode);
+    Game_Picture& after = Picture(1);
+    EXPECT_EQ(ImagePixel(after.handle, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(after.handleBeforeFilter, GameScreen.screenCaptureImage);
+    GamePictureList.Reset(true);
+  }
 }
 
 TEST_F(PictureTest, RestoreSetsMovieSettingsPending) {
