@@ -132,7 +132,13 @@ std::vector<std::string> RestoreCachedFiles(int mode) {
     }
     int w = 0, h = 0;
     GetImageSize(e.image, &w, &h);
-    if (mode == 1) e.patterns = CutPictureImage(e.image, w, h, e.columns, e.rows);
+    if (mode == 1) {
+      // By the division in force: a file with fewer pixels than the
+      // divisions asked for was cut into one pattern when it was loaded, and
+      // patterns of no width would show nothing.
+      const bool fits = e.columns <= w && e.rows <= h;
+      e.patterns = CutPictureImage(e.image, w, h, fits ? e.columns : 1, fits ? e.rows : 1);
+    }
   }
   return captures;
 }

@@ -25,6 +25,25 @@ TEST_F(PictureTest, RestoreReloadsCachedFilesInBothModes) {
   }
 }
 
+// A file asked for with more divisions than it has pixels was cut into one
+// pattern (with a report); a window switch cuts it again the same way.
+TEST_F(PictureTest, RestoreCutsAFileAgainByTheDivisionInForce) {
+  Image("small.png", 20, 10);
+  Game_Picture& p = Picture(1);
+  Show{.columns = 30, .name = "small.png"}.On(p);
+  ASSERT_EQ(p.patterns.size(), 1u);
+  RestorePictureGraphics(1);
+  Game_Picture& after = Picture(1);
+  ASSERT_EQ(after.patterns.size(), 1u);
+  EXPECT_EQ(Size(after.patterns[0]), (std::pair<int, int>{20, 10}));
+  EXPECT_EQ(after.GetProperty(2), 20);
+  // A later show asking for the same division finds the entry cut again.
+  Game_Picture& other = Picture(2);
+  Show{.columns = 30, .name = "small.png"}.On(other);
+  ASSERT_EQ(other.patterns.size(), 1u);
+  EXPECT_EQ(Size(other.patterns[0]), (std::pair<int, int>{20, 10}));
+}
+
 // A cut selects a rectangle of each pattern, and the picture is the size of
 // that rectangle; a reload of the file in either mode keeps it so.
 TEST_F(PictureTest, RestoreKeepsACutPictureTheSizeOfItsCut) {
