@@ -256,6 +256,9 @@ class Game_Picture {
 
   // The pattern image of pattern n (from 1); -1 outside the list.
   int32_t PatternImage(int32_t n) const;
+  // After a load that took the whole pattern's size: a cut picture is the
+  // size of its cut again.
+  void FitPatternSizeToCut();
 
   // Moves (picture_move.cpp): new targets reached over `duration` frames; with
   // a delay of 1 or more the command only waits in the delayed queues.

@@ -317,6 +317,9 @@ bool ForgetPictureFile(const std::string& name) {
       p.rows = h;
     } else {
       p.LoadImage(p.columns, p.rows, p.fileName);
+      // A capture taken anew is reloaded every time: a cut of it stays the
+      // size of its cut rather than growing to the whole capture.
+      p.FitPatternSizeToCut();
     }
     if (filtered) {
       p.filterCopy = -1;

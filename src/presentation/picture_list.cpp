@@ -132,13 +132,22 @@ std::vector<std::string> RestoreCachedFiles(int mode) {
     }
     int w = 0, h = 0;
     GetImageSize(e.image, &w, &h);
-    if (mode == 1) e.patterns = CutPictureImage(e.image, w, h, e.columns, e.rows);
+    if (mode == 1) {
+      // By the division in force: a file with fewer pixels than the
+      // divisions asked for was cut into one pattern when it was loaded, and
+      // patterns of no width would show nothing.
+      const bool fits = e.columns <= w && e.rows <= h;
+      e.patterns = CutPictureImage(e.image, w, h, fits ? e.columns : 1, fits ? e.rows : 1);
+    }
   }
   return captures;
 }
 
 void ReloadPictureImages() {
   for (Game_Picture& p : GamePictureList.pictures) {
+    // A capture picture was loaded anew and filtered when its capture was
+    // forgotten: filtering it here again would filter its filter copy.
+    if (IsCaptureName(p.fileName)) continue;
     if (!p.fileName.empty() && p.fileName[0] != '<') {
       const int32_t columns = p.columns, rows = p.rows;
       // A 3 x 3 frame keeps its size in the division fields.
@@ -148,6 +157,9 @@ void ReloadPictureImages() {
         p.rows = rows;
       } else {
         p.LoadImage(columns, rows, p.fileName);
+        // The load takes the whole pattern's size: a picture grown to its
+        // pattern on a window switch would show the cut stretched.
+        p.FitPatternSizeToCut();
       }
     }
     if (p.filterRows.empty()) continue;

@@ -39,6 +39,12 @@ void Game_Picture::TakeMoveStarts() {
   const int32_t r = framesRemaining, l = std::max(transitionLength, 1);
   const int32_t opacityShown = InterpolateInt(opacityTarget, opacityStart, r, l);
   TakeCurrentValuesAsStarts(freeTransform);
+  // A finished move starts every value from its target, the position of a
+  // free-transformed picture too (a show leaves that to its corners).
+  if (r <= 0) {
+    xStart = xTarget;
+    yStart = yTarget;
+  }
   // A free-transformed picture keeps its opacity start in a running move.
   if (r > 0 && !freeTransform) opacityStart = opacityShown;
   transitionAnchor = anchor;

@@ -58,6 +58,12 @@ int32_t Game_Picture::PatternImage(int32_t n) const {
   return patterns[static_cast<size_t>(n - 1)];
 }
 
+void Game_Picture::FitPatternSizeToCut() {
+  if (cut == 0) return;
+  patternWidth = std::min(patternWidth, cutWidth);
+  patternHeight = std::min(patternHeight, cutHeight);
+}
+
 void Game_Picture::DropFilterCopy() {
   if (filterCopy == -1) return;
   for (int32_t p : patterns) DeleteImage(p);

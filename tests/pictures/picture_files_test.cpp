@@ -243,5 +243,36 @@ TEST_F(PictureTest, ForgettingAFileIgnoresLetterCaseAndReloadsItsPictures) {
   EXPECT_EQ(CountPictureFiles(), 2);
 }
 
+// A capture taken anew is forgotten and its pictures load it again: a
+// picture that shows a cut of it takes the new capture and stays the size of
+// its cut.
+TEST_F(PictureTest, ACaptureTakenAnewKeepsCutPicturesTheSizeOfTheirCut) {
+  ASSERT_EQ(GameScreen.CaptureScreenImage(SCREEN_CAPTURE_MAP), 1);
+  Show{.name = "<CUT/X16-48/Y0-32><MAP_SCREENSHOT>"}.On(Picture(1));
+  Show{.name = "<CUT/X0-24/Y8-18><SCREENSHOT>"}.On(Picture(2));
+  ASSERT_EQ(Picture(1).patternWidth, 32);
+  ASSERT_EQ(Picture(2).patternWidth, 24);
+
+  // The frame takes the map capture again; another picture shows a new screen capture.
+  GameScreen.mapCaptureRequest = 1;
+  GameScreen.mapCapturedThisFrame = 0;
+  ASSERT_EQ(GameScreen.CaptureScreenImage(SCREEN_CAPTURE_MAP), 1);
+  ForgetPictureFile("<MAP_SCREENSHOT>");
+  GameScreen.UpdateTone();
+  Show{.name = "<SCREENSHOT>"}.On(Picture(3));
+
+  struct Case {
+    int32_t id, handle, width, height;
+  };
+  const Case cases[] = {{1, GameScreen.mapCaptureImage, 32, 32}, {2, GameScreen.screenCaptureImage, 24, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Game_Picture& p = Picture(c.id);
+    EXPECT_EQ(p.handle, c.handle);
+    EXPECT_EQ(p.GetProperty(2), c.width);
+    EXPECT_EQ(p.GetProperty(3), c.height);
+  }
+}
+
 }  // namespace
 }  // namespace picture_test

@@ -111,6 +111,26 @@ TEST_F(MoveTest, FreeTransformedPicturesMoveTheirCorners) {
   }
 }
 
+// Once a transition has finished every start takes its target, the position
+// too, also when the move is one of the corners.
+TEST_F(MoveTest, AFinishedTransitionGivesThePositionStartsTheirTargetsWhenCornersMove) {
+  Show{.x = 10, .y = 20, .name = "a.png"}.On(p_);
+  p_.Update();
+  MoveArgs{.x = 50, .y = 60, .duration = 2}.On(p_);
+  Updates(p_, 3);
+  ASSERT_EQ(p_.framesRemaining, -1);
+  p_.MoveFreeTransform({0, 0, 40, 0, 0, 20, 40, 20}, 1, 255, 0, 0, 100, 100, 0, NEUTRAL, 0, false);
+  ASSERT_TRUE(p_.freeTransform);
+  EXPECT_EQ(p_.xStart, 50.0);
+  EXPECT_EQ(p_.yStart, 60.0);
+  p_.Update();
+  p_.xTarget = 70;
+  p_.yTarget = 80;
+  MoveArgs{.x = 5, .y = 5, .relative = true}.On(p_);
+  EXPECT_EQ(p_.xStart, 70.0);
+  EXPECT_EQ(p_.yStart, 80.0);
+}
+
 TEST_F(MoveTest, AFreeTransformedPictureKeepsItsOpacityStartInARunningMove) {
   Corners(p_, {0, 0, 40, 0, 0, 20, 40, 20});
   MoveArgs{.opacity = 55, .duration = 10}.On(p_);
