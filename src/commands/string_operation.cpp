@@ -168,18 +168,14 @@ void CutLastCharacter(StringOp& s) {
 }
 
 void DeleteOccurrences(StringOp& s) {
-  for (int p = FindTokenInText(s.current, s.source, 0); p >= 0; p = FindTokenInText(s.current, s.source, 0))
-    s.current.erase(static_cast<size_t>(p), s.source.size());
+  s.current = RemoveTokenOccurrences(s.current, s.source);
   s.source.clear();
   Store(s);
 }
 
 void ReplaceOccurrences(StringOp& s) {
   const std::string replacement = s.it.ExpandText(s.it.StringArg(1));
-  for (int p = FindTokenInText(s.current, s.source, 0); p >= 0;
-       p = FindTokenInText(s.current, s.source, p + static_cast<int>(replacement.size()))) {
-    s.current.replace(static_cast<size_t>(p), s.source.size(), replacement);
-  }
+  s.current = ReplaceTokenOccurrences(s.current, s.source, replacement, kLongestString);
   s.source.clear();
   Store(s);
 }
