@@ -10,6 +10,7 @@
 #include "gamedata/variable_ids.h"
 #include "interpreter/variables.h"
 #include "mapworld/game_map.h"
+#include "messages/messages.h"
 #include "platform/kit_core.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
