@@ -77,10 +77,6 @@ void ReadWatchSwitch(Game_Interpreter& it, const std::string& rest, bool& on, in
   value = static_cast<int32_t>(std::strtol(number.c_str(), nullptr, 10));
 }
 
-void ReplaceAllText(std::string& s, const std::string& from, const std::string& to) {
-  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
-}
-
 bool ExecDebugText(Game_Interpreter& it) {
   const std::string& text = it.StringArg(0);
   static const char kMessageBox[] = "MessageBox:";
@@ -119,8 +115,8 @@ bool ExecDebugText(Game_Interpreter& it) {
     return true;
   }
   if (!DebugWindowOpen) return true;
-  std::string plain = it.ExpandText(text);
-  ReplaceAllText(plain, "\n", "\r\n");
+  // Line ends widened in one pass: one at a time, each moved the rest of the text.
+  const std::string plain = ReplaceAll(it.ExpandText(text), "\n", "\r\n");
   AppendDebugLogEntry(StripTextTokens(plain) + DebugLocationSuffix());
   return true;
 }

@@ -243,6 +243,7 @@ void CallCommonEvent(Game_Interpreter& it, int32_t number, int32_t block) {
   auto child = std::make_unique<Game_Interpreter>();
   child->Setup(&ce.commands, it.mapEventId, number);
   child->callDepth = it.callDepth + 1;
+  child->nesting = it.nesting + 1;
   child->mainFlag = it.mainFlag;
   child->parallelFlag = it.parallelFlag;
   child->parent = &it;
@@ -279,7 +280,7 @@ bool ExecCallEvent(Game_Interpreter& it) {
                          "");
       return true;
     }
-    if (it.callDepth > CALL_DEPTH_LIMIT) {
+    if (it.callDepth > CALL_DEPTH_LIMIT || it.nesting >= CALL_NESTING_LIMIT) {
       ReportRefusedDeepCall(number);
       return true;
     }
@@ -288,6 +289,12 @@ bool ExecCallEvent(Game_Interpreter& it) {
   }
   const int32_t event = target == -1 ? it.mapEventId : target;
   const int32_t page = it.ResolvedArg(2);
+  if (it.nesting >= CALL_NESTING_LIMIT) {
+    ReportAtLocation(FormatReportLine(TranslateText("【エラー】イベント呼び出しが%d階層を超えたため、以下のイベントは呼び出されませんでした。"),
+                                      CALL_NESTING_LIMIT),
+                     FormatReportLine(TranslateText("マップEv%d ページ%d"), event, page));
+    return true;
+  }
   EventCommandList commands;
   const Game_Event* found = GameMap.FindEvent(event);
   const int32_t pages = found ? found->PageCount() : -1;
@@ -302,6 +309,7 @@ bool ExecCallEvent(Game_Interpreter& it) {
   }
   auto child = std::make_unique<Game_Interpreter>();
   child->SetupOwnCopy(commands, event, -1);
+  child->nesting = it.nesting + 1;
   child->parent = &it;
   child->parallelFlag = it.parallelFlag;
   it.callChain.clear();
@@ -362,7 +370,7 @@ bool ExecCallEventByName(Game_Interpreter& it) {
     ReportAtLocation(TranslateText("コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"));
     // Past the hard limit the call is refused, so a script that calls itself
     // by name without end stops growing.
-    if (it.callDepth >= CALL_BY_NAME_DEPTH_LIMIT) {
+    if (it.callDepth >= CALL_BY_NAME_DEPTH_LIMIT || it.nesting >= CALL_NESTING_LIMIT) {
       ReportRefusedDeepCall(number);
       return true;
     }

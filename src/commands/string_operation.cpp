@@ -42,10 +42,7 @@ constexpr int32_t kIndirectTargetBit = 1 << 4;
 constexpr int32_t kOperationMask = 0x40F00;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr int kUtf8CodePage = 65001;
-// The longest text an operation stores (256 MiB). No game needs texts near
-// it; a script that doubles a text every frame meets this report long before
-// the copies of one operation outgrow the memory of the machine.
-constexpr size_t kLongestString = size_t{256} << 20;
+constexpr size_t kLongestString = LONGEST_STORED_STRING;
 
 enum Operation : int32_t {
   kAssign = 0x000, kAppend = 0x100, kFirstLine = 0x200, kCutFirstLine = 0x300, kCutFirstChar = 0x400,
@@ -168,18 +165,14 @@ void CutLastCharacter(StringOp& s) {
 }
 
 void DeleteOccurrences(StringOp& s) {
-  for (int p = FindTokenInText(s.current, s.source, 0); p >= 0; p = FindTokenInText(s.current, s.source, 0))
-    s.current.erase(static_cast<size_t>(p), s.source.size());
+  s.current = RemoveTokenOccurrences(s.current, s.source);
   s.source.clear();
   Store(s);
 }
 
 void ReplaceOccurrences(StringOp& s) {
   const std::string replacement = s.it.ExpandText(s.it.StringArg(1));
-  for (int p = FindTokenInText(s.current, s.source, 0); p >= 0;
-       p = FindTokenInText(s.current, s.source, p + static_cast<int>(replacement.size()))) {
-    s.current.replace(static_cast<size_t>(p), s.source.size(), replacement);
-  }
+  s.current = ReplaceTokenOccurrences(s.current, s.source, replacement, kLongestString);
   s.source.clear();
   Store(s);
 }

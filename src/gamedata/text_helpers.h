@@ -19,6 +19,17 @@ std::u16string ReplaceAllW(std::u16string_view text, std::u16string_view search,
 // patterns (1 to 3 bytes) never match inside a token unless they begin with 0x01.
 int FindTokenInText(std::string_view text, std::string_view pattern, int start);
 
+// The text with the first occurrence (as FindTokenInText finds it) removed
+// again and again until none is left: a removal that joins its two sides into
+// a new occurrence removes that one too.
+std::string RemoveTokenOccurrences(std::string_view text, std::string_view pattern);
+
+// Every occurrence replaced, each search resuming after the replacement just
+// inserted. Stops once the result is longer than `longest`, which the caller
+// then refuses, so a text that would grow past it is never made whole.
+std::string ReplaceTokenOccurrences(std::string_view text, std::string_view pattern, std::string_view replacement,
+                                    size_t longest);
+
 // The text without tokens: a backslash token gives '\', a ruby token keeps its
 // base text, image tokens drop their file text up to ']'.
 std::string StripTextTokens(std::string_view text);

@@ -135,6 +135,7 @@ Game_Interpreter::~Game_Interpreter() {
 void Game_Interpreter::CopyPlainFields(const Game_Interpreter& o) {
   mainFlag = o.mainFlag;
   callDepth = o.callDepth;
+  nesting = o.nesting;
   line = o.line;
   messageWait = o.messageWait;
   moveWait = o.moveWait;

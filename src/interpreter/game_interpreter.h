@@ -42,6 +42,10 @@ constexpr int32_t CALL_DEPTH_LIMIT = 500;
 // depth they are refused, so a script that calls itself by name for ever
 // cannot exhaust memory or the native stack of the copy and report paths.
 constexpr int32_t CALL_BY_NAME_DEPTH_LIMIT = 1000;
+// No call of any kind is made from an interpreter with this many callers
+// above it. A map-event call keeps call depth 0, so map events (and common
+// events they call) calling each other were limited by nothing else.
+constexpr int32_t CALL_NESTING_LIMIT = 1000;
 // No waited event.
 constexpr int32_t WAITED_EVENT_NONE = -1000;
 
@@ -201,6 +205,9 @@ class Game_Interpreter {
   int32_t returnDestination = 0;
   int32_t returnSource = 0;
   uint8_t scrollWait = 0;
+  // How many callers stand above this interpreter, whatever kind of call
+  // made each; not part of the record.
+  int32_t nesting = 0;
 
  private:
   friend struct InterpreterFrameStep;

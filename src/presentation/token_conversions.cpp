@@ -1,5 +1,6 @@
 #include "presentation/token_conversions.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "presentation/text_tokens.h"
@@ -82,24 +83,39 @@ std::string RewriteTokens(const std::string& text, OnToken onToken, OnByte onByt
 // A token copied as it is.
 void KeepToken(std::string_view view, size_t at, size_t span, std::string& out) { out.append(view.substr(at, span)); }
 
+// The row of an old token code, null for a code that has none.
+const UpgradeRow* UpgradeRowOf(unsigned char oldCode) {
+  for (const UpgradeRow& row : kUpgradeRows)
+    if (row.oldCode == oldCode) return &row;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string UpgradeOldTextTokens(std::string text) {
   if (text.find(TEXT_TOKEN_MARKER) == std::string::npos) return text;
-  // The walk resumes L + 1 bytes after each rewritten marker, which is where
-  // the old token's arguments ended too.
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!IsMarker(text[i]) || i + 1 >= text.size()) continue;
-    const unsigned char old = static_cast<unsigned char>(text[i + 1]);
-    for (const UpgradeRow& row : kUpgradeRows) {
-      if (row.oldCode != old) continue;
-      const char bytes[3] = {TEXT_TOKEN_MARKER, static_cast<char>(row.lengthByte), static_cast<char>(row.newCode)};
-      text.replace(i, 2, bytes, 3);
-      i += row.lengthByte;
-      break;
+  // Each old token's marker and code become the current three bytes and its
+  // arguments are copied; the walk resumes where the old arguments end (L
+  // bytes after the old marker). Built anew in one pass: rewritten in place,
+  // every token moved the rest of the text (4 million tokens: more than a
+  // minute, now 0.2 s).
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  size_t i = 0;
+  while (i < text.size()) {
+    const UpgradeRow* row =
+        IsMarker(text[i]) && i + 1 < text.size() ? UpgradeRowOf(static_cast<unsigned char>(text[i + 1])) : nullptr;
+    if (!row) {
+      out.push_back(text[i++]);
+      continue;
     }
+    const char bytes[3] = {TEXT_TOKEN_MARKER, static_cast<char>(row->lengthByte), static_cast<char>(row->newCode)};
+    out.append(bytes, 3);
+    const size_t argumentsEnd = std::min(i + row->lengthByte, text.size());
+    out.append(text, i + 2, argumentsEnd - (i + 2));
+    i = argumentsEnd;
   }
-  return text;
+  return out;
 }
 
 // One walk from the front, token by token. Replacement texts never contain a

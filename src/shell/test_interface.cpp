@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <cstdio>
+#include <new>
 #include <set>
 
 #include "gamedata/game_folder_fallback.h"
@@ -47,8 +48,16 @@ bool ParseDumpFrames(const std::string& text, std::set<int64_t>& out) {
 
 // The dump goes where the person running the game asked, not to a name the
 // game gives, so it is the program's own file: replaced whole, never half written.
+// A game's strings may fill the memory left: a dump that does not fit is
+// reported like one that cannot be written, and the run still ends in order.
 bool WriteDumpFile(const std::string& path, std::string* error) {
-  const std::string text = FormatVariableDump(GameVariables);
+  std::string text;
+  try {
+    text = FormatVariableDump(GameVariables);
+  } catch (const std::bad_alloc&) {
+    if (error) *error = "VESK_VARDUMP: cannot write " + path + ": " + std::strerror(ENOMEM);
+    return false;
+  }
   errno = 0;
   if (WriteFileAtomically(path, text.data(), text.size()) == AtomicWriteResult::Written) return true;
   const int saved = errno;

@@ -69,6 +69,21 @@ TEST_F(DbCommands, StringCellsByDirection) {
   EXPECT_EQ(UserDatabase.GetNumber(0, 1, 1), 77);
 }
 
+TEST_F(DbCommands, AStringLongerThanACommandStoresIsRefusedAndTheTargetKept) {
+  // Appended to itself every frame, a cell grew until memory ran out.
+  const std::string half((size_t{128} << 20) + 1, 'a');
+  const std::string refused = "DB操作：文字列が長すぎます。1つの文字列は 268435456 バイトまでです。";
+  PutStr(S0, half);
+  VariableDatabase.SetString(0, 2, 1, half);
+  Run(CMD_DATABASE, {0, 2, 1, Dir(0) | Op(1), S0});
+  EXPECT_EQ(VariableDatabase.GetString(0, 2, 1).size(), half.size());
+  EXPECT_EQ(LastError().rfind(refused, 0), 0u) << LastError();
+  // A read appended to a string variable stops at the same length.
+  Run(CMD_DATABASE, {0, 2, 1, READ | Op(1), S0});
+  EXPECT_EQ(Str(S0).size(), half.size());
+  EXPECT_EQ(LastError().rfind(refused, 0), 0u) << LastError();
+}
+
 TEST_F(DbCommands, ReadsNamesCountsAndCells) {
   struct Case {
     const char* name;
@@ -123,6 +138,15 @@ TEST_F(DbCommands, DamagedItemMarkersAreDropped) {
     Run(CMD_DATABASE, {1, -3, 0, READ, S0});
     EXPECT_EQ(Str(S0), c.expected);
   }
+}
+
+TEST_F(DbCommands, AnItemNameOfEightMillionMarkersIsReadInOnePass) {
+  // Replaced in place, each marker moved the rest of the name: a million took 31 s, these half an hour.
+  std::string name;
+  for (int i = 0; i < 8000000; ++i) name += "\\d[1]";
+  VariableDatabase.definitions[1].itemNames[0] = name;
+  Run(CMD_DATABASE, {1, -3, 0, READ, S0});
+  EXPECT_EQ(Str(S0), std::string(8000000, '1'));
 }
 
 TEST_F(DbCommands, ResetsRestoreLoadedRowsAndDefaults) {

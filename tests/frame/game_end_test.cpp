@@ -1,13 +1,17 @@
 // vesk-game run headless to its end: the variable dump, the sample game, the
 // end-of-game command and a run whose common events cannot be read.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "interpreter/variables.h"
 #include "shell/test_interface.h"
+#include "support/address_space.h"
 #include "support/game_harness.h"
 
 namespace {
@@ -25,6 +29,27 @@ TEST(VariableDump, ListsNonZeroNumbersAndNonEmptyStringsInIdOrderEscaped) {
   EXPECT_EQ(FormatVariableDump(store),
             "2000000=12\n2000004=-7\n2100002=3\n3000001=a\\\\b\\r\\nc\n3000003=plain=text\n");
   EXPECT_EQ(FormatVariableDump(Game_Variables(false)), "");
+}
+
+// In the child of a death test: strings larger than the address space left,
+// then the dump at the end of the run; exits with 0 when the dump was
+// reported as not written for want of memory.
+void DumpUnderAMemoryLimit(const std::string& path) {
+  GameVariables.strings.assign(3, std::string(size_t{96} << 20, 'a'));
+  ::setenv("VESK_VARDUMP", path.c_str(), 1);
+  std::string why;
+  if (!ApplyTestInterface(&why)) _exit(2);
+  const rlim_t most = static_cast<rlim_t>(test_support::AddressSpaceInUse()) + (size_t{64} << 20);
+  const rlimit limit{most, most};
+  setrlimit(RLIMIT_AS, &limit);
+  const bool written = WriteRequestedVariableDump(&why);
+  _exit(!written && why.find("VESK_VARDUMP") != std::string::npos ? 0 : 1);
+}
+
+TEST(VariableDump, ADumpLargerThanTheMemoryLeftIsReportedNotAborted) {
+  if (test_support::kUnderAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
+  TempFolder folder;
+  EXPECT_EXIT(DumpUnderAMemoryLimit((folder.path() / "vars.txt").string()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(VariableDump, TheSampleGameCountsBranchesAndLoopsThenGoesOn) {

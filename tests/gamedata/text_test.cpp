@@ -159,4 +159,61 @@ TEST(TextTokens, ColumnsReplaceAndNumbers) {
   EXPECT_EQ(FormatIntRotating(-2147483647 - 1), "-2147483648");
 }
 
+// The removals and replacements one at a time, each search over the text as the
+// last change left it: what the one-pass forms must give.
+std::string RemovedOneAtATime(std::string text, const std::string& pattern) {
+  for (int p = FindTokenInText(text, pattern, 0); p >= 0; p = FindTokenInText(text, pattern, 0))
+    text.erase(static_cast<size_t>(p), pattern.size());
+  return text;
+}
+
+std::string ReplacedOneAtATime(std::string text, const std::string& pattern, const std::string& replacement) {
+  for (int p = FindTokenInText(text, pattern, 0); p >= 0;
+       p = FindTokenInText(text, pattern, p + static_cast<int>(replacement.size())))
+    text.replace(static_cast<size_t>(p), pattern.size(), replacement);
+  return text;
+}
+
+TEST(TextTokens, RemovalsAndReplacementsInOnePassMatchTheOneAtATimeForms) {
+  const std::string holdingA("\x01\x03\x07" "a", 4);  // a token whose last byte is "a"
+  const std::string backslash("\x01\x02\x01", 3);
+  const struct {
+    const char* what;
+    std::string text, pattern, replacement;
+  } cases[] = {
+      {"joined sides form a new occurrence", "aaabbb", "ab", "x"},
+      {"nested and overlapping", "abababbaba", "aba", ""},
+      {"a long pattern joined", "xxyyxyyzz" "xyz", "xyyz", "-"},
+      {"short pattern skips token bytes", "a" + holdingA + "a" + holdingA, "a", "bb"},
+      {"a pattern ending where a token starts", "ab" + holdingA + "b", "ab", ""},
+      {"a token as the pattern", "x" + backslash + backslash + "y", backslash, "z"},
+      {"a long pattern matches inside a token", "q" + holdingA + "aa", std::string("\x07" "aaa", 4), "r"},
+      {"a short pattern that cuts a token", "xa" + backslash + "a" + backslash, std::string("a\x01", 2), ""},
+      {"a token cut short at the end", std::string("ab\x01\x09", 4), "b", "bb"},
+      {"the pattern longer than the text", "ab", "abc", "x"},
+      {"no pattern", "abc", "", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RemoveTokenOccurrences(c.text, c.pattern), RemovedOneAtATime(c.text, c.pattern));
+    EXPECT_EQ(ReplaceTokenOccurrences(c.text, c.pattern, c.replacement, size_t{1} << 20),
+              ReplacedOneAtATime(c.text, c.pattern, c.replacement));
+  }
+}
+
+TEST(TextTokens, RemovalsAndReplacementsOfLongTextsTakeOnePass) {
+  // One at a time, every removal moved the rest of the text: these took hours.
+  const size_t n = size_t{32} << 20;
+  EXPECT_EQ(RemoveTokenOccurrences(std::string(n, 'a'), "a"), "");
+  EXPECT_EQ(RemoveTokenOccurrences(std::string(n, 'a') + std::string(n, 'b'), "ab"), "");
+  EXPECT_EQ(ReplaceTokenOccurrences(std::string(n, 'a'), "a", "", n), "");
+}
+
+TEST(TextTokens, ReplacementsStopOnceTheResultIsTooLong) {
+  const std::string grown = ReplaceTokenOccurrences(std::string(1000, 'a'), "a", "bbbb", 100);
+  EXPECT_GT(grown.size(), 100u);
+  EXPECT_LE(grown.size(), 104u);
+  EXPECT_EQ(ReplaceTokenOccurrences("aa", "a", "bb", 4), "bbbb");  // exactly at the limit is whole
+}
+
 }  // namespace

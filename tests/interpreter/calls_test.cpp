@@ -82,6 +82,36 @@ TEST_F(Calls, DeepChainsAreRefusedAboveTheLimitWithoutNativeRecursion) {
   EXPECT_TRUE(Idle());
 }
 
+TEST_F(Calls, MapEventsCallingEachOtherStopAtTheNestingLimit) {
+  // A map-event call keeps call depth 0: a map event calling itself, or one
+  // calling a common event that calls it back, grew until memory ran out.
+  const std::string refused =
+      Format("【エラー】イベント呼び出しが%d階層を超えたため、以下のイベントは呼び出されませんでした。", CALL_NESTING_LIMIT);
+  struct Case {
+    const char* what;
+    EventCommandList eventCommands;
+    int32_t expectedCount;
+  } const cases[] = {
+      {"itself", {Add(V + 0, 1), Cmd(CMD_CALL_EVENT, {1, -1}), Cmd(CMD_END_OF_LIST)}, CALL_NESTING_LIMIT},
+      {"through a common event", {Add(V + 0, 1), Cmd(CMD_CALL_EVENT, {500001, 0}), Cmd(CMD_END_OF_LIST)},
+       CALL_NESTING_LIMIT / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameMap.events.clear();
+    Game_Event& event = GameMap.events.emplace_back();
+    event.id = 1;
+    event.commands = c.eventCommands;
+    Common(1, {Cmd(CMD_CALL_EVENT, {1, -1})});
+    Common(0, {Set(V + 0, 0), Cmd(CMD_CALL_EVENT, {1, -1})});
+    Start(0);
+    const std::string err = FramesReporting(1);
+    EXPECT_EQ(Var(0), c.expectedCount);
+    EXPECT_NE(err.find(refused), std::string::npos);
+    EXPECT_TRUE(Idle());
+  }
+}
+
 TEST_F(Calls, CallsByNameWarnAboveTheLimitAndStopAtTheHardLimit) {
   Common(0, {Add(V + 0, 1), Cmd(CMD_CALL_EVENT_BY_NAME, {0, 0}, 0, {"self"})}, 0x20, "self");
   Start(0);

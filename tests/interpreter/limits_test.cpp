@@ -197,6 +197,16 @@ TEST_F(Limits, ErasingACommonEventIsReportedAndTheScriptGoesOnNextFrame) {
   EXPECT_EQ(Var(0), 1);
 }
 
+TEST_F(Limits, ADebugTextOfMillionsOfLinesIsLoggedInOnePass) {
+  // Each line end widened in place moved the rest of the text: this took hours.
+  Common(0, {Cmd(CMD_DEBUG_TEXT, {}, 0, {"\\s[1]"})});
+  DebugWindowOpen = true;
+  Start(0);
+  GameVariables.SetString(S + 1, std::string(size_t{8} << 20, '\n'));
+  Frame();
+  EXPECT_EQ(Count(GameErrorContext.debugLog, "\r\n"), (size_t{8} << 20) + 1);
+}
+
 TEST_F(Limits, WatchTraceAndDebugTexts) {
   Common(0, {
                 Cmd(CMD_DEBUG_TEXT, {}, 0, {"ValWatch:ON=2000005"}),

@@ -52,6 +52,22 @@ class OutOfMemory : public InterpreterTest {
     const bool grewThenStopped = Str(1).size() >= 16 * kOneMiB && Str(1).size() <= 256 * kOneMiB;
     _exit(OutOfMemoryReports() >= 1 && grewThenStopped && Str(2) == "after" ? 0 : 1);
   }
+  // In the child of a death test: a replacement that would make a gigabyte of
+  // 1 MiB, with 960 MiB of address space to spare (the result grows by doubling up to 512 MiB, beside the half it grows from); exits with 0 when it was
+  // refused as too long, not as out of memory, and the target kept.
+  void ReplaceIntoAGigabyteUnderAMemoryLimit() {
+    const rlim_t most = static_cast<rlim_t>(test_support::AddressSpaceInUse()) + 960 * kOneMiB;
+    const rlimit limit{most, most};
+    setrlimit(RLIMIT_AS, &limit);
+    RecordErrorReports();
+    Common(0, {Cmd(CMD_STRING_OPERATION, {S + 1, 0x900, 0}, 0, {"a", std::string(1000, 'b')}), AssignAfter()});
+    Start(0);
+    const std::string text(kOneMiB, 'a');
+    GameVariables.SetString(S + 1, text);
+    Frame();
+    const bool refusedAsTooLong = RecordedReports().size() == 1 && OutOfMemoryReports() == 0;
+    _exit(refusedAsTooLong && Str(1) == text && Str(2) == "after" ? 0 : 1);
+  }
 };
 
 TEST_F(OutOfMemory, AHandlerThatRunsOutIsReportedAtItsPlaceAndTheScriptGoesOn) {
@@ -73,6 +89,11 @@ TEST_F(OutOfMemory, AHandlerThatRunsOutIsReportedAtItsPlaceAndTheScriptGoesOn) {
 TEST_F(OutOfMemory, ATextDoubledEveryCommandIsReportedOnceMemoryRunsOut) {
   if (test_support::kUnderAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
   EXPECT_EXIT(DoubleUnderAMemoryLimit(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(OutOfMemory, AReplacementThatWouldOutgrowTheLongestStringStopsAtIt) {
+  if (test_support::kUnderAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
+  EXPECT_EXIT(ReplaceIntoAGigabyteUnderAMemoryLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(OutOfMemory, ATextLongerThanTheLongestStringIsRefusedAndTheTargetKept) {

@@ -86,6 +86,13 @@ TEST_F(SaveDataCommands, NamesOutsideTheGameFolderAreReportedAndNothingMoves) {
   EXPECT_TRUE(fs::is_empty("Save"));
 }
 
+TEST_F(SaveDataCommands, ANameOfMillionsOfBackslashesIsCleanedInOnePass) {
+  // Each doubled backslash replaced from the start again took hours for these.
+  const std::string name = std::string(size_t{8} << 20, '\\') + "x.sav";
+  const std::string report = RunWithStrings({Cmd(CMD_READ_SAVE_VARIABLE, {V + 1, S, V})}, {name});
+  EXPECT_EQ(report.rfind(OutsideGameFolderText() + "\n\\x.sav\n", 0), 0u) << report.substr(0, 200);
+}
+
 // A name that passes the text test but leads outside through a link neither
 // writes there nor loads from there.
 TEST_F(SaveDataCommands, LinksOutOfTheGameFolderReachNothing) {

@@ -87,6 +87,16 @@ TEST_F(StringOperation, OperationsOnTexts) {
   }
 }
 
+TEST_F(StringOperation, DeletesAndReplacesOverLongTextsInOnePass) {
+  // Made one at a time, each change moved the rest of the text: 32 MiB took hours.
+  const std::string longText(size_t{32} << 20, 'a');
+  Run({StrOp(S + 0, 0x801, S + 1), StrOp(S + 2, 0x901, S + 1, {"", "bb"}), StrOp(S + 3, 0x901, S + 1, {"", ""})},
+      {{0, longText}, {1, "a"}, {2, "xa" + longText + "x"}, {3, longText}});
+  EXPECT_EQ(Str(0), "");
+  EXPECT_EQ(Str(2), "xbb" + std::string(longText.size() * 2, 'b') + "x");
+  EXPECT_EQ(Str(3), "");
+}
+
 TEST_F(StringOperation, NumericTargetReadsTheTextAsANumber) {
   Run({StrOp(V + 0, 0x000, 0, {"42abc"}), StrOp(V + 1, 0x000, 0, {"abc"}), StrOp(V + 2, 0x000, 0, {"  -7"})});
   EXPECT_EQ(Var(0), 42);

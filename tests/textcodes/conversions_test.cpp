@@ -94,6 +94,16 @@ TEST(UpgradeOldTextTokens, EveryOldCode) {
   }
 }
 
+TEST(UpgradeOldTextTokens, MillionsOfTokensInOnePass) {
+  // Rewritten in place, each token moved the rest of the text: this took hours.
+  std::string old, current;
+  for (int i = 0; i < 4000000; ++i) {
+    old += Bytes({1, 1});
+    current += Bytes({1, 2, 1});
+  }
+  EXPECT_EQ(UpgradeOldTextTokens(old), current);
+}
+
 TEST(UpgradeOldTextTokens, HandMadeTexts) {
   // No marker: unchanged, whatever other bytes it holds.
   const std::string noMarker = Bytes({'a', 2, 0x11, 0x1F, 'b'});
