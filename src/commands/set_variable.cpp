@@ -452,9 +452,11 @@ bool ExecSetVariable(Game_Interpreter& in) {
   const int32_t options = in.Arg(4);
   const int32_t first = in.Arg(1);
   const bool databaseTarget = first == SETVAR_DATABASE_TARGET;
-  int64_t last = 0;
-  if (!databaseTarget && (options & SETVAR_RUN) && in.Arg(5) >= 0) last = in.Arg(5);
-  const bool single = last == 0;
+  const bool run = !databaseTarget && (options & SETVAR_RUN);
+  const int64_t last = run && in.Arg(5) >= 0 ? in.Arg(5) : 0;
+  // A run whose last offset is below 0 reaches its first target only, but
+  // that target is still one of a run: a string there is passed over.
+  const bool single = !run || in.Arg(5) == 0;
 
   int32_t databaseCell = 0;
   if (databaseTarget) {

@@ -176,6 +176,21 @@ TEST_F(SetVariable, RunsOfTargetsSkipStringsAndStopAtAReport) {
   Run(121, {2000020, 3, 0, (1 << 16) | (1 << 4), 2});
   EXPECT_EQ(Get(2000040), 3);
   EXPECT_EQ(Get(2000042), 0);
+
+  // A run whose last offset is negative has its first target only; a string
+  // there is still a target of a run and is passed over. A run of offset 0 is
+  // a single target and joins the texts.
+  const struct {
+    int32_t lastOffset;
+    const char* text;
+  } stringRuns[] = {{-1, "old"}, {-5, "old"}, {0, "oldA"}};
+  GameVariables.SetString(S0, "A");
+  for (const auto& c : stringRuns) {
+    SCOPED_TRACE(c.lastOffset);
+    GameVariables.SetString(S0 + 9, "old");
+    Run(121, {S0 + 9, S0, 0, SETVAR_RUN | (1 << 8), c.lastOffset});
+    EXPECT_EQ(GameVariables.GetString(S0 + 9), c.text);
+  }
 }
 
 // Between the common self variables and the user database lie a billion IDs
