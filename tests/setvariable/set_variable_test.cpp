@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "interpreter/debug_text.h"
 #include "mapworld/game_map.h"
 #include "set_variable_fixture.h"
 #include "shellstate/game_random.h"
@@ -243,6 +244,22 @@ TEST_F(RunsAcrossEmptyIds, ReachTheCellsBeyond) {
     EXPECT_EQ(Get(kVariableCell), c.variable);
     EXPECT_EQ(LastError(), "");
   }
+}
+
+TEST_F(RunsAcrossEmptyIds, WriteWatchedIdsAmongThemToTheDebugLog) {
+  // A write to an ID that names nothing changes nothing, but a watched one is
+  // still logged while the debug window is open, wherever it lies in the run.
+  DebugWindowOpen = true;
+  WatchedVariables = {4000003, 7999999, 16000000, 16000007, 600000000, 700000000};
+  GameErrorContext.debugLog.clear();
+  Run(121, {4000000, 7, 0, SETVAR_RUN | SETVAR_LITERAL_1, 7999999 - 4000000});
+  Run(121, {16000000, 8, 0, SETVAR_RUN | SETVAR_LITERAL_1, 600000000 - 16000000});
+  const std::string& log = GameErrorContext.debugLog;
+  for (const char* entry : {"4000003 = 7", "7999999 = 7", "16000000 = 8", "16000007 = 8", "600000000 = 8"})
+    EXPECT_NE(log.find(entry), std::string::npos) << entry << " in " << log;
+  EXPECT_EQ(log.find("700000000 ="), std::string::npos) << "beyond the run: " << log;
+  DebugWindowOpen = false;
+  WatchedVariables.clear();
 }
 
 TEST_F(SetVariable, StringTargetsJoinTexts) {
