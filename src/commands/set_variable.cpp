@@ -14,6 +14,7 @@
 #include "commands/set_variable_queries.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/error_report.h"
+#include "interpreter/debug_text.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "mapworld/game_map.h"
@@ -413,6 +414,14 @@ int64_t SilentRunSpanEnd(int64_t id) {
   return -1;
 }
 
+// The end of a span to pass over, brought before the next watched ID after
+// `id`: a watched write is logged even where it changes nothing.
+int64_t BeforeNextWatched(int64_t id, int64_t end) {
+  if (!DebugWindowOpen) return end;
+  const auto next = WatchedVariables.upper_bound(static_cast<int32_t>(id));
+  return next != WatchedVariables.end() && *next <= end ? int64_t{*next} - 1 : end;
+}
+
 // The last ID of the database type block (a million IDs: rows by items)
 // that holds `id` when no ID of that block names a number variable, else -1.
 // A database ID's kind follows from its type and item alone, so the hundred
@@ -452,9 +461,11 @@ bool ExecSetVariable(Game_Interpreter& in) {
   const int32_t options = in.Arg(4);
   const int32_t first = in.Arg(1);
   const bool databaseTarget = first == SETVAR_DATABASE_TARGET;
-  int64_t last = 0;
-  if (!databaseTarget && (options & SETVAR_RUN) && in.Arg(5) >= 0) last = in.Arg(5);
-  const bool single = last == 0;
+  const bool run = !databaseTarget && (options & SETVAR_RUN);
+  const int64_t last = run && in.Arg(5) >= 0 ? in.Arg(5) : 0;
+  // A run whose last offset is below 0 reaches its first target only, but
+  // that target is still one of a run: a string there is passed over.
+  const bool single = !run || in.Arg(5) == 0;
 
   int32_t databaseCell = 0;
   if (databaseTarget) {
@@ -489,7 +500,7 @@ bool ExecSetVariable(Game_Interpreter& in) {
     // there did is all the span does, so the run goes on after it.
     if (!single && !(options & SETVAR_INDIRECT_TARGET) && RightSideRereadable(in, options)) {
       const int64_t spanEnd = SilentRunSpanEnd(id);
-      if (spanEnd >= 0) k = std::min(last, spanEnd - first);
+      if (spanEnd >= 0) k = std::min(last, BeforeNextWatched(id, spanEnd) - first);
     }
   }
   return true;

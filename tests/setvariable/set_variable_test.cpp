@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "interpreter/debug_text.h"
 #include "mapworld/game_map.h"
 #include "set_variable_fixture.h"
 #include "shellstate/game_random.h"
@@ -176,6 +177,21 @@ TEST_F(SetVariable, RunsOfTargetsSkipStringsAndStopAtAReport) {
   Run(121, {2000020, 3, 0, (1 << 16) | (1 << 4), 2});
   EXPECT_EQ(Get(2000040), 3);
   EXPECT_EQ(Get(2000042), 0);
+
+  // A run whose last offset is negative has its first target only; a string
+  // there is still a target of a run and is passed over. A run of offset 0 is
+  // a single target and joins the texts.
+  const struct {
+    int32_t lastOffset;
+    const char* text;
+  } stringRuns[] = {{-1, "old"}, {-5, "old"}, {0, "oldA"}};
+  GameVariables.SetString(S0, "A");
+  for (const auto& c : stringRuns) {
+    SCOPED_TRACE(c.lastOffset);
+    GameVariables.SetString(S0 + 9, "old");
+    Run(121, {S0 + 9, S0, 0, SETVAR_RUN | (1 << 8), c.lastOffset});
+    EXPECT_EQ(GameVariables.GetString(S0 + 9), c.text);
+  }
 }
 
 // Between the common self variables and the user database lie a billion IDs
@@ -228,6 +244,22 @@ TEST_F(RunsAcrossEmptyIds, ReachTheCellsBeyond) {
     EXPECT_EQ(Get(kVariableCell), c.variable);
     EXPECT_EQ(LastError(), "");
   }
+}
+
+TEST_F(RunsAcrossEmptyIds, WriteWatchedIdsAmongThemToTheDebugLog) {
+  // A write to an ID that names nothing changes nothing, but a watched one is
+  // still logged while the debug window is open, wherever it lies in the run.
+  DebugWindowOpen = true;
+  WatchedVariables = {4000003, 7999999, 16000000, 16000007, 600000000, 700000000};
+  GameErrorContext.debugLog.clear();
+  Run(121, {4000000, 7, 0, SETVAR_RUN | SETVAR_LITERAL_1, 7999999 - 4000000});
+  Run(121, {16000000, 8, 0, SETVAR_RUN | SETVAR_LITERAL_1, 600000000 - 16000000});
+  const std::string& log = GameErrorContext.debugLog;
+  for (const char* entry : {"4000003 = 7", "7999999 = 7", "16000000 = 8", "16000007 = 8", "600000000 = 8"})
+    EXPECT_NE(log.find(entry), std::string::npos) << entry << " in " << log;
+  EXPECT_EQ(log.find("700000000 ="), std::string::npos) << "beyond the run: " << log;
+  DebugWindowOpen = false;
+  WatchedVariables.clear();
 }
 
 TEST_F(SetVariable, StringTargetsJoinTexts) {
