@@ -69,7 +69,9 @@ int64_t NowMs() {
 }
 
 std::string CollapseDoubleSlashes(std::string path) {
-  for (size_t at; (at = path.find("//")) != std::string::npos;) path.erase(at, 1);
+  // Every run of slashes becomes one, in one pass: a folder name of a million
+  // slashes from a script would otherwise move the rest of it a million times.
+  path.erase(std::unique(path.begin(), path.end(), [](char a, char b) { return a == '/' && b == '/'; }), path.end());
   return path;
 }
 
