@@ -99,4 +99,34 @@ void BM_CompileLargeCommonEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileLargeCommonEvents)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ---- a long list with many labels ----
+
+// One list of `range(0)` commands: a label every 10 commands, a jump to the
+// next label every 50, set-variable commands between; compiled afresh from
+// a copy each time (the copy is not timed).
+void BM_CompileLongScriptWithLabels(benchmark::State& state) {
+  SetUpGame(kPlain);
+  EventCommandList script;
+  int labels = 0;
+  for (int64_t i = 0; static_cast<int64_t>(script.size()) < state.range(0); ++i) {
+    Data_EventCommand c = Cmd(CMD_SET_VARIABLE, {V + static_cast<int32_t>(i % 50), 1, 0, kAdd}, 0);
+    if (i % 10 == 0) {
+      c = Cmd(CMD_LABEL, {}, 0);
+      c.MutableStrings().push_back("L" + std::to_string(labels++));
+    } else if (i % 50 == 25) {
+      c = Cmd(CMD_JUMP_TO_LABEL, {}, 0);
+      c.MutableStrings().push_back("L" + std::to_string(labels));
+    }
+    script.push_back(std::move(c));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    EventCommandList list = script;
+    state.ResumeTiming();
+    CompileCommandList(list, 0, false);
+    benchmark::DoNotOptimize(list.data());
+  }
+}
+BENCHMARK(BM_CompileLongScriptWithLabels)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

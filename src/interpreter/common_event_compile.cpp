@@ -1,9 +1,11 @@
 #include "interpreter/common_event_compile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gamedata/common_event.h"
@@ -141,64 +143,81 @@ struct LoopOp {
   int32_t count;
 };
 
-// The label search of the jump command over raw texts: the label's line and
-// the loop operations that bring the stacks from the jump to the label; -1
-// when there is no such label.
-int32_t FindLabel(const List& list, size_t jumpLine, std::deque<LoopOp>& ops) {
-  const std::string& label = FirstString(list[jumpLine]);
-  auto matches = [&](const Data_EventCommand& c) { return c.Code() == CMD_LABEL && !c.Strings().empty() && c.Strings()[0] == label; };
-  std::vector<LoopOp> open;
-  int state = 0;
-  int32_t target = -1;
-  for (size_t l = 0; l < list.size() && state != -100; ++l) {
-    const Data_EventCommand& c = list[l];
-    const int32_t code = c.Code();
-    const bool endless = code == CMD_LOOP, counted = IsCountedLoop(code);
-    const LoopOp enter{false, Indent(c), endless ? LOOP_ENDLESS_COUNT : 0};
-    if (state == 0) {
-      if (l == jumpLine) {
-        state = 1;
-      } else if (matches(c)) {
-        target = Line(l);
-        state = -1;
-      } else if (endless || counted) {
-        open.push_back(enter);
-      } else if (IsLoopEnd(code) && !open.empty()) {
-        open.pop_back();
-      }
-    } else if (state == 1) {
-      if (matches(c)) {
-        target = Line(l);
-        state = -100;
-      } else if (endless || counted) {
-        open.push_back(enter);
-        ops.push_back(enter);
-      } else if (IsLoopEnd(code)) {
-        if (!open.empty()) open.pop_back();
-        ops.push_back(LoopOp{true, 0, 0});
-      }
-    } else {
-      if (l == jumpLine) {
-        state = -100;
-      } else if (endless || counted) {
-        open.push_back(enter);
-        ops.push_front(LoopOp{true, 0, 0});
-      } else if (IsLoopEnd(code) && !open.empty()) {
-        ops.push_front(open.back());
-        open.pop_back();
+// Where the labels and loops of one list are, found once per list, so that a
+// jump looks its label up instead of going through the list from its start:
+// the same targets and loop operations as that walk, which stops at the
+// first matching label in list order (before or after the jump).
+//   bench_compiled BM_CompileLongScriptWithLabels (one list of 10,000 /
+//   100,000 commands, a label every 10 and a forward jump every 50, one core,
+//   medians of 5, load 8 to 13 on the 8 cores): 4.1 / 430 ms -> 1.2 / 17 ms;
+//   a headless game with that 100,000-command common event starts in 0.18 s
+//   of wall time, was 0.81 s.
+class LabelMap {
+ public:
+  explicit LabelMap(const List& list) {
+    for (size_t l = 0; l < list.size(); ++l) {
+      const Data_EventCommand& c = list[l];
+      const int32_t code = c.Code();
+      if (code == CMD_LABEL && !c.Strings().empty()) {
+        firstLabel_.emplace(c.Strings()[0], l);
+      } else if (IsLoopStart(code) || IsLoopEnd(code)) {
+        // The loops open after this one, innermost last, as a chain of
+        // indices: a start opens itself, an end closes the innermost.
+        const int32_t before = loopLines_.empty() ? -1 : openAfter_.back();
+        loopLines_.push_back(l);
+        openAfter_.push_back(IsLoopStart(code) ? static_cast<int32_t>(loopLines_.size() - 1)
+                             : before >= 0      ? OpenBefore(static_cast<size_t>(before))
+                                                : -1);
       }
     }
   }
-  return target;
-}
 
-void CompileLabelJump(List& list, size_t i) {
+  // The label's line and the loop operations that bring the stacks from the
+  // jump to the label; -1 when there is no such label.
+  int32_t Find(const List& list, size_t jumpLine, std::vector<LoopOp>& ops) const {
+    const auto found = firstLabel_.find(FirstString(list[jumpLine]));
+    if (found == firstLabel_.end()) return -1;
+    const size_t target = found->second;
+    const bool forward = target > jumpLine;
+    const size_t from = std::upper_bound(loopLines_.begin(), loopLines_.end(), forward ? jumpLine : target) - loopLines_.begin();
+    const size_t to = std::lower_bound(loopLines_.begin(), loopLines_.end(), forward ? target : jumpLine) - loopLines_.begin();
+    for (size_t k = from; k < to; ++k) {
+      const bool start = IsLoopStart(list[loopLines_[k]].Code());
+      if (forward) {
+        // Loops passed on the way in are entered, loop ends left.
+        ops.push_back(start ? Enter(list, k) : LoopOp{true, 0, 0});
+      } else if (start) {
+        ops.push_back(LoopOp{true, 0, 0});
+      } else if (const int32_t open = OpenBefore(k); open >= 0) {
+        // Going back over a loop end re-enters the loop it closed.
+        ops.push_back(Enter(list, static_cast<size_t>(open)));
+      }
+    }
+    // Going back, the operations are met from the jump toward the label.
+    if (!forward) std::reverse(ops.begin(), ops.end());
+    return Line(target);
+  }
+
+ private:
+  int32_t OpenBefore(size_t k) const { return k > 0 ? openAfter_[k - 1] : -1; }
+  LoopOp Enter(const List& list, size_t k) const {
+    const Data_EventCommand& c = list[loopLines_[k]];
+    return LoopOp{false, Indent(c), c.Code() == CMD_LOOP ? LOOP_ENDLESS_COUNT : 0};
+  }
+
+  std::unordered_map<std::string, size_t> firstLabel_;
+  std::vector<size_t> loopLines_;    // every loop start and loop end, in list order
+  std::vector<int32_t> openAfter_;   // per loop line: the innermost open loop after it (an index of loopLines_), -1 none
+};
+
+void CompileLabelJump(List& list, size_t i, std::optional<LabelMap>& labels) {
   Data_EventCommand& c = list[i];
   ClearCompiled(c);
   // Text codes in a label are known only when the jump runs.
   if (FirstString(c).find('\\') != std::string::npos) return;
-  std::deque<LoopOp> ops;
-  const int32_t target = FindLabel(list, i, ops);
+  if (!labels) labels.emplace(list);
+  std::vector<LoopOp> ops;
+  const int32_t target = labels->Find(list, i, ops);
   if (target < 0) return;
   auto& j = c.MutableJumpTargets();
   j = {1, target, static_cast<int32_t>(ops.size())};
@@ -451,13 +470,13 @@ void CompileDatabase(Data_EventCommand& c, int32_t commonEventId) {
 
 // ---- pass 4 ----
 
-void CompileCommand(List& list, size_t i, int32_t commonEventId, bool testPlay) {
+void CompileCommand(List& list, size_t i, int32_t commonEventId, bool testPlay, std::optional<LabelMap>& labels) {
   Data_EventCommand& c = list[i];
   const int32_t code = c.Code();
   if (code == CMD_DEBUG_TEXT) {
     if (!testPlay && !StartsWith(FirstString(c), "MessageBox:")) SetCode(c, CMD_COMMENT);
   } else if (code == CMD_JUMP_TO_LABEL) {
-    CompileLabelJump(list, i);
+    CompileLabelJump(list, i, labels);
   } else if (code == CMD_CASE || code == CMD_CASE_ALT) {
     CompileCaseMarker(list, i);
   } else if (code == CMD_CONDITION_NUMBER || (code >= CMD_X_COMPARE && code <= CMD_X_COMPARE_LAST)) {
@@ -489,7 +508,9 @@ void CompileCommandList(EventCommandList& list, int32_t commonEventId, bool test
   FoldCommentRuns(list, testPlay);
   LinkContinues(list);
   LinkEndsAndBreaks(list);
-  for (size_t i = 0; i < list.size(); ++i) CompileCommand(list, i, commonEventId, testPlay);
+  // Made at the first label jump: the passes before have set every loop code.
+  std::optional<LabelMap> labels;
+  for (size_t i = 0; i < list.size(); ++i) CompileCommand(list, i, commonEventId, testPlay, labels);
 }
 
 void CompileCommonEvents() {

@@ -169,7 +169,7 @@ class Game_Sound {
   void UpdateSeQueue();
   void RemoveSeEntry(size_t i);
   void ForgetHandle(int kind, int row);
-  void ForgetFileEntries(int handle);
+  void ForgetFileEntries(const std::set<int>& handles);
   int BaseFrequencyOf(int handle) const;  // 0 when unknown
   int CreateFromImage(int kind, std::vector<uint8_t>&& image);
   void KeepLoopTags(int handle, const OggLoopTags& tags);

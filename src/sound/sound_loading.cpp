@@ -114,9 +114,10 @@ void Game_Sound::ForgetHandle(int kind, int row) {
   rows.erase(it);
 }
 
-void Game_Sound::ForgetFileEntries(int handle) {
+void Game_Sound::ForgetFileEntries(const std::set<int>& handles) {
+  if (handles.empty()) return;
   for (auto* names : {&musicFileHandles, &seFileHandles})
-    std::erase_if(*names, [handle](const auto& entry) { return entry.second == handle; });
+    std::erase_if(*names, [&handles](const auto& entry) { return handles.count(entry.second) != 0; });
 }
 
 // ---- MIDI rows --------------------------------------------------------------------------------
@@ -378,7 +379,13 @@ void Game_Sound::ReleaseNamedSound(const std::string& loadingPath) {
   }
 }
 
+// The names of the files let go are forgotten in one pass over the name
+// lists at the end, not one pass per sound: nothing in between reads them.
+//   A headless game that preloads 8,000 sound effects by number, plays 8,000
+//   more by file name and unloads the idle ones, all in its first frame (user
+//   CPU of the whole run, load 8 to 13 on the 8 cores): 2.55 s -> 0.50 s.
 void Game_Sound::UnloadSounds(bool all) {
+  std::set<int> released;
   for (int kind = 0; kind < SOUND_KIND_COUNT; ++kind) {
     auto& rows = handleByNumber[kind];
     for (auto it = rows.begin(); it != rows.end();) {
@@ -391,10 +398,11 @@ void Game_Sound::UnloadSounds(bool all) {
       }
       DeleteSound(handle);
       baseFrequency.erase(handle);
-      ForgetFileEntries(handle);
+      released.insert(handle);
       it = rows.erase(it);
     }
   }
+  ForgetFileEntries(released);
   if (!all) return;
   DeleteAllSounds(0);
   musicFileHandles.clear();

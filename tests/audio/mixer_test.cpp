@@ -287,3 +287,42 @@ TEST_F(AudioTest, TheOldVolumeCurveIsLouderBelowFull) {
 
 }  // namespace
 }  // namespace audio_test
+
+namespace audio_test {
+namespace {
+
+// What one playing sound mixes over 3,000 frames, with (or without) a
+// hundred loaded but idle sounds that take commands between the mixes:
+// each command makes the mixer apply what was sent without passing time.
+std::vector<float> MixedBesideIdleSounds(const std::vector<uint8_t>& image, bool idleCommands) {
+  const int playing = MakeSound(image);
+  std::vector<int> idle;
+  for (int i = 0; i < 100; ++i) idle.push_back(MakeSound(image));
+  const int64_t at = KitMixedFrames();
+  StartSoundPlayback(playing, KIT_PLAY_ONCE, 1);
+  std::vector<int64_t> positions;
+  for (int step = 0; step < 3; ++step) {
+    MixFrames(1000);
+    positions.push_back(GetSoundPosition(playing));
+    if (idleCommands)
+      for (int h : idle) SetSoundVolume255(h, 100 + step);
+    EXPECT_EQ(GetSoundPosition(playing), positions.back());
+    EXPECT_EQ(CheckSoundPlaying(playing), 1);
+  }
+  EXPECT_EQ(positions, (std::vector<int64_t>{20, 41, 62}));  // milliseconds
+  for (int h : idle) EXPECT_EQ(CheckSoundPlaying(h), 0);
+  return std::vector<float>(KitMixedAudio().begin() + at * 2, KitMixedAudio().begin() + (at + 3000) * 2);
+}
+
+TEST_F(AudioTest, CommandsToIdleSoundsBetweenMixesLeaveThePlayingSoundAsItWas) {
+  const std::vector<uint8_t> image = Wav(json::array({Tone("square", 300, 48000)}));
+  const std::vector<float> quiet = MixedBesideIdleSounds(image, false);
+  ResetProgramState();
+  ASSERT_EQ(FreshProgramWithKit(), 0);
+  KeepKitMixedAudio(true);
+  EXPECT_EQ(MixedBesideIdleSounds(image, true), quiet);
+  EXPECT_NE(quiet[100 * 2], 0.0f);
+}
+
+}  // namespace
+}  // namespace audio_test

@@ -217,6 +217,42 @@ TEST_F(PictureTest, FilesAreReleasedOnlyWhenNoPictureShowsThem) {
   EXPECT_EQ(CountPictureFiles(), 1);
 }
 
+// Many files marked at once: each that no picture keeps goes with every
+// division of it; the entries left keep their order and their images.
+TEST_F(PictureTest, MarkedFilesGoTogetherAndTheEntriesLeftKeepTheirOrder) {
+  for (const char* name : {"f0.png", "f1.png", "f2.png", "f3.png", "f4.png", "f5.png"}) Image(name, 4, 4);
+  const std::vector<std::pair<const char*, int>> loads{{"f0.png", 1}, {"f1.png", 1}, {"f2.png", 1}, {"f0.png", 2},
+                                                       {"f3.png", 1}, {"f4.png", 1}, {"f2.png", 2}, {"f5.png", 1}};
+  Game_Picture loader;
+  for (const auto& [name, division] : loads) ASSERT_TRUE(loader.LoadImage(division, division, name));
+  Picture(1).fileName = "f1.png";  // shown: kept
+  Game_Picture& two = Picture(2);  // released by the picture that goes: let go
+  two.fileName = "f3.png";
+  two.erased = true;
+  Picture(3).fileName = "f4.png";  // released by another picture: kept
+  MarkPictureFile(PICTURE_MARK_OFFERED, -1, "f0.png");
+  MarkPictureFile(PICTURE_MARK_OFFERED, -1, "f1.png");
+  MarkPictureFile(PICTURE_MARK_RELEASED, 9, "f2.png");
+  MarkPictureFile(PICTURE_MARK_RELEASED, 2, "f3.png");
+  MarkPictureFile(PICTURE_MARK_RELEASED, 5, "f4.png");
+  std::vector<int> goneImages;
+  for (const PictureFileEntry& e : PictureFileEntries())
+    if (e.fileName == "f0.png" || e.fileName == "f2.png" || e.fileName == "f3.png") goneImages.push_back(e.image);
+  const int before = CountLiveImages();
+
+  FreeUnusedPictureFiles();
+  std::vector<std::pair<std::string, int>> left;
+  for (const PictureFileEntry& e : PictureFileEntries()) {
+    left.emplace_back(e.fileName, e.columns);
+    EXPECT_NE(FindImageSurface(e.image), nullptr) << e.fileName;
+  }
+  EXPECT_EQ(left, (std::vector<std::pair<std::string, int>>{{"f1.png", 1}, {"f4.png", 1}, {"f5.png", 1}}));
+  for (int image : goneImages) EXPECT_EQ(FindImageSurface(image), nullptr);
+  // Each entry held its image and one more per division cell (1 + 1, 1 + 4).
+  EXPECT_EQ(before - CountLiveImages(), 2 + 5 + 2 + 5 + 2);
+  EXPECT_TRUE(PictureReleaseMarks().empty());
+}
+
 TEST_F(PictureTest, ForgettingAFileIgnoresLetterCaseAndReloadsItsPictures) {
   Image("Title.PNG", 8, 8, 0xFFFF0000u);
   Picture(1);

@@ -237,6 +237,33 @@ TEST_F(Loading, ReleaseKeepsCurrentMusicAndUnloadKeepsWhatPlays) {
   EXPECT_EQ(CountKitSounds(), 0);
 }
 
+// Files played by name: unloading lets go of the idle ones and forgets their
+// names, so the next play by name loads the file again; a playing one keeps
+// its handle and its name.
+TEST_F(Loading, UnloadForgetsTheNamesOfTheFilesItLetGo) {
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) BuildTone(name);
+  ToneRow(SOUND_KIND_SE, 1);
+  GameSound.LoadSystemSound(SOUND_KIND_SE, 1);
+  const int rowA = GameSound.PlayFile(SOUND_KIND_SE, 0, 0, 100, 100, 0, "a.wav");
+  GameSound.Play(SOUND_KIND_SE, rowA, 0, 0, 0);
+  GameSound.Update();
+  const int playing = Handle(SOUND_KIND_SE, rowA);
+  std::vector<int> idle{Handle(SOUND_KIND_SE, 1)};
+  for (const char* name : {"b.wav", "c.wav"})
+    idle.push_back(Handle(SOUND_KIND_SE, GameSound.PlayFile(SOUND_KIND_SE, 0, 0, 100, 100, 0, name)));
+  ASSERT_TRUE(Playing(playing));
+
+  GameSound.UnloadSounds(false);
+  EXPECT_TRUE(Exists(playing));
+  for (int h : idle) EXPECT_FALSE(Exists(h)) << h;
+  EXPECT_EQ(Handle(SOUND_KIND_SE, GameSound.PlayFile(SOUND_KIND_SE, 0, 0, 100, 100, 0, "a.wav")), playing);
+  for (const char* name : {"b.wav", "c.wav"}) {
+    const int again = Handle(SOUND_KIND_SE, GameSound.PlayFile(SOUND_KIND_SE, 0, 0, 100, 100, 0, name));
+    EXPECT_TRUE(Exists(again)) << name;
+    EXPECT_EQ(std::count(idle.begin(), idle.end(), again), 0) << name;
+  }
+}
+
 TEST_F(Loading, ReleaseHandleSparesCurrentAndDuplicates) {
   ToneRow(SOUND_KIND_BGM, 1);
   ToneRow(SOUND_KIND_SE, 1);

@@ -215,8 +215,16 @@ void Mixer::Render(float* out, int64_t frames) {
   while (commands_.Pop(&command)) Apply(command);
   while (!unreturned_.empty() && returned_.Push(unreturned_.back())) unreturned_.pop_back();
   std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames) * KIT_MIX_CHANNELS);
-  for (Voice* v : voices_)
-    if (v->playing_) v->MixInto(out, frames);
+  // A call for no time only applies the commands (the game thread makes one
+  // before every command it sends): going through every loaded voice then
+  // would make loading n sounds cost n * n. A voice mixed for no time changes
+  // nothing, as Apply has already published its status.
+  //   A headless game preloading 4,000 / 8,000 sound effects one by one in
+  //   its first frame (user CPU of the whole run, load 8 to 13 on the 8
+  //   cores): 0.40 / 1.79 s -> 0.20 / 0.36 s (16,000: 0.47 s).
+  if (frames > 0)
+    for (Voice* v : voices_)
+      if (v->playing_) v->MixInto(out, frames);
   rendered_.fetch_add(frames, std::memory_order_relaxed);
   if (capture_.load(std::memory_order_relaxed))
     for (int64_t i = 0; i < frames * KIT_MIX_CHANNELS; ++i)
