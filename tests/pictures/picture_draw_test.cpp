@@ -5,6 +5,7 @@
 #include "picture_fixture.h"
 
 #include "presentation/picture_geometry.h"
+#include "presentation/screen_mask.h"
 
 namespace picture_test {
 namespace {
@@ -423,6 +424,39 @@ TEST_F(DrawTest, EachLayerDrawsItsBandOfIds) {
     DrawPictureLayer(band);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Picture(ids[i]).drawnOpacity, i <= band + 2 ? 255 : -1) << band << " " << i;
   }
+}
+
+// A masked picture shows only where the mask lets drawing through (black
+// parts of a mask image; a fill with 1 blocks); an unmasked one in the same
+// layer is not limited, and the layer leaves mask use off behind it.
+TEST_F(DrawTest, MaskedPicturesShowOnlyThroughTheScreenMask) {
+  KitSurface mask = MakeSurface(10, 10, true, 0xFF000000u);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 5; x < 10; ++x) mask.Row(y)[x] = 0xFFFFFFFFu;
+  WriteImage("halfmask.png", mask);
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    WindowScale = scale;
+    ClearDrawScreen();
+    GameScreenMask.Reset();
+    GameScreenMask.Fill(1);
+    GameScreenMask.DrawFile(0, 0, 0, 0, "halfmask.png");
+    Game_Picture& masked = Picture(1);
+    Show{.name = "w10.png"}.On(masked);
+    masked.maskUse = 1;
+    Show{.x = 20, .name = "w10.png"}.On(Picture(2));
+    DrawPictureLayer(0);
+    // The mask image is not scaled: it lets through its 5 black columns of drawing pixels.
+    EXPECT_EQ(Pixel(1, 3), kWhite);
+    EXPECT_EQ(Pixel(4, 3), kWhite);
+    EXPECT_EQ(Pixel(5, 3), kBlack);
+    EXPECT_EQ(Pixel(10 * scale - 1, 3), kBlack);
+    EXPECT_EQ(Pixel(20 * scale + 1, 3), kWhite);
+    EXPECT_EQ(Pixel(20 * scale + 9, 3), kWhite);
+    EXPECT_FALSE(KitMaskLayerEnabled());
+  }
+  WindowScale = 1;
+  GameScreenMask.Reset();
 }
 
 }  // namespace

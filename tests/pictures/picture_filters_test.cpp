@@ -124,6 +124,23 @@ TEST_F(FilterTest, ShortRowsReadMissingValuesAsZero) {
   EXPECT_EQ(ImagePixels(r.handle), ImagePixels(cached));
 }
 
+// The filter copy keeps the image's transparency: clear and half-clear
+// pixels come out of a filter that changes nothing exactly as they went in.
+TEST_F(FilterTest, TheCopyKeepsTranslucentPixels) {
+  KitSurface s = MakeSurface(4, 1, true);
+  const uint32_t pixels[4] = {0x00000000u, 0x80FF0000u, 0xFF00FF00u, 0x4010A0F0u};
+  for (int x = 0; x < 4; ++x) s.Row(0)[x] = pixels[x];
+  WriteImage("clear.png", s);
+  Game_Picture p;
+  Show{.name = "clear.png"}.On(p);
+  const std::vector<uint32_t> before = ImagePixels(p.handle);
+  p.StepEffect(PEFFECT_FILTER_INVERT, 0, 0, 0, 0);
+  ASSERT_NE(p.filterCopy, -1);
+  EXPECT_EQ(ImagePixels(p.handle)[1], 0x8000FFFFu);
+  p.StepEffect(PEFFECT_FILTER_INVERT, 0, 0, 0, 0);
+  EXPECT_EQ(ImagePixels(p.handle), before);
+}
+
 TEST_F(FilterTest, StringsShapesAndMoviesTakeNoFilters) {
   Game_Picture text;
   text.ShowText(0, 0, 1, 255, 0, 0, 100, 100, 0, 0, NEUTRAL, 0, 0, "abc");
