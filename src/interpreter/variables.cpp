@@ -9,6 +9,7 @@
 #include "messages/messages.h"
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/error_report.h"
+#include "shellstate/game_system.h"
 
 VariableStoreHooks InstalledVariableStoreHooks;
 Game_Variables GameVariables(false);
@@ -356,9 +357,11 @@ void Game_Variables::SetString(int32_t id, const std::string& text, Data_Databas
     return;
   }
   if (InRange(id, VARID_EVENT_INFO_BASE, VARID_PARTY_INFO_END)) {
-    if (id % 10 == 9 && InstalledVariableStoreHooks.writeCharacterGraphic) {
-      const CharacterRef who = CharacterOf(id);
-      InstalledVariableStoreHooks.writeCharacterGraphic(who, text);
+    if (id % 10 == 9) {
+      if (InstalledVariableStoreHooks.writeCharacterGraphic)
+        InstalledVariableStoreHooks.writeCharacterGraphic(CharacterOf(id), text);
+      // The sprites load their images anew, whatever they loaded before.
+      GameSystem.mapView.spriteReload = true;
     }
     return;
   }

@@ -7,6 +7,7 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/database.h"
 #include "interpreter/variables.h"
+#include "shellstate/game_system.h"
 #include "gamedata/save_data_buffer.h"
 #include "messages/messages.h"
 #include "gamedata/error_report.h"
@@ -210,6 +211,37 @@ TEST_F(VariablesTest, WritesAndTheirReports) {
   EXPECT_EQ(v.GetString(3000010), "t");
   EXPECT_EQ(v.GetString(15000105), "t");
   EXPECT_EQ(v.GetString(15009909), "t");
+}
+
+// A graphic name written through the character-information IDs reaches the
+// character and makes every sprite load its images anew; other fields do not.
+TEST_F(VariablesTest, CharacterGraphicWritesAskForASpriteReload) {
+  static std::vector<std::pair<CharacterRef, std::string>> written;
+  written.clear();
+  InstalledVariableStoreHooks.writeCharacterGraphic = [](CharacterRef who, const std::string& name) {
+    written.emplace_back(who, name);
+  };
+  const struct {
+    int32_t id;
+    bool reaches;  // the graphic of a character is set
+    bool reload;
+  } cases[] = {
+      {9100029, true, true},   // map event 2, field 9
+      {9180009, true, true},   // the player
+      {9180059, true, true},   // follower 5
+      {9100023, false, false}, // another field: ignored
+      {9180008, false, false},
+      {3000000, false, false}, // a string variable
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    written.clear();
+    GameSystem.mapView.spriteReload = false;
+    v.SetString(c.id, "Chara/a.png");
+    EXPECT_EQ(written.size(), c.reaches ? 1u : 0u);
+    EXPECT_EQ(GameSystem.mapView.spriteReload, c.reload);
+  }
+  GameSystem.mapView.spriteReload = false;
 }
 
 TEST_F(VariablesTest, MapSelfVariablesAndTheOneShotOverride) {
