@@ -19,6 +19,7 @@
 #include "shellstate/game_system.h"
 #include "sound/game_sound.h"
 #include "interpreter/common_event_compile.h"
+#include "mapworld/game_event.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "presentation/graphic_cache.h"
@@ -77,11 +78,15 @@ void RestartScreenAudio() {
   GameSound.Play(SOUND_KIND_BGS, backgroundRow, kRestartFadeFrames, 0, 0);
 }
 
-// The string-input boxes of the main interpreter, of every parallel
-// common-event runner and of the map events' parallel runners.
+// The string-input boxes of the main interpreter, of the map events' parallel
+// runners and then of every parallel common-event runner, so that a common
+// event's box lies over an event's where they meet.
 void DrawStringInputBoxes() {
   MainInterpreter().DrawStringInput();
-  GameMap.DrawRunnerInputBoxes();
+  Reached(FrameStep::EventInputBoxes);
+  for (Game_Event& event : GameMap.events) event.DrawRunnerInputBox();
+  Reached(FrameStep::CommonEventInputBoxes);
+  for (Game_CommonEventRunner& runner : GameMap.runners) runner.Draw();
 }
 
 void ScrollMapViewAndPollDownload(Game_MapView& mapView) {

@@ -19,6 +19,8 @@ enum class FrameStep {
   PicturesSoundSystemTone,
   SaveFlush,
   Draw,
+  EventInputBoxes,        // the string-input boxes of the map events' parallel runners
+  CommonEventInputBoxes,  // those of the parallel common-event runners, drawn over them
 };
 
 // Called with each step as the frame routine reaches it; empty in the game.

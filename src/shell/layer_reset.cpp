@@ -18,6 +18,7 @@ void ReleaseShellKitObjects() {
 void ResetShellLayer() {
   ResetErrorOverlay();
   ResetFrameCounter();
+  FrameRateMode = 0;
   ResetTestInterface();
   ResetWindowTitleState();
   ResetSystemKeysState();

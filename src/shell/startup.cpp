@@ -282,12 +282,14 @@ void ApplySettingsFile(int desktopDepth, FolderHold* startLock) {
   }
 
   // Outside software mode the start flag is set now, so that a start that
-  // dies while the platform starts is noticed next time.
+  // dies while the platform starts is noticed next time. Every write made
+  // while starting keeps the player's frame-rate mode: a start or a run that
+  // dies half way must not leave it at 0.
   if (ini.SoftModeFlag == 1) {
     SetHardwareRendering(0);
     AllowDirect3D11(0);
   } else {
-    WriteGameIni(1, 0);
+    WriteGameIni(1, ini.FrameSkip);
   }
 }
 
@@ -303,7 +305,7 @@ bool StartPlatform() {
                       "※デスクトップの中で起動しているか（DISPLAY または WAYLAND_DISPLAY が\r\n"
                       "　設定されているか）を確認してください。画面なしで動かすには VESK_HEADLESS=1 を使います。"),
         caption.c_str(), KIT_MB_OK);
-    WriteGameIni(0, 0);
+    WriteGameIni(0, GameIniSettings.FrameSkip);
     return false;
   }
   UpdateWindowTitle(0);
@@ -367,7 +369,7 @@ int RunGame(const std::vector<std::string>& gameArguments) {
   UpdateWindowTitle(1);
   OpenDebugWindowWhenAsked(gameArguments);
   LoadMidiWhenUsed();
-  WriteGameIni(0, 0);  // the start has succeeded
+  WriteGameIni(0, GameIniSettings.FrameSkip);  // the start has succeeded
   startLock.Release();
   StartClipboardText = GetClipboardText();
 
@@ -435,8 +437,11 @@ int RunExitRoutine(int code) {
   DeleteAllSounds(0);
   if (MidiAvailable == 1) MidiLibrary::ClearList();
   // A start that failed before the settings were read leaves "Game.ini" as
-  // the player had it.
-  if (!ExeFolder.empty() && !g_settingsNotYetRead) WriteGameIni(0, FrameRateMode);
+  // the player had it. The frame-rate mode in force is the FrameSkip setting
+  // (SetFrameRateMode keeps the two equal); before a title point applied it,
+  // that setting still holds the player's own value, which a failed start
+  // must not turn into 0.
+  if (!ExeFolder.empty() && !g_settingsNotYetRead) WriteGameIni(0, GameIniSettings.FrameSkip);
   g_settingsNotYetRead = false;
   WaitMs(100);
   if (!ExeFolder.empty() && chdir(ExeFolder.c_str()) != 0) {

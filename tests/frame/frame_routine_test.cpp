@@ -50,6 +50,8 @@ class FrameRoutine : public ::testing::Test {
   }
 };
 
+// The update order of old and new games; a drawn frame ends with the
+// string-input boxes, those of the map events under those of the common events.
 TEST_F(FrameRoutine, UpdateOrderFollowsTheBehaviourVersion) {
   using S = FrameStep;
   const json idle = json{{"name", "idle"}, {"commands", json::array()}};
@@ -59,7 +61,8 @@ TEST_F(FrameRoutine, UpdateOrderFollowsTheBehaviourVersion) {
     game.RunFrames(1);  // the first frame also goes to the start position
     EXPECT_EQ(StepsOfOneFrame(game),
               (std::vector<S>{S::MapUpdate, S::PlayerMovement, S::MapViewScroll, S::DownloadPoll, S::Interpreters,
-                              S::PlayerInput, S::Windows, S::PicturesSoundSystemTone, S::SaveFlush, S::Draw}));
+                              S::PlayerInput, S::Windows, S::PicturesSoundSystemTone, S::SaveFlush, S::Draw,
+                              S::EventInputBoxes, S::CommonEventInputBoxes}));
   }
   {
     HeadlessGame game(script::Game({idle}, 230));
@@ -67,7 +70,8 @@ TEST_F(FrameRoutine, UpdateOrderFollowsTheBehaviourVersion) {
     game.RunFrames(1);
     EXPECT_EQ(StepsOfOneFrame(game),
               (std::vector<S>{S::MapUpdate, S::Interpreters, S::PlayerWhole, S::Windows, S::PicturesSoundSystemTone,
-                              S::MapViewScroll, S::DownloadPoll, S::SaveFlush, S::Draw}));
+                              S::MapViewScroll, S::DownloadPoll, S::SaveFlush, S::Draw, S::EventInputBoxes,
+                              S::CommonEventInputBoxes}));
   }
 }
 
@@ -111,7 +115,7 @@ TEST_F(FrameRoutine, ALoadOrAResetEndsTheFrameAfterTheInterpreters) {
   game.RunFrames(1);
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.front(), FrameStep::CompleteReset);
-  EXPECT_EQ(steps.back(), FrameStep::Draw);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), FrameStep::Draw), 1);
   EXPECT_EQ(LoadedThisFrame, 0);
   EXPECT_EQ(GameSystem.resetInProgress, 0);
 }

@@ -11,6 +11,7 @@
 #include "platform/kit.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_system.h"
+#include "shell/frame_routine.h"
 #include "shell/startup.h"
 #include "shell/game_wiring.h"
 #include "shell/game_reset.h"
@@ -209,6 +210,67 @@ TEST_F(StartUp, AStartEndedBeforeTheSettingsWereReadLeavesGameIniAlone) {
   ::testing::internal::GetCapturedStderr();
   EXPECT_NE(ReadFileText(game_.path() / "Game.ini"), ini);
   EXPECT_NE(ReadFileText(game_.path() / "Game.ini").find("\r\nFrameSkip=2\r\n"), std::string::npos);
+}
+
+// A start that fails after "Game.ini" was read, a start that dies half way
+// (the file as start-up leaves it while the platform starts) and a run that
+// ends in any way: the player's frame-rate setting stays in the file.
+TEST_F(StartUp, GameIniKeepsThePlayersFrameRateModeWhateverWayTheStartGoes) {
+  const std::string ini = "[DEFAULT]\r\nStart=0\r\nSoftModeFlag=0\r\nFrameSkip=2\r\n";
+  auto frameSkipLine = [&] {
+    const std::string text = ReadFileText(game_.path() / "Game.ini");
+    const size_t at = text.find("\r\nFrameSkip=");
+    return at == std::string::npos ? text : text.substr(at + 2, text.find('\r', at + 2) - at - 2);
+  };
+  ScopedCurrentFolder here(game_.path());
+
+  {
+    SCOPED_TRACE("the platform cannot start (a screen too large for it)");
+    nlohmann::json settings = SettingsOfAMissingGameDat();
+    settings["window_scale"] = 127;
+    BuildGameWithSettings(game_.path(), settings);
+    game_.Write("Game.ini", ini);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGame({}), -1);
+    EXPECT_EQ(frameSkipLine(), "FrameSkip=2");  // as the failed start left it
+    EXPECT_EQ(RunExitRoutine(1), 1);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frameSkipLine(), "FrameSkip=2");
+    EXPECT_NE(ReadFileText(game_.path() / "Game.ini").find("\r\nStart=0\r\n"), std::string::npos);
+    ResetProgramState();
+    FreshProgramForStartUp(3);
+  }
+  BuildGameWithSettings(game_.path(), SettingsOfAMissingGameDat());
+  {
+    SCOPED_TRACE("the first title point cannot read the common events");
+    const auto commonEvents = game_.path() / "Data/BasicData/CommonEvent.dat";
+    const auto keep = game_.path() / "CommonEvent.kept";
+    std::filesystem::rename(commonEvents, keep);
+    game_.Write("Game.ini", ini);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGame({}), -1);
+    EXPECT_EQ(RunExitRoutine(1), 1);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frameSkipLine(), "FrameSkip=2");
+    std::filesystem::rename(keep, commonEvents);
+    ResetProgramState();
+    FreshProgramForStartUp(3);
+  }
+  {
+    SCOPED_TRACE("while the game runs, and after it");
+    game_.Write("Game.ini", ini);
+    std::string whileRunning;
+    SetFrameStepObserver([&](FrameStep) {
+      if (whileRunning.empty()) whileRunning = frameSkipLine();
+    });
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGame({}), 0);
+    SetFrameStepObserver(nullptr);
+    EXPECT_EQ(whileRunning, "FrameSkip=2");
+    EXPECT_EQ(RunExitRoutine(0), 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frameSkipLine(), "FrameSkip=2");
+  }
 }
 
 TEST_F(StartUp, MainLoopGoesBackToTheTitlePointOnStateZero) {
