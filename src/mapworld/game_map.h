@@ -96,8 +96,6 @@ class Game_Map {
   void Update(bool afterReset = false);
   // Every common-event runner's frame, in list order; stops when the frame is to end.
   void UpdateRunners();
-  // The string-input boxes of the runners and of the events' parallel runners.
-  void DrawRunnerInputBoxes();
   // A scroll command of (dx, dy) quarter pixels at speed 0..8 and above.
   void StartScroll(int32_t dx, int32_t dy, int32_t speed);
   // Slot 0 shakes vertically, 1 horizontally: amplitude 2^a, speed 2^b, n frames.

@@ -188,7 +188,3 @@ void Game_Map::RefreshEvents() {
 
 void Game_Map::UpdateRunners() { UpdateCommonEventRunners(runners); }
 
-void Game_Map::DrawRunnerInputBoxes() {
-  for (Game_CommonEventRunner& r : runners) r.Draw();
-  for (Game_Event& e : events) e.DrawRunnerInputBox();
-}
