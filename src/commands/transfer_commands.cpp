@@ -96,7 +96,10 @@ bool ExecTransfer(Game_Interpreter& it) {
           v >= kFirstVariableId ? CharacterRef{CharacterRef::Group::kMapEvent, v} : it.CharacterArgument(v);
       Game_Character* c = FindCharacter(ref);
       if (!c) return true;
-      c->MoveTo(it.ResolvedArg(2), it.ResolvedArg(3), Options(it) & kHalfTileBit);
+      // x is read before y: a read can report, and scripts see the order.
+      const int32_t x = it.ResolvedArg(2);
+      const int32_t y = it.ResolvedArg(3);
+      c->MoveTo(x, y, Options(it) & kHalfTileBit);
     }
   }
   StartTransitionOf(Options(it));

@@ -3,6 +3,7 @@
 #include "mapworld/map_fixture.h"
 
 #include "interpreter/game_interpreter.h"
+#include "support/recorded_reports.h"
 
 namespace map_test {
 namespace {
@@ -76,6 +77,33 @@ TEST_F(TransferCommand, APendingTransferIsRetriedAndTransitionsStart) {
     Run({-1, 3, 4, 7, m.mode << 4});
     EXPECT_EQ(GameSystem.transition.running != 0, m.runs) << m.mode;
     EXPECT_EQ(GameSystem.transition.twoStage != 0, m.twoStage) << m.mode;
+  }
+}
+
+TEST_F(TransferCommand, ACharacterTargetReadsXBeforeY) {
+  // Both coordinates name cells of user-database types that do not exist:
+  // each read reports, and the reports come in the order the reads happen.
+  Event(0, 2, 2);
+  const int32_t xCell = VARID_USER_DB_BASE + 3 * 1000000, yCell = VARID_USER_DB_BASE + 4 * 1000000;
+  const struct {
+    const char* what;
+    std::vector<int32_t> args;
+  } cases[] = {
+      {"this event", {-2, xCell, yCell, 7}},
+      {"this event, half tiles", {-2, xCell, yCell, 7, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordErrorReports();
+    Run(c.args);
+    // The type reads' own reports, then the store's note of a missed read.
+    std::string all;
+    for (const RecordedReport& r : RecordedReports()) all += r.Joined() + "\n";
+    ASSERT_GE(RecordedReports().size(), 2u) << all;
+    const std::string& first = RecordedReports()[0].line1;
+    const std::string& second = RecordedReports()[1].line1;
+    EXPECT_TRUE(first.find('3') != std::string::npos && first.find('4') == std::string::npos) << all;
+    EXPECT_TRUE(second.find('4') != std::string::npos && second.find('3') == std::string::npos) << all;
   }
 }
 
