@@ -203,7 +203,8 @@ void HoldMouseButtons(Game_Input& in, const KitMouseState& m) {
 
 // Position, buttons, wheel and moves of the mouse; only forced values while the
 // window is inactive or the mouse is switched off. True when the pointer is
-// over the game screen.
+// over the game screen of the active window, whether or not the game reads the
+// mouse.
 bool ReadMouse(Game_Input& in, const KitMouseState& m, bool active) {
   in.previousMouseLeft = in.mouseLeft;
   in.previousMouseRight = in.mouseRight;
@@ -225,7 +226,7 @@ bool ReadMouse(Game_Input& in, const KitMouseState& m, bool active) {
   in.mouseMiddlePressed = in.mouseMiddle && !in.previousMouseMiddle;
   in.mouseMoveX = in.mouseX - in.previousMouseX;
   in.mouseMoveY = in.mouseY - in.previousMouseY;
-  return readMouse && m.inside;
+  return active && m.inside;
 }
 
 // With the pointer hidden by the game, it hides over the game screen and shows

@@ -339,6 +339,30 @@ TEST_F(InputTest, MouseClicksDragsAndScale) {
   EXPECT_EQ(in.mouseLeft, 0);
 }
 
+// With the game hiding the pointer it hides over the game screen of the
+// active window, also while scripts have switched the mouse off.
+TEST_F(InputTest, HiddenPointerShowsOnlyAwayFromTheActiveScreen) {
+  LiveInputSettings().mousePointerShown = 0;
+  struct Case {
+    const char* what;
+    bool inside, active, mouseEnabled;
+    int shown;
+  };
+  const Case cases[] = {
+      {"over the screen", true, true, true, 0},
+      {"outside the screen", false, true, true, 1},
+      {"window inactive", true, false, true, 1},
+      {"over the screen, mouse switched off", true, true, false, 0},
+      {"outside the screen, mouse switched off", false, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameInput.mouseEnabled = c.mouseEnabled ? 1 : 0;
+    Sample(Mouse(100, 100, c.inside, 0), c.active);
+    EXPECT_EQ(GameInput.cursorShownState, c.shown);
+  }
+}
+
 TEST_F(InputTest, FunctionKeysAndModifiers) {
   const Game_Input& in = GameInput;
   Sample(Keys({60, 87, 88, 29, 54, 184, 70}));
