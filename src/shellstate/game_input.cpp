@@ -230,14 +230,13 @@ bool ReadMouse(Game_Input& in, const KitMouseState& m, bool active) {
 }
 
 // With the pointer hidden by the game, it hides over the game screen and shows
-// elsewhere; the platform is told only of changes.
+// elsewhere. The platform is told every sample: a window-mode switch sets the
+// pointer by the setting alone, wherever it stands.
 void UpdateCursorVisibility(Game_Input& in, const Game_InputSettings& screen, bool active, bool overScreen) {
   if (screen.mousePointerShown != 0) return;
   const int show = (active && overScreen) ? 0 : 1;
-  if (show != in.cursorShownState) {
-    ShowMouseCursor(show);
-    in.cursorShownState = show;
-  }
+  ShowMouseCursor(show);
+  in.cursorShownState = show;
 }
 
 // A key-configuration code (100-355) whose key is down in the table.

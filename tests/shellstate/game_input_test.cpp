@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fresh_state.h"
+#include "platform/kit.h"
+#include "platform/kit_state.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -361,6 +363,20 @@ TEST_F(InputTest, HiddenPointerShowsOnlyAwayFromTheActiveScreen) {
     Sample(Mouse(100, 100, c.inside, 0), c.active);
     EXPECT_EQ(GameInput.cursorShownState, c.shown);
   }
+}
+
+// The rule holds every sample, also after something else (a window-mode
+// switch by a system key) has set the pointer by the setting alone.
+TEST_F(InputTest, HiddenPointerRuleHoldsAfterTheCursorWasSetElsewhere) {
+  LiveInputSettings().mousePointerShown = 0;
+  Sample(Mouse(900, 100, false, 0));
+  EXPECT_TRUE(kit::S().cursorShown);
+  ShowMouseCursor(0);  // as a switch to full screen does
+  Sample(Mouse(900, 100, false, 0));
+  EXPECT_TRUE(kit::S().cursorShown);
+  ShowMouseCursor(1);
+  Sample(Mouse(100, 100, true, 0));
+  EXPECT_FALSE(kit::S().cursorShown);
 }
 
 TEST_F(InputTest, FunctionKeysAndModifiers) {
