@@ -203,7 +203,8 @@ void HoldMouseButtons(Game_Input& in, const KitMouseState& m) {
 
 // Position, buttons, wheel and moves of the mouse; only forced values while the
 // window is inactive or the mouse is switched off. True when the pointer is
-// over the game screen.
+// over the game screen of the active window, whether or not the game reads the
+// mouse.
 bool ReadMouse(Game_Input& in, const KitMouseState& m, bool active) {
   in.previousMouseLeft = in.mouseLeft;
   in.previousMouseRight = in.mouseRight;
@@ -225,18 +226,17 @@ bool ReadMouse(Game_Input& in, const KitMouseState& m, bool active) {
   in.mouseMiddlePressed = in.mouseMiddle && !in.previousMouseMiddle;
   in.mouseMoveX = in.mouseX - in.previousMouseX;
   in.mouseMoveY = in.mouseY - in.previousMouseY;
-  return readMouse && m.inside;
+  return active && m.inside;
 }
 
 // With the pointer hidden by the game, it hides over the game screen and shows
-// elsewhere; the platform is told only of changes.
+// elsewhere. The platform is told every sample: a window-mode switch sets the
+// pointer by the setting alone, wherever it stands.
 void UpdateCursorVisibility(Game_Input& in, const Game_InputSettings& screen, bool active, bool overScreen) {
   if (screen.mousePointerShown != 0) return;
   const int show = (active && overScreen) ? 0 : 1;
-  if (show != in.cursorShownState) {
-    ShowMouseCursor(show);
-    in.cursorShownState = show;
-  }
+  ShowMouseCursor(show);
+  in.cursorShownState = show;
 }
 
 // A key-configuration code (100-355) whose key is down in the table.

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fresh_state.h"
+#include "platform/kit.h"
+#include "platform/kit_state.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -337,6 +339,44 @@ TEST_F(InputTest, MouseClicksDragsAndScale) {
   Sample(Mouse(300, 300, true, KIT_MOUSE_LEFT), false);
   EXPECT_EQ(in.mouseX, 5);
   EXPECT_EQ(in.mouseLeft, 0);
+}
+
+// With the game hiding the pointer it hides over the game screen of the
+// active window, also while scripts have switched the mouse off.
+TEST_F(InputTest, HiddenPointerShowsOnlyAwayFromTheActiveScreen) {
+  LiveInputSettings().mousePointerShown = 0;
+  struct Case {
+    const char* what;
+    bool inside, active, mouseEnabled;
+    int shown;
+  };
+  const Case cases[] = {
+      {"over the screen", true, true, true, 0},
+      {"outside the screen", false, true, true, 1},
+      {"window inactive", true, false, true, 1},
+      {"over the screen, mouse switched off", true, true, false, 0},
+      {"outside the screen, mouse switched off", false, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameInput.mouseEnabled = c.mouseEnabled ? 1 : 0;
+    Sample(Mouse(100, 100, c.inside, 0), c.active);
+    EXPECT_EQ(GameInput.cursorShownState, c.shown);
+  }
+}
+
+// The rule holds every sample, also after something else (a window-mode
+// switch by a system key) has set the pointer by the setting alone.
+TEST_F(InputTest, HiddenPointerRuleHoldsAfterTheCursorWasSetElsewhere) {
+  LiveInputSettings().mousePointerShown = 0;
+  Sample(Mouse(900, 100, false, 0));
+  EXPECT_TRUE(kit::S().cursorShown);
+  ShowMouseCursor(0);  // as a switch to full screen does
+  Sample(Mouse(900, 100, false, 0));
+  EXPECT_TRUE(kit::S().cursorShown);
+  ShowMouseCursor(1);
+  Sample(Mouse(100, 100, true, 0));
+  EXPECT_FALSE(kit::S().cursorShown);
 }
 
 TEST_F(InputTest, FunctionKeysAndModifiers) {
