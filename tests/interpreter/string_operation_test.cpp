@@ -87,9 +87,10 @@ TEST_F(StringOperation, OperationsOnTexts) {
   }
 }
 
-TEST_F(StringOperation, DeletesAndReplacesOverLongTextsInOnePass) {
-  // Made one at a time, each change moved the rest of the text: 32 MiB took hours.
-  const std::string longText(size_t{32} << 20, 'a');
+TEST_F(StringOperation, DeletesAndReplacesOverLongTexts) {
+  // A MiB through the command; the time it takes is in bench_text_edit (one
+  // change at a time, a MiB took seconds).
+  const std::string longText(size_t{1} << 20, 'a');
   Run({StrOp(S + 0, 0x801, S + 1), StrOp(S + 2, 0x901, S + 1, {"", "bb"}), StrOp(S + 3, 0x901, S + 1, {"", ""})},
       {{0, longText}, {1, "a"}, {2, "xa" + longText + "x"}, {3, longText}});
   EXPECT_EQ(Str(0), "");
