@@ -472,7 +472,7 @@ void DrawImageOnce(const DrawCall& d) {
       const double rate = d.e.zoomRate;
       if (GameInfo.BehaviourVersion() < kPivotDrawVersion) {
         const double zt = (p.zoomXTarget == 100.0 ? d.w.zy : d.w.zx) * rate / 100;
-        const double zs = (p.zoomXTarget == 100.0 ? d.w.zys : d.w.zxs) * rate / 100;
+        const double zs = (p.zoomXStart == 100.0 ? d.w.zys : d.w.zxs) * rate / 100;
         const double scale = d.in.D(zt, zs) * 0.01 * static_cast<double>(S);
         DrawImageRotatedF(static_cast<float>(g.px * S), static_cast<float>(g.py * S), scale, angle, d.image, 1, 0, 0);
       } else {

@@ -152,6 +152,40 @@ TEST_F(DrawTest, BelowVersion230ARotatedImageHasOneScale) {
   }
 }
 
+// Below version 230 the start of a zoom change takes its single scale from the
+// start zooms by the same rule: the start zoom Y when the start zoom X is 100.
+TEST_F(DrawTest, BelowVersion230TheStartScaleFollowsTheStartZooms) {
+  SetVersion(229);
+  struct Case {
+    double targetX, targetY, startX, startY;
+    double scale;  // halfway through the change
+  };
+  const Case cases[] = {
+      {50, 50, 100, 200, 1.25},   // start: zoom Y
+      {100, 200, 50, 150, 1.25},  // target: zoom Y, start: zoom X
+      {100, 200, 100, 100, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.targetX << "," << c.targetY << " from " << c.startX << "," << c.startY);
+    ClearDrawScreen();
+    Game_Picture p;
+    Show{.x = 300, .y = 200, .angle = 1800, .anchor = 1, .name = "w40x20.png"}.On(p);
+    p.zoomXTarget = c.targetX;
+    p.zoomYTarget = c.targetY;
+    p.zoomXStart = c.startX;
+    p.zoomYStart = c.startY;
+    p.opacityStart = 255;
+    p.framesRemaining = 5;
+    p.transitionLength = 10;
+    p.Draw(true);
+    const int halfWidth = static_cast<int>(20 * c.scale), halfHeight = static_cast<int>(10 * c.scale);
+    EXPECT_EQ(Pixel(300 + halfWidth - 2, 200), kWhite);
+    EXPECT_EQ(Pixel(300 + halfWidth + 2, 200), kBlack);
+    EXPECT_EQ(Pixel(300, 200 + halfHeight - 2), kWhite);
+    EXPECT_EQ(Pixel(300, 200 + halfHeight + 2), kBlack);
+  }
+}
+
 TEST_F(DrawTest, ColourOffsetsUseBrightnessAndAnAdditivePass) {
   struct Case {
     int32_t colour;
