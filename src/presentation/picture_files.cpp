@@ -65,13 +65,17 @@ std::string UpperAscii(std::string s) {
   return s;
 }
 
+// The largest file the kit's own file reader takes; a larger one is no image
+// and is refused before its bytes are held in memory.
+constexpr int64_t kMaxPictureFileBytes = 0x7FFFFFF0;
+
 // Decodes a file through the game-file layer: from memory in test play (so
 // a file rewritten while the game runs is read anew), by path otherwise.
 // Movies are always read by path, through the kit's file reader.
 int32_t DecodeGameImage(const std::string& path, FileHandle file) {
   if (TestPlayMode != 1 || IsMovieFileName(path)) return LoadImageFile(path.c_str(), 0);
   const int64_t size = GetGameFileSize(path);
-  if (size <= 0) return -1;
+  if (size <= 0 || size > kMaxPictureFileBytes) return -1;
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   const int64_t read = ReadGameFile(bytes.data(), size, file);
   if (read <= 0) return -1;

@@ -128,6 +128,17 @@ TEST_F(PictureTest, TestPlayDecodesTheBytesReadFromTheGameFiles) {
             FormatLongReportLine(
                 TranslateText("%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
                 (BasePath + "empty.png").c_str()));
+  // A file far larger than any image (a sparse terabyte) is refused by its
+  // size, before its bytes would be held in memory.
+  Bytes("huge.png", "");
+  std::filesystem::resize_file(BasePath + "huge.png", uintmax_t{1} << 40);
+  Reports().clear();
+  EXPECT_FALSE(p.LoadImage(1, 1, "huge.png"));
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].line2,
+            FormatLongReportLine(
+                TranslateText("%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
+                (BasePath + "huge.png").c_str()));
 }
 
 TEST_F(PictureTest, APrivateLoadMakesAnUnsharedCopy) {
