@@ -78,11 +78,12 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& head) {
 }
 
 // Pictures name their files from the data folder: a screenshot taken there is
-// forgotten under its own name, one elsewhere under "../" and its name, so
-// that a picture showing it reads the new image.
+// forgotten under its name within that folder, one elsewhere under "../" and
+// its name, so that a picture showing it reads the new image. (Forgotten
+// under its whole name, "Data/" included, it would match no picture.)
 void ForgetScreenshot(const std::string& name) {
   const std::string path = NormalizeGamePath(name);
-  ForgetPictureFile(StartsWithIgnoringCase(path, DataFolder) ? path : "../" + name);
+  ForgetPictureFile(StartsWithIgnoringCase(path, DataFolder) ? path.substr(DataFolder.size()) : "../" + name);
 }
 
 // A screenshot goes through the atomic writer into the folder of its name;

@@ -83,7 +83,7 @@ TEST_F(FileCommands, ScreenshotsDecodeToTheFrameShown) {
   };
   const Case cases[] = {
       {"JPEG", FileOp(0, {"shot.jpg"}), "shot.jpg", "../shot.jpg", 6},
-      {"PNG", FileOp(4, {"Data\\Picture\\shot.png"}), "Data/Picture/shot.png", "Data/Picture/shot.png", 0},
+      {"PNG", FileOp(4, {"Data\\Picture\\shot.png"}), "Data/Picture/shot.png", "Picture/shot.png", 0},
       {"PNG named by a variable", FileOp(4, {"\\s[0].png"}), "named.png", "../named.png", 0},
       {"extended JPEG", ExtendedOp(17, {"Data\\ext.jpg"}), "Data/ext.jpg", nullptr, 6},
   };
