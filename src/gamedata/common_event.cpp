@@ -183,8 +183,10 @@ int ReadCommonEventBody(Data_CommonEventList& list, RecordReader& r) {
   ChunkArena earlier = std::move(list.events.CellArena());
   int32_t read = 0;
   for (; read < n; ++read) {
-    if (!list[read].Read(r, &list.events.CellArena())) break;
+    const bool whole = list[read].Read(r, &list.events.CellArena());
+    // The stored id gives way to the record's place, a damaged record's too.
     list[read].id = read;
+    if (!whole) break;
   }
   for (int32_t i = read; i < list.Count(); ++i) list[i].commands.MakeOwn();
   earlier.Release();

@@ -466,6 +466,19 @@ TEST_F(CommonEventTest, SectionListsReadOverAnEarlierRecord) {
   EXPECT_EQ(cp.section3Strings[91], "");
 }
 
+// Every record's id is its place in the list, also that of a record the load
+// stopped at: the records were stored with id 99.
+TEST_F(CommonEventTest, ADamagedRecordStillTakesItsPlaceAsItsId) {
+  Bytes body;
+  body.u8(0x90).i32(3).raw(RecordHead("whole").b).u8(0x8E).raw(RecordHead("damaged").b).u8(0);
+  RecordReader r(body.b.data(), body.b.size());
+  Data_CommonEventList list;
+  EXPECT_EQ(ReadCommonEventBody(list, r), 2);
+  ASSERT_EQ(list.Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list[i].id, i);
+  EXPECT_EQ(list[1].name, "damaged");
+}
+
 TEST_F(CommonEventTest, EmptyByteListHasNoString) {
   Bytes in = RecordHead("x", 0);
   in.u8(0x8E);
