@@ -123,7 +123,9 @@ bool ExecSetMapTiles(Game_Interpreter& it) {
       if (x0 < x && x < x0 + w - 1 && y0 < y && y < y0 + h - 1) continue;
       RepairAutotile(x, y, l);
     }
-  if (ImageListMode()) GameSystem.mapView.visibleCellsStale = true;
+  // In every drawing mode: chains of the visible cells built before a switch
+  // away from the image list would otherwise hide the new tiles once it is back.
+  GameSystem.mapView.visibleCellsStale = true;
   return true;
 }
 

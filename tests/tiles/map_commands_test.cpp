@@ -120,14 +120,13 @@ TEST_F(MapCommands, TileNumbersFromVariablesAndTheImageListNumbering) {
     int mode, version, utf8;
     int32_t value;  // in variable 0
     int32_t id;     // the id written at (1, 1)
-    uint8_t stale;
   };
   const Case cases[] = {
-      {"a variable holds an internal number", 0, 300, 1, 36, 4, 0},
-      {"older data count base tiles from 16", 0, 229, 1, 20, 4, 0},
-      {"an autotile by variable, alone: no joined quarter", 0, 300, 1, 3, 400000, 0},
-      {"the image list numbers one more", 1, 300, 1, 36, 5, 1},
-      {"the image list: autotile 3 becomes 4", 1, 300, 1, 3, 500000, 1},
+      {"a variable holds an internal number", 0, 300, 1, 36, 4},
+      {"older data count base tiles from 16", 0, 229, 1, 20, 4},
+      {"an autotile by variable, alone: no joined quarter", 0, 300, 1, 3, 400000},
+      {"the image list numbers one more", 1, 300, 1, 36, 5},
+      {"the image list: autotile 3 becomes 4", 1, 300, 1, 3, 500000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,7 +138,8 @@ TEST_F(MapCommands, TileNumbersFromVariablesAndTheImageListNumbering) {
     GameVariables.SetNumber(V + 0, c.value);
     Run(CMD_SET_MAP_TILES, {2, 1, 1, 1, 1, V + 0});
     EXPECT_EQ(GameMap.TileAt(1, 1, 1), c.id);
-    EXPECT_EQ(GameSystem.mapView.visibleCellsStale, c.stale);
+    // In either mode: the image list may come back over the same view.
+    EXPECT_EQ(GameSystem.mapView.visibleCellsStale, 1);
   }
   // A refused fill leaves the chains alone.
   GameSystem.mapView.visibleCellsStale = false;

@@ -3,7 +3,10 @@
 // window scale and zoom, the map's edges and the occupied-column chains.
 #include "tilemap/tile_map_fixture.h"
 
+#include "commands/command_registry.h"
 #include "commands/tile_image_list_text.h"
+#include "interpreter/command_codes.h"
+#include "interpreter/game_interpreter.h"
 
 namespace tilemap_test {
 namespace {
@@ -262,6 +265,33 @@ TEST_F(ImageListTest, ChainsAreRebuiltWhenTheWindowMovesOrTheTilesChange) {
   DrawFrame(32, 0);
   EXPECT_EQ(Pixel(7 * 32 + 1, 33), SlotColour(2));
   EXPECT_EQ(GameSystem.mapView.visibleCellsStale, 0);
+}
+
+// Tiles a script sets while another drawing mode is in force are drawn as soon
+// as the image list is back, even where the view did not move: the chains of
+// the visible cells were built before the change.
+TEST_F(ImageListTest, TilesSetInTheTilesetModeShowWhenTheImageListReturns) {
+  RegisterAllCommandHandlers();
+  Map(10, 10);
+  TileSlot(3);
+  Draw();
+  ASSERT_EQ(Pixel(3 * 32 + 1, 33), kBlack);
+  GameScreen.sysVar121 = 0;
+  // The main script of a running game fills cell (3, 1) of layer 1 with autotile 4.
+  GameSystem.gameState = 1;
+  EventCommandList script;
+  Data_EventCommand fill, end;
+  fill.args = {CMD_SET_MAP_TILES, 1, 3, 1, 1, 1, 3};
+  end.args[0] = CMD_END_OF_LIST;
+  script.push_back(fill);
+  script.push_back(end);
+  MainInterpreter().Start(true);
+  MainInterpreter().Setup(&script, 0, -1);
+  MainInterpreter().Update();
+  ASSERT_EQ(GameMap.TileAt(0, 3, 1), 400000);
+  GameScreen.sysVar121 = 1;
+  DrawFrame();
+  EXPECT_EQ(Pixel(3 * 32 + 1, 33), SlotColour(3));
 }
 
 TEST_F(ImageListTest, LoadingWritesTheSizesAndSkipsWhatCannotLoad) {
