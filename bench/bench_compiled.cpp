@@ -101,14 +101,12 @@ BENCHMARK(BM_CompileLargeCommonEvents)->Unit(benchmark::kMillisecond)->UseRealTi
 
 // ---- a long list with many labels ----
 
-// One list of `range(0)` commands: a label every 10 commands, a jump to the
-// next label every 50, set-variable commands between; compiled afresh from
-// a copy each time (the copy is not timed).
-void BM_CompileLongScriptWithLabels(benchmark::State& state) {
-  SetUpGame(kPlain);
+// One list of `length` commands: a label every 10 commands, a jump to the
+// next label every 50, set-variable commands between.
+EventCommandList LongScriptWithLabels(int64_t length) {
   EventCommandList script;
   int labels = 0;
-  for (int64_t i = 0; static_cast<int64_t>(script.size()) < state.range(0); ++i) {
+  for (int64_t i = 0; static_cast<int64_t>(script.size()) < length; ++i) {
     Data_EventCommand c = Cmd(CMD_SET_VARIABLE, {V + static_cast<int32_t>(i % 50), 1, 0, kAdd}, 0);
     if (i % 10 == 0) {
       c = Cmd(CMD_LABEL, {}, 0);
@@ -119,6 +117,14 @@ void BM_CompileLongScriptWithLabels(benchmark::State& state) {
     }
     script.push_back(std::move(c));
   }
+  return script;
+}
+
+// The list of `range(0)` commands compiled afresh from a copy each time (the
+// copy is not timed).
+void BM_CompileLongScriptWithLabels(benchmark::State& state) {
+  SetUpGame(kPlain);
+  const EventCommandList script = LongScriptWithLabels(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     EventCommandList list = script;
@@ -128,5 +134,23 @@ void BM_CompileLongScriptWithLabels(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CompileLongScriptWithLabels)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same list left uncompiled, as a map-event page is, run to its end in
+// one frame of the main interpreter, which takes a copy of it as it does of
+// a page: the jumps are resolved as the script runs.
+void BM_RunLongScriptWithLabels(benchmark::State& state) {
+  SetUpGame(kPlain);
+  CommonEventList[0].commands = LongScriptWithLabels(state.range(0));
+  CommonEventList[0].commands.push_back(Cmd(CMD_SET_VARIABLE, {V + 99, 1, 0, 0}, 0));
+  CommonEventList[0].commands.push_back(Cmd(CMD_END_OF_LIST, {}, 0));
+  for (auto _ : state) {
+    GameVariables.SetNumber(V + 99, 0);
+    GameSystem.reservedCommonEvent = 0;
+    GameSystem.frame.commandCount = 0;
+    MainInterpreter().Update();
+  }
+  if (GameVariables.GetNumber(V + 99) != 1) state.SkipWithError("the script did not run to its end");
+}
+BENCHMARK(BM_RunLongScriptWithLabels)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -175,6 +175,7 @@ void Game_Interpreter::CopyFields(const Game_Interpreter& o) {
   loopCounts = o.loopCounts;
   textEntryText = o.textEntryText;
   currentCommand = RepointCommand(o.currentCommand, o.ownCommands, ownCommands);
+  labelJumps.Forget();
 }
 
 void Game_Interpreter::MoveFields(Game_Interpreter&& o) {
@@ -192,6 +193,8 @@ void Game_Interpreter::MoveFields(Game_Interpreter&& o) {
   textEntryText = std::move(o.textEntryText);
   currentCommand = o.currentCommand;
   // The moved-from record is left idle; its text entry went with the move.
+  labelJumps.Forget();
+  o.labelJumps.Forget();
   o.commandList = nullptr;
   o.currentCommand = nullptr;
   o.textEntry = 0;
@@ -242,6 +245,7 @@ void Game_Interpreter::Clear() {
   waitFrames = 0;
   commandList = nullptr;
   currentCommand = nullptr;
+  labelJumps.Forget();
   ReleaseChain();
   std::fill(branchSlots.begin(), branchSlots.begin() + INTERPRETER_CLEARED_BRANCH_SLOTS, 0);
   loopIndents.clear();
@@ -267,6 +271,7 @@ void Game_Interpreter::SetupOwnCopy(const EventCommandList& commands, int32_t ne
 
 void Game_Interpreter::EndEvent() {
   commandList = nullptr;
+  labelJumps.Forget();
   line = -1;
   loopIndents.clear();
   if (GameSystem.resetInProgress) return;

@@ -23,6 +23,7 @@
 #include "gamedata/event_command.h"
 #include "interpreter/character_ref.h"
 #include "interpreter/command_codes.h"
+#include "interpreter/label_jumps.h"
 #include "shellstate/game_system.h"
 #include "shellstate/interpreter_link.h"
 
@@ -208,6 +209,9 @@ class Game_Interpreter {
   // How many callers stand above this interpreter, whatever kind of call
   // made each; not part of the record.
   int32_t nesting = 0;
+  // The label index of the list it runs; not part of the record, forgotten
+  // whenever the list changes (Clear, EndEvent, a copy or a move).
+  LabelJumpCache labelJumps;
 
  private:
   friend struct InterpreterFrameStep;

@@ -506,6 +506,8 @@ TextScanResult ScanTextCodes(const std::string& text, bool valuesOnly) {
   return r;
 }
 
+bool TextExpandsToItself(const std::string& text) { return text.find_first_of("\\\r<") == std::string::npos; }
+
 std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t commonEventId, int32_t mapId, bool valuesOnly,
                             bool wrap, const std::string* prefix, const std::string* suffix, bool firstLine) {
   if (std::this_thread::get_id() != kGameThread) {

@@ -56,6 +56,12 @@ std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t common
                             bool valuesOnly = false, bool wrap = false, const std::string* prefix = nullptr,
                             const std::string* suffix = nullptr, bool firstLine = false);
 
+// Whether ExpandTextCodes gives `text` back as it is and touches nothing,
+// whatever the game state (without the "@n" first line of `firstLine`): a
+// text without a backslash, a carriage return or a "<", from which every
+// escape begins. Label texts like that are compared as they stand.
+bool TextExpandsToItself(const std::string& text);
+
 // Bytes the expansions have moved inside their texts since program load
 // (game thread only). Only a test reads it, and it is kept for that test: it
 // is the one oracle that holds the expansion of a long text full of escapes

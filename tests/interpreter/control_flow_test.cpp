@@ -273,6 +273,161 @@ TEST_F(ControlFlow, JumpsLeaveAndEnterLoops) {
   EXPECT_TRUE(MainInterpreter().loopCounts.empty());
 }
 
+// Jumps of uncompiled lists (as map-event pages run) are taken again and
+// again: each time they must make the same loop operations as the first.
+TEST_F(ControlFlow, RuntimeJumpsTakenAgainInsideLoops) {
+  Common(0, {
+                // Forward out of an endless loop on each of three passes.
+                Cmd(CMD_LOOP_COUNT, {3}, 0),              // 0
+                Add(V + 0, 1, 1),                         // 1
+                Cmd(CMD_LOOP, {}, 1),                     // 2
+                Cmd(CMD_JUMP_TO_LABEL, {}, 2, {"out"}),   // 3: leaves the endless loop
+                Add(V + 9, 1000, 2),                      // 4
+                Cmd(CMD_LOOP_END, {}, 1),                 // 5
+                Cmd(CMD_LABEL, {}, 1, {"out"}),           // 6
+                Add(V + 1, 1, 1),                         // 7
+                Cmd(CMD_LOOP_END, {}, 0),                 // 8
+                // Back over a loop end into an endless loop, twice: the loop
+                // must be open again, so that its end loops until the break.
+                Cmd(CMD_LOOP, {}, 0),                     // 9
+                Cmd(CMD_LABEL, {}, 1, {"in"}),            // 10
+                Add(V + 2, 1, 1),                         // 11
+                If(V + 2, 1, 2, 1),                       // 12: v2 >= 2
+                Cmd(CMD_CASE, {1}, 1),                    // 13
+                Cmd(CMD_BREAK_LOOP, {}, 2),               // 14
+                Cmd(CMD_BRANCH_END, {}, 1),               // 15
+                Cmd(CMD_LOOP_END, {}, 0),                 // 16
+                Add(V + 3, 1),                            // 17
+                If(V + 3, 4, 3, 0),                       // 18: v3 < 3
+                Cmd(CMD_CASE, {1}, 0),                    // 19
+                Set(V + 2, 0, 1),                         // 20
+                Cmd(CMD_JUMP_TO_LABEL, {}, 1, {"in"}),    // 21
+                Cmd(CMD_BRANCH_END, {}, 0),               // 22
+                Set(V + 4, 7),                            // 23
+            });
+  Start(0);
+  Frame();
+  EXPECT_EQ(Var(0), 3);
+  EXPECT_EQ(Var(1), 3);
+  EXPECT_EQ(Var(9), 0);
+  EXPECT_EQ(Var(2), 2);  // each entry ran the body twice
+  EXPECT_EQ(Var(3), 3);
+  EXPECT_EQ(Var(4), 7);
+  EXPECT_TRUE(MainInterpreter().loopCounts.empty());
+}
+
+// A text code in a label or in a jump's text is expanded at each jump: the
+// same jump finds another label once its variable changes.
+TEST_F(ControlFlow, RuntimeJumpsFollowTextCodesThatChange) {
+  Common(0, {
+                Cmd(CMD_LOOP_COUNT, {2}, 0),
+                Add(V + 5, 1, 1),                          // v5: 1, then 2
+                Cmd(CMD_JUMP_TO_LABEL, {}, 1, {"L1"}),
+                Add(V + 9, 1000, 1),
+                Cmd(CMD_LABEL, {}, 1, {"L\\v[5]"}),        // "L1" on the first pass only
+                Add(V + 0, 1, 1),
+                Cmd(CMD_LABEL, {}, 1, {"L1"}),
+                Add(V + 1, 1, 1),
+                Cmd(CMD_LOOP_END, {}, 0),
+            });
+  Common(1, {
+                Cmd(CMD_LOOP_COUNT, {2}, 0),
+                Add(V + 6, 1, 1),                          // v6: 1, then 2
+                Cmd(CMD_JUMP_TO_LABEL, {}, 1, {"M\\v[6]"}),
+                Cmd(CMD_LABEL, {}, 1, {"M1"}),
+                Add(V + 2, 1, 1),
+                Cmd(CMD_LABEL, {}, 1, {"M2"}),
+                Add(V + 3, 1, 1),
+                Cmd(CMD_JUMP_TO_LABEL, {}, 1, {"end"}),    // a plain jump in the same list
+                Add(V + 9, 1000, 1),
+                Cmd(CMD_LABEL, {}, 1, {"end"}),
+                Cmd(CMD_LOOP_END, {}, 0),
+            });
+  Start(0);
+  Frame();
+  EXPECT_EQ(Var(0), 1);
+  EXPECT_EQ(Var(1), 2);
+  GameSystem.reservedCommonEvent = 1;
+  Frame();
+  EXPECT_EQ(Var(2), 1);
+  EXPECT_EQ(Var(3), 2);
+  EXPECT_EQ(Var(9), 0);
+}
+
+// One interpreter runs one list, then another of the same length whose
+// labels lie elsewhere, in the same private copy: the second list's jumps
+// go to its own labels.
+TEST_F(ControlFlow, RuntimeJumpsOfTwoListsRunOneAfterTheOther) {
+  Common(0, {
+                Cmd(CMD_JUMP_TO_LABEL, {}, 0, {"x"}),
+                Cmd(CMD_LABEL, {}, 0, {"x"}),
+                Add(V + 0, 1),
+                Cmd(CMD_LABEL, {}, 0, {"y"}),
+                Add(V + 1, 1),
+            });
+  Common(1, {
+                Cmd(CMD_JUMP_TO_LABEL, {}, 0, {"x"}),
+                Cmd(CMD_LABEL, {}, 0, {"y"}),
+                Add(V + 2, 1),
+                Cmd(CMD_LABEL, {}, 0, {"x"}),
+                Add(V + 3, 1),
+            });
+  Start(0);
+  Frame();
+  EXPECT_EQ(Var(0), 1);
+  EXPECT_EQ(Var(1), 1);
+  GameSystem.reservedCommonEvent = 1;
+  Frame();
+  EXPECT_EQ(Var(2), 0);
+  EXPECT_EQ(Var(3), 1);
+  // The same list, changed in place between two runs.
+  Common(1, {
+                Cmd(CMD_JUMP_TO_LABEL, {}, 0, {"x"}),
+                Cmd(CMD_LABEL, {}, 0, {"x"}),
+                Add(V + 4, 1),
+                Cmd(CMD_LABEL, {}, 0, {"y"}),
+                Add(V + 5, 1),
+            });
+  GameSystem.reservedCommonEvent = 1;
+  Frame();
+  EXPECT_EQ(Var(4), 1);
+  EXPECT_EQ(Var(3), 1);
+}
+
+// An interpreter paused in one list takes, by a copy or a move, another's
+// paused script over a list of the same length in its own private copy: its
+// next jump goes to a label of the list it took.
+TEST_F(ControlFlow, RuntimeJumpsAfterAnInterpreterTakesAnothersScript) {
+  const EventCommandList first = {
+      Cmd(CMD_JUMP_TO_LABEL, {}, 0, {"x"}), Cmd(CMD_LABEL, {}, 0, {"x"}), Cmd(CMD_WAIT, {1}),
+      Cmd(CMD_JUMP_TO_LABEL, {}, 0, {"y"}), Cmd(CMD_LABEL, {}, 0, {"y"}), Add(V + 0, 1),
+      Cmd(CMD_LABEL, {}, 0, {"z"}),         Add(V + 1, 1),                 Cmd(CMD_END_OF_LIST)};
+  const EventCommandList second = {
+      Cmd(CMD_JUMP_TO_LABEL, {}, 0, {"x"}), Cmd(CMD_LABEL, {}, 0, {"x"}), Cmd(CMD_WAIT, {1}),
+      Cmd(CMD_JUMP_TO_LABEL, {}, 0, {"y"}), Cmd(CMD_LABEL, {}, 0, {"z"}), Add(V + 2, 1),
+      Cmd(CMD_LABEL, {}, 0, {"y"}),         Add(V + 3, 1),                 Cmd(CMD_END_OF_LIST)};
+  for (const bool move : {false, true}) {
+    SCOPED_TRACE(move ? "move" : "copy");
+    Begin();
+    Game_Interpreter taker, giver;
+    taker.Start(false);
+    giver.Start(false);
+    taker.SetupOwnCopy(first, -1, -1);
+    giver.SetupOwnCopy(second, -1, -1);
+    taker.Update();  // jumps to "x", then waits
+    giver.Update();
+    ASSERT_TRUE(taker.IsRunning());
+    if (move)
+      taker = std::move(giver);
+    else
+      taker = giver;
+    for (int frame = 0; frame < 3 && taker.IsRunning(); ++frame) taker.Update();
+    EXPECT_FALSE(taker.IsRunning());
+    EXPECT_EQ(Var(0) + Var(1) + Var(2), 0);
+    EXPECT_EQ(Var(3), 1);
+  }
+}
+
 TEST_F(ControlFlow, CompiledJumpTargetsAreFollowed) {
   // A label jump with a pre-computed target applies its loop operations; a
   // case marker reached by falling out of the previous body always jumps.

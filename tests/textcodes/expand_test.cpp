@@ -297,6 +297,33 @@ TEST_F(TextCodesTest, TextWithTokensPassesThroughAndTokensAreSteppedOver) {
   EXPECT_EQ(Expand(tokens, true), tokens);
 }
 
+// Label jumps compare a text that expands to itself as it stands. Every
+// text of up to three characters over the characters escapes are made of:
+// one the check passes expands to itself without a report, and each escape
+// introducer fails it.
+TEST_F(TextCodesTest, TextsThatExpandToThemselves) {
+  const std::string alphabet = std::string("\\<>\r\n@LCRv[1]Ea ") + TEXT_TOKEN_MARKER + "\x02";
+  std::vector<std::string> texts{""};
+  for (size_t from = 0, length = 1; length <= 3; ++length) {
+    const size_t to = texts.size();
+    for (size_t i = from; i < to; ++i)
+      for (char c : alphabet) texts.push_back(texts[i] + c);
+    from = to;
+  }
+  size_t passed = 0;
+  testing::internal::CaptureStderr();
+  for (const std::string& text : texts) {
+    if (!TextExpandsToItself(text)) continue;
+    ++passed;
+    EXPECT_EQ(Expand(text), text) << testing::PrintToString(text);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_GT(passed, 1000u);
+  for (const char* text : {"\\v[1]", "a\\", "<C>", "x\rY", "\\\\", "L<"})
+    EXPECT_FALSE(TextExpandsToItself(text)) << testing::PrintToString(text);
+  EXPECT_TRUE(TextExpandsToItself("@1\nL7 [v] > \xe3\x81\x82"));
+}
+
 TEST_F(TextCodesTest, ScanFindsKindsAndPositionsInTextOrder) {
   const std::string text = "a\\c[1]\\v[\\s[2]]<C>\r\\q\\\\x\x01\x03\x07\\\\z\\udb[1]";
   TextScanResult all = ScanTextCodes(text, false);
