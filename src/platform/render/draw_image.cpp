@@ -124,6 +124,12 @@ void ReadSourceBox(const KitSurface& src, int u0, int v0, int u1, int v1) {
 //   on the source (16-21 ms). The next picture's image prefetched while this
 //   one draws (a share of its lines after each segment) measured no gain:
 //   nearest 6.0-6.5 against 6.5-6.7 ms, bilinear 9.5-10.7 against 9.7-10.1.
+//   Prefetch instructions do not bring lines from memory in time here: each
+//   line prefetched in the order the turned walk first reaches it (per
+//   column of lines, eight target rows ahead, the segments drawn four rows
+//   at a time) took 10.2 ms nearest against 7.3, every line prefetched
+//   before the draw 14.1, with one load a page beside them 17.2. The box
+//   read as two streams of rows at once took 8.1 against 7.6 ms.
 // A box of more cache lines than the draw has pixels (a large image drawn
 // shrunk) is not read: the draw touches fewer lines than the read would.
 //   BM_RotatedShrunkLargeImage (8192 x 8192 at 10 %, one core, load 8-12):

@@ -572,7 +572,9 @@ void PickMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
 // at load 2-6. The indices of four blocks stored ahead of their loads (as
 // bilinear draws do, below): 6.57 (6.05) -> 5.71 (5.60) ms at load 5, 8.07
 // (6.65) -> 6.33 (6.04) at load 8 (9 runs each; two blocks ahead 6.74,
-// eight 6.41). Texels come from sixteen loads: a 32-bit gather of sixteen
+// eight 6.41); prefetching four of each block's texels once its indices
+// are stored took 6.19 against 5.36 ms, the target of the segment two
+// ahead 7.41 against 7.30. Texels come from sixteen loads: a 32-bit gather of sixteen
 // measured 5-10 % slower in the frame, a 64-bit gather of texel pairs half
 // as fast as loads alone.
 // Bilinear, the same frame (BM_PictureFrame against BM_PictureFrameAvx2,
