@@ -124,8 +124,8 @@ TEST(MappedDraws, MatchTheScalarPathInEveryBlendForm) {
 }
 
 // The kernels themselves over segments of every length from 1 to 49 (whole
-// blocks of 8 and 16, and every tail) and longer ones about the bilinear
-// kernel's batches of 128 pixels, starting inside the image, at each of its
+// blocks of 8 and 16, and every tail) and longer ones about the nearest
+// kernel's batches of 64 pixels and the bilinear kernel's of 128, starting inside the image, at each of its
 // edges and beyond them, in the kernels' blend cases, from an image and from
 // one as narrow and short as bilinear draws take: the AVX-512 kernel must
 // write what the AVX2 kernel writes, and nothing outside the segments.
@@ -136,7 +136,7 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
   constexpr int kStride = 41, kRowPixels = 272;
   std::vector<int> lengths;
   for (int n = 1; n <= 49; ++n) lengths.push_back(n);
-  for (int n : {127, 128, 129, 143, 144, 145, 257}) lengths.push_back(n);
+  for (int n : {63, 64, 65, 127, 128, 129, 143, 144, 145, 257}) lengths.push_back(n);
   struct Size {
     int W, H;
   };

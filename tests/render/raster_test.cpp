@@ -2,7 +2,10 @@
 // int, which must be clipped before any conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,36 @@ TEST(ForEachSpan, ManyCornersGiveTheSpansOfTheSameShape) {
   const std::vector<std::array<int, 3>> four = Spans(rx, ry, 8, 6);
   EXPECT_EQ(many, four);
   EXPECT_EQ(four.size(), 5u);  // centres 0.5 .. 4.5
+}
+
+// The roundings the walk and the fixed-point positions use without a library
+// call give the library's floor and ceil: at and beside halves and whole
+// numbers, either sign, at the edges of the exact range and beyond the
+// fixed-point limits (which clamp).
+TEST(ToFixAndSpanCeil, AgreeWithTheLibraryRounding) {
+  const double limit = 70368744177664.0, exact = 4503599627370496.0;
+  std::vector<double> values = {0.0, -0.0, 1e-300, -1e-300, 0.5, -0.5, 1.5, -1.5, 2.0, -2.0, 1e300, -1e300,
+                                limit / 65536, -limit / 65536, exact, -exact, exact / 2, -exact / 2, 1e18, -1e18};
+  for (double base : {0.0, 0.5, 1.0, 7.5, 639.5, 1048576.0, limit / 65536, exact / 2, exact})
+    for (double sign : {1.0, -1.0})
+      for (int steps = -3; steps <= 3; ++steps) {
+        double v = sign * base;
+        for (int k = 0; k < (steps < 0 ? -steps : steps); ++k) v = std::nextafter(v, steps < 0 ? -INFINITY : INFINITY);
+        values.push_back(v);
+        values.push_back(v / 65536);
+      }
+  uint32_t seed = 1;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    values.push_back((static_cast<int32_t>(seed) / 65536.0) / (1 << (i % 24)));
+  }
+  for (double v : values) {
+    const double t = v * 65536.0 + 0.5;
+    const int64_t fix = static_cast<int64_t>(std::clamp(std::floor(t), -limit, limit));
+    EXPECT_EQ(ToFix(v), fix) << v;
+    const double c = SpanCeil(v);
+    EXPECT_EQ(c, std::ceil(v)) << v;
+  }
 }
 
 // Upright rectangles take a shortcut; it must give exactly ForEachSpan's spans.

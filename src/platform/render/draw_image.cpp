@@ -108,7 +108,9 @@ void ReadSourceBox(const KitSurface& src, int u0, int v0, int u1, int v1) {
 }
 
 // ReadSourceBox over the texels the segments read (the four texels of
-// bilinear sampling included), clamped to the image.
+// bilinear sampling included), clamped to the image. Draws now spread the
+// read through their walk (SpreadSourceRead); this one remains for
+// polygons whose box cannot be had from their corners.
 //   200 rotated pictures of bench_pictures, one core, load 19: nearest
 //   19.7 -> 8.6 ms, bilinear 40 -> 17.5 ms; the same 200 draws from one
 //   image, which stays in the caches, took 6.4 ms without it. The read is
@@ -122,6 +124,12 @@ void ReadSourceBox(const KitSurface& src, int u0, int v0, int u1, int v1) {
 //   on the source (16-21 ms). The next picture's image prefetched while this
 //   one draws (a share of its lines after each segment) measured no gain:
 //   nearest 6.0-6.5 against 6.5-6.7 ms, bilinear 9.5-10.7 against 9.7-10.1.
+//   Prefetch instructions do not bring lines from memory in time here: each
+//   line prefetched in the order the turned walk first reaches it (per
+//   column of lines, eight target rows ahead, the segments drawn four rows
+//   at a time) took 10.2 ms nearest against 7.3, every line prefetched
+//   before the draw 14.1, with one load a page beside them 17.2. The box
+//   read as two streams of rows at once took 8.1 against 7.6 ms.
 // A box of more cache lines than the draw has pixels (a large image drawn
 // shrunk) is not read: the draw touches fewer lines than the read would.
 //   BM_RotatedShrunkLargeImage (8192 x 8192 at 10 %, one core, load 8-12):
@@ -147,6 +155,107 @@ void ReadSegmentsSource(const KitSurface& src, const std::vector<render_simd::Ma
   if (lines > pixels) return;
   ReadSourceBox(src, bu0, bv0, bu1, bv1);
 }
+
+// A box of source texels: columns [u0, u1], rows [v0, v1].
+struct SourceBox {
+  int u0, v0, u1, v1;
+};
+
+// The source box of the part of the convex polygon (xs, ys) inside the
+// target [0, w] x [0, h] under the map m, a texel wider on each side (for
+// the rounding of positions and bilinear sampling's second texel) and
+// clamped to the image, with that part's area in pixels: every texel the
+// draw of the polygon reads lies in the box. False when no part is left or
+// a value is not finite.
+bool VisibleSourceBox(const KitSurface& src, const double* xs, const double* ys, int n, int w, int h, const Affine& m,
+                      SourceBox* box, double* area, double* top, double* bottom) {
+  struct Point {
+    double c[2];
+  };
+  static thread_local std::vector<Point> poly, next;
+  poly.clear();
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return false;
+    poly.push_back({{xs[i], ys[i]}});
+  }
+  // One edge of the target at a time (Sutherland-Hodgman): keep what lies on its inner side.
+  auto clip = [](int axis, double limit, bool below) {
+    next.clear();
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const Point& a = poly[i];
+      const Point& b = poly[i + 1 < poly.size() ? i + 1 : 0];
+      const double da = below ? limit - a.c[axis] : a.c[axis] - limit;
+      const double db = below ? limit - b.c[axis] : b.c[axis] - limit;
+      if (da >= 0) next.push_back(a);
+      if ((da >= 0) != (db >= 0)) {
+        const double f = da / (da - db);
+        next.push_back({{a.c[0] + f * (b.c[0] - a.c[0]), a.c[1] + f * (b.c[1] - a.c[1])}});
+      }
+    }
+    poly.swap(next);
+  };
+  clip(0, 0, false);
+  clip(0, w, true);
+  clip(1, 0, false);
+  clip(1, h, true);
+  if (poly.size() < 3) return false;
+  double u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY, twice = 0;
+  *top = INFINITY;
+  *bottom = -INFINITY;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const Point& p = poly[i];
+    const Point& q = poly[i + 1 < poly.size() ? i + 1 : 0];
+    twice += p.c[0] * q.c[1] - q.c[0] * p.c[1];
+    const double u = m.a * p.c[0] + m.b * p.c[1] + m.c, v = m.d * p.c[0] + m.e * p.c[1] + m.f;
+    u0 = std::min(u0, u);
+    u1 = std::max(u1, u);
+    v0 = std::min(v0, v);
+    v1 = std::max(v1, v);
+    *top = std::min(*top, p.c[1]);
+    *bottom = std::max(*bottom, p.c[1]);
+  }
+  if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1)) return false;
+  auto clampTo = [](double v, int n) { return static_cast<int>(std::clamp(std::floor(v), 0.0, n - 1.0)); };
+  *box = {clampTo(u0 - 1, src.width), clampTo(v0 - 1, src.height), clampTo(u1 + 1, src.width),
+          clampTo(v1 + 1, src.height)};
+  *area = std::fabs(twice) / 2;
+  return true;
+}
+
+// ReadSourceBox spread over the walk of a draw's spans: the rows of the box
+// in shares, one share as each target row's span is worked out, so that
+// the loads wait on memory while the span arithmetic goes on (the box comes
+// from the polygon, as the segments are not there yet).
+//   200 rotated pictures of bench_pictures, one core, load 6-7, 9 runs each
+//   interleaved, medians (fastest), against the read after the walk:
+//   nearest 5.75 (5.55) -> 5.26 (5.09) ms, bilinear 9.95 (9.52) -> 9.68
+//   (8.94) ms. Only for the pictures wholly inside the target (19 % of the
+//   pixels) it gave 6.03 -> 5.78 ms. BM_RotatedShrunkLargeImage and
+//   BM_BilinearRotatedQuad are unchanged.
+class SpreadSourceRead {
+ public:
+  SpreadSourceRead(const KitSurface& src, const SourceBox& box, double top, double bottom, int h)
+      : src_(src), box_(box), rows_(box.v1 - box.v0 + 1) {
+    first_ = static_cast<int>(std::clamp(std::ceil(top - 0.5), 0.0, static_cast<double>(h)));
+    spanRows_ = std::max(1, static_cast<int>(std::clamp(std::ceil(bottom - 0.5), 0.0, static_cast<double>(h))) - first_);
+  }
+  // The share of target row y.
+  void Row(int y) {
+    const int want = static_cast<int>(std::min<int64_t>(rows_, int64_t{rows_} * (y - first_ + 1) / spanRows_));
+    if (want > done_) ReadSourceBox(src_, box_.u0, box_.v0 + done_, box_.u1, box_.v0 + want - 1);
+    done_ = std::max(done_, want);
+  }
+  // What is left of the box.
+  void Finish() {
+    if (done_ < rows_) ReadSourceBox(src_, box_.u0, box_.v0 + done_, box_.u1, box_.v1);
+    done_ = rows_;
+  }
+
+ private:
+  const KitSurface& src_;
+  SourceBox box_;
+  int rows_, first_ = 0, spanRows_ = 1, done_ = 0;
+};
 
 // The draw with sampling fused into the blend (render_simd::BlendMapped), each
 // span one segment (at most kRowChunk pixels, as SampleRow is called), the
@@ -175,7 +284,14 @@ bool DrawMappedFused(const KitSurface& src, KitSurface& t, const BlendSetup& b, 
   static thread_local std::vector<uint32_t> buf;
   segments.clear();
   const int64_t half = bil ? 32768 : 0;
+  SourceBox box{0, 0, 0, 0};
+  double area = 0, top = 0, bottom = 0;
+  const bool boxed = VisibleSourceBox(src, xs, ys, n, t.width, t.height, m, &box, &area, &top, &bottom);
+  // As ReadSegmentsSource: a box of more lines than the draw has pixels is not read.
+  const bool spread = boxed && (int64_t{box.u1 - box.u0} / 16 + 1) * (int64_t{box.v1} - box.v0 + 1) <= area;
+  SpreadSourceRead read(src, box, top, bottom, t.height);
   ForEachSpan(xs, ys, n, t.width, t.height, [&](int y, int x0, int x1) {
+    if (spread) read.Row(y);
     for (int x = x0; x < x1; x += kRowChunk) {
       const int k = std::min(kRowChunk, x1 - x);
       const double cx = x + 0.5, cy = y + 0.5;
@@ -189,7 +305,8 @@ bool DrawMappedFused(const KitSurface& src, KitSurface& t, const BlendSetup& b, 
       BlendRow(b, t.Row(y) + x, buf.data(), 0, nullptr, k, x, y);
     }
   });
-  ReadSegmentsSource(src, segments, dU, dV);
+  if (spread) read.Finish();
+  else if (!boxed) ReadSegmentsSource(src, segments, dU, dV);
   render_simd::BlendMapped(a, segments.data(), static_cast<int>(segments.size()));
   return true;
 }

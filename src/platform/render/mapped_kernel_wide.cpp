@@ -185,20 +185,13 @@ struct WideSampler {
     return in(u, W - 1) && in(ue, W - 1) && in(v, H - 1) && in(ve, H - 1);
   }
 
-  // Makes the indices just stored be read back from memory: the compiler
-  // would otherwise take each out of the vector register, sixteen shuffles
-  // that compete with the blend for the vector ports, where sixteen loads
-  // cost little.
-  static MAPPED_WIDE_INLINE void ReadBack(uint32_t (&at)[16]) { asm("" : "+m"(at)); }
-
-  // The texels at the sixteen indices idx of `pixels`: sixteen loads joined
-  // by shuffles (faster here than a gather, see BlendMapped).
-  MAPPED_WIDE_INLINE __m512i Load16(__m512i idx) const {
-    alignas(64) uint32_t at[16];
-    _mm512_store_si512(at, idx);
-    ReadBack(at);
+  // The texels at the sixteen indices at[] of `pixels`: sixteen loads joined
+  // by shuffles (faster here than a gather, see BlendMapped). The indices
+  // come from memory: out of the vector register they would cost sixteen
+  // shuffles that compete with the blend for the vector ports.
+  MAPPED_WIDE_INLINE __m512i Load16(const uint32_t* at) const {
     const uint32_t* base = pixels;
-    auto one = [base, &at](int j) MAPPED_WIDE_LAMBDA { return _mm_cvtsi32_si128(static_cast<int>(base[at[j]])); };
+    auto one = [base, at](int j) MAPPED_WIDE_LAMBDA { return _mm_cvtsi32_si128(static_cast<int>(base[at[j]])); };
     auto four = [&one](int j) MAPPED_WIDE_LAMBDA {
       return _mm_unpacklo_epi64(_mm_unpacklo_epi32(one(j), one(j + 1)), _mm_unpacklo_epi32(one(j + 2), one(j + 3)));
     };
@@ -216,23 +209,19 @@ struct WideSampler {
     return _mm512_mask_blend_epi32(live, _mm512_broadcastd_epi32(_mm512_castsi512_si128(idx)), idx);
   }
 
-  // Texels (clamp(x), clamp(y)); without CLAMP the lanes of `live` lie
-  // inside the image and the others read lane 0's texel.
+  // The indices of the texels at (uv, vv): (clamp(x), clamp(y)); without
+  // CLAMP the lanes of `live` lie inside the image and the others read lane
+  // 0's texel.
   template <bool CLAMP>
-  MAPPED_WIDE_INLINE __m512i Texels(__m512i x, __m512i y, __mmask16 live) const {
+  MAPPED_WIDE_INLINE __m512i Index(__m512i uv, __m512i vv, __mmask16 live) const {
+    __m512i x = _mm512_srai_epi32(uv, 16), y = _mm512_srai_epi32(vv, 16);
     if constexpr (CLAMP) {
       const __m512i zero = _mm512_setzero_si512();
       x = _mm512_min_epi32(_mm512_max_epi32(x, zero), wMax);
       y = _mm512_min_epi32(_mm512_max_epi32(y, zero), hMax);
-      return Load16(_mm512_add_epi32(_mm512_mullo_epi32(y, stride), x));
+      return _mm512_add_epi32(_mm512_mullo_epi32(y, stride), x);
     }
-    return Load16(LiveOnly(_mm512_add_epi32(_mm512_mullo_epi32(y, stride), x), live));
-  }
-
-  // The source pixels at (uv, vv), the lanes of `live` meant (see Texels).
-  template <bool CLAMP>
-  MAPPED_WIDE_INLINE __m512i Sample(__m512i uv, __m512i vv, __mmask16 live) const {
-    return Texels<CLAMP>(_mm512_srai_epi32(uv, 16), _mm512_srai_epi32(vv, 16), live);
+    return LiveOnly(_mm512_add_epi32(_mm512_mullo_epi32(y, stride), x), live);
   }
 };
 
@@ -386,29 +375,38 @@ struct WideBilinear : WideSampler {
 };
 
 // One segment: blocks of sixteen from its start, positions stepped on from
-// block to block, the last block masked to the segment's own pixels.
+// block to block, the last block masked to the segment's own pixels. The
+// texel indices of up to kNearestAhead blocks are stored before the first
+// of them is loaded: a load of an index just stored waits on the store.
+constexpr int kNearestAhead = 4;
 template <bool CLAMP, class Block>
 MAPPED_WIDE_INLINE void WideRun(const WideSampler& sample, const MappedSegment& g, const Block& block) {
+  alignas(64) uint32_t at[kNearestAhead * 16];
   uint32_t* dst = g.dst;
   const int n = g.n;
   __m512i uv, vv;
   sample.Start(g.u, g.v, &uv, &vv);
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i s = sample.template Sample<CLAMP>(uv, vv, 0xFFFF);
-    if (!block.Keeps(s)) {
-      const __m512i d = _mm512_loadu_si512(dst + i);
-      _mm512_storeu_si512(dst + i, block.Mix(d, s));
+  auto liveOf = [](int left) { return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1); };
+  for (int i = 0; i < n; i += kNearestAhead * 16) {
+    const int blocks = std::min(kNearestAhead, (n - i + 15) / 16);
+    for (int b = 0; b < blocks; ++b) {
+      _mm512_store_si512(at + 16 * b, sample.template Index<CLAMP>(uv, vv, liveOf(n - i - 16 * b)));
+      uv = _mm512_add_epi32(uv, sample.stepU);
+      vv = _mm512_add_epi32(vv, sample.stepV);
     }
-    uv = _mm512_add_epi32(uv, sample.stepU);
-    vv = _mm512_add_epi32(vv, sample.stepV);
+    asm("" : "+m"(at));
+    for (int b = 0; b < blocks; ++b) {
+      const __m512i s = sample.Load16(at + 16 * b);
+      if (block.Keeps(s)) continue;
+      uint32_t* out = dst + i + 16 * b;
+      const __mmask16 live = liveOf(n - i - 16 * b);
+      if (live == 0xFFFF) {
+        _mm512_storeu_si512(out, block.Mix(_mm512_loadu_si512(out), s));
+      } else {
+        _mm512_mask_storeu_epi32(out, live, block.Mix(_mm512_maskz_loadu_epi32(live, out), s));
+      }
+    }
   }
-  if (i == n) return;
-  const __mmask16 live = static_cast<__mmask16>((1u << (n - i)) - 1);
-  const __m512i s = sample.template Sample<CLAMP>(uv, vv, live);
-  if (block.Keeps(s)) return;
-  const __m512i d = _mm512_maskz_loadu_epi32(live, dst + i);
-  _mm512_mask_storeu_epi32(dst + i, live, block.Mix(d, s));
 }
 
 // Every segment; those whose texels all lie inside the image skip the clamping.
@@ -571,7 +569,12 @@ void PickMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
 // 200 rotated pictures of bench_pictures, one core, 15 runs of each
 // interleaved, medians (fastest): nearest 8.0 (7.2) ms with the AVX2 kernel,
 // 7.35 (6.3) ms with this one at load 9-12; 9.35 (7.8) against 8.35 (6.9)
-// at load 2-6. Texels come from sixteen loads: a 32-bit gather of sixteen
+// at load 2-6. The indices of four blocks stored ahead of their loads (as
+// bilinear draws do, below): 6.57 (6.05) -> 5.71 (5.60) ms at load 5, 8.07
+// (6.65) -> 6.33 (6.04) at load 8 (9 runs each; two blocks ahead 6.74,
+// eight 6.41); prefetching four of each block's texels once its indices
+// are stored took 6.19 against 5.36 ms, the target of the segment two
+// ahead 7.41 against 7.30. Texels come from sixteen loads: a 32-bit gather of sixteen
 // measured 5-10 % slower in the frame, a 64-bit gather of texel pairs half
 // as fast as loads alone.
 // Bilinear, the same frame (BM_PictureFrame against BM_PictureFrameAvx2,
