@@ -194,10 +194,11 @@ TEST_F(SetVariable, RunsOfTargetsSkipStringsAndStopAtAReport) {
   }
 }
 
-// Between the common self variables and the user database lie a billion IDs
-// that name nothing, and a database type that does not exist holds a million
-// IDs that name no number. A run through them reaches the cells after them as
-// a run over every ID would, without working through each of them.
+// Below the map self variables lie two billion IDs that name nothing (a read
+// gives the number itself), between the common self variables and the user
+// database another billion, and a database type that does not exist holds a
+// million IDs that name no number. A run through them reaches the cells after
+// them as a run over every ID would, without working through each of them.
 class RunsAcrossEmptyIds : public SetVariable {
  protected:
   // The user database: one type of one number item and two rows.
@@ -254,8 +255,11 @@ TEST_F(RunsAcrossEmptyIds, WriteWatchedIdsAmongThemToTheDebugLog) {
   GameErrorContext.debugLog.clear();
   Run(121, {4000000, 7, 0, SETVAR_RUN | SETVAR_LITERAL_1, 7999999 - 4000000});
   Run(121, {16000000, 8, 0, SETVAR_RUN | SETVAR_LITERAL_1, 600000000 - 16000000});
+  WatchedVariables.insert({-1999999999, -5, 0, 999999});
+  Run(121, {-2000000000, 9, 0, SETVAR_RUN | SETVAR_LITERAL_1, 2000000000 + 999999});
   const std::string& log = GameErrorContext.debugLog;
-  for (const char* entry : {"4000003 = 7", "7999999 = 7", "16000000 = 8", "16000007 = 8", "600000000 = 8"})
+  for (const char* entry : {"4000003 = 7", "7999999 = 7", "16000000 = 8", "16000007 = 8", "600000000 = 8",
+                            "-1999999999 = 9", "-5 = 9", "0 = 9", "999999 = 9"})
     EXPECT_NE(log.find(entry), std::string::npos) << entry << " in " << log;
   EXPECT_EQ(log.find("700000000 ="), std::string::npos) << "beyond the run: " << log;
   DebugWindowOpen = false;
