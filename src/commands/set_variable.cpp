@@ -439,14 +439,14 @@ int64_t NumberlessTypeBlockEnd(int32_t id) {
 }
 
 // Whether working out the right side again changes nothing and gives the
-// same value while no target is written: each operand a literal, or a normal
-// or reserve variable (read in place, a missing one as 0 without a report),
-// read directly, and no random right side.
+// same value while no target is written: each operand a literal, a normal or
+// reserve variable (read in place, a missing one as 0 without a report) or an
+// ID that names nothing, read directly, and no random right side.
 bool RightSideRereadable(Game_Interpreter& in, int32_t options) {
   if (options & (SETVAR_INDIRECT_1 | SETVAR_INDIRECT_2)) return false;
   if (((options >> SETVAR_CALC_SHIFT) & 15) == 6) return false;
   const auto plain = [](bool literal, int32_t id) {
-    return literal || id < VARID_MAP_SELF_BASE || (id >= VARID_NORMAL_BASE && id <= VARID_NORMAL_END);
+    return literal || SilentRunSpanEnd(id) >= 0 || (id >= VARID_NORMAL_BASE && id <= VARID_NORMAL_END);
   };
   return plain(options & SETVAR_LITERAL_1, in.Arg(2)) && plain(options & SETVAR_LITERAL_2, in.Arg(3));
 }

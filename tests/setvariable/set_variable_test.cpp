@@ -247,6 +247,21 @@ TEST_F(RunsAcrossEmptyIds, ReachTheCellsBeyond) {
   }
 }
 
+TEST_F(RunsAcrossEmptyIds, ReachTheCellsBeyondWithARightSideThatNamesNothing) {
+  // Operand 1 read from IDs that name nothing: 0 between the string variables
+  // and the random numbers, the number itself below the map self variables.
+  constexpr int32_t kRow0 = 1000000000, kRow1 = 1000000100;
+  for (const auto& [operand, want] : {std::pair{5000000, 0}, std::pair{-17, -17}, std::pair{999999, 999999}}) {
+    SCOPED_TRACE(operand);
+    Put(kRow0, 5);
+    Put(kRow1, 5);
+    Run(121, {500000000, operand, 0, SETVAR_RUN | SETVAR_LITERAL_2, kRow1 - 500000000});
+    EXPECT_EQ(Get(kRow0), want);
+    EXPECT_EQ(Get(kRow1), want);
+    EXPECT_EQ(LastError(), "");
+  }
+}
+
 TEST_F(RunsAcrossEmptyIds, WriteWatchedIdsAmongThemToTheDebugLog) {
   // A write to an ID that names nothing changes nothing, but a watched one is
   // still logged while the debug window is open, wherever it lies in the run.
