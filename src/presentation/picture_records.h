@@ -8,13 +8,14 @@
 // An insert or erase now moves only the pointers behind it. Measured with
 // bench_pictures (BM_ShowOneByOne, shows of one new ID each, 10,000 / 40,000
 // of them): descending 7.7 s / 160 s -> 10 ms / 124 ms, random 1.4 s / 71 s
-// -> 7 ms / 81 ms; ascending (20,000 to 100,000) and the other list
-// benchmarks as before. The records live in cells of large chunks that the
-// list keeps, as a vector keeps its capacity, and a copy assigns into the
-// records already there: with an allocation per record a show of 400,000 new
-// IDs took 786 ms instead of 205 ms (a page fault every few records each
-// time the list filled again), and a show over 1,000 existing IDs twice as
-// long.
+// -> 7 ms / 81 ms; ascending (20,000 to 100,000), range shows and lookups
+// as before, the frame update of 10,000 pictures about 5 % slower (a load
+// through the pointer per picture). The records live in cells of chunks
+// that the list keeps, as a vector keeps its capacity, and a copy assigns
+// into the records already there: with an allocation per record a show of
+// 400,000 new IDs took 786 ms instead of 205 ms (a page fault every few
+// records each time the list filled again), and a show over 1,000 existing
+// IDs twice as long.
 //
 // Contract: it reads like a std::vector<Game_Picture> for what the list's
 // users do (indexing, random access iterators that dereference to
