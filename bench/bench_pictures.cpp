@@ -17,7 +17,8 @@
 // The range front ends: finding a range's start among 10,000 pictures against
 // a lower bound over the same IDs, and a show of 1,000 new IDs into 10,000
 // against inserting them one by one. Shows one command at a time (20,000 to
-// 100,000 new IDs, one each), and a free-transform show over 400,000 IDs of an
+// 100,000 new IDs, one each, ascending; 10,000 and 40,000 descending and in
+// random order), and a free-transform show over 400,000 IDs of an
 // image file and of a file that is missing.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gamedata/basic_data.h"
@@ -287,7 +289,7 @@ void BM_ShowRangeIntoList(benchmark::State& st) {
 BENCHMARK(BM_ShowRangeIntoList)->Arg(0)->Arg(1)->ArgNames({"new"})->Unit(benchmark::kMicrosecond);
 
 // What a show would cost that inserted each new picture on its own: 1,000
-// inserts, each moving the 5,000 pictures behind the gap.
+// inserts, each moving the pointers of the 5,000 pictures behind the gap.
 void BM_InsertOneByOne(benchmark::State& st) {
   const Game_PictureList base = GappedList();
   Game_PictureList list;
@@ -305,16 +307,32 @@ void BM_InsertOneByOne(benchmark::State& st) {
 }
 BENCHMARK(BM_InsertOneByOne)->Unit(benchmark::kMicrosecond);
 
-// Scripts that show pictures one command at a time: `n` shows of one new ID
-// each, in ascending order, into an empty list.
+// The IDs 0..n-1 in the order a script shows them: 0 ascending, 1
+// descending, 2 shuffled (the same shuffle every run).
+std::vector<int32_t> ShowOrder(int32_t n, int64_t order) {
+  std::vector<int32_t> ids(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) ids[static_cast<size_t>(i)] = order == 1 ? n - 1 - i : i;
+  if (order == 2) {
+    uint32_t seed = 11;
+    for (size_t i = ids.size(); i > 1; --i) {
+      seed = seed * 1103515245u + 12345u;
+      std::swap(ids[i - 1], ids[(seed >> 8) % i]);
+    }
+  }
+  return ids;
+}
+
+// Scripts that show pictures one command at a time: `shows` shows of one new
+// ID each into an empty list, in ascending, descending or random order.
 void BM_ShowOneByOne(benchmark::State& st) {
   const int32_t n = static_cast<int32_t>(st.range(0));
+  const std::vector<int32_t> ids = ShowOrder(n, st.range(1));
   const int32_t side = 32, zero = 0, one = 1, full = 255, hundred = 100, neutral = 6579300;
   for (auto _ : st) {
     st.PauseTiming();
     GamePictureList.Reset(false);
     st.ResumeTiming();
-    for (int32_t id = 0; id < n; ++id)
+    for (const int32_t& id : ids)
       ShowPictureImages(id, id, "<SQUARE>", side, side, zero, zero, one, full, zero, zero, hundred, hundred, zero,
                         zero, neutral, zero, false, true);
     benchmark::ClobberMemory();
@@ -322,7 +340,16 @@ void BM_ShowOneByOne(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * n);
   GamePictureList.Reset(false);
 }
-BENCHMARK(BM_ShowOneByOne)->Arg(20000)->Arg(80000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowOneByOne)
+    ->ArgNames({"shows", "order"})
+    ->Args({20000, 0})
+    ->Args({80000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({40000, 1})
+    ->Args({10000, 2})
+    ->Args({40000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 // A game folder with one 64 x 64 image, "Data/wide.png", for the wide show.
 std::string WideShowFolder() {

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "presentation/picture.h"
+#include "presentation/picture_records.h"
 
 class Game_PictureList {
  public:
-  std::vector<Game_Picture> pictures;  // ascending by ID
-  int32_t indexCount = 0;              // the list size at the last index rebuild
+  PictureRecords pictures;  // ascending by ID
+  int32_t indexCount = 0;   // the list size at the last index rebuild
   // Entry k (0..30) holds the ID of the picture at position (k + 1) x n / 32
   // after a rebuild over n pictures; entry 31 is never filled.
   std::array<int32_t, 32> idIndex{};

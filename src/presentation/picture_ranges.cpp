@@ -54,9 +54,10 @@ struct RangeInList {
 
 // Makes every ID of first..last exist, keeping the list sorted. The missing
 // pictures go in with one move of the tail and a backward merge, so a show
-// of many new IDs does not move the tail once per ID.
+// of many new IDs does not move the tail once per ID; the moves are of
+// pointers, the records stay where they are.
 RangeInList InsertMissingPictures(int32_t first, int32_t last) {
-  std::vector<Game_Picture>& list = GamePictureList.pictures;
+  PictureRecords& list = GamePictureList.pictures;
   int32_t start = 0;
   GamePictureList.FindFirstIndex(first, start);
   const size_t begin = static_cast<size_t>(start);
@@ -67,19 +68,18 @@ RangeInList InsertMissingPictures(int32_t first, int32_t last) {
   const size_t missing = static_cast<size_t>(int64_t{last} - first + 1 - present);
   if (missing == 0) return {begin, end, 0};
 
-  const size_t oldSize = list.size();
-  list.resize(oldSize + missing);
-  std::move_backward(list.begin() + static_cast<std::ptrdiff_t>(end),
-                     list.begin() + static_cast<std::ptrdiff_t>(oldSize), list.end());
+  // Fresh records at `end`, then the merge: the slots from `read` to `write`
+  // always hold fresh records, which take the new IDs or trade places with
+  // the existing pictures that belong behind them.
+  list.InsertFresh(end, missing);
   size_t write = end + missing, read = end;
   for (int64_t id = last; write > read; --id) {
     if (read > begin && list[read - 1].id == id) {
       // A picture left behind by a copy keeps its place after the newer one.
-      while (read > begin && list[read - 1].id == id) list[--write] = std::move(list[--read]);
+      while (read > begin && list[read - 1].id == id) list.SwapRecords(--write, --read);
       continue;
     }
-    list[--write] = Game_Picture();
-    list[write].id = static_cast<int32_t>(id);
+    list[--write].id = static_cast<int32_t>(id);
   }
   return {begin, end, missing};
 }
@@ -94,7 +94,7 @@ void ShowOverRange(int32_t first, int32_t last, Show show) {
   const bool indexInStep = GamePictureList.ids.size() == GamePictureList.pictures.size();
   const RangeInList range = InsertMissingPictures(first, last);
   size_t p = range.begin;
-  std::vector<Game_Picture>& list = GamePictureList.pictures;
+  PictureRecords& list = GamePictureList.pictures;
   const std::array<int32_t, 4> location = RunningCommandLocation();
   for (int64_t id = first; id <= last; ++id) {
     Game_Picture& picture = list[p];
@@ -132,7 +132,7 @@ void SetMaskUse(int32_t first, int32_t last, int32_t use) {
 // applied, so the copy goes back to the unfiltered image and patterns and
 // makes its own filter copy from them.
 void InsertCopyAt(size_t p, const Game_Picture& source, int32_t id, const std::array<int32_t, 4>& location) {
-  std::vector<Game_Picture>& list = GamePictureList.pictures;
+  PictureRecords& list = GamePictureList.pictures;
   Game_Picture& copy = *list.insert(list.begin() + static_cast<std::ptrdiff_t>(p), source);
   copy.id = id;
   GamePictureList.NoteInserted(p);
@@ -231,7 +231,7 @@ void ApplyPictureEffect(const int32_t& first, const int32_t& last, const int32_t
 
 void CopyPictureRange(const int32_t& first, const int32_t& last, const int32_t& source, bool eraseSource) {
   Game_PictureList& list = GamePictureList;
-  std::vector<Game_Picture>& pictures = list.pictures;
+  PictureRecords& pictures = list.pictures;
   if (pictures.empty()) return;
   list.FindFirstIndex(source, list.searchPosition);
   const size_t q = std::min(static_cast<size_t>(list.searchPosition), pictures.size() - 1);

@@ -166,18 +166,18 @@ bool Removable(const Game_Picture& p) { return p.erased && p.delayedNumberRows.e
 // Each run of finished pictures goes with one removal, so a frame that ends
 // many pictures does not move the tail once per picture.
 void UpdatePictures() {
-  std::vector<Game_Picture>& list = GamePictureList.pictures;
+  PictureRecords& list = GamePictureList.pictures;
   size_t runStart = 0, runLength = 0;
   bool removedAny = false;
   // A picture's update changes that picture alone, never the list, so the
-  // records stay where they are until a removal here moves them. Held in
-  // locals: the update's byte-sized stores could alias the vector's own
-  // pointers, and the compiler would reload them for every picture.
-  Game_Picture* pictures = list.data();
+  // records stay in their places until a removal here moves the pointers
+  // behind it. Held in locals: the update's byte-sized stores could alias the
+  // list's own fields, and the compiler would reload them for every picture.
+  PictureRecords::iterator records = list.begin();
   size_t size = list.size();
   for (size_t i = 0; i < size; ++i) {
-    if (i + kPrefetchAhead < size) __builtin_prefetch(&pictures[i + kPrefetchAhead].framesRemaining, 1);
-    Game_Picture& p = pictures[i];
+    if (i + kPrefetchAhead < size) __builtin_prefetch(&records[i + kPrefetchAhead].framesRemaining, 1);
+    Game_Picture& p = records[i];
     p.StepFrame();
     if (Removable(p)) {
       if (runLength == 0) runStart = i;
@@ -187,7 +187,7 @@ void UpdatePictures() {
     if (runLength == 0) continue;
     const auto first = list.begin() + static_cast<std::ptrdiff_t>(runStart);
     list.erase(first, first + static_cast<std::ptrdiff_t>(runLength));
-    pictures = list.data();
+    records = list.begin();
     size = list.size();
     removedAny = true;
     i = runStart;

@@ -29,7 +29,7 @@ bool ReadPictureSection(Game_PictureList& list, SaveDataBuffer& b, bool live) {
     if (whole) list.pictures.push_back(std::move(picture));
   }
   // A picture saved after its erase had finished does not come back.
-  std::erase_if(list.pictures, [](const Game_Picture& p) { return p.erased; });
+  list.pictures.EraseIf([](const Game_Picture& p) { return p.erased; });
   std::stable_sort(list.pictures.begin(), list.pictures.end(),
                    [](const Game_Picture& x, const Game_Picture& y) { return x.id < y.id; });
   list.RebuildIndex();

@@ -250,7 +250,7 @@ TEST_F(KeyCycles, F2WithoutAChoiceCopiesTheStringPictureShownLast) {
     return p;
   };
   const struct {
-    std::vector<Game_Picture> pictures;
+    PictureRecords pictures;
     const char* want;
   } cases[] = {
       {{picture(1, true, true, "Hello"), picture(2, true, false, "hidden"), picture(3, false, true, "")}, "Hello"},

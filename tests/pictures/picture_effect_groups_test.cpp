@@ -218,7 +218,7 @@ TEST_F(PictureTest, AListUpdatesAlikeWithAndWithoutTheGroupSkip) {
   };
   fill();
   const Game_PictureList start = GamePictureList;
-  std::vector<std::vector<Game_Picture>> fast;
+  std::vector<PictureRecords> fast;
   for (int frame = 0; frame < 40; ++frame) {
     UpdatePictures();
     fast.push_back(GamePictureList.pictures);
@@ -230,7 +230,7 @@ TEST_F(PictureTest, AListUpdatesAlikeWithAndWithoutTheGroupSkip) {
       p.effectsRunning = 0;
     }
     UpdatePictures();
-    const std::vector<Game_Picture>& expected = fast[static_cast<size_t>(frame)];
+    const PictureRecords& expected = fast[static_cast<size_t>(frame)];
     ASSERT_EQ(GamePictureList.pictures.size(), expected.size()) << "frame " << frame;
     for (size_t n = 0; n < expected.size(); ++n) {
       SCOPED_TRACE(testing::Message() << "frame " << frame << ", picture " << expected[n].id);

@@ -20,7 +20,7 @@ Game_Picture Saved(int32_t id, double x, bool erased = false) {
   return p;
 }
 
-std::vector<uint8_t> SectionBytes(const std::vector<Game_Picture>& pictures) {
+std::vector<uint8_t> SectionBytes(const PictureRecords& pictures) {
   Game_PictureList list;
   list.pictures = pictures;
   SaveDataBuffer& c = SaveDataCursor;
@@ -59,7 +59,7 @@ using Pairs = std::vector<std::pair<int32_t, double>>;
 TEST_F(PictureTest, ListSectionsComeBackSortedWithoutErasedPictures) {
   struct Case {
     const char* name;
-    std::vector<Game_Picture> saved;
+    PictureRecords saved;
     Pairs expected;
   };
   const Case cases[] = {
@@ -102,7 +102,7 @@ TEST_F(PictureTest, RefusedCountsReadNoPicture) {
 }
 
 TEST_F(PictureTest, AListSectionCutShortKeepsOnlyThePicturesReadWhole) {
-  const std::vector<Game_Picture> saved{Saved(4, 10), Saved(2, 20), Saved(8, 30)};
+  const PictureRecords saved{Saved(4, 10), Saved(2, 20), Saved(8, 30)};
   const std::vector<uint8_t> bytes = SectionBytes(saved);
   // Where each picture's bytes end.
   std::vector<size_t> ends;

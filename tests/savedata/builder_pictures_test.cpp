@@ -24,7 +24,7 @@ class BuilderPictures : public SaveTest {
     return std::vector<uint8_t>(plain.begin() + SAVE_HEADER_SIZE, plain.end());
   }
   // The live game's variables, screen and database with `pictures`, as the runtime saves them.
-  static std::vector<uint8_t> RuntimeImage(const std::vector<Game_Picture>& pictures) {
+  static std::vector<uint8_t> RuntimeImage(const PictureRecords& pictures) {
     Game_SaveSlot slot;
     slot.variables = GameVariables;
     slot.screen = GameScreen;
@@ -49,7 +49,7 @@ class BuilderPictures : public SaveTest {
 // Pictures with most fields away from their rest values: an image with
 // filters, a cut, effects and a movie state; a string picture whose text has
 // spaces; a free-transformed, scroll-linked one.
-std::vector<Game_Picture> BusyPictures() {
+PictureRecords BusyPictures() {
   Game_Picture image;
   image.id = 3;
   image.fileName = "Picture/logo.png";
