@@ -596,7 +596,18 @@ void PickMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
 // weights, in place of fetching each texel of an edge block on its own,
 // measured the same and keeps one path; two blocks interleaved, the texels
 // of the next block loaded ahead and batches of 4 or 16 blocks measured
-// within the noise.
+// within the noise. Pixel-interleaved 16-bit words in place of channel
+// lanes (a pixel's texel pairs into byte pairs by one in-lane shuffle,
+// every mix and the blend one vpmaddubsw on texels made signed, pixels 4k,
+// 4k + 1 and 4k + 2, 4k + 3 in two sets so the target unpacks and packs in
+// lane; the last column and row clamped by copying texels under masks, as
+// byte weights cannot hold 256): in the caches 1.15 against 1.19 ns a pixel
+// without that clamping, 1.33 with it, the frame 10.2-11.0 against 9.4-10.3
+// ms (load 5): on this processor (Zen 4) a 512-bit vpshufb, vpsrlw or
+// vpmaddubsw takes the same one a cycle as a vpermt2b, so the words
+// saved no shuffle time. Texel pairs as broadcast loads blended into
+// place (1.32 against 1.19 ns), masked broadcast loads, 64-bit gathers or
+// indices read in pairs: the same or slower.
 bool BlendMapped(const MappedArgs& a, const MappedSegment* segments, int count) {
   if (!WideMappedFlag() || !CpuHasAvx512Bw() || !render_simd::Enabled()) return false;
   if (a.bilinear && !(CpuHasAvx512Vbmi() && CpuHasAvx512Vnni())) return false;
