@@ -137,7 +137,9 @@ TEST_F(CompileTest, LabelJumpsOfRandomListsMatchTheWalkThroughTheList) {
     CompileCommonEvents();
     const EventCommandList& list = List0();
     for (size_t i = 0; i < list.size(); ++i)
-      if (list[i].Code() == CMD_JUMP_TO_LABEL) EXPECT_EQ(Jumps(list[i]), WalkToLabel(list, i)) << "line " << i;
+      if (list[i].Code() == CMD_JUMP_TO_LABEL) {
+        EXPECT_EQ(Jumps(list[i]), WalkToLabel(list, i)) << "line " << i;
+      }
   }
 }
 

@@ -157,7 +157,9 @@ TEST_F(SaveVariables, ShortFileIsReplacedByTheWriteAndKeptBesideWhenItHoldsAGame
     GameSaveStore.WriteSavedNumber(8, kVar0, 12, kName);
     EXPECT_TRUE(Reports().empty());
     EXPECT_EQ(Exists("Save/SaveData08.sav.broken"), c.keptBeside);
-    if (c.keptBeside) EXPECT_EQ(Bytes("Save/SaveData08.sav.broken"), c.bytes);
+    if (c.keptBeside) {
+      EXPECT_EQ(Bytes("Save/SaveData08.sav.broken"), c.bytes);
+    }
     FlushPendingSaveFiles();
     GameSaveStore = Game_SaveStore();
     EXPECT_EQ(GameSaveStore.ReadSavedNumber(8, kVar0, kName), 12);

@@ -275,7 +275,9 @@ TEST_F(Music, BackgroundSoundFadingOutIsNotLeftPlaying) {
     for (int i = 0; i < 40; ++i) GameSound.Update();
     EXPECT_FALSE(Playing(first));
     for (int row : {2, 3})
-      if (Handle(SOUND_KIND_BGS, row) != 0) EXPECT_FALSE(Playing(Handle(SOUND_KIND_BGS, row))) << row;
+      if (Handle(SOUND_KIND_BGS, row) != 0) {
+        EXPECT_FALSE(Playing(Handle(SOUND_KIND_BGS, row))) << row;
+      }
     GameSound.UnloadSounds(true);
   }
 }
