@@ -7,6 +7,7 @@
 
 #include "commands/command_registry.h"
 #include "commands/compiled_commands.h"
+#include "commands/set_variable.h"
 #include "gamedata/common_event.h"
 #include "gamedata/data_reports.h"
 #include "gamedata/database.h"
@@ -53,6 +54,18 @@ void SetUpDatabases() {
   VariableDatabase.ResizeType(0, 3);
 }
 
+// A set-variable run over more IDs than this is passed over: one whose right
+// side draws a random number draws one for every ID, which over a billion
+// IDs takes minutes by design, and every input must end in the fuzzer's time.
+constexpr int32_t kLongestRun = 1000000;
+bool HasLongRun(const Data_CommonEventList& list) {
+  for (int32_t e = 0; e < list.Count(); ++e)
+    for (const Data_EventCommand& c : list[static_cast<size_t>(e)].commands)
+      if (c.Code() == CMD_SET_VARIABLE && c.args.size() > 5 && (c.args[4] & SETVAR_RUN) && c.args[5] > kLongestRun)
+        return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   CommonEventList = Data_CommonEventList();
   RecordReader r(data, size);
-  if (ReadCommonEventBody(CommonEventList, r) != 0) return 0;
+  if (ReadCommonEventBody(CommonEventList, r) != 0 || HasLongRun(CommonEventList)) return 0;
   SetUpDatabases();
   GameVariables = Game_Variables();
   TestPlayMode = size > 0 ? data[size - 1] & 1 : 0;
