@@ -59,12 +59,13 @@ class LargeCopies : public RenderTest, public ::testing::WithParamInterface<Draw
 // without the vector kernels: both must give the ordinary copy's pixels.
 TEST_P(LargeCopies, MatchOpaqueCopyWithAndWithoutKernels) {
   const Draw d = GetParam();
-  // Taller than the streaming size needs, whatever the cache of this machine.
-  const int W = 1280, H = std::max<int>(960, static_cast<int>(CopyPastCachesBytes() / (4 * W)) + 64);
+  // Every draw below streams: each is larger than half the screen.
+  const int W = 1280, H = 960;
   const std::vector<uint32_t> src = Noise(size_t(W) * H, 99), before = Noise(size_t(W) * H, 5);
   std::vector<uint32_t> results[2];
   for (int simd : {0, 1}) {
     ResetKitDrawing();
+    SetCopyPastCachesBytes(int64_t{W} * H * 4 / 2);
     render_simd::SetEnabled(simd != 0);
     KitResizeBackScreen(W, H);
     const int image = CreateRenderTarget(W, H, 1);

@@ -420,13 +420,24 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
 // where normal stores are as fast as memcpy. On the usual 32 MB caches a
 // 1280 x 960 screen (4.9 MB) stays, on smaller ones it streams. At least
 // twice a core's own (second-level) cache, below which copies stay anyway.
-int64_t CopyPastCachesBytes() {
+int64_t MachineCopyPastCachesBytes() {
   static const int64_t bytes = [] {
     const long l2 = sysconf(_SC_LEVEL2_CACHE_SIZE);
     return std::max(LastLevelCacheBytes() / 4, 2 * (l2 > 0 ? int64_t{l2} : int64_t{1} << 20));
   }();
   return bytes;
 }
+
+int64_t& CopyPastCachesOverride() {
+  static int64_t bytes = 0;
+  return bytes;
+}
+
+int64_t CopyPastCachesBytes() {
+  return CopyPastCachesOverride() > 0 ? CopyPastCachesOverride() : MachineCopyPastCachesBytes();
+}
+
+void SetCopyPastCachesBytes(int64_t bytes) { CopyPastCachesOverride() = std::max<int64_t>(bytes, 0); }
 
 bool CopyRowsPastCaches(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
                         std::ptrdiff_t srcStride, int n, int rows) {

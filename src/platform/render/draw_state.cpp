@@ -4,6 +4,7 @@
 
 #include "platform/image/image_table.h"
 #include "platform/kit_draw.h"
+#include "platform/render/blend.h"
 #include "platform/render/simd.h"
 
 KitDrawState& DrawState() {
@@ -62,4 +63,5 @@ void ResetKitDrawing() {
   SetDrawTarget(KIT_BACK_SCREEN);
   render_simd::SetEnabled(true);
   render_simd::SetDotProductEnabled(true);
+  SetCopyPastCachesBytes(0);
 }
