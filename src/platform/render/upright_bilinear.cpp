@@ -1,0 +1,136 @@
+// Upright bilinear draws: the columns found once a draw, source rows mixed
+// across once, target rows mixed down and blended.
+#include "platform/render/upright_bilinear.h"
+
+#include <algorithm>
+
+namespace upright_bilinear {
+
+namespace {
+
+bool& EnabledFlag() {
+  static bool on = true;
+  return on;
+}
+
+// The source rows and the fraction of one target row as SampleRow finds
+// them (V its 16.16 position moved back by half a texel: top = clamp(V >>
+// 16), bottom = clamp((V >> 16) + 1), frac = (V >> 8) & 255), made plain
+// where the row shows its top row mixed across alone: both rows the same
+// (at the image's top and bottom edges) or a fraction of 0 mix down to the
+// top row itself. Then bottom = top and frac = 0, so that every target row
+// showing the same pixels has the same pair.
+struct RowPair {
+  int top = 0, bottom = 0;
+  uint32_t frac = 0;
+  bool operator==(const RowPair&) const = default;
+};
+
+RowPair PairOf(const KitSurface& src, const Affine& m, int c0, int y) {
+  const int64_t V = ToFix(m.d * (c0 + 0.5) + m.e * (y + 0.5) + m.f) - 32768;
+  const int64_t vy = V >> 16;
+  RowPair p;
+  p.top = static_cast<int>(std::clamp<int64_t>(vy, 0, src.height - 1));
+  p.bottom = static_cast<int>(std::clamp<int64_t>(vy + 1, 0, src.height - 1));
+  p.frac = static_cast<uint32_t>((V >> 8) & 255);
+  if (p.top == p.bottom || p.frac == 0) {
+    p.bottom = p.top;
+    p.frac = 0;
+  }
+  return p;
+}
+
+// A draw's buffers, kept between draws: a small picture would otherwise pay
+// allocations each.
+struct Buffers {
+  Columns columns;
+  std::vector<uint32_t> across[2], down;
+};
+
+// The source rows mixed across, the last two kept: target rows that share a
+// source row (each row of an enlarged image shows under several) mix it once.
+class AcrossRows {
+ public:
+  AcrossRows(const KitSurface& src, Buffers& buffers) : src_(src), buffers_(buffers) {
+    const size_t n = static_cast<size_t>(buffers.columns.size());
+    for (std::vector<uint32_t>& row : buffers.across) row.resize(std::max(row.size(), n));
+  }
+  // Source row `row` mixed across, keeping the row `keep` if it is held.
+  const uint32_t* Get(int row, int keep) {
+    for (int i = 0; i < 2; ++i)
+      if (held_[i] == row) return buffers_.across[i].data();
+    const int slot = held_[0] == keep ? 1 : 0;
+    MixAcross(src_.Row(row), buffers_.columns, 0, buffers_.columns.size(), buffers_.across[slot].data());
+    held_[slot] = row;
+    return buffers_.across[slot].data();
+  }
+
+ private:
+  const KitSurface& src_;
+  Buffers& buffers_;
+  int held_[2] = {-1, -1};
+};
+
+}  // namespace
+
+void FindColumns(const KitSurface& src, const Affine& m, int c0, int c1, int y, Columns* out) {
+  const int n = c1 - c0;
+  out->left.resize(static_cast<size_t>(n));
+  out->right.resize(static_cast<size_t>(n));
+  out->frac.resize(static_cast<size_t>(n));
+  const int64_t dU = ToFix(m.a), last = src.width - 1;
+  const double cy = y + 0.5;
+  for (int x = c0; x < c1; x += kRowChunk) {
+    int64_t U = ToFix(m.a * (x + 0.5) + m.b * cy + m.c) - 32768;
+    const int end = std::min(c1, x + kRowChunk) - c0;
+    for (int i = x - c0; i < end; ++i, U += dU) {
+      const int64_t ux = U >> 16;
+      out->left[i] = static_cast<int32_t>(std::clamp<int64_t>(ux, 0, last));
+      out->right[i] = static_cast<int32_t>(std::clamp<int64_t>(ux + 1, 0, last));
+      out->frac[i] = static_cast<uint8_t>((U >> 8) & 255);
+    }
+  }
+}
+
+void MixAcross(const uint32_t* row, const Columns& c, int from, int n, uint32_t* out) {
+  const int32_t* left = c.left.data() + from;
+  const int32_t* right = c.right.data() + from;
+  const uint8_t* frac = c.frac.data() + from;
+  for (int i = 0; i < n; ++i) out[i] = MixTexels(row[left[i]], row[right[i]], frac[i]);
+}
+
+void MixDown(const uint32_t* top, const uint32_t* bottom, uint32_t f, int n, uint32_t* out) {
+  for (int i = 0; i < n; ++i) out[i] = MixTexels(top[i], bottom[i], f);
+}
+
+bool Draw(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affine& m, int r0, int r1, int c0,
+          int c1) {
+  if (!EnabledFlag() || m.b != 0 || m.d != 0) return false;
+  if (r0 >= r1 || c0 >= c1) return true;
+  static thread_local Buffers buffers;
+  const int n = c1 - c0;
+  FindColumns(src, m, c0, c1, r0, &buffers.columns);
+  buffers.down.resize(std::max(buffers.down.size(), static_cast<size_t>(n)));
+  AcrossRows across(src, buffers);
+  RowPair pair = PairOf(src, m, c0, r0);
+  for (int y = r0; y < r1;) {
+    // Target rows of the same pair show the same pixels: one blend of them all.
+    int rows = 1;
+    RowPair next;
+    for (; y + rows < r1; ++rows)
+      if (!((next = PairOf(src, m, c0, y + rows)) == pair)) break;
+    const uint32_t* row = across.Get(pair.top, pair.bottom);
+    if (pair.bottom != pair.top) {
+      MixDown(row, across.Get(pair.bottom, pair.top), pair.frac, n, buffers.down.data());
+      row = buffers.down.data();
+    }
+    BlendRows(b, t.Row(y) + c0, t.stride, row, 0, n, rows, c0, y);
+    y += rows;
+    pair = next;
+  }
+  return true;
+}
+
+void SetEnabled(bool on) { EnabledFlag() = on; }
+
+}  // namespace upright_bilinear
