@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/render/upright_bilinear_wide.h"
+
 namespace upright_bilinear {
 
 namespace {
@@ -60,7 +62,7 @@ class AcrossRows {
     for (int i = 0; i < 2; ++i)
       if (held_[i] == row) return buffers_.across[i].data();
     const int slot = held_[0] == keep ? 1 : 0;
-    MixAcross(src_.Row(row), buffers_.columns, 0, buffers_.columns.size(), buffers_.across[slot].data());
+    MixAcross(src_.Row(row), buffers_.columns, buffers_.across[slot].data());
     held_[slot] = row;
     return buffers_.across[slot].data();
   }
@@ -90,17 +92,18 @@ void FindColumns(const KitSurface& src, const Affine& m, int c0, int c1, int y, 
       out->frac[i] = static_cast<uint8_t>((U >> 8) & 255);
     }
   }
+  PlanColumnBlocks(src.width, out);
 }
 
-void MixAcross(const uint32_t* row, const Columns& c, int from, int n, uint32_t* out) {
-  const int32_t* left = c.left.data() + from;
-  const int32_t* right = c.right.data() + from;
-  const uint8_t* frac = c.frac.data() + from;
-  for (int i = 0; i < n; ++i) out[i] = MixTexels(row[left[i]], row[right[i]], frac[i]);
+void MixAcross(const uint32_t* row, const Columns& c, uint32_t* out) {
+  const int32_t* left = c.left.data();
+  const int32_t* right = c.right.data();
+  const uint8_t* frac = c.frac.data();
+  for (int i = MixAcrossVector(row, c, out); i < c.size(); ++i) out[i] = MixTexels(row[left[i]], row[right[i]], frac[i]);
 }
 
 void MixDown(const uint32_t* top, const uint32_t* bottom, uint32_t f, int n, uint32_t* out) {
-  for (int i = 0; i < n; ++i) out[i] = MixTexels(top[i], bottom[i], f);
+  for (int i = MixDownVector(top, bottom, f, n, out); i < n; ++i) out[i] = MixTexels(top[i], bottom[i], f);
 }
 
 bool Draw(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affine& m, int r0, int r1, int c0,
