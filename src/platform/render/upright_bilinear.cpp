@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/render/upright_bilinear_wide.h"
 
 namespace upright_bilinear {
 
@@ -40,6 +39,34 @@ RowPair PairOf(const KitSurface& src, const Affine& m, int c0, int y) {
     p.frac = 0;
   }
   return p;
+}
+
+// The columns laid out in blocks for mapped_wide::MixAcross.
+void PlanColumnBlocks(int width, Columns* c) {
+  c->blocks.clear();
+  if (!mapped_wide::Runs()) return;
+  const int n = c->size();
+  c->blocks.resize(static_cast<size_t>((n + 15) / 16));
+  for (int b = 0; b * 16 < n; ++b) {
+    mapped_wide::ColumnBlock& k = c->blocks[static_cast<size_t>(b)];
+    const int i0 = 16 * b, count = std::min(16, n - i0);
+    int lo = width, hi = 0;
+    for (int j = i0; j < i0 + count; ++j) {
+      lo = std::min(lo, c->left[j]);
+      hi = std::max(hi, c->right[j]);
+    }
+    const int span = hi - lo + 1;
+    k.first = span <= 32 ? lo : -1;
+    const int base = std::max(k.first, 0);
+    for (int j = 0; j < 16; ++j) {
+      const bool live = j < count;
+      k.p[j] = live ? c->left[i0 + j] - base : 0;
+      k.q[j] = live ? c->right[i0 + j] - base : 0;
+      k.weight[j] = live ? c->frac[i0 + j] * 128u * 0x10001u : 0;
+    }
+    k.window = k.first < 0 ? 0 : span == 32 ? 0xFFFFFFFFu : (1u << span) - 1;
+    k.live = count == 16 ? 0xFFFFu : (1u << count) - 1;
+  }
 }
 
 // A draw's buffers, kept between draws: a small picture would otherwise pay
@@ -96,14 +123,18 @@ void FindColumns(const KitSurface& src, const Affine& m, int c0, int c1, int y, 
 }
 
 void MixAcross(const uint32_t* row, const Columns& c, uint32_t* out) {
+  if (!c.blocks.empty()) {
+    mapped_wide::MixAcross(c.blocks.data(), static_cast<int>(c.blocks.size()), row, out);
+    return;
+  }
   const int32_t* left = c.left.data();
   const int32_t* right = c.right.data();
   const uint8_t* frac = c.frac.data();
-  for (int i = MixAcrossVector(row, c, out); i < c.size(); ++i) out[i] = MixTexels(row[left[i]], row[right[i]], frac[i]);
+  for (int i = 0; i < c.size(); ++i) out[i] = MixTexels(row[left[i]], row[right[i]], frac[i]);
 }
 
 void MixDown(const uint32_t* top, const uint32_t* bottom, uint32_t f, int n, uint32_t* out) {
-  for (int i = MixDownVector(top, bottom, f, n, out); i < n; ++i) out[i] = MixTexels(top[i], bottom[i], f);
+  for (int i = 0; i < n; ++i) out[i] = MixTexels(top[i], bottom[i], f);
 }
 
 bool Draw(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affine& m, int r0, int r1, int c0,
@@ -115,6 +146,8 @@ bool Draw(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affin
   FindColumns(src, m, c0, c1, r0, &buffers.columns);
   buffers.down.resize(std::max(buffers.down.size(), static_cast<size_t>(n)));
   AcrossRows across(src, buffers);
+  render_simd::MappedArgs a;
+  const bool wide = MappedBlendArgs(b, &a);
   RowPair pair = PairOf(src, m, c0, r0);
   for (int y = r0; y < r1;) {
     // Target rows of the same pair show the same pixels: one blend of them all.
@@ -123,8 +156,14 @@ bool Draw(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affin
     for (; y + rows < r1; ++rows)
       if (!((next = PairOf(src, m, c0, y + rows)) == pair)) break;
     const uint32_t* row = across.Get(pair.top, pair.bottom);
+    const uint32_t* below = pair.bottom != pair.top ? across.Get(pair.bottom, pair.top) : row;
+    if (wide && mapped_wide::BlendMixedRows(a, row, below, pair.frac, t.Row(y) + c0, t.stride, n, rows)) {
+      y += rows;
+      pair = next;
+      continue;
+    }
     if (pair.bottom != pair.top) {
-      MixDown(row, across.Get(pair.bottom, pair.top), pair.frac, n, buffers.down.data());
+      MixDown(row, below, pair.frac, n, buffers.down.data());
       row = buffers.down.data();
     }
     BlendRows(b, t.Row(y) + c0, t.stride, row, 0, n, rows, c0, y);

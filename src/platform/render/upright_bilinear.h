@@ -12,33 +12,20 @@
 #include <vector>
 
 #include "platform/render/blend.h"
+#include "platform/render/mapped_kernel_wide.h"
 #include "platform/render/raster.h"
 
 namespace upright_bilinear {
-
-// Sixteen target columns laid out for the vector form of MixAcross: the
-// texel columns of each lane less `first` (p, q, at most 31, the window
-// read holding both texels from the row at `first`, the lanes of `window`
-// its first sixteen texels, those beyond the image left out); where a
-// block's texels span more than 32 columns, `first` is −1 and p, q hold
-// the texel columns themselves (gathered). The fraction of each lane as
-// f × 128 in both 16-bit halves; `live` the lanes that are target columns.
-struct alignas(64) ColumnBlock {
-  int32_t p[16], q[16];
-  uint32_t weight[16];
-  int32_t first;
-  uint32_t window, live;
-};
 
 // The two texel columns and the fraction of each target column of a draw,
 // as SampleRow finds them: with U the column's 16.16 position moved back by
 // half a texel, left = clamp(U >> 16), right = clamp((U >> 16) + 1) (both
 // inside 0 .. W − 1), frac = (U >> 8) & 255. `blocks` holds them for the
-// vector form where it runs (else it is empty).
+// AVX-512 form where it runs (else it is empty).
 struct Columns {
   std::vector<int32_t> left, right;
   std::vector<uint8_t> frac;
-  std::vector<ColumnBlock> blocks;
+  std::vector<mapped_wide::ColumnBlock> blocks;
   int size() const { return static_cast<int>(left.size()); }
 };
 
