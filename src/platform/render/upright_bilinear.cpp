@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 namespace upright_bilinear {
 
 namespace {
@@ -27,19 +26,31 @@ struct RowPair {
   bool operator==(const RowPair&) const = default;
 };
 
-RowPair PairOf(const KitSurface& src, const Affine& m, int c0, int y) {
-  const int64_t V = ToFix(m.d * (c0 + 0.5) + m.e * (y + 0.5) + m.f) - 32768;
-  const int64_t vy = V >> 16;
-  RowPair p;
-  p.top = static_cast<int>(std::clamp<int64_t>(vy, 0, src.height - 1));
-  p.bottom = static_cast<int>(std::clamp<int64_t>(vy + 1, 0, src.height - 1));
-  p.frac = static_cast<uint32_t>((V >> 8) & 255);
-  if (p.top == p.bottom || p.frac == 0) {
-    p.bottom = p.top;
-    p.frac = 0;
+// The pairs of a draw's target rows, the share of the map that does not
+// depend on the row worked out once.
+class RowPairs {
+ public:
+  RowPairs(const KitSurface& src, const Affine& m, int c0)
+      : m_(m), columnTerm_(m.d * (c0 + 0.5)), last_(src.height - 1) {}
+  RowPair At(int y) const {
+    const int64_t V = ToFix(columnTerm_ + m_.e * (y + 0.5) + m_.f) - 32768;
+    const int64_t vy = V >> 16;
+    RowPair p;
+    p.top = static_cast<int>(std::clamp<int64_t>(vy, 0, last_));
+    p.bottom = static_cast<int>(std::clamp<int64_t>(vy + 1, 0, last_));
+    p.frac = static_cast<uint32_t>((V >> 8) & 255);
+    if (p.top == p.bottom || p.frac == 0) {
+      p.bottom = p.top;
+      p.frac = 0;
+    }
+    return p;
   }
-  return p;
-}
+
+ private:
+  const Affine& m_;
+  double columnTerm_;
+  int last_;
+};
 
 // The columns laid out in blocks for mapped_wide::MixAcross.
 void PlanColumnBlocks(int width, Columns* c) {
@@ -78,11 +89,23 @@ struct Buffers {
 
 // The source rows mixed across, the last two kept: target rows that share a
 // source row (each row of an enlarged image shows under several) mix it once.
+// Each row mixed has the row two further on in the draw's direction read
+// ahead (prefetched), so that it comes from memory while this one and the
+// target rows that use it are drawn.
+//   BM_PictureFrameUnrotated/bilinear:1, one core, load 2-3, medians of 3
+//   interleaved, three rounds: 6.2-6.5 against 6.3-7.1 ms; rows 1 to 4
+//   ahead measured alike, the whole source box read before the draw 7.1-8.0
+//   against 6.9-7.3.
 class AcrossRows {
  public:
-  AcrossRows(const KitSurface& src, Buffers& buffers) : src_(src), buffers_(buffers) {
-    const size_t n = static_cast<size_t>(buffers.columns.size());
-    for (std::vector<uint32_t>& row : buffers.across) row.resize(std::max(row.size(), n));
+  AcrossRows(const KitSurface& src, const Affine& m, Buffers& buffers) : src_(src), buffers_(buffers) {
+    const Columns& c = buffers.columns;
+    const int n = c.size();
+    for (std::vector<uint32_t>& row : buffers.across) row.resize(std::max(row.size(), static_cast<size_t>(n)));
+    // Texel columns run one way along the row: its ends hold the first and last.
+    first_ = std::min(c.left[0], c.left[n - 1]);
+    last_ = std::max(c.right[0], c.right[n - 1]);
+    ahead_ = m.e > 0 ? 2 : -2;
   }
   // Source row `row` mixed across, keeping the row `keep` if it is held.
   const uint32_t* Get(int row, int keep) {
@@ -91,6 +114,11 @@ class AcrossRows {
     const int slot = held_[0] == keep ? 1 : 0;
     MixAcross(src_.Row(row), buffers_.columns, buffers_.across[slot].data());
     held_[slot] = row;
+    if (row + ahead_ >= 0 && row + ahead_ < src_.height) {
+      const uint32_t* next = src_.Row(row + ahead_);
+      for (int u = first_; u < last_; u += 16) __builtin_prefetch(next + u);
+      __builtin_prefetch(next + last_);
+    }
     return buffers_.across[slot].data();
   }
 
@@ -98,6 +126,7 @@ class AcrossRows {
   const KitSurface& src_;
   Buffers& buffers_;
   int held_[2] = {-1, -1};
+  int first_ = 0, last_ = 0, ahead_ = 0;
 };
 
 }  // namespace
@@ -145,28 +174,28 @@ bool Draw(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affin
   const int n = c1 - c0;
   FindColumns(src, m, c0, c1, r0, &buffers.columns);
   buffers.down.resize(std::max(buffers.down.size(), static_cast<size_t>(n)));
-  AcrossRows across(src, buffers);
+  AcrossRows across(src, m, buffers);
   render_simd::MappedArgs a;
   const bool wide = MappedBlendArgs(b, &a);
-  RowPair pair = PairOf(src, m, c0, r0);
+  const RowPairs pairs(src, m, c0);
+  RowPair pair = pairs.At(r0);
   for (int y = r0; y < r1;) {
     // Target rows of the same pair show the same pixels: one blend of them all.
     int rows = 1;
     RowPair next;
     for (; y + rows < r1; ++rows)
-      if (!((next = PairOf(src, m, c0, y + rows)) == pair)) break;
-    const uint32_t* row = across.Get(pair.top, pair.bottom);
-    const uint32_t* below = pair.bottom != pair.top ? across.Get(pair.bottom, pair.top) : row;
-    if (wide && mapped_wide::BlendMixedRows(a, row, below, pair.frac, t.Row(y) + c0, t.stride, n, rows)) {
-      y += rows;
-      pair = next;
-      continue;
+      if (!((next = pairs.At(y + rows)) == pair)) break;
+    const uint32_t* top = across.Get(pair.top, pair.bottom);
+    const uint32_t* bottom = pair.bottom != pair.top ? across.Get(pair.bottom, pair.top) : top;
+    uint32_t* dst = t.Row(y) + c0;
+    if (!wide || !mapped_wide::BlendMixedRows(a, top, bottom, pair.frac, dst, t.stride, n, rows)) {
+      const uint32_t* row = top;
+      if (bottom != top) {
+        MixDown(top, bottom, pair.frac, n, buffers.down.data());
+        row = buffers.down.data();
+      }
+      BlendRows(b, dst, t.stride, row, 0, n, rows, c0, y);
     }
-    if (pair.bottom != pair.top) {
-      MixDown(row, below, pair.frac, n, buffers.down.data());
-      row = buffers.down.data();
-    }
-    BlendRows(b, t.Row(y) + c0, t.stride, row, 0, n, rows, c0, y);
     y += rows;
     pair = next;
   }
