@@ -6,7 +6,8 @@
 // segment read only texels inside the image), mask registers test for transparent
 // and opaque blocks, and one ternary-logic step joins the channel halves
 // with the alpha. Bilinear (WideBilinear): every mix a dot product, with
-// byte permutes between the steps (VNNI and VBMI beside the above).
+// byte permutes between the steps (VNNI and VBMI beside the above). Upright
+// bilinear draws (MixAcross, BlendMixedRows) reuse the blend blocks.
 #include "platform/render/mapped_kernel_wide.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // Rotated and zoomed draws (render_simd::BlendMapped) in an AVX-512 form:
 // sixteen pixels a step, the tail of each segment in one masked block.
 // Chosen at run time before the AVX2 kernel, whose results it gives exactly.
+// Beside it the two steps of upright bilinear draws, whose results are the
+// scalar steps' exactly.
 #pragma once
 
 #include <cstddef>

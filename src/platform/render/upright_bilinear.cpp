@@ -92,17 +92,18 @@ struct Buffers {
 // Each row mixed has the row two further on in the draw's direction read
 // ahead (prefetched), so that it comes from memory while this one and the
 // target rows that use it are drawn.
-//   BM_PictureFrameUnrotated/bilinear:1, one core, load 2-3, medians of 3
-//   interleaved, three rounds: 6.2-6.5 against 6.3-7.1 ms; rows 1 to 4
-//   ahead measured alike, the whole source box read before the draw 7.1-8.0
-//   against 6.9-7.3.
+//   BM_PictureFrameUnrotated/bilinear:1, one core, load 2, medians of 3,
+//   five rounds interleaved: 5.5-6.1 against 6.8-7.0 ms; rows 1 to 4 ahead
+//   measured alike, the whole source box read before the draw 7.1-8.0
+//   against 6.9-7.3. (With the source in the caches the frame took 5.2.)
 class AcrossRows {
  public:
   AcrossRows(const KitSurface& src, const Affine& m, Buffers& buffers) : src_(src), buffers_(buffers) {
     const Columns& c = buffers.columns;
     const int n = c.size();
     for (std::vector<uint32_t>& row : buffers.across) row.resize(std::max(row.size(), static_cast<size_t>(n)));
-    // Texel columns run one way along the row: its ends hold the first and last.
+    // Texel columns run one way along the row (but for the restarts of long
+    // rows, near enough for reading ahead): its ends hold the first and last.
     first_ = std::min(c.left[0], c.left[n - 1]);
     last_ = std::max(c.right[0], c.right[n - 1]);
     ahead_ = m.e > 0 ? 2 : -2;
@@ -166,6 +167,15 @@ void MixDown(const uint32_t* top, const uint32_t* bottom, uint32_t f, int n, uin
   for (int i = 0; i < n; ++i) out[i] = MixTexels(top[i], bottom[i], f);
 }
 
+// In place of the general path (a segment a row, each pixel's four texels
+// fetched and mixed, DrawMappedFused and the rotated kernels):
+//   BM_PictureFrameUnrotated/bilinear:1 (200 zoomed pictures at angle 0,
+//   5.9 million target pixels a frame), one core, medians of 5, two rounds
+//   interleaved, load 3.4-4.7: 13.0, 14.1 -> 5.4, 6.4 ms, as fast as the
+//   same pictures sampled nearest (5.3, 7.0 ms). Pixman's rotated frame, the
+//   anchor, 68-71 ms both times; the rotated BM_PictureFrame/bilinear:1 the
+//   same (13.7, 14.9 -> 13.7, 15.0 ms). With the AVX-512 form off (AVX2
+//   blends, scalar mixes) 18.5 -> 17.3 ms.
 bool Draw(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affine& m, int r0, int r1, int c0,
           int c1) {
   if (!EnabledFlag() || m.b != 0 || m.d != 0) return false;
