@@ -175,7 +175,7 @@ void MixDown(const uint32_t* top, const uint32_t* bottom, uint32_t f, int n, uin
 //   same pictures sampled nearest (5.3, 7.0 ms). Pixman's rotated frame, the
 //   anchor, 68-71 ms both times; the rotated BM_PictureFrame/bilinear:1 the
 //   same (13.7, 14.9 -> 13.7, 15.0 ms). With the AVX-512 form off (AVX2
-//   blends, scalar mixes) 18.5 -> 17.3 ms.
+//   blends, scalar mixes) 18.2, 18.5 -> 16.5, 17.3 ms.
 bool Draw(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affine& m, int r0, int r1, int c0,
           int c1) {
   if (!EnabledFlag() || m.b != 0 || m.d != 0) return false;
