@@ -7,9 +7,11 @@
 //   BM_PictureFrameAvx2        rotated, nearest and bilinear, the AVX-512
 //                              kernels switched off: the AVX2 kernel they
 //                              stand in front of
-//   BM_PictureFrameUnrotated   the same pictures at angle 0: the fused
-//                              axis-aligned path, so the cost of rotation
-//                              itself shows beside it
+//   BM_PictureFrameUnrotated   the same pictures at angle 0: the upright
+//                              paths (nearest rows fused into the blend;
+//                              bilinear, source rows mixed across once a
+//                              draw), so the cost of rotation itself shows
+//                              beside it
 //   BM_PixmanPictureFrame      pixman drawing the same images through the same
 //                              matrices (OVER, the same opacity as a solid mask,
 //                              nearest or bilinear filter)

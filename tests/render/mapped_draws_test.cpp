@@ -12,6 +12,7 @@
 #include "platform/render/draw_state.h"
 #include "platform/render/mapped_kernel_wide.h"
 #include "platform/render/simd.h"
+#include "platform/render/upright_bilinear.h"
 #include "render_test_util.h"
 
 namespace {
@@ -82,30 +83,32 @@ std::vector<uint32_t> DrawMappedScene(const BlendForm& f, bool bilinear, double 
   return out;
 }
 
+// Every blend form a picture can take.
+const BlendForm kBlendForms[] = {
+    {"blend, source alpha", 1, 200, 255, false, false},
+    {"blend at full weight", 1, 255, 255, false, false},
+    {"mode 0 onto the screen", 0, 255, 255, false, false},
+    {"blend under brightness", 1, 180, 120, false, false},
+    {"additive under brightness", 2, 200, 200, false, false},
+    {"subtractive", 3, 150, 255, false, false},
+    {"multiplicative", 4, 255, 255, false, false},
+    {"inverted", 10, 220, 255, false, false},
+    {"blend into a target with alpha", 1, 200, 90, true, false},
+    {"multiplicative into a target with alpha", 11, 130, 255, true, false},
+    {"mode 0 copying into a target with alpha", 0, 255, 255, true, false},
+    {"additive into a target with alpha", 2, 255, 255, true, false},
+    {"under the screen mask", 1, 200, 255, false, true},
+};
+
 TEST(MappedDraws, MatchTheScalarPathInEveryBlendForm) {
   const MappedFormsAfterwards restore;
-  const BlendForm forms[] = {
-      {"blend, source alpha", 1, 200, 255, false, false},
-      {"blend at full weight", 1, 255, 255, false, false},
-      {"mode 0 onto the screen", 0, 255, 255, false, false},
-      {"blend under brightness", 1, 180, 120, false, false},
-      {"additive under brightness", 2, 200, 200, false, false},
-      {"subtractive", 3, 150, 255, false, false},
-      {"multiplicative", 4, 255, 255, false, false},
-      {"inverted", 10, 220, 255, false, false},
-      {"blend into a target with alpha", 1, 200, 90, true, false},
-      {"multiplicative into a target with alpha", 11, 130, 255, true, false},
-      {"mode 0 copying into a target with alpha", 0, 255, 255, true, false},
-      {"additive into a target with alpha", 2, 255, 255, true, false},
-      {"under the screen mask", 1, 200, 255, false, true},
-  };
   struct Map {
     double scaleX, scaleY, angle;
   };
   const Map maps[] = {{1.0, 1.0, 0.5},  {0.5, 0.7, 2.2}, {1.9, 1.3, -0.3}, {3.1, 2.0, 4.0},
                       {0.3, 0.4, 1.0},  {1.0, 1.0, 1.5707963267948966}, {2.0, 0.6, 0.0},
                       {0.55, 1.7, 0.8}, {1.25, 0.9, -2.6}};
-  for (const BlendForm& f : forms)
+  for (const BlendForm& f : kBlendForms)
     for (bool bilinear : {false, true})
       for (const Map& m : maps) {
         const std::vector<uint32_t> scalar = DrawMappedScene(f, bilinear, m.scaleX, m.scaleY, m.angle, kMappedScalar);
@@ -226,5 +229,104 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
     EXPECT_GT(wideDraws, 0);
   }
 }
+
+// Upright bilinear draws (zoomed and mirrored, not turned) take their own
+// path: source rows mixed across once a draw, target rows mixed down. Its
+// pixels must be the general path's, in each kernel form, for images of
+// every size from 1 to 40 and larger ones, enlarged and shrunk, at
+// fractional positions, mirrored, cut by each edge of the target, with
+// transparent and opaque sources and in every blend form.
+struct UprightCase {
+  int w, h;
+  double zoomX, zoomY;
+  bool opaque;
+};
+
+constexpr int kUprightW = 150, kUprightH = 100;
+
+std::vector<uint32_t> DrawUprightScene(const BlendForm& f, const UprightCase& c, MappedForm form, bool upright) {
+  ResetKitDrawing();
+  UseMappedForm(form);
+  upright_bilinear::SetEnabled(upright);
+  KitResizeBackScreen(kUprightW, kUprightH);
+  // The image lies inside a larger one, whose pixels around it must never show.
+  const int sheet = CreateRenderTarget(c.w + 5, c.h + 3, 1);
+  ScribbleMapped(FindImageSurface(sheet), static_cast<uint32_t>(7 * c.w + c.h), c.opaque);
+  const int image = DeriveSubImage(2, 1, c.w, c.h, sheet);
+  const int target = f.targetAlpha ? CreateRenderTarget(kUprightW, kUprightH, 1) : KIT_BACK_SCREEN;
+  ScribbleMapped(FindImageSurface(target), 11, !f.targetAlpha);
+  if (f.mask) {
+    CreateMaskLayer();
+    uint32_t seed = 5;
+    for (uint8_t& v : MaskLayer().values) v = static_cast<uint8_t>(Next(&seed));
+  }
+  SetDrawTarget(target);
+  SetSamplingMode(1);
+  SetDrawBlend(f.mode, f.param);
+  SetDrawBrightness(f.bright, 255, f.bright / 2);
+  const float dw = static_cast<float>(c.w * c.zoomX), dh = static_cast<float>(c.h * c.zoomY);
+  const float W = kUprightW, H = kUprightH;
+  // Inside, at fractions of a pixel; about a pivot, mirrored both ways;
+  // across the left and top edges without the source's alpha; across the
+  // right and bottom edges mirrored left to right; and at whole pixels.
+  DrawImageStretchedF(3.25f, 2.75f, 3.25f + dw, 2.75f + dh, image, 1);
+  DrawImageRotatedPivotFastF(W / 2 + 0.4f, H / 2 - 0.3f, c.w / 2.0f, c.h / 2.0f, static_cast<float>(c.zoomX),
+                             static_cast<float>(c.zoomY), 0.0f, image, 1, 1, 1);
+  DrawImageStretchedF(-dw / 3, 0.5f - dh / 3, 2 * dw / 3, 0.5f + 2 * dh / 3, image, 0);
+  DrawImageStretchedF(W + dw / 3 + 0.1f, H - dh / 2, W - 2 * dw / 3 + 0.1f, H + dh / 2, image, 1);
+  DrawImageStretched(kUprightW / 3, kUprightH / 4, kUprightW / 3 + static_cast<int>(dw) + 1,
+                     kUprightH / 4 + static_cast<int>(dh) + 1, image, 1);
+  const KitSurface* s = FindImageSurface(target);
+  std::vector<uint32_t> out;
+  for (int y = 0; y < s->height; ++y) out.insert(out.end(), s->Row(y), s->Row(y) + s->width);
+  return out;
+}
+
+// Every form of the upright path against the general path's scalar form.
+void ExpectUprightMatches(const BlendForm& f, const UprightCase& c) {
+  const std::vector<uint32_t> general = DrawUprightScene(f, c, kMappedScalar, false);
+  for (MappedForm form : {kMappedScalar, kMappedAvx2, kMappedWide}) {
+    const std::vector<uint32_t> upright = DrawUprightScene(f, c, form, true);
+    for (size_t i = 0; i < general.size(); ++i)
+      if (general[i] != upright[i]) {
+        ADD_FAILURE() << f.what << ", " << c.w << " x " << c.h << " image zoomed " << c.zoomX << " x " << c.zoomY
+                      << (c.opaque ? ", opaque" : ", transparent in places")
+                      << (form == kMappedScalar ? ", scalar" : form == kMappedAvx2 ? ", AVX2" : ", AVX-512")
+                      << ": pixel (" << i % kUprightW << ", " << i / kUprightW << ") general " << std::hex
+                      << general[i] << " upright " << upright[i];
+        return;
+      }
+  }
+}
+
+struct UprightAfterwards : MappedFormsAfterwards {
+  ~UprightAfterwards() { upright_bilinear::SetEnabled(true); }
+};
+
+const double kZooms[] = {0.37, 0.5, 0.99, 1.0, 1.01, 1.5, 2.0, 3.33};
+
+TEST(UprightBilinearDraws, MatchTheGeneralPathForEverySizeAndZoom) {
+  const UprightAfterwards restore;
+  std::vector<int> sizes;
+  for (int n = 1; n <= 40; ++n) sizes.push_back(n);
+  for (int n : {57, 101}) sizes.push_back(n);
+  const BlendForm& picture = kBlendForms[0];
+  for (int w : sizes)
+    for (size_t z = 0; z < std::size(kZooms); ++z) {
+      // Heights from 1 up, not the width, and the zooms of both axes in turn.
+      const int h = (w * 7) % 41 + 1;
+      const double zoomY = kZooms[(z + static_cast<size_t>(w)) % std::size(kZooms)];
+      ExpectUprightMatches(picture, {w, h, kZooms[z], zoomY, (w + z) % 3 == 0});
+    }
+}
+
+TEST(UprightBilinearDraws, MatchTheGeneralPathInEveryBlendForm) {
+  const UprightAfterwards restore;
+  const UprightCase cases[] = {{37, 29, 1.5, 2.0, false}, {23, 40, 0.37, 0.99, false}, {13, 7, 3.33, 1.01, true},
+                               {40, 33, 1.0, 0.5, false}, {1, 9, 2.0, 1.5, false}};
+  for (const BlendForm& f : kBlendForms)
+    for (const UprightCase& c : cases) ExpectUprightMatches(f, c);
+}
+
 
 }  // namespace

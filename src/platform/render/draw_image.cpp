@@ -10,10 +10,9 @@
 #include "platform/kit_image.h"
 #include "platform/render/blend.h"
 #include "platform/render/raster.h"
+#include "platform/render/upright_bilinear.h"
 
 namespace {
-
-constexpr int kRowChunk = 4096;
 
 // Copy of a source surface so that drawing an image onto itself reads the old pixels.
 const KitSurface* SourceFor(int image, KitSurface& target, KitSurface* scratch) {
@@ -345,6 +344,7 @@ void DrawMapped(const KitSurface& src, KitSurface& t, const double* xs, const do
     DrawNearestRectangle(src, t, b, m, r0, r1, c0, c1, buf.data());
     return;
   }
+  if (rectangle && bil && !wrap && upright_bilinear::Draw(src, t, b, m, r0, r1, c0, c1)) return;
   if (!wrap && DrawMappedFused(src, t, b, xs, ys, n, m, bil)) return;
   if (rectangle) {
     for (int y = r0; y < r1; ++y) span(y, c0, c1);

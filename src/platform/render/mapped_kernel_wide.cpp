@@ -6,7 +6,8 @@
 // segment read only texels inside the image), mask registers test for transparent
 // and opaque blocks, and one ternary-logic step joins the channel halves
 // with the alpha. Bilinear (WideBilinear): every mix a dot product, with
-// byte permutes between the steps (VNNI and VBMI beside the above).
+// byte permutes between the steps (VNNI and VBMI beside the above). Upright
+// bilinear draws (MixAcross, BlendMixedRows) reuse the blend blocks.
 #include "platform/render/mapped_kernel_wide.h"
 
 #include <algorithm>
@@ -557,6 +558,90 @@ void PickMappedWide(const MappedArgs& a, const MappedSegment* segs, int count) {
   else br ? BlendMappedWide<OP, DA, true>(a, segs, count) : BlendMappedWide<OP, DA, false>(a, segs, count);
 }
 
+// Upright bilinear draws. The mix of sixteen pixels p and q at the
+// fractions f × 128 (each in both 16-bit halves of its pixel's lane): per
+// channel p + ((q − p) f + 128) >> 8, which is SampleRow's mix
+// (256 p + (q − p) f + 128) >> 8 with the multiple of 256 taken out;
+// vpmulhrsw gives ((q − p) × 128 f + 2^14) >> 15 from the exact product, the
+// same value, in one step.
+MAPPED_WIDE_INLINE __m512i WideMixTexels(__m512i p, __m512i q, __m512i f) {
+  const __m512i rbMask = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i prb = _mm512_and_si512(p, rbMask), qrb = _mm512_and_si512(q, rbMask);
+  const __m512i pag = _mm512_srli_epi16(p, 8), qag = _mm512_srli_epi16(q, 8);
+  const __m512i rb = _mm512_add_epi16(prb, _mm512_mulhrs_epi16(_mm512_sub_epi16(qrb, prb), f));
+  const __m512i ag = _mm512_add_epi16(pag, _mm512_mulhrs_epi16(_mm512_sub_epi16(qag, pag), f));
+  return _mm512_or_si512(rb, _mm512_slli_epi16(ag, 8));
+}
+
+// The second step of an upright draw: each target row's pixels mixed from
+// the two rows mixed across and blended in the same pass. The mix
+// blended straight, not stored to a row for the blend to read again:
+//   BM_PictureFrameUnrotated/bilinear:1, medians of 5 interleaved, one core,
+//   load 3-4: 7.1 against 7.7 ms (the row's mix stored, then BlendRows).
+template <class Block>
+MAPPED_WIDE_FN void MixedRowsWide(const uint32_t* top, const uint32_t* bottom, uint32_t frac, uint32_t* dst,
+                                  std::ptrdiff_t dstStride, int n, int rows, const Block& block) {
+  const __m512i f = _mm512_set1_epi16(static_cast<short>(frac * 128));
+  for (int r = 0; r < rows; ++r, dst += dstStride)
+    for (int i = 0; i < n; i += 16) {
+      const __mmask16 live = static_cast<__mmask16>(n - i >= 16 ? 0xFFFF : (1u << (n - i)) - 1);
+      __m512i s = _mm512_maskz_loadu_epi32(live, top + i);
+      if (frac != 0) s = WideMixTexels(s, _mm512_maskz_loadu_epi32(live, bottom + i), f);
+      if (block.Keeps(s)) continue;
+      if (live == 0xFFFF) {
+        _mm512_storeu_si512(dst + i, block.Mix(_mm512_loadu_si512(dst + i), s));
+      } else {
+        _mm512_mask_storeu_epi32(dst + i, live, block.Mix(_mm512_maskz_loadu_epi32(live, dst + i), s));
+      }
+    }
+}
+
+template <int OP, bool DA, bool BR>
+MAPPED_WIDE_FN void BlendMixedRowsWide(const MappedArgs& a, const uint32_t* top, const uint32_t* bottom,
+                                       uint32_t frac, uint32_t* dst, std::ptrdiff_t dstStride, int n, int rows) {
+  const bool full = OP == render_simd::kOpLerp && a.param == 255;
+  auto draw = [&](const auto& block) { MixedRowsWide(top, bottom, frac, dst, dstStride, n, rows, block); };
+  if (a.alphaWeights) {
+    if (full) draw(WideAlphaBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else draw(WideAlphaBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+  } else {
+    if (full) draw(WideConstBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
+    else draw(WideConstBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+  }
+}
+
+template <int OP, bool DA>
+void PickMixedRowsWide(const MappedArgs& a, const uint32_t* top, const uint32_t* bottom, uint32_t frac,
+                       uint32_t* dst, std::ptrdiff_t dstStride, int n, int rows) {
+  if (a.bright != 0x00FFFFFFu || a.invert != 0) BlendMixedRowsWide<OP, DA, true>(a, top, bottom, frac, dst, dstStride, n, rows);
+  else BlendMixedRowsWide<OP, DA, false>(a, top, bottom, frac, dst, dstStride, n, rows);
+}
+
+// The first step: a block of sixteen target columns at a time, its texels
+// from two loads of the block's window and a permute of them, or gathered
+// where the window would be too wide.
+MAPPED_WIDE_FN void MixAcrossWide(const ColumnBlock* blocks, int count, const uint32_t* row, uint32_t* out) {
+  for (int b = 0; b < count; ++b, out += 16) {
+    const ColumnBlock& k = blocks[b];
+    const __m512i pi = _mm512_load_si512(k.p), qi = _mm512_load_si512(k.q);
+    __m512i p, q;
+    if (k.first >= 0) {
+      const __mmask16 low = static_cast<__mmask16>(k.window), high = static_cast<__mmask16>(k.window >> 16);
+      const uint32_t* at = row + k.first;
+      const __m512i w0 = _mm512_maskz_loadu_epi32(low, at);
+      const __m512i w1 = _mm512_maskz_loadu_epi32(high, high ? at + 16 : at);
+      p = _mm512_permutex2var_epi32(w0, pi, w1);
+      q = _mm512_permutex2var_epi32(w0, qi, w1);
+    } else {
+      p = _mm512_i32gather_epi32(pi, row, 4);
+      q = _mm512_i32gather_epi32(qi, row, 4);
+    }
+    const __m512i o = WideMixTexels(p, q, _mm512_load_si512(k.weight));
+    if (k.live == 0xFFFF) _mm512_storeu_si512(out, o);
+    else _mm512_mask_storeu_epi32(out, static_cast<__mmask16>(k.live), o);
+  }
+}
+
 #undef MAPPED_WIDE_FN
 #undef MAPPED_WIDE_LAMBDA
 #undef MAPPED_WIDE_INLINE
@@ -633,9 +718,46 @@ bool BlendMapped(const MappedArgs& a, const MappedSegment* segments, int count) 
 
 void SetEnabled(bool on) { WideMappedFlag() = on; }
 
+bool Runs() { return WideMappedFlag() && CpuHasAvx512Bw() && render_simd::Enabled(); }
+
+void MixAcross(const ColumnBlock* blocks, int count, const uint32_t* row, uint32_t* out) {
+  MixAcrossWide(blocks, count, row, out);
+}
+
+bool BlendMixedRows(const MappedArgs& a, const uint32_t* top, const uint32_t* bottom, uint32_t frac, uint32_t* dst,
+                    std::ptrdiff_t dstStride, int n, int rows) {
+  if (!Runs() || n <= 0 || rows <= 0) return false;
+  using render_simd::kOpAdd, render_simd::kOpLerp, render_simd::kOpMul, render_simd::kOpSub;
+  switch (a.op) {
+    case kOpLerp:
+      a.dstAlpha ? PickMixedRowsWide<kOpLerp, true>(a, top, bottom, frac, dst, dstStride, n, rows)
+                 : PickMixedRowsWide<kOpLerp, false>(a, top, bottom, frac, dst, dstStride, n, rows);
+      return true;
+    case kOpMul:
+      a.dstAlpha ? PickMixedRowsWide<kOpMul, true>(a, top, bottom, frac, dst, dstStride, n, rows)
+                 : PickMixedRowsWide<kOpMul, false>(a, top, bottom, frac, dst, dstStride, n, rows);
+      return true;
+    case kOpAdd:
+      if (a.dstAlpha) return false;
+      PickMixedRowsWide<kOpAdd, false>(a, top, bottom, frac, dst, dstStride, n, rows);
+      return true;
+    case kOpSub:
+      if (a.dstAlpha) return false;
+      PickMixedRowsWide<kOpSub, false>(a, top, bottom, frac, dst, dstStride, n, rows);
+      return true;
+    default: return false;
+  }
+}
+
 #else  // no AVX-512 form on this machine
 
 bool BlendMapped(const render_simd::MappedArgs&, const render_simd::MappedSegment*, int) { return false; }
+bool Runs() { return false; }
+void MixAcross(const ColumnBlock*, int, const uint32_t*, uint32_t*) {}
+bool BlendMixedRows(const render_simd::MappedArgs&, const uint32_t*, const uint32_t*, uint32_t, uint32_t*,
+                    std::ptrdiff_t, int, int) {
+  return false;
+}
 void SetEnabled(bool) {}
 
 #endif

@@ -88,6 +88,10 @@ void ForEachSpan(const double* xs, const double* ys, int n, int w, int h, Span&&
 bool RectangleSpans(const double* xs, const double* ys, int n, int w, int h, int* row0, int* row1, int* col0,
                     int* col1);
 
+// The longest run of a target row that a draw samples in one call (its
+// positions restart from the map at each run's first pixel).
+constexpr int kRowChunk = 4096;
+
 // An affine map from target pixel positions to source positions:
 // u = a x + b y + c, v = d x + e y + f.
 struct Affine {

@@ -5,7 +5,7 @@
 set(_render_dir ${CMAKE_CURRENT_LIST_DIR})
 set_source_files_properties(
   ${_render_dir}/blend.cpp ${_render_dir}/raster.cpp ${_render_dir}/filters.cpp ${_render_dir}/draw_image.cpp
-  ${_render_dir}/simd.cpp ${_render_dir}/coverage.cpp
+  ${_render_dir}/simd.cpp ${_render_dir}/coverage.cpp ${_render_dir}/upright_bilinear.cpp
   # Clearing the screen starts every frame: its fill is a pixel loop too.
   ${_render_dir}/../draw_target.cpp
   TARGET_DIRECTORY vesk_platform
