@@ -13,6 +13,7 @@
 #include "platform/render/mapped_kernel_wide.h"
 #include "platform/render/simd.h"
 #include "platform/render/upright_bilinear.h"
+#include "kernel_blend_cases.h"
 #include "render_test_util.h"
 
 namespace {
@@ -52,6 +53,22 @@ struct BlendForm {
   bool targetAlpha, mask;
 };
 
+// The draw's target (the back screen, of w x h, or an image with alpha of
+// that size) scribbled over, the screen mask set where the form asks for it,
+// and the form's blend chosen.
+int ScribbledTarget(const BlendForm& f, int w, int h) {
+  const int target = f.targetAlpha ? CreateRenderTarget(w, h, 1) : KIT_BACK_SCREEN;
+  ScribbleMapped(FindImageSurface(target), 11, !f.targetAlpha);
+  if (f.mask) {
+    CreateMaskLayer();
+    uint32_t seed = 5;
+    for (uint8_t& v : MaskLayer().values) v = static_cast<uint8_t>(Next(&seed));
+  }
+  SetDrawTarget(target);
+  SetDrawBlend(f.mode, f.param);
+  return target;
+}
+
 // Draws the same shapes as a picture list would, with the kernels off and on.
 std::vector<uint32_t> DrawMappedScene(const BlendForm& f, bool bilinear, double scaleX, double scaleY, double angle,
                                       MappedForm form) {
@@ -60,16 +77,8 @@ std::vector<uint32_t> DrawMappedScene(const BlendForm& f, bool bilinear, double 
   KitResizeBackScreen(kMappedW, kMappedH);
   const int image = CreateRenderTarget(70, 50, 1);
   ScribbleMapped(FindImageSurface(image), 3, false);
-  const int target = f.targetAlpha ? CreateRenderTarget(kMappedW, kMappedH, 1) : KIT_BACK_SCREEN;
-  ScribbleMapped(FindImageSurface(target), 11, !f.targetAlpha);
-  if (f.mask) {
-    CreateMaskLayer();
-    uint32_t seed = 5;
-    for (uint8_t& v : MaskLayer().values) v = static_cast<uint8_t>(Next(&seed));
-  }
-  SetDrawTarget(target);
+  const int target = ScribbledTarget(f, kMappedW, kMappedH);
   SetSamplingMode(bilinear ? 1 : 0);
-  SetDrawBlend(f.mode, f.param);
   SetDrawBrightness(f.bright, 255, f.bright / 2);
   const int sub = DeriveSubImage(9, 4, 41, 27, image);
   DrawImageRotatedPivot(kMappedW / 2, kMappedH / 2, 35, 25, scaleX, scaleY, angle, image, 1, 0, 0);
@@ -155,18 +164,6 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
       // Beyond the image's width lies another image's pixels: they must never show.
       image[i] = (i % kStride) < static_cast<size_t>(W) ? p : 0xDEADBEEFu;
     }
-    struct Case {
-      render_simd::Op op;
-      bool dstAlpha, alphaWeights;
-      uint32_t bright, invert, param;
-    };
-    const Case cases[] = {
-        {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0, 200},   {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0, 255},
-        {render_simd::kOpLerp, true, true, 0x00806040u, 0, 170},    {render_simd::kOpLerp, false, false, 0x00FFFFFFu, 0, 90},
-        {render_simd::kOpLerp, false, false, 0x00FFFFFFu, 0, 255},  {render_simd::kOpMul, true, true, 0x00FFFFFFu, 0, 130},
-        {render_simd::kOpAdd, false, true, 0x00C0C0C0u, 0, 200},    {render_simd::kOpSub, false, true, 0x00FFFFFFu, 0, 150},
-        {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0x00FFFFFFu, 220},
-    };
     struct Step {
       int32_t dU, dV;
     };
@@ -175,16 +172,11 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
     // (from the 2 x 2 image's edges or beyond them).
     const int32_t starts[][2] = {{3 << 16, 4 << 16}, {-(2 << 16), 10 << 16}, {5 << 16, -(3 << 16)},
                                  {(W - 3) << 16, (H - 2) << 16}, {12 << 16 | 0x8123, 7 << 16 | 0x40FF}};
-    for (const Case& c : cases)
+    for (const KernelBlendCase& c : kKernelBlendCases)
       for (bool bilinear : {false, true})
         for (const Step& st : steps) {
           render_simd::MappedArgs a;
-          a.op = c.op;
-          a.dstAlpha = c.dstAlpha;
-          a.alphaWeights = c.alphaWeights;
-          a.bright = c.bright;
-          a.invert = c.invert;
-          a.param = c.param;
+          c.Into(&a);
           a.pixels = image.data();
           a.stride = kStride;
           a.W = W;
@@ -253,16 +245,8 @@ std::vector<uint32_t> DrawUprightScene(const BlendForm& f, const UprightCase& c,
   const int sheet = CreateRenderTarget(c.w + 5, c.h + 3, 1);
   ScribbleMapped(FindImageSurface(sheet), static_cast<uint32_t>(7 * c.w + c.h), c.opaque);
   const int image = DeriveSubImage(2, 1, c.w, c.h, sheet);
-  const int target = f.targetAlpha ? CreateRenderTarget(kUprightW, kUprightH, 1) : KIT_BACK_SCREEN;
-  ScribbleMapped(FindImageSurface(target), 11, !f.targetAlpha);
-  if (f.mask) {
-    CreateMaskLayer();
-    uint32_t seed = 5;
-    for (uint8_t& v : MaskLayer().values) v = static_cast<uint8_t>(Next(&seed));
-  }
-  SetDrawTarget(target);
+  const int target = ScribbledTarget(f, kUprightW, kUprightH);
   SetSamplingMode(1);
-  SetDrawBlend(f.mode, f.param);
   SetDrawBrightness(f.bright, 255, f.bright / 2);
   const float dw = static_cast<float>(c.w * c.zoomX), dh = static_cast<float>(c.h * c.zoomY);
   const float W = kUprightW, H = kUprightH;

@@ -12,6 +12,7 @@
 #include "platform/render/mapped_kernel_wide.h"
 #include "platform/render/simd.h"
 #include "platform/render/upright_bilinear.h"
+#include "kernel_blend_cases.h"
 #include "render_test_util.h"
 
 namespace {
@@ -79,30 +80,13 @@ TEST(UprightBilinear, WideMixAcrossWritesTheScalarMix) {
 TEST(UprightBilinear, WideRowsBlendTheScalarMixDown) {
   const FormsAfterwards restore;
   if (!mapped_wide::Runs()) GTEST_SKIP() << "no AVX-512 form on this processor";
-  struct Case {
-    render_simd::Op op;
-    bool dstAlpha, alphaWeights;
-    uint32_t bright, invert, param;
-  };
-  const Case cases[] = {
-      {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0, 200},  {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0, 255},
-      {render_simd::kOpLerp, true, true, 0x00806040u, 0, 170},   {render_simd::kOpLerp, false, false, 0x00FFFFFFu, 0, 90},
-      {render_simd::kOpLerp, false, false, 0x00FFFFFFu, 0, 255}, {render_simd::kOpMul, true, true, 0x00FFFFFFu, 0, 130},
-      {render_simd::kOpMul, false, false, 0x00C08040u, 0, 255},  {render_simd::kOpAdd, false, true, 0x00C0C0C0u, 0, 200},
-      {render_simd::kOpSub, false, true, 0x00FFFFFFu, 0, 150},   {render_simd::kOpLerp, false, true, 0x00FFFFFFu, 0x00FFFFFFu, 220},
-  };
   constexpr int kStride = 83, kRows = 3;
   const KitSurface rows = NoiseImage(kStride, 2, 7);
-  for (const Case& c : cases)
+  for (const KernelBlendCase& c : kKernelBlendCases)
     for (uint32_t frac : {0u, 1u, 77u, 128u, 255u})
       for (int n = 1; n <= kStride - 2; n += n < 40 ? 1 : 13) {
         render_simd::MappedArgs a;
-        a.op = c.op;
-        a.dstAlpha = c.dstAlpha;
-        a.alphaWeights = c.alphaWeights;
-        a.bright = c.bright;
-        a.invert = c.invert;
-        a.param = c.param;
+        c.Into(&a);
         std::vector<uint32_t> target[2];
         for (int form = 0; form < 2; ++form) {
           std::vector<uint32_t>& t = target[form];
@@ -118,15 +102,10 @@ TEST(UprightBilinear, WideRowsBlendTheScalarMixDown) {
           std::vector<uint32_t> mixed(static_cast<size_t>(n));
           upright_bilinear::MixDown(rows.Row(0), rows.Row(1), frac, n, mixed.data());
           render_simd::ImageRowsArgs r;
-          r.op = c.op;
-          r.dstAlpha = c.dstAlpha;
-          r.alphaWeights = c.alphaWeights;
+          c.Into(&r);
           r.dst = dst;
           r.dstStride = kStride;
           r.src = mixed.data();
-          r.bright = c.bright;
-          r.invert = c.invert;
-          r.param = c.param;
           r.n = n;
           r.rows = kRows;
           ASSERT_TRUE(render_simd::BlendImageRows(r));
