@@ -1,14 +1,14 @@
 // Draws of many rows at once: tiles and sprites blit whole rectangles, and
 // enlarged images repeat one sampled row over several target rows. Every
-// draw here is made with the vector kernels and without them, and the two
-// targets must hold the same pixels; the row-at-a-time path they fall back
+// draw here is made through each form of the rows kernel (scalar, AVX2,
+// AVX-512), and the targets must hold the same pixels; the row-at-a-time path they fall back
 // to is checked against the blend equations by alpha_runs_test. Enlarged
 // draws are also checked against the same image enlarged by hand and blitted.
 #include <string>
 #include <vector>
 
-#include "platform/render/simd.h"
 #include "render_test_util.h"
+#include "rows_forms.h"
 #include "support/image_pixels.h"
 
 namespace {
@@ -46,13 +46,13 @@ void Apply(const State& c) {
   SetDrawBrightness(c.bright[0], c.bright[1], c.bright[2]);
 }
 
-// A target of kTW x kTH after `draw` ran on it, from the same start, with
-// the vector kernels on or off.
+// A target of kTW x kTH after `draw` ran on it, from the same start, in the
+// rows kernel's form `form`.
 constexpr int kTW = 160, kTH = 90;
 template <class Draw>
-std::vector<uint32_t> DrawnTarget(const State& c, bool simd, Draw draw) {
+std::vector<uint32_t> DrawnTarget(const State& c, RowsForm form, Draw draw) {
   ResetKitDrawing();
-  render_simd::SetEnabled(simd);
+  UseRowsForm(form);
   const int image = CreateRenderTarget(80, 70, 1);
   const int target = CreateRenderTarget(kTW, kTH, c.targetAlpha ? 1 : 0);
   EXPECT_GT(image, 0);
@@ -107,10 +107,11 @@ TEST(BlendRows, RectanglesMatchWithAndWithoutKernels) {
       ++k;
     }
   };
+  const RowsFormsAfterwards restore;
   for (const State& c : kStates) {
-    const std::vector<uint32_t> vector = DrawnTarget(c, true, drawAll);
-    const std::vector<uint32_t> scalar = DrawnTarget(c, false, drawAll);
-    ExpectSame(vector, scalar, Describe(c));
+    const std::vector<uint32_t> scalar = DrawnTarget(c, kRowsScalar, drawAll);
+    for (RowsForm form : {kRowsAvx2, kRowsWide})
+      ExpectSame(DrawnTarget(c, form, drawAll), scalar, Describe(c) + " " + RowsFormName(form));
   }
   ResetKitDrawing();
 }
@@ -119,9 +120,10 @@ TEST(BlendRows, RectanglesMatchWithAndWithoutKernels) {
 // (each pixel a square) blitted 1:1, and an unscaled stretch is a blit.
 TEST(BlendRows, EnlargedDrawsMatchBlitsOfEnlargedImage) {
   constexpr int kW = 21, kH = 13;
+  const RowsFormsAfterwards restore;
   for (const State& c : kStates)
     for (int factor : {1, 2, 3})
-      for (bool simd : {true, false}) {
+      for (RowsForm form : kRowsForms) {
         const int x0 = -3 + factor * 5, y0 = factor == 2 ? -5 : 4;
         auto stretched = [&](int image) {
           DrawImageStretched(x0, y0, x0 + kW * factor, y0 + kH * factor, DeriveSubImage(3, 2, kW, kH, image), 1);
@@ -137,15 +139,15 @@ TEST(BlendRows, EnlargedDrawsMatchBlitsOfEnlargedImage) {
             for (int x = 0; x < cs->width; ++x) cs->Row(y)[x] = big[static_cast<size_t>(y) * cs->width + x];
           DrawImage(x0, y0, copy, 1);
         };
-        const std::vector<uint32_t> got = DrawnTarget(c, simd, stretched);
-        const std::vector<uint32_t> want = DrawnTarget(c, simd, blitted);
-        ExpectSame(got, want, Describe(c) + " factor " + std::to_string(factor) + (simd ? " vector" : " scalar"));
+        const std::vector<uint32_t> got = DrawnTarget(c, form, stretched);
+        const std::vector<uint32_t> want = DrawnTarget(c, form, blitted);
+        ExpectSame(got, want, Describe(c) + " factor " + std::to_string(factor) + " " + RowsFormName(form));
       }
   ResetKitDrawing();
 }
 
 // Stretches that enlarge, shrink and mirror, at whole and fractional
-// factors, with and without the vector kernels: the same pixels.
+// factors, in every form of the rows kernel: the same pixels.
 TEST(BlendRows, StretchesMatchWithAndWithoutKernels) {
   struct Box {
     int x1, y1, x2, y2;
@@ -160,10 +162,11 @@ TEST(BlendRows, StretchesMatchWithAndWithoutKernels) {
       DrawImageStretched(b.x1 + 3, b.y1 + 1, b.x2 + 3, b.y2 + 1, image, 1);
     }
   };
+  const RowsFormsAfterwards restore;
   for (const State& c : kStates) {
-    const std::vector<uint32_t> vector = DrawnTarget(c, true, drawAll);
-    const std::vector<uint32_t> scalar = DrawnTarget(c, false, drawAll);
-    ExpectSame(vector, scalar, Describe(c));
+    const std::vector<uint32_t> scalar = DrawnTarget(c, kRowsScalar, drawAll);
+    for (RowsForm form : {kRowsAvx2, kRowsWide})
+      ExpectSame(DrawnTarget(c, form, drawAll), scalar, Describe(c) + " " + RowsFormName(form));
   }
   ResetKitDrawing();
 }

@@ -2,13 +2,13 @@
 // the same source row are drawn as one group, found a few rows at a time.
 // Every target pixel must still show the texel that contains its centre,
 // for groups of every length, groups cut by the target's edges and groups
-// that end on the draw's last rows.
+// that end on the draw's last rows, in every form of the rows kernel.
 #include <cctype>
 #include <string>
 #include <vector>
 
-#include "platform/render/simd.h"
 #include "render_test_util.h"
+#include "rows_forms.h"
 
 namespace {
 
@@ -26,9 +26,10 @@ class EnlargedRows : public RenderTest, public ::testing::WithParamInterface<Str
 TEST_P(EnlargedRows, EachTargetRowShowsTheTexelUnderItsCentre) {
   const Stretch c = GetParam();
   constexpr int kTargetW = 12, kTargetH = 40, kSrcW = 3;
-  for (int simd : {0, 1}) {
+  const RowsFormsAfterwards restore;
+  for (RowsForm form : kRowsForms) {
     ResetKitDrawing();
-    render_simd::SetEnabled(simd != 0);
+    UseRowsForm(form);
     KitResizeBackScreen(kTargetW, kTargetH);
     const int img = CreateRenderTarget(kSrcW, c.srcH, 1);
     ASSERT_GT(img, 0);
@@ -47,7 +48,7 @@ TEST_P(EnlargedRows, EachTargetRowShowsTheTexelUnderItsCentre) {
           const int sy = static_cast<int>((y + 0.5 - c.y1) * c.srcH / (c.y2 - c.y1));
           want = Texel(x / 3, sy);
         }
-        ASSERT_EQ(Px(x, y), want) << c.what << (simd ? " vector" : " scalar") << " at (" << x << ", " << y << ")";
+        ASSERT_EQ(Px(x, y), want) << c.what << " " << RowsFormName(form) << " at (" << x << ", " << y << ")";
       }
   }
 }

@@ -1,6 +1,6 @@
-// The vector kernels against the scalar code: every draw is made twice, once
-// with the kernels switched off, and the two targets must agree pixel for
-// pixel. Rows of every width from 1 to 17 and some longer ones start at
+// The vector kernels against the scalar code: every draw is made with the
+// kernels switched off, with the AVX2 ones and with the AVX-512 forms where
+// the processor has them, and the targets must agree pixel for pixel. Rows of every width from 1 to 17 and some longer ones start at
 // varying offsets, so heads, tails and unaligned starts are all crossed.
 #include <cmath>
 #include <tuple>
@@ -10,6 +10,7 @@
 #include "platform/render/draw_state.h"
 #include "platform/render/simd.h"
 #include "render_test_util.h"
+#include "rows_forms.h"
 
 namespace {
 
@@ -57,24 +58,28 @@ struct Scene {
   }
 };
 
-// Runs `draw` on a fresh scene with the kernels off and on; the targets must match.
+// Runs `draw` on a fresh scene with the kernels off, in their AVX2 forms and
+// in their AVX-512 forms; the targets must match.
 template <class Draw>
 void ExpectSameBothWays(bool targetAlpha, bool mask, Draw draw, const std::string& what) {
-  std::vector<uint32_t> result[2];
-  for (int simd : {0, 1}) {
+  const RowsFormsAfterwards restore;
+  std::vector<uint32_t> result[3];
+  for (RowsForm form : kRowsForms) {
     Scene sc(targetAlpha, mask);
-    render_simd::SetEnabled(simd != 0);
+    UseRowsForm(form);
     draw(sc);
-    result[simd] = sc.Pixels();
+    result[form] = sc.Pixels();
   }
   ResetKitDrawing();
-  ASSERT_EQ(result[0].size(), result[1].size());
-  for (size_t i = 0; i < result[0].size(); ++i)
-    if (result[0][i] != result[1][i]) {
-      ADD_FAILURE() << what << ": pixel (" << i % kW << ", " << i / kW << ") scalar " << std::hex << result[0][i]
-                    << " vector " << result[1][i];
-      return;
-    }
+  for (RowsForm form : {kRowsAvx2, kRowsWide}) {
+    ASSERT_EQ(result[0].size(), result[form].size());
+    for (size_t i = 0; i < result[0].size(); ++i)
+      if (result[0][i] != result[form][i]) {
+        ADD_FAILURE() << what << ": pixel (" << i % kW << ", " << i / kW << ") scalar " << std::hex << result[0][i]
+                      << " " << RowsFormName(form) << " " << result[form][i];
+        break;
+      }
+  }
 }
 
 // Row widths 1..17 (across one and two vectors of eight) and longer runs.
@@ -282,10 +287,11 @@ TEST(SimdSampling, NearestStretchesMatchScalarPath) {
 
 // Exact integer enlargements against the pixel they must take.
 TEST(SimdSampling, IntegerEnlargementRepeatsEachPixel) {
+  const RowsFormsAfterwards restore;
   for (int factor : {2, 3})
-    for (int simd : {0, 1}) {
+    for (RowsForm form : kRowsForms) {
       Scene sc(false, false);
-      render_simd::SetEnabled(simd != 0);
+      UseRowsForm(form);
       const int img = DeriveSubImage(1, 2, 20, 7, sc.image);
       DrawImageStretched(0, 0, 20 * factor, 7 * factor, img, 0);
       const KitSurface* s = FindImageSurface(img);
@@ -293,7 +299,7 @@ TEST(SimdSampling, IntegerEnlargementRepeatsEachPixel) {
       for (int y = 0; y < std::min(kH, 7 * factor); ++y)
         for (int x = 0; x < std::min(kW, 20 * factor); ++x)
           ASSERT_EQ(t.Row(y)[x], s->Row(y / factor)[x / factor] | 0xFF000000u)
-              << "factor " << factor << " simd " << simd << " at " << x << "," << y;
+              << "factor " << factor << " " << RowsFormName(form) << " at " << x << "," << y;
     }
   ResetKitDrawing();
 }

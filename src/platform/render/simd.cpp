@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/cpu_features.h"
+#include "platform/render/image_rows_wide.h"
 #include "platform/render/mapped_kernel_wide.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(VESK_RENDER_NO_SIMD)
@@ -1097,6 +1098,8 @@ Span BlendAlphaBright(Op op, bool dstAlpha, uint32_t* dst, const uint32_t* src, 
 
 bool BlendImageRows(const ImageRowsArgs& a) {
   if (!Enabled() || a.n <= 0 || a.rows <= 0) return false;
+  // The AVX-512 form where the processor has it (figures there).
+  if (image_rows_wide::BlendImageRows(a)) return true;
   switch (a.op) {
     case kOpLerp: a.dstAlpha ? BlendImageRowsPick<kOpLerp, true>(a) : BlendImageRowsPick<kOpLerp, false>(a); return true;
     case kOpMul: a.dstAlpha ? BlendImageRowsPick<kOpMul, true>(a) : BlendImageRowsPick<kOpMul, false>(a); return true;

@@ -1,0 +1,22 @@
+// Upright image draws (render_simd::BlendImageRows: tiles, sprites and
+// pictures, plain or sampled by a column table) in an AVX-512 form: sixteen
+// pixels a step, a row's first and last pixels in masked blocks. Chosen at
+// run time before the AVX2 kernel, whose results it gives exactly.
+#pragma once
+
+#include "platform/render/simd.h"
+
+namespace image_rows_wide {
+
+// Draws every row as render_simd::BlendImageRows would. Takes only blends
+// towards the source (kOpLerp) onto a target without alpha; false, having
+// drawn nothing, for other draws, where the processor lacks AVX-512 (F, VL,
+// BW, DQ), the vector kernels are off or this form is switched off. The
+// caller then takes the AVX2 kernel.
+bool BlendImageRows(const render_simd::ImageRowsArgs& a);
+
+// Switches this form off (or back on where the processor has it), so tests
+// can compare it with the AVX2 kernel. ResetKitDrawing does not touch it.
+void SetEnabled(bool on);
+
+}  // namespace image_rows_wide
