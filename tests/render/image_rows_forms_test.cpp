@@ -151,15 +151,16 @@ std::vector<uint32_t> DrawRowsForms(const RowsCase& c, const std::vector<RowsDra
 }
 
 const RowsCase kRowsCases[] = {
-    {1, 0, true, 0x00FFFFFFu},   {1, 1, true, 0x00FFFFFFu},   {1, 128, true, 0x00FFFFFFu}, {1, 254, true, 0x00FFFFFFu},
-    {1, 255, true, 0x00FFFFFFu}, {1, 0, false, 0x00FFFFFFu},  {1, 1, false, 0x00FFFFFFu},  {1, 128, false, 0x00FFFFFFu},
-    {1, 254, false, 0x00FFFFFFu}, {1, 255, false, 0x00FFFFFFu}, {0, 255, true, 0x00FFFFFFu}, {0, 255, false, 0x00FFFFFFu},
+    {1, 0, true, 0x00FFFFFFu},    {1, 1, true, 0x00FFFFFFu},    {1, 128, true, 0x00FFFFFFu},
+    {1, 254, true, 0x00FFFFFFu},  {1, 255, true, 0x00FFFFFFu},  {1, 0, false, 0x00FFFFFFu},
+    {1, 1, false, 0x00FFFFFFu},   {1, 128, false, 0x00FFFFFFu}, {1, 254, false, 0x00FFFFFFu},
+    {1, 255, false, 0x00FFFFFFu}, {0, 255, true, 0x00FFFFFFu},  {0, 255, false, 0x00FFFFFFu},
     // Under brightness, each channel at its own multiplier, the extremes included.
-    {1, 255, true, 0x00FE0180u}, {1, 200, true, 0x00000000u}, {1, 128, false, 0x007F40C8u}, {1, 255, false, 0x00C0FF10u},
-    {0, 255, true, 0x00102030u}, {1, 1, true, 0x00FFFF00u},
+    {1, 255, true, 0x00FE0180u},  {1, 200, true, 0x00000000u},  {1, 128, false, 0x007F40C8u},
+    {1, 255, false, 0x00C0FF10u}, {0, 255, true, 0x00102030u},  {1, 1, true, 0x00FFFF00u},
     // Inverted, with and without brightness.
-    {10, 255, true, 0x00FFFFFFu}, {10, 180, true, 0x00FFFFFFu}, {10, 255, false, 0x0080C0FFu}, {10, 90, false, 0x00FFFFFFu},
-    {10, 254, true, 0x00406080u},
+    {10, 255, true, 0x00FFFFFFu}, {10, 180, true, 0x00FFFFFFu}, {10, 255, false, 0x0080C0FFu},
+    {10, 90, false, 0x00FFFFFFu}, {10, 254, true, 0x00406080u},
 };
 
 }  // namespace

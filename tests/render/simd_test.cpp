@@ -1,7 +1,8 @@
 // The vector kernels against the scalar code: every draw is made with the
 // kernels switched off, with the AVX2 ones and with the AVX-512 forms where
-// the processor has them, and the targets must agree pixel for pixel. Rows of every width from 1 to 17 and some longer ones start at
-// varying offsets, so heads, tails and unaligned starts are all crossed.
+// the processor has them, and the targets must agree pixel for pixel. Rows
+// of every width from 1 to 17 and some longer ones start at varying
+// offsets, so heads, tails and unaligned starts are all crossed.
 #include <cmath>
 #include <tuple>
 #include <vector>

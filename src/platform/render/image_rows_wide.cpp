@@ -88,8 +88,10 @@ struct WideRowsKernel {
         invAg(_mm512_set1_epi32(static_cast<int>((invert >> 8) & 0xFFu))),
         // Byte 3 of every pixel (its alpha) into both of its 16-bit halves
         // (the shuffle counts bytes within each 128-bit block).
-        alphaPick(_mm512_broadcast_i32x4(_mm_setr_epi32(static_cast<int>(0x80038003u), static_cast<int>(0x80078007u),
-                                                        static_cast<int>(0x800B800Bu), static_cast<int>(0x800F800Fu)))) {}
+        alphaPick(_mm512_broadcast_i32x4(_mm_setr_epi32(static_cast<int>(0x80038003u),
+                                                        static_cast<int>(0x80078007u),
+                                                        static_cast<int>(0x800B800Bu),
+                                                        static_cast<int>(0x800F800Fu)))) {}
 
   // The sixteen source pixels s (lanes outside m not drawn) onto `rows`
   // target rows from d. Everything that depends on the source alone is
@@ -189,10 +191,20 @@ ROWS_WIDE_FN void DrawRows(const ImageRowsArgs& a) {
 
 }  // namespace
 
-// In front of the AVX2 kernel:
-//   BM_HeavyFrame/2 (the busy map at 1280 x 960 with 100 pictures, a message
-//   window and a colour filter), one core, medians of 5, load 1.7, two
-//   rounds interleaved: 9.75, 10.57 -> 8.62, 8.68 ms.
+// One core of a 2.6 GHz Xeon, medians of 5 runs interleaved with the AVX2
+// kernel, load 1-5: bench_map_frame BM_HeavyFrame/2 (1280 x 960) 8.9-9.1
+// against 10.0-10.3 ms, /1 2.0-2.1 against 2.4 ms; BM_MapFrame/1 0.81
+// against 0.86 ms, /2 3.3-3.5 against 3.7 ms; bench_pictures
+// BM_PictureFrameUnrotated/bilinear:0 3.2-3.5 against 4.3-5.3 ms;
+// bench_render BM_NearestStretch2x 236 against 297 us (1280 x 960), 36
+// against 41 (640 x 480), BM_AlphaBlit128 373 against 419, 85 against 95.
+// At 1280 x 960 the kernel mostly waits on memory: the screen (4.9 MB) lies
+// beyond the second-level cache, a third of the kernel's samples fall on
+// its target loads and a sixth on its source loads. What did not pay:
+// aligning rows under 64 pixels (16-pixel tiles: BM_MapFrame/1 1.08
+// against 0.90 ms), prefetching the next row group's target lines (within
+// the noise at 1280 x 960, 3 % slower at 640 x 480), and storing whole
+// blocks in place of their pixels that are not transparent (the same).
 bool BlendImageRows(const ImageRowsArgs& a) {
   if (!EnabledFlag() || !CpuHasAvx512Bw() || !render_simd::Enabled()) return false;
   if (a.op != render_simd::kOpLerp || a.dstAlpha || a.n <= 0 || a.rows <= 0) return false;
