@@ -3,7 +3,10 @@
 // the picture list as the frame draws them:
 //   BM_PictureFrame            rotated; bilinear:0 samples nearest (the
 //                              pictures ask for it), bilinear:1 bilinear (the
-//                              game's smoothing switch on, as the frame sets it)
+//                              game's smoothing switch on, as the frame sets it);
+//                              "gather" tells the nearest fetch the kernel chose
+//   BM_PictureFrameNearestFetch  rotated, nearest, with each fetch of the
+//                              AVX-512 kernel: loads (gather:0) and gather
 //   BM_PictureFrameAvx2        rotated, nearest and bilinear, the AVX-512
 //                              kernels switched off: the AVX2 kernel they
 //                              stand in front of
@@ -110,10 +113,9 @@ void FillList(bool bilinear, bool rotated) {
   GamePictureList.RebuildIndex();
 }
 
-void PictureFrame(benchmark::State& st, bool rotated) {
+void PictureFrame(benchmark::State& st, bool rotated, bool bilinear) {
   ResetKitDrawing();
   KitResizeBackScreen(kWidth, kHeight);
-  const bool bilinear = st.range(0) != 0;
   FillList(bilinear, rotated);
   SetSmoothing(bilinear);
   for (auto _ : st) {
@@ -127,17 +129,27 @@ void PictureFrame(benchmark::State& st, bool rotated) {
   SetSmoothing(false);
 }
 
-void BM_PictureFrame(benchmark::State& st) { PictureFrame(st, true); }
+void BM_PictureFrame(benchmark::State& st) {
+  PictureFrame(st, true, st.range(0) != 0);
+  st.counters["gather"] = mapped_wide::NearestFetch() == mapped_wide::TexelFetch::kGather;
+}
 BENCHMARK(BM_PictureFrame)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
+
+void BM_PictureFrameNearestFetch(benchmark::State& st) {
+  mapped_wide::SetNearestFetch(st.range(0) != 0 ? mapped_wide::TexelFetch::kGather : mapped_wide::TexelFetch::kLoads);
+  PictureFrame(st, true, false);
+  mapped_wide::SetNearestFetch(mapped_wide::TexelFetch::kMeasured);
+}
+BENCHMARK(BM_PictureFrameNearestFetch)->Arg(0)->Arg(1)->ArgNames({"gather"})->Unit(benchmark::kMicrosecond);
 
 void BM_PictureFrameAvx2(benchmark::State& st) {
   mapped_wide::SetEnabled(false);
-  PictureFrame(st, true);
+  PictureFrame(st, true, st.range(0) != 0);
   mapped_wide::SetEnabled(true);
 }
 BENCHMARK(BM_PictureFrameAvx2)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
 
-void BM_PictureFrameUnrotated(benchmark::State& st) { PictureFrame(st, false); }
+void BM_PictureFrameUnrotated(benchmark::State& st) { PictureFrame(st, false, st.range(0) != 0); }
 BENCHMARK(BM_PictureFrameUnrotated)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
 
 // One picture for pixman: its image and the map from screen to image pixels

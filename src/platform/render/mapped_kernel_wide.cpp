@@ -11,7 +11,9 @@
 #include "platform/render/mapped_kernel_wide.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "platform/cpu_features.h"
 
@@ -41,6 +43,12 @@ using render_simd::MappedSegment;
 bool& WideMappedFlag() {
   static bool on = true;
   return on;
+}
+
+// The fetch SetNearestFetch asked for; kMeasured until a test asks.
+TexelFetch& RequestedFetch() {
+  static TexelFetch fetch = TexelFetch::kMeasured;
+  return fetch;
 }
 
 MAPPED_WIDE_INLINE __m512i WideDiv255(__m512i t128) { return _mm512_mulhi_epu16(t128, _mm512_set1_epi16(257)); }
@@ -186,12 +194,13 @@ struct WideSampler {
     return in(u, W - 1) && in(ue, W - 1) && in(v, H - 1) && in(ve, H - 1);
   }
 
-  // The texels at the sixteen indices at[] of `pixels`: sixteen loads joined
-  // by shuffles (faster here than a gather, see BlendMapped). The indices
-  // come from memory: out of the vector register they would cost sixteen
-  // shuffles that compete with the blend for the vector ports.
-  MAPPED_WIDE_INLINE __m512i Load16(const uint32_t* at) const {
-    const uint32_t* base = pixels;
+  // The texels at the sixteen indices at[] of `pixels` without a gather:
+  // sixteen loads joined by shuffles. The indices come from memory: out of
+  // the vector register they would cost sixteen shuffles that compete with
+  // the blend for the vector ports.
+  MAPPED_WIDE_INLINE __m512i Load16(const uint32_t* at) const { return LoadEach(pixels, at); }
+
+  static MAPPED_WIDE_INLINE __m512i LoadEach(const uint32_t* base, const uint32_t* at) {
     auto one = [base, at](int j) MAPPED_WIDE_LAMBDA { return _mm_cvtsi32_si128(static_cast<int>(base[at[j]])); };
     auto four = [&one](int j) MAPPED_WIDE_LAMBDA {
       return _mm_unpacklo_epi64(_mm_unpacklo_epi32(one(j), one(j + 1)), _mm_unpacklo_epi32(one(j + 2), one(j + 3)));
@@ -375,49 +384,110 @@ struct WideBilinear : WideSampler {
   }
 };
 
+// The block of sixteen pixels at dst blended with the source pixels s, the
+// pixels of `live` only.
+template <class Block>
+MAPPED_WIDE_INLINE void PutBlock(const Block& block, uint32_t* dst, __m512i s, __mmask16 live) {
+  if (block.Keeps(s)) return;
+  if (live == 0xFFFF) {
+    _mm512_storeu_si512(dst, block.Mix(_mm512_loadu_si512(dst), s));
+  } else {
+    _mm512_mask_storeu_epi32(dst, live, block.Mix(_mm512_maskz_loadu_epi32(live, dst), s));
+  }
+}
+
+MAPPED_WIDE_INLINE __mmask16 LiveOf(int left) {
+  return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1);
+}
+
 // One segment: blocks of sixteen from its start, positions stepped on from
-// block to block, the last block masked to the segment's own pixels. The
+// block to block, the last block masked to the segment's own pixels, each
+// block's texels gathered straight from its indices.
+template <bool CLAMP, class Block>
+MAPPED_WIDE_INLINE void GatheredRun(const WideSampler& sample, const MappedSegment& g, const Block& block) {
+  __m512i uv, vv;
+  sample.Start(g.u, g.v, &uv, &vv);
+  for (int i = 0; i < g.n; i += 16) {
+    const __mmask16 live = LiveOf(g.n - i);
+    const __m512i s = _mm512_i32gather_epi32(sample.template Index<CLAMP>(uv, vv, live), sample.pixels, 4);
+    uv = _mm512_add_epi32(uv, sample.stepU);
+    vv = _mm512_add_epi32(vv, sample.stepV);
+    PutBlock(block, g.dst + i, s, live);
+  }
+}
+
+// GatheredRun with the texels loaded one by one (WideSampler::Load16). The
 // texel indices of up to kNearestAhead blocks are stored before the first
 // of them is loaded: a load of an index just stored waits on the store.
 constexpr int kNearestAhead = 4;
 template <bool CLAMP, class Block>
-MAPPED_WIDE_INLINE void WideRun(const WideSampler& sample, const MappedSegment& g, const Block& block) {
+MAPPED_WIDE_INLINE void LoadedRun(const WideSampler& sample, const MappedSegment& g, const Block& block) {
   alignas(64) uint32_t at[kNearestAhead * 16];
-  uint32_t* dst = g.dst;
   const int n = g.n;
   __m512i uv, vv;
   sample.Start(g.u, g.v, &uv, &vv);
-  auto liveOf = [](int left) { return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1); };
   for (int i = 0; i < n; i += kNearestAhead * 16) {
     const int blocks = std::min(kNearestAhead, (n - i + 15) / 16);
     for (int b = 0; b < blocks; ++b) {
-      _mm512_store_si512(at + 16 * b, sample.template Index<CLAMP>(uv, vv, liveOf(n - i - 16 * b)));
+      _mm512_store_si512(at + 16 * b, sample.template Index<CLAMP>(uv, vv, LiveOf(n - i - 16 * b)));
       uv = _mm512_add_epi32(uv, sample.stepU);
       vv = _mm512_add_epi32(vv, sample.stepV);
     }
     asm("" : "+m"(at));
-    for (int b = 0; b < blocks; ++b) {
-      const __m512i s = sample.Load16(at + 16 * b);
-      if (block.Keeps(s)) continue;
-      uint32_t* out = dst + i + 16 * b;
-      const __mmask16 live = liveOf(n - i - 16 * b);
-      if (live == 0xFFFF) {
-        _mm512_storeu_si512(out, block.Mix(_mm512_loadu_si512(out), s));
-      } else {
-        _mm512_mask_storeu_epi32(out, live, block.Mix(_mm512_maskz_loadu_epi32(live, out), s));
-      }
-    }
+    for (int b = 0; b < blocks; ++b)
+      PutBlock(block, g.dst + i + 16 * b, sample.Load16(at + 16 * b), LiveOf(n - i - 16 * b));
   }
+}
+
+// Times the two fetches of sixteen texels over an image in the first-level
+// cache, in turns, and tells whether the gather is clearly the faster: which
+// one is depends on the processor (see BlendMapped), and its own gather
+// throughput is what decides. About 0.1 ms, once a process.
+MAPPED_WIDE_FN bool GatherMeasuredFaster() {
+  constexpr int kSide = 64, kBlocks = 64, kPasses = 16, kRounds = 9;
+  std::vector<uint32_t> image(kSide * kSide);
+  alignas(64) uint32_t at[kBlocks * 16];
+  uint32_t seed = 1;
+  for (uint32_t& p : image) p = seed = seed * 1103515245u + 12345u;
+  for (uint32_t& i : at) i = (seed = seed * 1103515245u + 12345u) >> 20;
+  auto time = [&](bool gather) MAPPED_WIDE_LAMBDA {
+    const auto start = std::chrono::steady_clock::now();
+    __m512i sum = _mm512_setzero_si512();
+    for (int pass = 0; pass < kPasses; ++pass)
+      for (int b = 0; b < kBlocks; ++b) {
+        const uint32_t* idx = at + 16 * b;
+        const __m512i t = gather ? _mm512_i32gather_epi32(_mm512_load_si512(idx), image.data(), 4)
+                                 : WideSampler::LoadEach(image.data(), idx);
+        sum = _mm512_xor_si512(sum, t);
+      }
+    asm volatile("" : : "v"(sum));
+    return std::chrono::steady_clock::now() - start;
+  };
+  auto gatherBest = std::chrono::steady_clock::duration::max(), loadsBest = gatherBest;
+  for (int r = 0; r < kRounds; ++r) {
+    gatherBest = std::min(gatherBest, time(true));
+    loadsBest = std::min(loadsBest, time(false));
+  }
+  return gatherBest * 10 < loadsBest * 9;
+}
+
+TexelFetch ChosenFetch() {
+  if (RequestedFetch() != TexelFetch::kMeasured) return RequestedFetch();
+  if (!CpuHasAvx512Bw()) return TexelFetch::kLoads;  // the timing itself needs AVX-512
+  static const TexelFetch measured = GatherMeasuredFaster() ? TexelFetch::kGather : TexelFetch::kLoads;
+  return measured;
 }
 
 // Every segment; those whose texels all lie inside the image skip the clamping.
 template <class Block>
 MAPPED_WIDE_FN void WideSegments(const MappedArgs& a, const MappedSegment* segs, int count, const Block& block) {
   const WideSampler sample(a);
+  const bool gather = ChosenFetch() == TexelFetch::kGather;
   for (int k = 0; k < count; ++k) {
     const MappedSegment& g = segs[k];
-    if (sample.Inside(g.u, g.v, g.n)) WideRun<false>(sample, g, block);
-    else WideRun<true>(sample, g, block);
+    const bool inside = sample.Inside(g.u, g.v, g.n);
+    if (gather) inside ? GatheredRun<false>(sample, g, block) : GatheredRun<true>(sample, g, block);
+    else inside ? LoadedRun<false>(sample, g, block) : LoadedRun<true>(sample, g, block);
   }
 }
 
@@ -659,9 +729,15 @@ MAPPED_WIDE_FN void MixAcrossWide(const ColumnBlock* blocks, int count, const ui
 // (6.65) -> 6.33 (6.04) at load 8 (9 runs each; two blocks ahead 6.74,
 // eight 6.41); prefetching four of each block's texels once its indices
 // are stored took 6.19 against 5.36 ms, the target of the segment two
-// ahead 7.41 against 7.30. Texels come from sixteen loads: a 32-bit gather of sixteen
-// measured 5-10 % slower in the frame, a 64-bit gather of texel pairs half
-// as fast as loads alone.
+// ahead 7.41 against 7.30. Texels come from sixteen loads or one gather,
+// whichever this processor runs faster (GatherMeasuredFaster): on the Zen 4
+// above a 32-bit gather of sixteen measured 5-10 % slower in the frame, a
+// 64-bit gather of texel pairs half as fast as loads alone; on an Intel Xeon
+// with AVX-512 FP16 (load 6, 5 runs twice, BM_PictureFrameNearestFetch) the
+// gather straight from the index register took the frame from 8.1-8.3 to
+// 6.0-6.2 ms, where the timing picks it by 2.4-3.0 against 4.3-5.1 µs for
+// 1,024 blocks; the gather from indices stored ahead, as the loads take
+// them, measured 6.8-7.2 against 6.3-6.7 ms (four runs each, interleaved).
 // Bilinear, the same frame (BM_PictureFrame against BM_PictureFrameAvx2,
 // bilinear:1), medians of 5 runs, interleaved, taskset to one core, load
 // 0.8-1: 10.2, 11.7, 11.1 ms against 14.8, 15.3, 15.1 ms with the AVX2 kernel;
@@ -718,6 +794,10 @@ bool BlendMapped(const MappedArgs& a, const MappedSegment* segments, int count) 
 
 void SetEnabled(bool on) { WideMappedFlag() = on; }
 
+void SetNearestFetch(TexelFetch fetch) { RequestedFetch() = fetch; }
+
+TexelFetch NearestFetch() { return ChosenFetch(); }
+
 bool Runs() { return WideMappedFlag() && CpuHasAvx512Bw() && render_simd::Enabled(); }
 
 void MixAcross(const ColumnBlock* blocks, int count, const uint32_t* row, uint32_t* out) {
@@ -759,6 +839,8 @@ bool BlendMixedRows(const render_simd::MappedArgs&, const uint32_t*, const uint3
   return false;
 }
 void SetEnabled(bool) {}
+void SetNearestFetch(TexelFetch) {}
+TexelFetch NearestFetch() { return TexelFetch::kLoads; }
 
 #endif
 

@@ -53,4 +53,14 @@ bool BlendMixedRows(const render_simd::MappedArgs& a, const uint32_t* top, const
 // can compare it with the AVX2 kernel. ResetKitDrawing does not touch it.
 void SetEnabled(bool on);
 
+// How the nearest kernel fetches each block's sixteen texels: sixteen loads
+// joined by shuffles, or one gather. Which is faster depends on the
+// processor, so unless told (kMeasured) the kernel times both once, on its
+// first draw, and keeps the faster. Tests and benchmarks name one to run
+// each; ResetKitDrawing does not touch it. The pixels are the same either way.
+enum class TexelFetch { kMeasured, kLoads, kGather };
+void SetNearestFetch(TexelFetch fetch);
+// The fetch the nearest kernel uses: kLoads or kGather (measured on the first call unless set).
+TexelFetch NearestFetch();
+
 }  // namespace mapped_wide
