@@ -252,7 +252,8 @@ bool BlendImageRows(const ImageRowsArgs& a) {
 // sprite and picture is drawn enlarged), medians of 7 runs interleaved, load
 // 1.4-2.3: one call a run (49 000 a frame, each paying the dispatch and the
 // kernel's set-up) 8.5 ms; one call a draw 8.0 ms; with the next run's source
-// row prefetched 7.6 ms. /1 2.0 -> 1.96 ms.
+// row prefetched 7.6 ms. /1 2.0 -> 1.96 ms; BM_MapFrame/2 3.1-3.5 -> 2.8 ms
+// (load 3-6); bench_render BM_NearestStretch2x (one draw) unchanged.
 bool BlendSampledRuns(const ImageRowsArgs& a, const SourceRun* runs, int count) {
   const int form = a.columns && count > 0 ? FormOf(a) : -1;
   if (form < 0) return false;
