@@ -64,31 +64,39 @@ bool DrawSampledRuns(const KitSurface& src, KitSurface& t, const BlendSetup& b, 
                           src.width, k);
 }
 
-// Nearest sampling over the target rectangle [c0, c1) x [r0, r1): target rows
-// that show one source row after another (1:1) or the same source row (an
-// enlarged image) go to the blend as one draw of several rows.
+// A 1:1 nearest draw over [c0, c0 + k) x [r0, r1): target rows that show one
+// source row after another go to the blend as one draw of several rows.
+void DrawOneToOneRows(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affine& m, int r0, int r1,
+                      int c0, int k, uint32_t* buf) {
+  for (int y = r0; y < r1;) {
+    int rows = 1;
+    const uint32_t* run = NearestRun(src, m, c0, y, k);
+    if (!run) {
+      // Not met today (whether a map is 1:1 does not depend on the row), but sampled right if it were.
+      SampleRow(src, m, c0, y, k, false, false, buf);
+      BlendRows(b, t.Row(y) + c0, t.stride, buf, 0, k, 1, c0, y);
+      ++y;
+      continue;
+    }
+    for (; y + rows < r1; ++rows) {
+      const uint32_t* next = NearestRun(src, m, c0, y + rows, k);
+      if (!next || next - run != rows * static_cast<std::ptrdiff_t>(src.stride)) break;
+    }
+    BlendRows(b, t.Row(y) + c0, t.stride, run, src.stride, k, rows, c0, y);
+    y += rows;
+  }
+}
+
+// Nearest sampling over the target rectangle [c0, c1) x [r0, r1): 1:1 draws
+// and enlarged or shrunk ones through the kernel's runs; what no kernel takes
+// is sampled a row at a time, target rows that show the same source row
+// blended as one draw of several rows.
 void DrawNearestRectangle(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affine& m, int r0, int r1,
                           int c0, int c1, uint32_t* buf) {
   const int k = c1 - c0;
   // Whether the map is 1:1 does not depend on the row.
   if (NearestRun(src, m, c0, r0, k)) {
-    for (int y = r0; y < r1;) {
-      int rows = 1;
-      const uint32_t* run = NearestRun(src, m, c0, y, k);
-      if (!run) {
-        // Not met today (whether a map is 1:1 does not depend on the row), but sampled right if it were.
-        SampleRow(src, m, c0, y, k, false, false, buf);
-        BlendRows(b, t.Row(y) + c0, t.stride, buf, 0, k, 1, c0, y);
-        ++y;
-        continue;
-      }
-      for (; y + rows < r1; ++rows) {
-        const uint32_t* next = NearestRun(src, m, c0, y + rows, k);
-        if (!next || next - run != rows * static_cast<std::ptrdiff_t>(src.stride)) break;
-      }
-      BlendRows(b, t.Row(y) + c0, t.stride, run, src.stride, k, rows, c0, y);
-      y += rows;
-    }
+    DrawOneToOneRows(src, t, b, m, r0, r1, c0, k, buf);
     return;
   }
   // Whether the source rows can be had from the target rows alone depends on the map, not the row.
