@@ -4,8 +4,10 @@
 // width from 1 to 40 and longer ones about blocks of 8, 16 and 64 pixels
 // start at every alignment of the target; sampled rows take column tables
 // that enlarge, shrink, mirror and end at the source row's last pixel, onto
-// one target row or a group of rows that repeat it.
+// one target row, a group of rows that repeat it, or runs of several source
+// rows one after another in one draw.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cpu_features.h"
@@ -40,9 +42,10 @@ std::vector<uint32_t> RowsSource() {
 
 // One draw: n pixels a row onto `rows` target rows from target pixel x of
 // band `band`. Plain: source rows from (sx, 0) at the source's stride (or
-// every row from the first). Sampled: the first srcWidth pixels of source
-// row 1 through `columns`, copied to a block of their own so that a read
-// beyond them shows under the address sanitizer.
+// every row from the first). Sampled: runs of target rows, each showing the
+// first srcWidth pixels of one source row through `columns`, copied to a
+// block of their own so that a read beyond them shows under the address
+// sanitizer; without runs, source row 1 on every row.
 struct RowsDraw {
   RowsDraw(int band_, int x_, int n_, int rows_) : band(band_), x(x_), n(n_), rows(rows_) {}
   int band, x, n, rows;
@@ -50,9 +53,10 @@ struct RowsDraw {
   bool repeat = false;
   std::vector<int32_t> columns;
   int srcWidth = kRowsSrcW;
+  std::vector<std::pair<int, int>> runs;  // (source row, target rows)
 };
 
-constexpr int kRowsBand = 4;  // target rows a band: a draw takes at most 3
+constexpr int kRowsBand = 6;  // target rows a band: a draw takes at most 6
 
 std::vector<RowsDraw> PlainDraws() {
   std::vector<int> widths;
@@ -101,6 +105,11 @@ std::vector<RowsDraw> SampledDraws(int firstBand) {
     // Ending on the last pixel of a row srcWidth wide, beyond which lie other pixels.
     const int width = n / 2 + 1 + k % 5;
     add(Columns(n, width - 1 - (n - 1) / 2, 1, 2), width);
+    // Several source rows in one draw: runs of one to three rows, a source row shown again later.
+    add(Columns(n, 3, 1, 2), kRowsSrcW);
+    draws.back().runs = {{1, 2}, {2, 1}, {0, 3}};
+    add(Columns(n, 4, 16, 15), kRowsSrcW);
+    draws.back().runs = {{3, 1}, {1, 1}, {3, 2}, {2, 1}};
   }
   return draws;
 }
@@ -118,6 +127,7 @@ std::string DescribeRowsCase(const RowsCase& c) {
 
 std::string DescribeRowsDraw(const RowsDraw& d) {
   return std::to_string(d.n) + " x " + std::to_string(d.rows) + (d.columns.empty() ? " plain" : " sampled") +
+         (d.runs.empty() ? "" : " in " + std::to_string(d.runs.size()) + " runs") +
          " at x " + std::to_string(d.x) + (d.repeat ? ", one source row" : "");
 }
 
@@ -141,11 +151,23 @@ std::vector<uint32_t> DrawRowsForms(const RowsCase& c, const std::vector<RowsDra
       BlendRows(b, dst, kRowsTargetW, src.data() + d.sx, d.repeat ? 0 : kRowsSrcW, d.n, d.rows, d.x, 0);
       continue;
     }
-    const std::vector<uint32_t> row(src.begin() + kRowsSrcW, src.begin() + kRowsSrcW + d.srcWidth);
-    if (BlendSampledRows(b, dst, kRowsTargetW, row.data(), d.columns.data(), d.srcWidth, d.n, d.rows)) continue;
-    std::vector<uint32_t> sampled;
-    for (int32_t col : d.columns) sampled.push_back(row[col]);
-    BlendRows(b, dst, kRowsTargetW, sampled.data(), 0, d.n, d.rows, d.x, 0);
+    const std::vector<std::pair<int, int>> runs = d.runs.empty() ? std::vector<std::pair<int, int>>{{1, d.rows}} : d.runs;
+    std::vector<std::vector<uint32_t>> rows;
+    std::vector<image_rows_wide::SourceRun> sourceRuns;
+    for (const auto& [row, count] : runs) {
+      const auto first = src.begin() + static_cast<std::ptrdiff_t>(row) * kRowsSrcW;
+      rows.emplace_back(first, first + d.srcWidth);
+      sourceRuns.push_back({rows.back().data(), count});
+    }
+    if (BlendSampledRows(b, dst, kRowsTargetW, sourceRuns.data(), static_cast<int>(sourceRuns.size()),
+                         d.columns.data(), d.srcWidth, d.n))
+      continue;
+    for (const image_rows_wide::SourceRun& run : sourceRuns) {
+      std::vector<uint32_t> sampled;
+      for (int32_t col : d.columns) sampled.push_back(run.src[col]);
+      BlendRows(b, dst, kRowsTargetW, sampled.data(), 0, d.n, run.rows, d.x, 0);
+      dst += run.rows * kRowsTargetW;
+    }
   }
   return target;
 }

@@ -228,14 +228,14 @@ render_simd::Op OpOf(int mode) {
   }
 }
 
-// An image drawn without coverage or the screen mask, weighted by its alpha
-// or at one weight, brightened or not: the vector kernel takes every row in
-// one call. False when it has no kernel for the case.
-bool ImageRowsKernel(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
-                     std::ptrdiff_t srcStride, int n, int rows, const int32_t* columns = nullptr,
-                     int srcWidth = 0) {
+// The rows kernel's arguments for an image drawn under b; false for the
+// draws it never takes (the screen mask limits it, or mode 0 copies into a
+// target with alpha).
+bool ImageRowsArgsFor(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
+                      std::ptrdiff_t srcStride, int n, int rows, const int32_t* columns, int srcWidth,
+                      render_simd::ImageRowsArgs* out) {
   if (!src || b.mask || (b.mode == 0 && b.dstAlpha)) return false;
-  render_simd::ImageRowsArgs a;
+  render_simd::ImageRowsArgs& a = *out;
   a.op = OpOf(b.mode);
   a.dstAlpha = b.dstAlpha;
   a.alphaWeights = b.srcAlpha;
@@ -250,7 +250,17 @@ bool ImageRowsKernel(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStrid
   a.rows = rows;
   a.columns = columns;
   a.srcWidth = srcWidth;
-  return render_simd::BlendImageRows(a);
+  return true;
+}
+
+// An image drawn without coverage or the screen mask, weighted by its alpha
+// or at one weight, brightened or not: the vector kernel takes every row in
+// one call. False when it has no kernel for the case.
+bool ImageRowsKernel(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
+                     std::ptrdiff_t srcStride, int n, int rows) {
+  render_simd::ImageRowsArgs a;
+  return ImageRowsArgsFor(b, dst, dstStride, src, srcStride, n, rows, nullptr, 0, &a) &&
+         render_simd::BlendImageRows(a);
 }
 
 }  // namespace
@@ -454,9 +464,20 @@ void BlendRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, con
   for (int r = 0; r < rows; ++r) BlendRow(b, dst + r * dstStride, src ? src + r * srcStride : nullptr, 0, nullptr, n, x, y + r);
 }
 
-bool BlendSampledRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* srcRow,
-                      const int32_t* columns, int srcWidth, int n, int rows) {
-  return n > 0 && rows > 0 && ImageRowsKernel(b, dst, dstStride, srcRow, 0, n, rows, columns, srcWidth);
+bool BlendSampledRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride,
+                      const image_rows_wide::SourceRun* runs, int count, const int32_t* columns, int srcWidth, int n) {
+  render_simd::ImageRowsArgs a;
+  if (n <= 0 || count <= 0 || !ImageRowsArgsFor(b, dst, dstStride, runs[0].src, 0, n, 1, columns, srcWidth, &a))
+    return false;
+  if (image_rows_wide::BlendSampledRuns(a, runs, count)) return true;
+  // The AVX2 kernel a run at a time: whether it takes the draw does not depend on the run.
+  for (int r = 0; r < count; ++r) {
+    a.src = runs[r].src;
+    a.rows = runs[r].rows;
+    if (a.rows > 0 && !render_simd::BlendImageRows(a)) return false;
+    a.dst += a.rows * dstStride;
+  }
+  return true;
 }
 
 bool MappedBlendArgs(const BlendSetup& b, render_simd::MappedArgs* a) {

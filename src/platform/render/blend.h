@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/render/draw_state.h"
+#include "platform/render/image_rows_wide.h"
 #include "platform/render/simd.h"
 
 // What a row draw needs from the draw state, resolved once per draw call.
@@ -38,13 +39,14 @@ void BlendRow(const BlendSetup& b, uint32_t* dst, const uint32_t* src, uint32_t 
 void BlendRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* src,
                std::ptrdiff_t srcStride, int n, int rows, int x, int y);
 
-// BlendRows of one source row `srcRow` repeated over `rows` target rows,
-// source pixel i being srcRow[columns[i]] (every column in 0 .. srcWidth − 1):
-// an enlarged or shrunk image sampled nearest, without a buffer of the
-// sampled pixels. False, having drawn nothing, where no vector kernel takes
-// the draw; the caller then samples the row and calls BlendRows.
-bool BlendSampledRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride, const uint32_t* srcRow,
-                      const int32_t* columns, int srcWidth, int n, int rows);
+// An enlarged or shrunk image sampled nearest, without a buffer of the
+// sampled pixels: the runs one after another from dst, each a BlendRows of
+// its source row repeated over its rows, source pixel i being
+// src[columns[i]] (every column in 0 .. srcWidth − 1). False, having drawn
+// nothing, where no vector kernel takes the draw; the caller then samples
+// the rows and calls BlendRows.
+bool BlendSampledRows(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstStride,
+                      const image_rows_wide::SourceRun* runs, int count, const int32_t* columns, int srcWidth, int n);
 
 // A plain opaque copy (mode 0 onto a target without alpha, no brightness,
 // source alpha or screen mask) too large to stay in the processor's shared

@@ -37,52 +37,79 @@ void NearestColumns(const KitSurface& src, const Affine& m, int c0, int y, int k
   for (int i = 0; i < k; ++i) out[i] = static_cast<int32_t>(std::clamp<int64_t>((U + i * dU) >> 16, 0, src.width - 1));
 }
 
-// Nearest sampling over the target rectangle [c0, c1) x [r0, r1): target rows
-// that show the same source row (an enlarged image) or one source row after
-// another (1:1) go to the blend as one draw of several rows.
+// A nearest draw that is not 1:1 over the target rectangle [c0, c0 + k) x
+// [r0, r1), for a map whose source rows and columns do not depend on each
+// other: the target rows that show the same source row (an enlarged image)
+// as one run, every run in one call of the kernel, which reads each run's
+// source row ahead while it draws the one before. False, having drawn
+// nothing, where no vector kernel takes the draw. (Figures at
+// image_rows_wide::BlendSampledRuns.)
+bool DrawSampledRuns(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affine& m, int r0, int r1,
+                     int c0, int k) {
+  static thread_local std::vector<int32_t> columns;
+  static thread_local std::vector<image_rows_wide::SourceRun> runs;
+  columns.resize(static_cast<size_t>(k));
+  NearestColumns(src, m, c0, r0, k, columns.data());
+  runs.clear();
+  const NearestRows rowsOf(src, m, c0);
+  for (int y = r0, row = rowsOf.RowAt(r0); y < r1;) {
+    int rows = 1, next = -1;
+    for (; y + rows < r1; ++rows)
+      if ((next = rowsOf.RowAt(y + rows)) != row) break;
+    runs.push_back({src.Row(row), rows});
+    y += rows;
+    row = next;
+  }
+  return BlendSampledRows(b, t.Row(r0) + c0, t.stride, runs.data(), static_cast<int>(runs.size()), columns.data(),
+                          src.width, k);
+}
+
+// A 1:1 nearest draw over [c0, c0 + k) x [r0, r1): target rows that show one
+// source row after another go to the blend as one draw of several rows.
+void DrawOneToOneRows(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affine& m, int r0, int r1,
+                      int c0, int k, uint32_t* buf) {
+  for (int y = r0; y < r1;) {
+    int rows = 1;
+    const uint32_t* run = NearestRun(src, m, c0, y, k);
+    if (!run) {
+      // Not met today (whether a map is 1:1 does not depend on the row), but sampled right if it were.
+      SampleRow(src, m, c0, y, k, false, false, buf);
+      BlendRows(b, t.Row(y) + c0, t.stride, buf, 0, k, 1, c0, y);
+      ++y;
+      continue;
+    }
+    for (; y + rows < r1; ++rows) {
+      const uint32_t* next = NearestRun(src, m, c0, y + rows, k);
+      if (!next || next - run != rows * static_cast<std::ptrdiff_t>(src.stride)) break;
+    }
+    BlendRows(b, t.Row(y) + c0, t.stride, run, src.stride, k, rows, c0, y);
+    y += rows;
+  }
+}
+
+// Nearest sampling over the target rectangle [c0, c1) x [r0, r1): 1:1 draws
+// and enlarged or shrunk ones through the kernel's runs; what no kernel takes
+// is sampled a row at a time, target rows that show the same source row
+// blended as one draw of several rows.
 void DrawNearestRectangle(const KitSurface& src, KitSurface& t, const BlendSetup& b, const Affine& m, int r0, int r1,
                           int c0, int c1, uint32_t* buf) {
   const int k = c1 - c0;
-  static thread_local std::vector<int32_t> columns;
-  bool haveColumns = false;
   // Whether the map is 1:1 does not depend on the row.
-  const bool oneToOne = NearestRun(src, m, c0, r0, k) != nullptr;
-  int nextRow = oneToOne ? -1 : NearestRowOf(src, m, c0, r0);
-  // Past that first call, the rows of a map it accepts come from RowAt.
+  if (NearestRun(src, m, c0, r0, k)) {
+    DrawOneToOneRows(src, t, b, m, r0, r1, c0, k, buf);
+    return;
+  }
+  // Whether the source rows can be had from the target rows alone depends on the map, not the row.
+  const bool rowsKnown = NearestRowOf(src, m, c0, r0) >= 0;
+  if (rowsKnown && DrawSampledRuns(src, t, b, m, r0, r1, c0, k)) return;
   const NearestRows rowsOf(src, m, c0);
   for (int y = r0; y < r1;) {
     int rows = 1;
-    if (const uint32_t* run = oneToOne ? NearestRun(src, m, c0, y, k) : nullptr) {
-      for (; y + rows < r1; ++rows) {
-        const uint32_t* next = NearestRun(src, m, c0, y + rows, k);
-        if (!next || next - run != rows * static_cast<std::ptrdiff_t>(src.stride)) break;
-      }
-      BlendRows(b, t.Row(y) + c0, t.stride, run, src.stride, k, rows, c0, y);
-      y += rows;
-      continue;
-    }
-    // The row that ends this group is the next group's source row.
-    const int row = nextRow;
-    nextRow = -1;
-    if (row >= 0)
-      for (; y + rows < r1; ++rows)
-        if ((nextRow = rowsOf.RowAt(y + rows)) != row) break;
-    if (row >= 0) {
-      // Columns do not depend on the row here: worked out once per draw.
-      if (!haveColumns) {
-        columns.resize(static_cast<size_t>(k));
-        NearestColumns(src, m, c0, y, k, columns.data());
-        haveColumns = true;
-      }
-      if (BlendSampledRows(b, t.Row(y) + c0, t.stride, src.Row(row), columns.data(), src.width, k, rows)) {
-        y += rows;
-        continue;
-      }
-    }
+    if (rowsKnown)
+      for (const int row = rowsOf.RowAt(y); y + rows < r1 && rowsOf.RowAt(y + rows) == row;) ++rows;
     SampleRow(src, m, c0, y, k, false, false, buf);
     BlendRows(b, t.Row(y) + c0, t.stride, buf, 0, k, rows, c0, y);
     y += rows;
-    if (row < 0 && y < r1) nextRow = NearestRowOf(src, m, c0, y);
   }
 }
 

@@ -145,6 +145,8 @@ ROWS_WIDE_INLINE __m512i SampledPixels(const uint32_t* src, const int32_t* colum
 
 // Target rows dst, dst + dstStride, ... (`group` of them) that all show the
 // source row src: each block of sixteen is read and made ready once.
+// When `next` is set (sampled rows), the same columns of that source row are
+// prefetched block by block: the row the caller draws next.
 struct RowGroupArgs {
   uint32_t* dst;
   std::ptrdiff_t dstStride;
@@ -152,6 +154,7 @@ struct RowGroupArgs {
   const uint32_t* src;
   const int32_t* columns;
   int srcWidth;
+  const uint32_t* next = nullptr;
 };
 
 // Rows at least this long start with the pixels up to the target's next
@@ -163,6 +166,12 @@ constexpr int kLongRow = 64;
 template <class Kernel>
 ROWS_WIDE_INLINE void RowGroup(const Kernel& k, const RowGroupArgs g) {
   auto block = [&k, g](int i, int count) ROWS_WIDE_LAMBDA {
+    if (g.next) {
+      // The block's first and last columns: the lines a block of an enlarged
+      // or slightly shrunk row reads.
+      _mm_prefetch(reinterpret_cast<const char*>(g.next + g.columns[i]), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(g.next + g.columns[i + count - 1]), _MM_HINT_T0);
+    }
     const __m512i s = g.columns ? SampledPixels(g.src, g.columns, g.srcWidth, i, count)
                                 : LoadLanes(FirstLanes(count), g.src + i);
     k.Draw(s, FirstLanes(count), g.dst + i, g.dstStride, g.group);
@@ -183,6 +192,27 @@ ROWS_WIDE_FN void DrawRows(const ImageRowsArgs& a) {
   // One source row for all (a.srcStride 0), or a source row for each.
   RowGroupArgs g{a.dst, a.dstStride, a.srcStride == 0 ? a.rows : 1, a.n, a.src, a.columns, a.srcWidth};
   for (int r = 0; r < a.rows; r += g.group, g.dst += g.group * g.dstStride, g.src += a.srcStride) RowGroup(k, g);
+}
+
+template <bool ALPHA, bool FULL, bool BR>
+ROWS_WIDE_FN void DrawRuns(const ImageRowsArgs& a, const SourceRun* runs, int count) {
+  const WideRowsKernel<ALPHA, FULL, BR> k(a.bright, a.invert, a.param);
+  RowGroupArgs g{a.dst, a.dstStride, 0, a.n, nullptr, a.columns, a.srcWidth};
+  for (int r = 0; r < count; ++r, g.dst += g.group * g.dstStride) {
+    g.src = runs[r].src;
+    g.group = runs[r].rows;
+    g.next = r + 1 < count ? runs[r + 1].src : nullptr;
+    if (g.group > 0) RowGroup(k, g);
+  }
+}
+
+// Whether the kernel takes the draw, and then the index of its form in a
+// table [alpha weights][param 255][brightness or inversion].
+int FormOf(const ImageRowsArgs& a) {
+  if (!EnabledFlag() || !CpuHasAvx512Bw() || !render_simd::Enabled()) return -1;
+  if (a.op != render_simd::kOpLerp || a.dstAlpha || a.n <= 0) return -1;
+  const bool bright = a.bright != 0x00FFFFFFu || a.invert != 0;
+  return (a.alphaWeights ? 4 : 0) + (a.param == 255 ? 2 : 0) + (bright ? 1 : 0);
 }
 
 #undef ROWS_WIDE_FN
@@ -206,18 +236,34 @@ ROWS_WIDE_FN void DrawRows(const ImageRowsArgs& a) {
 // the noise at 1280 x 960, 3 % slower at 640 x 480), and storing whole
 // blocks in place of their pixels that are not transparent (the same).
 bool BlendImageRows(const ImageRowsArgs& a) {
-  if (!EnabledFlag() || !CpuHasAvx512Bw() || !render_simd::Enabled()) return false;
-  if (a.op != render_simd::kOpLerp || a.dstAlpha || a.n <= 0 || a.rows <= 0) return false;
+  const int form = a.rows > 0 ? FormOf(a) : -1;
+  if (form < 0) return false;
   using Draw = void (*)(const ImageRowsArgs&);
-  // [alpha weights][param 255][brightness or inversion]
-  static constexpr Draw kDraws[2][2][2] = {
-      {{DrawRows<false, false, false>, DrawRows<false, false, true>},
-       {DrawRows<false, true, false>, DrawRows<false, true, true>}},
-      {{DrawRows<true, false, false>, DrawRows<true, false, true>},
-       {DrawRows<true, true, false>, DrawRows<true, true, true>}},
+  static constexpr Draw kDraws[8] = {
+      DrawRows<false, false, false>, DrawRows<false, false, true>, DrawRows<false, true, false>,
+      DrawRows<false, true, true>,   DrawRows<true, false, false>, DrawRows<true, false, true>,
+      DrawRows<true, true, false>,   DrawRows<true, true, true>,
   };
-  const bool bright = a.bright != 0x00FFFFFFu || a.invert != 0;
-  kDraws[a.alphaWeights ? 1 : 0][a.param == 255 ? 1 : 0][bright ? 1 : 0](a);
+  kDraws[form](a);
+  return true;
+}
+
+// One core, bench_map_frame BM_HeavyFrame/2 (1280 x 960, where every tile,
+// sprite and picture is drawn enlarged), medians of 7 runs interleaved, load
+// 1.4-2.3: one call a run (49 000 a frame, each paying the dispatch and the
+// kernel's set-up) 8.5 ms; one call a draw 8.0 ms; with the next run's source
+// row prefetched 7.6 ms. /1 2.0 -> 1.96 ms; BM_MapFrame/2 3.1-3.5 -> 2.8 ms
+// (load 3-6); bench_render BM_NearestStretch2x (one draw) unchanged.
+bool BlendSampledRuns(const ImageRowsArgs& a, const SourceRun* runs, int count) {
+  const int form = a.columns && count > 0 ? FormOf(a) : -1;
+  if (form < 0) return false;
+  using Draw = void (*)(const ImageRowsArgs&, const SourceRun*, int);
+  static constexpr Draw kDraws[8] = {
+      DrawRuns<false, false, false>, DrawRuns<false, false, true>, DrawRuns<false, true, false>,
+      DrawRuns<false, true, true>,   DrawRuns<true, false, false>, DrawRuns<true, false, true>,
+      DrawRuns<true, true, false>,   DrawRuns<true, true, true>,
+  };
+  kDraws[form](a, runs, count);
   return true;
 }
 
@@ -226,6 +272,7 @@ void SetEnabled(bool on) { EnabledFlag() = on; }
 #else  // no AVX-512 form on this machine
 
 bool BlendImageRows(const render_simd::ImageRowsArgs&) { return false; }
+bool BlendSampledRuns(const render_simd::ImageRowsArgs&, const SourceRun*, int) { return false; }
 void SetEnabled(bool) {}
 
 #endif

@@ -15,6 +15,20 @@ namespace image_rows_wide {
 // caller then takes the AVX2 kernel.
 bool BlendImageRows(const render_simd::ImageRowsArgs& a);
 
+// One source row of an upright sampled draw and the number of target rows
+// in a row that show it.
+struct SourceRun {
+  const uint32_t* src;
+  int rows;
+};
+
+// A whole sampled draw in one call: the runs one after another from a.dst,
+// each drawn as BlendImageRows would draw a.columns of its source row onto
+// its rows (a.src, a.srcStride and a.rows are not used), the next run's
+// source row read ahead while one is drawn. Takes the draws BlendImageRows
+// takes; false, having drawn nothing, for the others.
+bool BlendSampledRuns(const render_simd::ImageRowsArgs& a, const SourceRun* runs, int count);
+
 // Switches this form off (or back on where the processor has it), so tests
 // can compare it with the AVX2 kernel. ResetKitDrawing does not touch it.
 void SetEnabled(bool on);
