@@ -18,17 +18,25 @@
 
 namespace {
 
-enum MappedForm { kMappedScalar, kMappedAvx2, kMappedWide };
+// The AVX-512 form twice: bilinear draws through byte permutes, then through 16-bit words.
+enum MappedForm { kMappedScalar, kMappedAvx2, kMappedWide, kMappedWideWords };
 
 void UseMappedForm(MappedForm form) {
   render_simd::SetEnabled(form != kMappedScalar);
-  mapped_wide::SetEnabled(form == kMappedWide);
+  mapped_wide::SetEnabled(form == kMappedWide || form == kMappedWideWords);
+  mapped_wide::SetBilinearForm(form == kMappedWideWords ? mapped_wide::BilinearForm::kWords
+                                                        : mapped_wide::BilinearForm::kPermutes);
+}
+
+const char* FormName(MappedForm form) {
+  return form == kMappedWideWords ? ", AVX-512 words" : form == kMappedWide ? ", AVX-512" : ", AVX2";
 }
 
 // Every form back on when a test ends, however it ends.
 struct MappedFormsAfterwards {
   ~MappedFormsAfterwards() {
     UseMappedForm(kMappedWide);
+    mapped_wide::SetBilinearForm(mapped_wide::BilinearForm::kAuto);
     ResetKitDrawing();
   }
 };
@@ -121,12 +129,13 @@ TEST(MappedDraws, MatchTheScalarPathInEveryBlendForm) {
     for (bool bilinear : {false, true})
       for (const Map& m : maps) {
         const std::vector<uint32_t> scalar = DrawMappedScene(f, bilinear, m.scaleX, m.scaleY, m.angle, kMappedScalar);
-        for (MappedForm form : {kMappedAvx2, kMappedWide}) {
+        for (MappedForm form : {kMappedAvx2, kMappedWide, kMappedWideWords}) {
+          if (form == kMappedWideWords && !bilinear) continue;
           const std::vector<uint32_t> vector = DrawMappedScene(f, bilinear, m.scaleX, m.scaleY, m.angle, form);
           for (size_t i = 0; i < scalar.size(); ++i)
             if (scalar[i] != vector[i]) {
               ADD_FAILURE() << f.what << (bilinear ? ", bilinear" : ", nearest") << ", scale " << m.scaleX << " x "
-                            << m.scaleY << ", angle " << m.angle << (form == kMappedWide ? ", AVX-512" : ", AVX2")
+                            << m.scaleY << ", angle " << m.angle << FormName(form)
                             << ": pixel (" << i % kMappedW << ", " << i / kMappedW << ") scalar " << std::hex
                             << scalar[i] << " vector " << vector[i];
               break;
@@ -185,9 +194,10 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
           a.dU = st.dU;
           a.dV = st.dV;
           ASSERT_TRUE(render_simd::CanBlendMapped(a));
-          std::vector<uint32_t> target[2];
-          for (MappedForm form : {kMappedAvx2, kMappedWide}) {
-            std::vector<uint32_t>& t = target[form == kMappedWide];
+          std::vector<uint32_t> target[3];
+          for (MappedForm form : {kMappedAvx2, kMappedWide, kMappedWideWords}) {
+            if (form == kMappedWideWords && !bilinear) continue;
+            std::vector<uint32_t>& t = target[form == kMappedAvx2 ? 0 : form == kMappedWide ? 1 : 2];
             t.resize(static_cast<size_t>(kRowPixels) * lengths.size() * 5);
             uint32_t tseed = 23;
             for (uint32_t& p : t) p = c.dstAlpha ? Next(&tseed) : (Next(&tseed) | 0xFF000000u);
@@ -196,7 +206,7 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
               for (int k = 0; k < 5; ++k)
                 segs.push_back({t.data() + (l * 5 + k) * kRowPixels + 7, starts[k][0], starts[k][1], lengths[l]});
             UseMappedForm(form);
-            if (form == kMappedWide) {
+            if (form != kMappedAvx2) {
               const bool took = mapped_wide::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
               EXPECT_EQ(took, bilinear ? CpuHasAvx512Vbmi() && CpuHasAvx512Vnni() : CpuHasAvx512Bw());
               if (!took) render_simd::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
@@ -205,16 +215,17 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
               render_simd::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
             }
           }
-          for (size_t i = 0; i < target[0].size(); ++i)
-            if (target[0][i] != target[1][i]) {
-              const int row = static_cast<int>(i / kRowPixels);
-              ADD_FAILURE() << W << " x " << H << " image, op " << c.op << (bilinear ? " bilinear" : " nearest")
-                            << " step " << st.dU << ", " << st.dV << ": segment of " << lengths[row / 5]
-                            << " pixels from start " << row % 5
-                            << ", pixel " << static_cast<int>(i % kRowPixels) - 7 << ": AVX2 " << std::hex
-                            << target[0][i] << " AVX-512 " << target[1][i];
-              break;
-            }
+          for (int k = 1; k < (bilinear ? 3 : 2); ++k)
+            for (size_t i = 0; i < target[0].size(); ++i)
+              if (target[0][i] != target[k][i]) {
+                const int row = static_cast<int>(i / kRowPixels);
+                ADD_FAILURE() << W << " x " << H << " image, op " << c.op << (bilinear ? " bilinear" : " nearest")
+                              << " step " << st.dU << ", " << st.dV << ": segment of " << lengths[row / 5]
+                              << " pixels from start " << row % 5 << ", pixel "
+                              << static_cast<int>(i % kRowPixels) - 7 << ": AVX2 " << std::hex << target[0][i]
+                              << (k == 1 ? " AVX-512 " : " AVX-512 words ") << target[k][i];
+                break;
+              }
         }
   }
   if (CpuHasAvx512Bw()) {

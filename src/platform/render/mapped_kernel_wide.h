@@ -49,6 +49,12 @@ void MixAcross(const ColumnBlock* blocks, int count, const uint32_t* row, uint32
 bool BlendMixedRows(const render_simd::MappedArgs& a, const uint32_t* top, const uint32_t* bottom, uint32_t frac,
                     uint32_t* dst, std::ptrdiff_t dstStride, int n, int rows);
 
+// Bilinear draws in this form take one of two kernels of the same results:
+// byte permutes of two tables, or 16-bit words where those permutes are
+// slow (kAuto: as the processor suits). Tests set each in turn.
+enum class BilinearForm { kAuto, kPermutes, kWords };
+void SetBilinearForm(BilinearForm form);
+
 // Switches this form off (or back on where the processor has it), so tests
 // can compare it with the AVX2 kernel. ResetKitDrawing does not touch it.
 void SetEnabled(bool on);
