@@ -486,6 +486,22 @@ BILINEAR_WIDE_INLINE void PutWide(const Block& block, uint32_t* dst, __m512i s, 
 // texel pairs are then one 64-bit gather. A weight of 256 (a pixel right of
 // or below the last texel pair, which reads the pair's second texel alone)
 // is 32767: ((q − p) 32767 + 2^14) >> 15 is q − p for |q − p| < 256.
+// Measured on an 8-core Xeon (AVX-512 with VBMI and VNNI, 2 MB second-level
+// cache per core), one core, medians of 5, interleaved with the permute
+// form: the rotated bilinear frame of bench_pictures (bilinear:1) 14.1,
+// 14.3, 14.4 -> 11.4, 11.0, 11.3 ms at load 2-3, 16.7, 13.8, 14.3 -> 11.1,
+// 11.3, 11.2 ms at load 6; BM_BilinearRotatedQuad/640/480 287 -> 219 us.
+// There the frame's kernel cost what it costs on one image in the caches
+// (1.69 ns a pixel, a 160 x 160 image turned 0.5 rad at zoom 1.25 onto
+// 640 x 480): it waits on the shuffle port and on its own chains, not on
+// memory. Single instructions, 24 of one kind beside a chain of multiplies:
+// vpermt2b and vpermt2w 2 cycles each, vpermb, vpermw, vpshufb, vpunpcklbw,
+// vpackuswb, vpmulhrsw and vpdpwssd 1, vpgatherdq 3.4. The words alone
+// measured 1.63 ns a pixel; fetching each block's texels while the one
+// before it blends made 1.23 (two blocks ahead 1.30). No gain: a 64-bit
+// gather of the pairs in the permute form (1.67 against 1.71), a test per
+// block so that only a segment's end blocks clamp (1.27-1.33 against
+// 1.23-1.32), vpmaddwd for the texel index in place of vpmulld (noise).
 struct WordBilinear {
   const uint32_t* pixels;
   const uint32_t* nextRow;
