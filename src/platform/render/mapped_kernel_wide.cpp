@@ -6,7 +6,8 @@
 // segment read only texels inside the image), mask registers test for transparent
 // and opaque blocks, and one ternary-logic step joins the channel halves
 // with the alpha. Bilinear (WideBilinear): every mix a dot product, with
-// byte permutes between the steps (VNNI and VBMI beside the above). Upright
+// byte permutes between the steps (VNNI and VBMI beside the above), or,
+// where those permutes are slow, in 16-bit words (WordBilinear). Upright
 // bilinear draws (MixAcross, BlendMixedRows) reuse the blend blocks.
 #include "platform/render/mapped_kernel_wide.h"
 
@@ -627,7 +628,6 @@ struct WordBilinear {
 // WideChannelLerp's blend from the two sets' words: the target unpacked into
 // words in lane, each channel's WideLerp, packed back.
 struct WordChannelLerp {
-  static constexpr bool kWords = true;
   __m512i wc, alphaPick, alpha, spread[2];
   BILINEAR_WIDE_FN explicit WordChannelLerp(uint32_t wconst)
       : wc(_mm512_set1_epi16(static_cast<short>(wconst))),
@@ -655,6 +655,7 @@ struct WordChannelLerp {
   }
 };
 
+// Blocks that blend from the two sets' words; the others take the packed pixels.
 template <class Block>
 struct IsWordBlock {
   static constexpr bool value = false;
