@@ -4,9 +4,12 @@
 //   BM_PictureFrame            rotated; bilinear:0 samples nearest (the
 //                              pictures ask for it), bilinear:1 bilinear (the
 //                              game's smoothing switch on, as the frame sets it);
-//                              "gather" tells the nearest fetch the kernel chose
-//   BM_PictureFrameNearestFetch  rotated, nearest, with each fetch of the
-//                              AVX-512 kernel: loads (gather:0) and gather
+//                              "gather" and "words" tell the forms the AVX-512
+//                              kernel chose (nearest fetch, bilinear mixes)
+//   BM_PictureFrameWideForms   rotated, with each form of the AVX-512 kernel:
+//                              texels loaded one by one and bilinear mixes by
+//                              byte permutes (gathered:0), or texels gathered
+//                              and bilinear mixes in 16-bit words (gathered:1)
 //   BM_PictureFrameAvx2        rotated, nearest and bilinear, the AVX-512
 //                              kernels switched off: the AVX2 kernel they
 //                              stand in front of
@@ -132,15 +135,22 @@ void PictureFrame(benchmark::State& st, bool rotated, bool bilinear) {
 void BM_PictureFrame(benchmark::State& st) {
   PictureFrame(st, true, st.range(0) != 0);
   st.counters["gather"] = mapped_wide::NearestFetch() == mapped_wide::TexelFetch::kGather;
+  st.counters["words"] = mapped_wide::BilinearFormInUse() == mapped_wide::BilinearForm::kWords;
 }
 BENCHMARK(BM_PictureFrame)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
 
-void BM_PictureFrameNearestFetch(benchmark::State& st) {
-  mapped_wide::SetNearestFetch(st.range(0) != 0 ? mapped_wide::TexelFetch::kGather : mapped_wide::TexelFetch::kLoads);
-  PictureFrame(st, true, false);
+void BM_PictureFrameWideForms(benchmark::State& st) {
+  const bool gathered = st.range(1) != 0;
+  mapped_wide::SetNearestFetch(gathered ? mapped_wide::TexelFetch::kGather : mapped_wide::TexelFetch::kLoads);
+  mapped_wide::SetBilinearForm(gathered ? mapped_wide::BilinearForm::kWords : mapped_wide::BilinearForm::kPermutes);
+  PictureFrame(st, true, st.range(0) != 0);
   mapped_wide::SetNearestFetch(mapped_wide::TexelFetch::kMeasured);
+  mapped_wide::SetBilinearForm(mapped_wide::BilinearForm::kMeasured);
 }
-BENCHMARK(BM_PictureFrameNearestFetch)->Arg(0)->Arg(1)->ArgNames({"gather"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PictureFrameWideForms)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"bilinear", "gathered"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PictureFrameAvx2(benchmark::State& st) {
   mapped_wide::SetEnabled(false);

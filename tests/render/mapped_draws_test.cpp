@@ -18,15 +18,17 @@
 
 namespace {
 
-// The AVX-512 kernel fetches nearest texels by loads or by a gather, whichever
-// the processor runs faster: both forms are tried here.
+// The AVX-512 kernel has two forms, each taken where the processor runs it
+// faster: texels loaded one by one (nearest) and mixed through byte permutes
+// (bilinear), or gathered, the bilinear mixes in 16-bit words. Both are tried here.
 enum MappedForm { kMappedScalar, kMappedAvx2, kMappedWide, kMappedWideGathered };
 
 void UseMappedForm(MappedForm form) {
   render_simd::SetEnabled(form != kMappedScalar);
   mapped_wide::SetEnabled(form >= kMappedWide);
-  mapped_wide::SetNearestFetch(form == kMappedWideGathered ? mapped_wide::TexelFetch::kGather
-                                                           : mapped_wide::TexelFetch::kLoads);
+  const bool gathered = form == kMappedWideGathered;
+  mapped_wide::SetNearestFetch(gathered ? mapped_wide::TexelFetch::kGather : mapped_wide::TexelFetch::kLoads);
+  mapped_wide::SetBilinearForm(gathered ? mapped_wide::BilinearForm::kWords : mapped_wide::BilinearForm::kPermutes);
 }
 
 const char* FormName(MappedForm form) {
@@ -34,7 +36,7 @@ const char* FormName(MappedForm form) {
     case kMappedScalar: return "scalar";
     case kMappedAvx2: return "AVX2";
     case kMappedWide: return "AVX-512";
-    case kMappedWideGathered: return "AVX-512 gathering";
+    case kMappedWideGathered: return "AVX-512 gathering, in words";
   }
   return "?";
 }
@@ -44,6 +46,7 @@ struct MappedFormsAfterwards {
   ~MappedFormsAfterwards() {
     UseMappedForm(kMappedWide);
     mapped_wide::SetNearestFetch(mapped_wide::TexelFetch::kMeasured);
+    mapped_wide::SetBilinearForm(mapped_wide::BilinearForm::kMeasured);
     ResetKitDrawing();
   }
 };

@@ -5,9 +5,12 @@
 // and stores touch only the segment's own pixels, and its lanes beyond the
 // segment read only texels inside the image), mask registers test for transparent
 // and opaque blocks, and one ternary-logic step joins the channel halves
-// with the alpha. Bilinear (WideBilinear): every mix a dot product, with
-// byte permutes between the steps (VNNI and VBMI beside the above). Upright
-// bilinear draws (MixAcross, BlendMixedRows) reuse the blend blocks.
+// with the alpha; texels come from loads or a gather (GatheredRun). Bilinear
+// (WideBilinear): every mix a dot product, with byte permutes between the
+// steps (VNNI and VBMI beside the above), or in 16-bit words from gathered
+// texel pairs (WordBilinear). Of each pair of forms the one this processor
+// runs faster is timed and kept (ClearlyFaster). Upright bilinear draws
+// (MixAcross, BlendMixedRows) reuse the blend blocks.
 #include "platform/render/mapped_kernel_wide.h"
 
 #include <algorithm>
@@ -49,6 +52,25 @@ bool& WideMappedFlag() {
 TexelFetch& RequestedFetch() {
   static TexelFetch fetch = TexelFetch::kMeasured;
   return fetch;
+}
+
+// Whether `first` runs clearly (10 %) faster than `second`, two ways of doing
+// the same work: each timed in turns, the best of nine runs of each kept.
+// The kernels' forms whose balance differs from processor to processor are
+// chosen this way, once a process, on small work in the caches.
+template <class First, class Second>
+bool ClearlyFaster(First first, Second second) {
+  auto timed = [](auto& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::steady_clock::now() - start;
+  };
+  auto firstBest = std::chrono::steady_clock::duration::max(), secondBest = firstBest;
+  for (int r = 0; r < 9; ++r) {
+    firstBest = std::min(firstBest, timed(first));
+    secondBest = std::min(secondBest, timed(second));
+  }
+  return firstBest * 10 < secondBest * 9;
 }
 
 MAPPED_WIDE_INLINE __m512i WideDiv255(__m512i t128) { return _mm512_mulhi_epu16(t128, _mm512_set1_epi16(257)); }
@@ -439,19 +461,17 @@ MAPPED_WIDE_INLINE void LoadedRun(const WideSampler& sample, const MappedSegment
   }
 }
 
-// Times the two fetches of sixteen texels over an image in the first-level
-// cache, in turns, and tells whether the gather is clearly the faster: which
-// one is depends on the processor (see BlendMapped), and its own gather
-// throughput is what decides. About 0.1 ms, once a process.
+// Whether a gather fetches sixteen texels clearly faster than sixteen loads
+// here, over an image in the first-level cache: which one is depends on the
+// processor (see BlendMapped). About 0.1 ms.
 MAPPED_WIDE_FN bool GatherMeasuredFaster() {
-  constexpr int kSide = 64, kBlocks = 64, kPasses = 16, kRounds = 9;
+  constexpr int kSide = 64, kBlocks = 64, kPasses = 16;
   std::vector<uint32_t> image(kSide * kSide);
   alignas(64) uint32_t at[kBlocks * 16];
   uint32_t seed = 1;
   for (uint32_t& p : image) p = seed = seed * 1103515245u + 12345u;
   for (uint32_t& i : at) i = (seed = seed * 1103515245u + 12345u) >> 20;
-  auto time = [&](bool gather) MAPPED_WIDE_LAMBDA {
-    const auto start = std::chrono::steady_clock::now();
+  auto fetches = [&](bool gather) MAPPED_WIDE_LAMBDA {
     __m512i sum = _mm512_setzero_si512();
     for (int pass = 0; pass < kPasses; ++pass)
       for (int b = 0; b < kBlocks; ++b) {
@@ -461,14 +481,8 @@ MAPPED_WIDE_FN bool GatherMeasuredFaster() {
         sum = _mm512_xor_si512(sum, t);
       }
     asm volatile("" : : "v"(sum));
-    return std::chrono::steady_clock::now() - start;
   };
-  auto gatherBest = std::chrono::steady_clock::duration::max(), loadsBest = gatherBest;
-  for (int r = 0; r < kRounds; ++r) {
-    gatherBest = std::min(gatherBest, time(true));
-    loadsBest = std::min(loadsBest, time(false));
-  }
-  return gatherBest * 10 < loadsBest * 9;
+  return ClearlyFaster([&]() MAPPED_WIDE_FN { fetches(true); }, [&]() MAPPED_WIDE_FN { fetches(false); });
 }
 
 TexelFetch ChosenFetch() {
@@ -530,18 +544,243 @@ struct WideChannelLerp {
   }
 };
 
-// The block of pixels at dst from the source pixels s, the pixels of `live` only.
+// Bilinear sampling in 16-bit words, for processors where a two-table byte
+// permute (vpermt2b) is three micro-ops, two on the one shuffle port, as on
+// Intel's cores with AVX-512: WideBilinear spends seventeen of them a block.
+// Here the texels of eight pixels are one register of 16-bit words (each
+// pixel's four channels side by side) taken from the loaded texel pairs by
+// one in-lane byte shuffle for the left texels and one for the right; a mix
+// p + ((q − p) f + 128) >> 8 is a vpmulhrsw at f × 128 between a subtract
+// and an add (WideMixTexels explains the identity), every channel of the
+// eight pixels at once. The sixteen pixels of a block go in two sets,
+// 4k, 4k + 1 (lo) and 4k + 2, 4k + 3 (hi), so that the two sets' words pack
+// into pixels, and the target unpacks into words, within 128-bit lanes. The
+// positions are kept in that order (the lo set in lanes 0..7): each set's
+// texel pairs are then one 64-bit gather. A weight of 256 (a pixel right of
+// or below the last texel pair, which reads the pair's second texel alone)
+// is 32767: ((q − p) 32767 + 2^14) >> 15 is q − p for |q − p| < 256.
+// Measured on an 8-core Xeon (AVX-512 with VBMI and VNNI, 2 MB second-level
+// cache per core), one core, medians of 5, interleaved with the permute
+// form: the rotated bilinear frame of bench_pictures (bilinear:1) 14.1,
+// 14.3, 14.4 -> 11.4, 11.0, 11.3 ms at load 2-3, 16.7, 13.8, 14.3 -> 11.1,
+// 11.3, 11.2 ms at load 6; BM_BilinearRotatedQuad/640/480 287 -> 219 us.
+// There the frame's kernel cost what it costs on one image in the caches
+// (1.69 ns a pixel, a 160 x 160 image turned 0.5 rad at zoom 1.25 onto
+// 640 x 480): it waits on the shuffle port and on its own chains, not on
+// memory. Single instructions, 24 of one kind beside a chain of multiplies:
+// vpermt2b and vpermt2w 2 cycles each, vpermb, vpermw, vpshufb, vpunpcklbw,
+// vpackuswb, vpmulhrsw and vpdpwssd 1, vpgatherdq 3.4. The words alone
+// measured 1.63 ns a pixel; fetching each block's texels while the one
+// before it blends made 1.23 (two blocks ahead 1.30). No gain: a 64-bit
+// gather of the pairs in the permute form (1.67 against 1.71), a test per
+// block so that only a segment's end blocks clamp (1.27-1.33 against
+// 1.23-1.32), vpmaddwd for the texel index in place of vpmulld (noise).
+struct WordBilinear {
+  const uint32_t* pixels;
+  const uint32_t* nextRow;
+  __m512i laneU, laneV, stepU, stepV, stride, xLim, yLim, order, fracMask, full;
+  // Word permutes of the weights into each set's words (spread[0] lo, [1] hi),
+  // byte shuffles of the texel pairs into left and right texel words.
+  __m512i spread[2], left, right;
+  int32_t dU, dV;
+  int W, H;
+  BILINEAR_WIDE_FN explicit WordBilinear(const MappedArgs& a)
+      : pixels(a.pixels),
+        nextRow(a.pixels + a.stride),
+        laneU(_mm512_mullo_epi32(Order(), _mm512_set1_epi32(a.dU))),
+        laneV(_mm512_mullo_epi32(Order(), _mm512_set1_epi32(a.dV))),
+        stepU(_mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(a.dU) * 16u))),
+        stepV(_mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(a.dV) * 16u))),
+        stride(_mm512_set1_epi32(a.stride)),
+        xLim(_mm512_set1_epi32(a.W - 2)),
+        yLim(_mm512_set1_epi32(a.H - 2)),
+        order(Order()),
+        fracMask(_mm512_set1_epi32(0x7F80)),
+        full(_mm512_set1_epi32(32767)),
+        spread{Spread(0), Spread(8)},
+        left(TexelWords(0)),
+        right(TexelWords(4)),
+        dU(a.dU),
+        dV(a.dV),
+        W(a.W),
+        H(a.H) {}
+
+  // The pixel of each lane: the lo set, then the hi set.
+  static BILINEAR_WIDE_INLINE __m512i Order() {
+    return _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  }
+  // Word j of a set from the low word of lane first + j / 4.
+  static BILINEAR_WIDE_FN __m512i Spread(int first) {
+    alignas(64) uint16_t idx[32];
+    for (int j = 0; j < 32; ++j) idx[j] = static_cast<uint16_t>(2 * (first + j / 4));
+    return _mm512_load_si512(idx);
+  }
+  // In each 128-bit lane (two texel pairs), the texel at byte `at` of each
+  // pair as four words: bytes at..at + 3 and 8 + at..8 + at + 3, zero-extended.
+  static BILINEAR_WIDE_FN __m512i TexelWords(int at) {
+    alignas(64) uint8_t idx[64];
+    for (int k = 0; k < 64; ++k) {
+      const int w = (k % 16) / 2;
+      idx[k] = k % 2 ? 0x80 : static_cast<uint8_t>(at + (w < 4 ? w : w + 4));
+    }
+    return _mm512_load_si512(idx);
+  }
+
+  bool Inside(int32_t u, int32_t v, int n) const {
+    const int64_t ue = u + int64_t{n - 1} * dU, ve = v + int64_t{n - 1} * dV;
+    auto in = [](int64_t p, int64_t hi) { return (p >> 16) >= 0 && (p >> 16) <= hi; };
+    return in(u, W - 2) && in(ue, W - 2) && in(v, H - 2) && in(ve, H - 2);
+  }
+
+  BILINEAR_WIDE_INLINE void Start(int32_t u, int32_t v, __m512i* uv, __m512i* vv) const {
+    *uv = _mm512_add_epi32(_mm512_set1_epi32(u), laneU);
+    *vv = _mm512_add_epi32(_mm512_set1_epi32(v), laneV);
+  }
+
+  // The lanes whose pixels are among the first `left` of the block.
+  BILINEAR_WIDE_INLINE __mmask16 Live(int left) const {
+    return left >= 16 ? 0xFFFF : _mm512_cmplt_epi32_mask(order, _mm512_set1_epi32(left));
+  }
+
+  // As WideBilinear::Clamp, the weights f × 128 (0 left of the image, 32767 right of it).
+  BILINEAR_WIDE_INLINE __m512i Clamp(__m512i p, __m512i lim, __m512i* w) const {
+    const __m512i zero = _mm512_setzero_si512();
+    *w = _mm512_mask_mov_epi32(*w, _mm512_cmplt_epi32_mask(p, zero), zero);
+    *w = _mm512_mask_mov_epi32(*w, _mm512_cmpgt_epi32_mask(p, lim), full);
+    return _mm512_min_epi32(_mm512_max_epi32(p, zero), lim);
+  }
+
+  // The index of each lane's top left texel to at[], its weights f × 128 to *wx, *wy.
+  template <bool CLAMP>
+  BILINEAR_WIDE_INLINE void Place(__m512i uv, __m512i vv, __mmask16 live, uint32_t* at, __m512i* wx, __m512i* wy) const {
+    __m512i wu = _mm512_and_si512(_mm512_srli_epi32(uv, 1), fracMask);
+    __m512i wv = _mm512_and_si512(_mm512_srli_epi32(vv, 1), fracMask);
+    __m512i ux = _mm512_srai_epi32(uv, 16), vy = _mm512_srai_epi32(vv, 16);
+    if constexpr (CLAMP) {
+      ux = Clamp(ux, xLim, &wu);
+      vy = Clamp(vy, yLim, &wv);
+    }
+    const __m512i idx = _mm512_add_epi32(_mm512_mullo_epi32(vy, stride), ux);
+    _mm512_store_si512(at, CLAMP ? idx : WideSampler::LiveOnly(idx, live));
+    *wx = wu;
+    *wy = wv;
+  }
+
+  // One row's texels of a set mixed across at the weights w.
+  BILINEAR_WIDE_INLINE __m512i Across(__m512i pairs, __m512i w) const {
+    const __m512i p = _mm512_shuffle_epi8(pairs, left), q = _mm512_shuffle_epi8(pairs, right);
+    return _mm512_add_epi16(p, _mm512_mulhrs_epi16(_mm512_sub_epi16(q, p), w));
+  }
+
+  // The texel pairs of a block's two sets in both rows: the lo set's top
+  // and bottom row in t[0], t[1], the hi set's in t[2], t[3].
+  struct Pairs {
+    __m512i t[4];
+  };
+  BILINEAR_WIDE_INLINE void Fetch(const uint32_t* at, Pairs* p) const {
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+      const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(at + 8 * k));
+      p->t[2 * k] = _mm512_i32gather_epi64(idx, reinterpret_cast<const long long*>(pixels), 4);
+      p->t[2 * k + 1] = _mm512_i32gather_epi64(idx, reinterpret_cast<const long long*>(nextRow), 4);
+    }
+  }
+
+  // The source pixels of a block as words from its texel pairs and weights: the lo set to s[0], the hi set to s[1].
+  BILINEAR_WIDE_INLINE void Mix(const Pairs& p, __m512i wx, __m512i wy, __m512i (&s)[2]) const {
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+      const __m512i fx = _mm512_permutexvar_epi16(spread[k], wx), fy = _mm512_permutexvar_epi16(spread[k], wy);
+      const __m512i h0 = Across(p.t[2 * k], fx), h1 = Across(p.t[2 * k + 1], fx);
+      s[k] = _mm512_add_epi16(h0, _mm512_mulhrs_epi16(_mm512_sub_epi16(h1, h0), fy));
+    }
+  }
+};
+
+// WideChannelLerp's blend from the two sets' words: the target unpacked into
+// words in lane, each channel's WideLerp, packed back.
+struct WordChannelLerp {
+  __m512i wc, alphaPick, alpha, spread[2];
+  BILINEAR_WIDE_FN explicit WordChannelLerp(uint32_t wconst)
+      : wc(_mm512_set1_epi16(static_cast<short>(wconst))),
+        alphaPick(WideBytePick(3)),
+        alpha(_mm512_set1_epi32(static_cast<int>(0xFF000000u))),
+        spread{Spread(0), Spread(8)} {}
+
+  // In each 128-bit lane, the low word of 32-bit lane `first` / 4 and the next, four times each.
+  static BILINEAR_WIDE_FN __m512i Spread(int first) {
+    alignas(64) uint8_t idx[64];
+    for (int k = 0; k < 64; ++k) idx[k] = static_cast<uint8_t>(first + 4 * ((k % 16) / 8) + k % 2);
+    return _mm512_load_si512(idx);
+  }
+
+  BILINEAR_WIDE_INLINE void PutWords(uint32_t* dst, const __m512i (&s)[2], __m512i px, __mmask16 live) const {
+    if (_mm512_test_epi32_mask(px, alpha) == 0) return;
+    const __m512i d = live == 0xFFFF ? _mm512_loadu_si512(dst) : _mm512_maskz_loadu_epi32(live, dst);
+    const __m512i w = WideMul(_mm512_shuffle_epi8(px, alphaPick), wc);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lo = WideLerp(s[0], _mm512_unpacklo_epi8(d, zero), _mm512_shuffle_epi8(w, spread[0]));
+    const __m512i hi = WideLerp(s[1], _mm512_unpackhi_epi8(d, zero), _mm512_shuffle_epi8(w, spread[1]));
+    const __m512i out = _mm512_or_si512(_mm512_packus_epi16(lo, hi), alpha);
+    if (live == 0xFFFF) _mm512_storeu_si512(dst, out);
+    else _mm512_mask_storeu_epi32(dst, live, out);
+  }
+};
+
+// Blocks that blend from the two sets' words; the others take the packed pixels.
 template <class Block>
-BILINEAR_WIDE_INLINE void PutWide(const Block& block, uint32_t* dst, __m512i s, __mmask16 live) {
-  if (block.Keeps(s)) return;
-  if (live == 0xFFFF) {
-    _mm512_storeu_si512(dst, block.Mix(_mm512_loadu_si512(dst), s));
-  } else {
-    _mm512_mask_storeu_epi32(dst, live, block.Mix(_mm512_maskz_loadu_epi32(live, dst), s));
+struct IsWordBlock {
+  static constexpr bool value = false;
+};
+template <>
+struct IsWordBlock<WordChannelLerp> {
+  static constexpr bool value = true;
+};
+
+// BilinearRun for WordBilinear.
+template <bool CLAMP, class Block>
+BILINEAR_WIDE_INLINE void WordRun(const WordBilinear& sample, const MappedSegment& g, const Block& block) {
+  constexpr int kBlocks = 8;
+  alignas(64) uint32_t at[kBlocks * 16];
+  __m512i wx[kBlocks], wy[kBlocks];
+  uint32_t* dst = g.dst;
+  const int n = g.n;
+  __m512i uv, vv;
+  sample.Start(g.u, g.v, &uv, &vv);
+  for (int i = 0; i < n; i += kBlocks * 16) {
+    const int blocks = std::min(kBlocks, (n - i + 15) / 16);
+    for (int b = 0; b < blocks; ++b) {
+      sample.template Place<CLAMP>(uv, vv, CLAMP ? 0xFFFF : sample.Live(n - i - 16 * b), at + 16 * b, &wx[b], &wy[b]);
+      uv = _mm512_add_epi32(uv, sample.stepU);
+      vv = _mm512_add_epi32(vv, sample.stepV);
+    }
+    asm("" : "+m"(at));
+    // Each block's texels are fetched while the block before it is mixed and blended.
+    WordBilinear::Pairs next;
+    sample.Fetch(at, &next);
+    for (int b = 0; b < blocks; ++b) {
+      const WordBilinear::Pairs pairs = next;
+      if (b + 1 < blocks) sample.Fetch(at + 16 * (b + 1), &next);
+      __m512i s[2];
+      sample.Mix(pairs, wx[b], wy[b], s);
+      const __m512i px = _mm512_packus_epi16(s[0], s[1]);
+      if constexpr (IsWordBlock<Block>::value) block.PutWords(dst + i + 16 * b, s, px, LiveOf(n - i - 16 * b));
+      else PutBlock(block, dst + i + 16 * b, px, LiveOf(n - i - 16 * b));
+    }
   }
 }
 
-// WideRun for bilinear draws. The texel indices and weights of up to eight
+template <class Block>
+BILINEAR_WIDE_FN void WordSegments(const MappedArgs& a, const MappedSegment* segs, int count, const Block& block) {
+  const WordBilinear sample(a);
+  for (int k = 0; k < count; ++k) {
+    const MappedSegment& g = segs[k];
+    if (sample.Inside(g.u, g.v, g.n)) WordRun<false>(sample, g, block);
+    else WordRun<true>(sample, g, block);
+  }
+}
+
+// LoadedRun for bilinear draws. The texel indices and weights of up to eight
 // blocks are stored before the first block's texels are loaded: a load of
 // an index just stored waits on the store, which lengthened every block's
 // chain (the kernel alone on an image in the caches: 1.80 -> 1.40 ns a
@@ -556,11 +795,10 @@ BILINEAR_WIDE_INLINE void BilinearRun(const WideBilinear& sample, const MappedSe
   const int n = g.n;
   __m512i uv, vv;
   sample.Start(g.u, g.v, &uv, &vv);
-  auto liveOf = [](int left) { return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1); };
   for (int i = 0; i < n; i += kBlocks * 16) {
     const int blocks = std::min(kBlocks, (n - i + 15) / 16);
     for (int b = 0; b < blocks; ++b) {
-      sample.template Place<CLAMP>(uv, vv, liveOf(n - i - 16 * b), at + 16 * b, &wx[b], &wy[b]);
+      sample.template Place<CLAMP>(uv, vv, LiveOf(n - i - 16 * b), at + 16 * b, &wx[b], &wy[b]);
       uv = _mm512_add_epi32(uv, sample.stepU);
       vv = _mm512_add_epi32(vv, sample.stepV);
     }
@@ -572,8 +810,8 @@ BILINEAR_WIDE_INLINE void BilinearRun(const WideBilinear& sample, const MappedSe
       q.wy = wy[b];
       __m512i ch[4];
       sample.Channels(q, ch);
-      if constexpr (Block::kChannels) block.PutChannels(dst + i + 16 * b, ch, liveOf(n - i - 16 * b));
-      else PutWide(block, dst + i + 16 * b, sample.Pixels(ch), liveOf(n - i - 16 * b));
+      if constexpr (Block::kChannels) block.PutChannels(dst + i + 16 * b, ch, LiveOf(n - i - 16 * b));
+      else PutBlock(block, dst + i + 16 * b, sample.Pixels(ch), LiveOf(n - i - 16 * b));
     }
   }
 }
@@ -591,21 +829,70 @@ BILINEAR_WIDE_FN void BilinearSegments(const MappedArgs& a, const MappedSegment*
   }
 }
 
+// Which form bilinear draws take: SetBilinearForm's choice, else the faster
+// here (WordsMeasuredFaster). Intel's cores with AVX-512 (Ice Lake to
+// Granite Rapids) take three micro-ops for a vpermt2b, two of them on their
+// one 512-bit shuffle port; AMD's Zen 4, on which the permute form was
+// measured best, takes one.
+BilinearForm& BilinearFormFlag() {
+  static BilinearForm form = BilinearForm::kMeasured;
+  return form;
+}
+
+// Whether the words form draws clearly faster than the byte permutes here:
+// a 64 x 64 image turned and zoomed onto 32 segments of 48 pixels, in the
+// blend pictures take most. About 0.05 ms; on the Xeon of WordBilinear's
+// figures 1.63 against 2.70 us a run.
+BILINEAR_WIDE_FN bool WordsMeasuredFaster() {
+  constexpr int kSide = 64, kSegments = 32, kPixels = 48;
+  std::vector<uint32_t> image(kSide * kSide), target(kSegments * kPixels, 0xFF000000u);
+  uint32_t seed = 1;
+  for (uint32_t& p : image) p = (seed = seed * 1103515245u + 12345u) | 0x80000000u;
+  MappedArgs a;
+  a.param = 200;
+  a.pixels = image.data();
+  a.stride = a.W = a.H = kSide;
+  a.bilinear = true;
+  a.dU = 39322;  // 0.6 and 0.3 texels a pixel: every texel lies inside the image
+  a.dV = 19661;
+  MappedSegment segs[kSegments];
+  for (int k = 0; k < kSegments; ++k) segs[k] = {target.data() + k * kPixels, (4 + k % 8) << 16, (4 + k) << 16, kPixels};
+  return ClearlyFaster([&]() BILINEAR_WIDE_FN { WordSegments(a, segs, kSegments, WordChannelLerp(a.param)); },
+                       [&]() BILINEAR_WIDE_FN { BilinearSegments(a, segs, kSegments, WideChannelLerp(a.param)); });
+}
+
+bool BilinearWords() {
+  if (BilinearFormFlag() != BilinearForm::kMeasured) return BilinearFormFlag() == BilinearForm::kWords;
+  // The timing itself needs what bilinear draws in this form need.
+  if (!CpuHasAvx512Bw() || !CpuHasAvx512Vbmi() || !CpuHasAvx512Vnni()) return false;
+  static const bool measured = WordsMeasuredFaster();
+  return measured;
+}
+
+template <class Block>
+BILINEAR_WIDE_FN void BilinearDraw(const MappedArgs& a, const MappedSegment* segs, int count, const Block& block,
+                                   bool words) {
+  if (words) WordSegments(a, segs, count, block);
+  else BilinearSegments(a, segs, count, block);
+}
+
 template <int OP, bool DA, bool BR>
 BILINEAR_WIDE_FN void BlendBilinearWide(const MappedArgs& a, const MappedSegment* segs, int count) {
   const bool full = OP == render_simd::kOpLerp && a.param == 255;
+  const bool words = BilinearWords();
   if constexpr (OP == render_simd::kOpLerp && !DA && !BR) {
     if (!full && a.alphaWeights) {
-      BilinearSegments(a, segs, count, WideChannelLerp(a.param));
+      if (words) WordSegments(a, segs, count, WordChannelLerp(a.param));
+      else BilinearSegments(a, segs, count, WideChannelLerp(a.param));
       return;
     }
   }
   if (a.alphaWeights) {
-    if (full) BilinearSegments(a, segs, count, WideAlphaBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
-    else BilinearSegments(a, segs, count, WideAlphaBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+    if (full) BilinearDraw(a, segs, count, WideAlphaBlock<OP, DA, true, BR>(a.bright, a.invert, a.param), words);
+    else BilinearDraw(a, segs, count, WideAlphaBlock<OP, DA, false, BR>(a.bright, a.invert, a.param), words);
   } else {
-    if (full) BilinearSegments(a, segs, count, WideConstBlock<OP, DA, true, BR>(a.bright, a.invert, a.param));
-    else BilinearSegments(a, segs, count, WideConstBlock<OP, DA, false, BR>(a.bright, a.invert, a.param));
+    if (full) BilinearDraw(a, segs, count, WideConstBlock<OP, DA, true, BR>(a.bright, a.invert, a.param), words);
+    else BilinearDraw(a, segs, count, WideConstBlock<OP, DA, false, BR>(a.bright, a.invert, a.param), words);
   }
 }
 
@@ -797,6 +1084,9 @@ void SetEnabled(bool on) { WideMappedFlag() = on; }
 void SetNearestFetch(TexelFetch fetch) { RequestedFetch() = fetch; }
 
 TexelFetch NearestFetch() { return ChosenFetch(); }
+void SetBilinearForm(BilinearForm form) { BilinearFormFlag() = form; }
+
+BilinearForm BilinearFormInUse() { return BilinearWords() ? BilinearForm::kWords : BilinearForm::kPermutes; }
 
 bool Runs() { return WideMappedFlag() && CpuHasAvx512Bw() && render_simd::Enabled(); }
 
@@ -841,6 +1131,8 @@ bool BlendMixedRows(const render_simd::MappedArgs&, const uint32_t*, const uint3
 void SetEnabled(bool) {}
 void SetNearestFetch(TexelFetch) {}
 TexelFetch NearestFetch() { return TexelFetch::kLoads; }
+void SetBilinearForm(BilinearForm) {}
+BilinearForm BilinearFormInUse() { return BilinearForm::kPermutes; }
 
 #endif
 

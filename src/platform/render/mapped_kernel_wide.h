@@ -53,14 +53,19 @@ bool BlendMixedRows(const render_simd::MappedArgs& a, const uint32_t* top, const
 // can compare it with the AVX2 kernel. ResetKitDrawing does not touch it.
 void SetEnabled(bool on);
 
-// How the nearest kernel fetches each block's sixteen texels: sixteen loads
-// joined by shuffles, or one gather. Which is faster depends on the
-// processor, so unless told (kMeasured) the kernel times both once, on its
-// first draw, and keeps the faster. Tests and benchmarks name one to run
-// each; ResetKitDrawing does not touch it. The pixels are the same either way.
+// Two choices of this form whose speed depends on the processor (its
+// gathers and its byte permutes of two tables cost differently from one
+// family to another). Unless told (kMeasured), each is made once a process,
+// on the first draw that needs it, by timing both ways on a small draw in
+// the caches. The pixels are the same either way; tests name each in turn.
+// ResetKitDrawing does not touch them.
+// Nearest draws fetch a block's sixteen texels by sixteen loads joined by shuffles, or by one gather.
 enum class TexelFetch { kMeasured, kLoads, kGather };
 void SetNearestFetch(TexelFetch fetch);
-// The fetch the nearest kernel uses: kLoads or kGather (measured on the first call unless set).
-TexelFetch NearestFetch();
+TexelFetch NearestFetch();  // the fetch in use: kLoads or kGather
+// Bilinear draws mix through byte permutes, or in 16-bit words from gathered texel pairs.
+enum class BilinearForm { kMeasured, kPermutes, kWords };
+void SetBilinearForm(BilinearForm form);
+BilinearForm BilinearFormInUse();  // kPermutes or kWords
 
 }  // namespace mapped_wide
