@@ -5,11 +5,12 @@
 //                              pictures ask for it), bilinear:1 bilinear (the
 //                              game's smoothing switch on, as the frame sets it);
 //                              "gather" and "words" tell the forms the AVX-512
-//                              kernel chose (nearest fetch, bilinear mixes)
+//                              kernel chose (texel fetch, bilinear mixes)
 //   BM_PictureFrameWideForms   rotated, with each form of the AVX-512 kernel:
-//                              texels loaded one by one and bilinear mixes by
-//                              byte permutes (gathered:0), or texels gathered
-//                              and bilinear mixes in 16-bit words (gathered:1)
+//                              texels (bilinear: texel pairs) loaded one by
+//                              one (gathered:0) or gathered (gathered:1);
+//                              bilinear mixes by byte permutes (words:0) or in
+//                              16-bit words (words:1)
 //   BM_PictureFrameAvx2        rotated, nearest and bilinear, the AVX-512
 //                              kernels switched off: the AVX2 kernel they
 //                              stand in front of
@@ -134,22 +135,27 @@ void PictureFrame(benchmark::State& st, bool rotated, bool bilinear) {
 
 void BM_PictureFrame(benchmark::State& st) {
   PictureFrame(st, true, st.range(0) != 0);
-  st.counters["gather"] = mapped_wide::NearestFetch() == mapped_wide::TexelFetch::kGather;
+  st.counters["gather"] = mapped_wide::TexelFetchInUse() == mapped_wide::TexelFetch::kGather;
   st.counters["words"] = mapped_wide::BilinearFormInUse() == mapped_wide::BilinearForm::kWords;
 }
 BENCHMARK(BM_PictureFrame)->Arg(0)->Arg(1)->ArgNames({"bilinear"})->Unit(benchmark::kMicrosecond);
 
 void BM_PictureFrameWideForms(benchmark::State& st) {
-  const bool gathered = st.range(1) != 0;
-  mapped_wide::SetNearestFetch(gathered ? mapped_wide::TexelFetch::kGather : mapped_wide::TexelFetch::kLoads);
-  mapped_wide::SetBilinearForm(gathered ? mapped_wide::BilinearForm::kWords : mapped_wide::BilinearForm::kPermutes);
+  mapped_wide::SetTexelFetch(st.range(1) != 0 ? mapped_wide::TexelFetch::kGather : mapped_wide::TexelFetch::kLoads);
+  mapped_wide::SetBilinearForm(st.range(2) != 0 ? mapped_wide::BilinearForm::kWords
+                                                : mapped_wide::BilinearForm::kPermutes);
   PictureFrame(st, true, st.range(0) != 0);
-  mapped_wide::SetNearestFetch(mapped_wide::TexelFetch::kMeasured);
+  mapped_wide::SetTexelFetch(mapped_wide::TexelFetch::kMeasured);
   mapped_wide::SetBilinearForm(mapped_wide::BilinearForm::kMeasured);
 }
+// Nearest draws take no bilinear form; the permute form fetches by loads alone.
 BENCHMARK(BM_PictureFrameWideForms)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"bilinear", "gathered"})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->ArgNames({"bilinear", "gathered", "words"})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_PictureFrameAvx2(benchmark::State& st) {

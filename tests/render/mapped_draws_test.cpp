@@ -5,6 +5,7 @@
 // a band of it, so segments split at tile edges, rows shorter than eight
 // pixels at the image's corners and rows clipped at every target edge are
 // all crossed; sub-images must never be read beyond.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,17 +19,19 @@
 
 namespace {
 
-// The AVX-512 kernel has two forms, each taken where the processor runs it
-// faster: texels loaded one by one (nearest) and mixed through byte permutes
-// (bilinear), or gathered, the bilinear mixes in 16-bit words. Both are tried here.
-enum MappedForm { kMappedScalar, kMappedAvx2, kMappedWide, kMappedWideGathered };
+// The AVX-512 kernel's forms, each taken where the processor runs it
+// faster: texels loaded one by one or gathered; bilinear mixes through byte
+// permutes (texel pairs loaded) or in 16-bit words (texel pairs loaded or
+// gathered). Each combination is tried here.
+enum MappedForm { kMappedScalar, kMappedAvx2, kMappedWide, kMappedWideWords, kMappedWideGathered };
+constexpr MappedForm kVectorForms[] = {kMappedAvx2, kMappedWide, kMappedWideWords, kMappedWideGathered};
 
 void UseMappedForm(MappedForm form) {
   render_simd::SetEnabled(form != kMappedScalar);
   mapped_wide::SetEnabled(form >= kMappedWide);
-  const bool gathered = form == kMappedWideGathered;
-  mapped_wide::SetNearestFetch(gathered ? mapped_wide::TexelFetch::kGather : mapped_wide::TexelFetch::kLoads);
-  mapped_wide::SetBilinearForm(gathered ? mapped_wide::BilinearForm::kWords : mapped_wide::BilinearForm::kPermutes);
+  const bool gathered = form == kMappedWideGathered, words = form >= kMappedWideWords;
+  mapped_wide::SetTexelFetch(gathered ? mapped_wide::TexelFetch::kGather : mapped_wide::TexelFetch::kLoads);
+  mapped_wide::SetBilinearForm(words ? mapped_wide::BilinearForm::kWords : mapped_wide::BilinearForm::kPermutes);
 }
 
 const char* FormName(MappedForm form) {
@@ -36,6 +39,7 @@ const char* FormName(MappedForm form) {
     case kMappedScalar: return "scalar";
     case kMappedAvx2: return "AVX2";
     case kMappedWide: return "AVX-512";
+    case kMappedWideWords: return "AVX-512 in words";
     case kMappedWideGathered: return "AVX-512 gathering, in words";
   }
   return "?";
@@ -45,7 +49,7 @@ const char* FormName(MappedForm form) {
 struct MappedFormsAfterwards {
   ~MappedFormsAfterwards() {
     UseMappedForm(kMappedWide);
-    mapped_wide::SetNearestFetch(mapped_wide::TexelFetch::kMeasured);
+    mapped_wide::SetTexelFetch(mapped_wide::TexelFetch::kMeasured);
     mapped_wide::SetBilinearForm(mapped_wide::BilinearForm::kMeasured);
     ResetKitDrawing();
   }
@@ -139,7 +143,7 @@ TEST(MappedDraws, MatchTheScalarPathInEveryBlendForm) {
     for (bool bilinear : {false, true})
       for (const Map& m : maps) {
         const std::vector<uint32_t> scalar = DrawMappedScene(f, bilinear, m.scaleX, m.scaleY, m.angle, kMappedScalar);
-        for (MappedForm form : {kMappedAvx2, kMappedWide, kMappedWideGathered}) {
+        for (MappedForm form : kVectorForms) {
           const std::vector<uint32_t> vector = DrawMappedScene(f, bilinear, m.scaleX, m.scaleY, m.angle, form);
           for (size_t i = 0; i < scalar.size(); ++i)
             if (scalar[i] != vector[i]) {
@@ -203,8 +207,8 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
           a.dU = st.dU;
           a.dV = st.dV;
           ASSERT_TRUE(render_simd::CanBlendMapped(a));
-          std::vector<uint32_t> target[3];
-          for (MappedForm form : {kMappedAvx2, kMappedWide, kMappedWideGathered}) {
+          std::vector<uint32_t> target[std::size(kVectorForms)];
+          for (MappedForm form : kVectorForms) {
             std::vector<uint32_t>& t = target[form - kMappedAvx2];
             t.resize(static_cast<size_t>(kRowPixels) * lengths.size() * 5);
             uint32_t tseed = 23;
@@ -223,7 +227,7 @@ TEST(MappedDraws, WideKernelWritesWhatTheAvx2KernelWrites) {
               render_simd::BlendMapped(a, segs.data(), static_cast<int>(segs.size()));
             }
           }
-          for (int wide : {1, 2})
+          for (int wide : {1, 2, 3})
             for (size_t i = 0; i < target[0].size(); ++i)
               if (target[0][i] != target[wide][i]) {
                 const int row = static_cast<int>(i / kRowPixels);

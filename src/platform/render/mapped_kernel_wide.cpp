@@ -7,8 +7,8 @@
 // and opaque blocks, and one ternary-logic step joins the channel halves
 // with the alpha; texels come from loads or a gather (GatheredRun). Bilinear
 // (WideBilinear): every mix a dot product, with byte permutes between the
-// steps (VNNI and VBMI beside the above), or in 16-bit words from gathered
-// texel pairs (WordBilinear). Of each pair of forms the one this processor
+// steps (VNNI and VBMI beside the above), or in 16-bit words (WordBilinear)
+// from texel pairs fetched as nearest draws fetch their texels. Of each pair of forms the one this processor
 // runs faster is timed and kept (ClearlyFaster). Upright bilinear draws
 // (MixAcross, BlendMixedRows) reuse the blend blocks.
 #include "platform/render/mapped_kernel_wide.h"
@@ -48,7 +48,7 @@ bool& WideMappedFlag() {
   return on;
 }
 
-// The fetch SetNearestFetch asked for; kMeasured until a test asks.
+// The fetch SetTexelFetch asked for; kMeasured until a test asks.
 TexelFetch& RequestedFetch() {
   static TexelFetch fetch = TexelFetch::kMeasured;
   return fetch;
@@ -318,7 +318,8 @@ struct WideBilinear : WideSampler {
   // t[3]), eight bytes each in pixel order. Both rows' pairs of two pixels
   // are loaded together, so that only two indices are held at a time (with
   // all sixteen held, the compiler parked them in vector registers).
-  BILINEAR_WIDE_INLINE void LoadPairs(const uint32_t* at, __m512i (&t)[4]) const {
+  static BILINEAR_WIDE_INLINE void LoadPairs(const uint32_t* row, const uint32_t* below, const uint32_t* at,
+                                             __m512i (&t)[4]) {
     __m128i top[8], bottom[8];
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
@@ -327,8 +328,8 @@ struct WideBilinear : WideSampler {
         const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i0));
         return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(a), reinterpret_cast<const double*>(row + i1)));
       };
-      top[j] = two(pixels);
-      bottom[j] = two(nextRow);
+      top[j] = two(row);
+      bottom[j] = two(below);
     }
     t[0] = JoinHalves(top);
     t[1] = JoinHalves(top + 4);
@@ -556,7 +557,8 @@ struct WideChannelLerp {
 // 4k, 4k + 1 (lo) and 4k + 2, 4k + 3 (hi), so that the two sets' words pack
 // into pixels, and the target unpacks into words, within 128-bit lanes. The
 // positions are kept in that order (the lo set in lanes 0..7): each set's
-// texel pairs are then one 64-bit gather. A weight of 256 (a pixel right of
+// texel pairs are then one 64-bit gather, or eight loads where loads fetch
+// faster than gathers (ChosenFetch), as WideBilinear loads them. A weight of 256 (a pixel right of
 // or below the last texel pair, which reads the pair's second texel alone)
 // is 32767: ((q − p) 32767 + 2^14) >> 15 is q − p for |q − p| < 256.
 // Measured on an 8-core Xeon (AVX-512 with VBMI and VNNI, 2 MB second-level
@@ -575,6 +577,13 @@ struct WideChannelLerp {
 // gather of the pairs in the permute form (1.67 against 1.71), a test per
 // block so that only a segment's end blocks clamp (1.27-1.33 against
 // 1.23-1.32), vpmaddwd for the texel index in place of vpmulld (noise).
+// On an 8-core AMD EPYC of the Zen 5 family (AVX-512 with VBMI and VNNI, a
+// gather slower than loads there), the same frame, one core, medians of 7
+// interleaved, load 1-2: 7.47 ms with the pairs loaded, 7.81 in the permute
+// form, 9.03 with the pairs gathered. When the words form always gathered,
+// the timing below (WordsMeasuredFaster) took it in three runs of six there,
+// the two forms close on an image in the caches; with the pairs loaded it
+// takes the words in every run (1.7-1.8 against 2.3-2.6 us).
 struct WordBilinear {
   const uint32_t* pixels;
   const uint32_t* nextRow;
@@ -672,17 +681,23 @@ struct WordBilinear {
     return _mm512_add_epi16(p, _mm512_mulhrs_epi16(_mm512_sub_epi16(q, p), w));
   }
 
-  // The texel pairs of a block's two sets in both rows: the lo set's top
-  // and bottom row in t[0], t[1], the hi set's in t[2], t[3].
+  // The texel pairs of a block's two sets in both rows: the top row's of
+  // the lo set in t[0], of the hi set in t[1], the bottom row's in t[2],
+  // t[3]; each set's pairs one 64-bit gather, or loaded one by one.
   struct Pairs {
     __m512i t[4];
   };
+  template <bool GATHER>
   BILINEAR_WIDE_INLINE void Fetch(const uint32_t* at, Pairs* p) const {
+    if constexpr (!GATHER) {
+      WideBilinear::LoadPairs(pixels, nextRow, at, p->t);
+      return;
+    }
 #pragma GCC unroll 2
     for (int k = 0; k < 2; ++k) {
       const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(at + 8 * k));
-      p->t[2 * k] = _mm512_i32gather_epi64(idx, reinterpret_cast<const long long*>(pixels), 4);
-      p->t[2 * k + 1] = _mm512_i32gather_epi64(idx, reinterpret_cast<const long long*>(nextRow), 4);
+      p->t[k] = _mm512_i32gather_epi64(idx, reinterpret_cast<const long long*>(pixels), 4);
+      p->t[k + 2] = _mm512_i32gather_epi64(idx, reinterpret_cast<const long long*>(nextRow), 4);
     }
   }
 
@@ -691,7 +706,7 @@ struct WordBilinear {
 #pragma GCC unroll 2
     for (int k = 0; k < 2; ++k) {
       const __m512i fx = _mm512_permutexvar_epi16(spread[k], wx), fy = _mm512_permutexvar_epi16(spread[k], wy);
-      const __m512i h0 = Across(p.t[2 * k], fx), h1 = Across(p.t[2 * k + 1], fx);
+      const __m512i h0 = Across(p.t[k], fx), h1 = Across(p.t[k + 2], fx);
       s[k] = _mm512_add_epi16(h0, _mm512_mulhrs_epi16(_mm512_sub_epi16(h1, h0), fy));
     }
   }
@@ -738,7 +753,7 @@ struct IsWordBlock<WordChannelLerp> {
 };
 
 // BilinearRun for WordBilinear.
-template <bool CLAMP, class Block>
+template <bool CLAMP, bool GATHER, class Block>
 BILINEAR_WIDE_INLINE void WordRun(const WordBilinear& sample, const MappedSegment& g, const Block& block) {
   constexpr int kBlocks = 8;
   alignas(64) uint32_t at[kBlocks * 16];
@@ -757,10 +772,10 @@ BILINEAR_WIDE_INLINE void WordRun(const WordBilinear& sample, const MappedSegmen
     asm("" : "+m"(at));
     // Each block's texels are fetched while the block before it is mixed and blended.
     WordBilinear::Pairs next;
-    sample.Fetch(at, &next);
+    sample.Fetch<GATHER>(at, &next);
     for (int b = 0; b < blocks; ++b) {
       const WordBilinear::Pairs pairs = next;
-      if (b + 1 < blocks) sample.Fetch(at + 16 * (b + 1), &next);
+      if (b + 1 < blocks) sample.Fetch<GATHER>(at + 16 * (b + 1), &next);
       __m512i s[2];
       sample.Mix(pairs, wx[b], wy[b], s);
       const __m512i px = _mm512_packus_epi16(s[0], s[1]);
@@ -770,14 +785,22 @@ BILINEAR_WIDE_INLINE void WordRun(const WordBilinear& sample, const MappedSegmen
   }
 }
 
-template <class Block>
-BILINEAR_WIDE_FN void WordSegments(const MappedArgs& a, const MappedSegment* segs, int count, const Block& block) {
+template <bool GATHER, class Block>
+BILINEAR_WIDE_FN void WordSegmentsFetching(const MappedArgs& a, const MappedSegment* segs, int count,
+                                           const Block& block) {
   const WordBilinear sample(a);
   for (int k = 0; k < count; ++k) {
     const MappedSegment& g = segs[k];
-    if (sample.Inside(g.u, g.v, g.n)) WordRun<false>(sample, g, block);
-    else WordRun<true>(sample, g, block);
+    if (sample.Inside(g.u, g.v, g.n)) WordRun<false, GATHER>(sample, g, block);
+    else WordRun<true, GATHER>(sample, g, block);
   }
+}
+
+// Texel pairs as texels are fetched here (ChosenFetch).
+template <class Block>
+BILINEAR_WIDE_FN void WordSegments(const MappedArgs& a, const MappedSegment* segs, int count, const Block& block) {
+  if (ChosenFetch() == TexelFetch::kGather) WordSegmentsFetching<true>(a, segs, count, block);
+  else WordSegmentsFetching<false>(a, segs, count, block);
 }
 
 // LoadedRun for bilinear draws. The texel indices and weights of up to eight
@@ -805,7 +828,7 @@ BILINEAR_WIDE_INLINE void BilinearRun(const WideBilinear& sample, const MappedSe
     asm("" : "+m"(at));
     for (int b = 0; b < blocks; ++b) {
       WideBilinear::Texels q;
-      sample.LoadPairs(at + 16 * b, q.t);
+      WideBilinear::LoadPairs(sample.pixels, sample.nextRow, at + 16 * b, q.t);
       q.wx = wx[b];
       q.wy = wy[b];
       __m512i ch[4];
@@ -833,7 +856,9 @@ BILINEAR_WIDE_FN void BilinearSegments(const MappedArgs& a, const MappedSegment*
 // here (WordsMeasuredFaster). Intel's cores with AVX-512 (Ice Lake to
 // Granite Rapids) take three micro-ops for a vpermt2b, two of them on their
 // one 512-bit shuffle port; AMD's Zen 4, on which the permute form was
-// measured best, takes one.
+// measured best, takes one. The words form fetches as ChosenFetch says, so
+// that the timing weighs the mixes alone: a gather's cost in the caches
+// says little of its cost in a frame, whose texels come from further out.
 BilinearForm& BilinearFormFlag() {
   static BilinearForm form = BilinearForm::kMeasured;
   return form;
@@ -1081,9 +1106,9 @@ bool BlendMapped(const MappedArgs& a, const MappedSegment* segments, int count) 
 
 void SetEnabled(bool on) { WideMappedFlag() = on; }
 
-void SetNearestFetch(TexelFetch fetch) { RequestedFetch() = fetch; }
+void SetTexelFetch(TexelFetch fetch) { RequestedFetch() = fetch; }
 
-TexelFetch NearestFetch() { return ChosenFetch(); }
+TexelFetch TexelFetchInUse() { return ChosenFetch(); }
 void SetBilinearForm(BilinearForm form) { BilinearFormFlag() = form; }
 
 BilinearForm BilinearFormInUse() { return BilinearWords() ? BilinearForm::kWords : BilinearForm::kPermutes; }
@@ -1129,8 +1154,8 @@ bool BlendMixedRows(const render_simd::MappedArgs&, const uint32_t*, const uint3
   return false;
 }
 void SetEnabled(bool) {}
-void SetNearestFetch(TexelFetch) {}
-TexelFetch NearestFetch() { return TexelFetch::kLoads; }
+void SetTexelFetch(TexelFetch) {}
+TexelFetch TexelFetchInUse() { return TexelFetch::kLoads; }
 void SetBilinearForm(BilinearForm) {}
 BilinearForm BilinearFormInUse() { return BilinearForm::kPermutes; }
 

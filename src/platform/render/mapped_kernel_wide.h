@@ -59,11 +59,13 @@ void SetEnabled(bool on);
 // on the first draw that needs it, by timing both ways on a small draw in
 // the caches. The pixels are the same either way; tests name each in turn.
 // ResetKitDrawing does not touch them.
-// Nearest draws fetch a block's sixteen texels by sixteen loads joined by shuffles, or by one gather.
+// Nearest draws fetch a block's sixteen texels, bilinear draws in words
+// (below) its texel pairs, by loads joined by shuffles or by gathers.
 enum class TexelFetch { kMeasured, kLoads, kGather };
-void SetNearestFetch(TexelFetch fetch);
-TexelFetch NearestFetch();  // the fetch in use: kLoads or kGather
-// Bilinear draws mix through byte permutes, or in 16-bit words from gathered texel pairs.
+void SetTexelFetch(TexelFetch fetch);
+TexelFetch TexelFetchInUse();  // kLoads or kGather
+// Bilinear draws mix through byte permutes (their texel pairs loaded), or in
+// 16-bit words (their texel pairs fetched as above).
 enum class BilinearForm { kMeasured, kPermutes, kWords };
 void SetBilinearForm(BilinearForm form);
 BilinearForm BilinearFormInUse();  // kPermutes or kWords
