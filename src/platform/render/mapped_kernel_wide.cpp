@@ -176,6 +176,11 @@ struct WideConstBlock : WideConstants {
   }
 };
 
+// The lanes of a block whose pixels are among the `left` still to draw.
+MAPPED_WIDE_INLINE __mmask16 LiveOf(int left) {
+  return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1);
+}
+
 // The positions of sixteen pixels of a segment and the image they are read from.
 struct WideSampler {
   const uint32_t* pixels;
@@ -289,6 +294,8 @@ struct WideBilinear : WideSampler {
         rowPick(BytePick(1, -1, 65, -1, 4)),
         pixelPick(BytePick(1, 65, 1, 65, 4)),
         fracPick(WideBytePick(1)) {}
+
+  BILINEAR_WIDE_INLINE __mmask16 Live(int left) const { return LiveOf(left); }
 
   // As WideSampler::Inside for the texel squares, which reach one column and one row further.
   bool Inside(int32_t u, int32_t v, int n) const {
@@ -417,10 +424,6 @@ MAPPED_WIDE_INLINE void PutBlock(const Block& block, uint32_t* dst, __m512i s, _
   } else {
     _mm512_mask_storeu_epi32(dst, live, block.Mix(_mm512_maskz_loadu_epi32(live, dst), s));
   }
-}
-
-MAPPED_WIDE_INLINE __mmask16 LiveOf(int left) {
-  return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1);
 }
 
 // One segment: blocks of sixteen from its start, positions stepped on from
@@ -742,6 +745,32 @@ struct WordChannelLerp {
   }
 };
 
+// The blocks of a bilinear segment (WideBilinear or WordBilinear) in
+// batches of up to eight: the texel indices and weights of a batch are
+// stored before the first of its texels is fetched, as a load of an index
+// just stored waits on the store, which lengthened every block's chain
+// (the kernel alone on an image in the caches: 1.80 -> 1.40 ns a pixel,
+// interleaved runs). Then draw(i, blocks, at, wx, wy) draws the batch's
+// blocks from the segment's pixel i on.
+constexpr int kBilinearBatch = 8;
+template <bool CLAMP, class Sampler, class DrawBatch>
+BILINEAR_WIDE_INLINE void PlacedBatches(const Sampler& sample, const MappedSegment& g, const DrawBatch& draw) {
+  alignas(64) uint32_t at[kBilinearBatch * 16];
+  __m512i wx[kBilinearBatch], wy[kBilinearBatch];
+  __m512i uv, vv;
+  sample.Start(g.u, g.v, &uv, &vv);
+  for (int i = 0; i < g.n; i += kBilinearBatch * 16) {
+    const int blocks = std::min(kBilinearBatch, (g.n - i + 15) / 16);
+    for (int b = 0; b < blocks; ++b) {
+      sample.template Place<CLAMP>(uv, vv, sample.Live(g.n - i - 16 * b), at + 16 * b, &wx[b], &wy[b]);
+      uv = _mm512_add_epi32(uv, sample.stepU);
+      vv = _mm512_add_epi32(vv, sample.stepV);
+    }
+    asm("" : "+m"(at));
+    draw(i, blocks, at, wx, wy);
+  }
+}
+
 // Blocks that blend from the two sets' words; the others take the packed pixels.
 template <class Block>
 struct IsWordBlock {
@@ -752,25 +781,12 @@ struct IsWordBlock<WordChannelLerp> {
   static constexpr bool value = true;
 };
 
-// BilinearRun for WordBilinear.
+// BilinearRun for WordBilinear: each block's texels are fetched while the
+// block before it is mixed and blended.
 template <bool CLAMP, bool GATHER, class Block>
 BILINEAR_WIDE_INLINE void WordRun(const WordBilinear& sample, const MappedSegment& g, const Block& block) {
-  constexpr int kBlocks = 8;
-  alignas(64) uint32_t at[kBlocks * 16];
-  __m512i wx[kBlocks], wy[kBlocks];
-  uint32_t* dst = g.dst;
-  const int n = g.n;
-  __m512i uv, vv;
-  sample.Start(g.u, g.v, &uv, &vv);
-  for (int i = 0; i < n; i += kBlocks * 16) {
-    const int blocks = std::min(kBlocks, (n - i + 15) / 16);
-    for (int b = 0; b < blocks; ++b) {
-      sample.template Place<CLAMP>(uv, vv, CLAMP ? 0xFFFF : sample.Live(n - i - 16 * b), at + 16 * b, &wx[b], &wy[b]);
-      uv = _mm512_add_epi32(uv, sample.stepU);
-      vv = _mm512_add_epi32(vv, sample.stepV);
-    }
-    asm("" : "+m"(at));
-    // Each block's texels are fetched while the block before it is mixed and blended.
+  PlacedBatches<CLAMP>(sample, g, [&](int i, int blocks, const uint32_t* at, const __m512i* wx, const __m512i* wy)
+                                      BILINEAR_WIDE_LAMBDA {
     WordBilinear::Pairs next;
     sample.Fetch<GATHER>(at, &next);
     for (int b = 0; b < blocks; ++b) {
@@ -779,10 +795,11 @@ BILINEAR_WIDE_INLINE void WordRun(const WordBilinear& sample, const MappedSegmen
       __m512i s[2];
       sample.Mix(pairs, wx[b], wy[b], s);
       const __m512i px = _mm512_packus_epi16(s[0], s[1]);
-      if constexpr (IsWordBlock<Block>::value) block.PutWords(dst + i + 16 * b, s, px, LiveOf(n - i - 16 * b));
-      else PutBlock(block, dst + i + 16 * b, px, LiveOf(n - i - 16 * b));
+      uint32_t* dst = g.dst + i + 16 * b;
+      if constexpr (IsWordBlock<Block>::value) block.PutWords(dst, s, px, LiveOf(g.n - i - 16 * b));
+      else PutBlock(block, dst, px, LiveOf(g.n - i - 16 * b));
     }
-  }
+  });
 }
 
 template <bool GATHER, class Block>
@@ -803,29 +820,12 @@ BILINEAR_WIDE_FN void WordSegments(const MappedArgs& a, const MappedSegment* seg
   else WordSegmentsFetching<false>(a, segs, count, block);
 }
 
-// LoadedRun for bilinear draws. The texel indices and weights of up to eight
-// blocks are stored before the first block's texels are loaded: a load of
-// an index just stored waits on the store, which lengthened every block's
-// chain (the kernel alone on an image in the caches: 1.80 -> 1.40 ns a
-// pixel, interleaved runs). Blocks whose source is all transparent leave
-// the target as it is.
+// LoadedRun for bilinear draws. Blocks whose source is all transparent
+// leave the target as it is.
 template <bool CLAMP, class Block>
 BILINEAR_WIDE_INLINE void BilinearRun(const WideBilinear& sample, const MappedSegment& g, const Block& block) {
-  constexpr int kBlocks = 8;
-  alignas(64) uint32_t at[kBlocks * 16];
-  __m512i wx[kBlocks], wy[kBlocks];
-  uint32_t* dst = g.dst;
-  const int n = g.n;
-  __m512i uv, vv;
-  sample.Start(g.u, g.v, &uv, &vv);
-  for (int i = 0; i < n; i += kBlocks * 16) {
-    const int blocks = std::min(kBlocks, (n - i + 15) / 16);
-    for (int b = 0; b < blocks; ++b) {
-      sample.template Place<CLAMP>(uv, vv, LiveOf(n - i - 16 * b), at + 16 * b, &wx[b], &wy[b]);
-      uv = _mm512_add_epi32(uv, sample.stepU);
-      vv = _mm512_add_epi32(vv, sample.stepV);
-    }
-    asm("" : "+m"(at));
+  PlacedBatches<CLAMP>(sample, g, [&](int i, int blocks, const uint32_t* at, const __m512i* wx, const __m512i* wy)
+                                      BILINEAR_WIDE_LAMBDA {
     for (int b = 0; b < blocks; ++b) {
       WideBilinear::Texels q;
       WideBilinear::LoadPairs(sample.pixels, sample.nextRow, at + 16 * b, q.t);
@@ -833,10 +833,11 @@ BILINEAR_WIDE_INLINE void BilinearRun(const WideBilinear& sample, const MappedSe
       q.wy = wy[b];
       __m512i ch[4];
       sample.Channels(q, ch);
-      if constexpr (Block::kChannels) block.PutChannels(dst + i + 16 * b, ch, LiveOf(n - i - 16 * b));
-      else PutBlock(block, dst + i + 16 * b, sample.Pixels(ch), LiveOf(n - i - 16 * b));
+      uint32_t* dst = g.dst + i + 16 * b;
+      if constexpr (Block::kChannels) block.PutChannels(dst, ch, LiveOf(g.n - i - 16 * b));
+      else PutBlock(block, dst, sample.Pixels(ch), LiveOf(g.n - i - 16 * b));
     }
-  }
+  });
 }
 
 // WideSegments for bilinear draws. A copy, not a template over the sampler:
