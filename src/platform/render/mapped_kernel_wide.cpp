@@ -8,9 +8,10 @@
 // with the alpha; texels come from loads or a gather (GatheredRun). Bilinear
 // (WideBilinear): every mix a dot product, with byte permutes between the
 // steps (VNNI and VBMI beside the above), or in 16-bit words (WordBilinear)
-// from texel pairs fetched as nearest draws fetch their texels. Of each pair of forms the one this processor
-// runs faster is timed and kept (ClearlyFaster). Upright bilinear draws
-// (MixAcross, BlendMixedRows) reuse the blend blocks.
+// from texel pairs fetched as nearest draws fetch their texels. Of each
+// pair of forms the one this processor runs faster is timed and kept
+// (ClearlyFaster). Upright bilinear draws (MixAcross, BlendMixedRows) reuse
+// the blend blocks.
 #include "platform/render/mapped_kernel_wide.h"
 
 #include <algorithm>
@@ -561,9 +562,10 @@ struct WideChannelLerp {
 // into pixels, and the target unpacks into words, within 128-bit lanes. The
 // positions are kept in that order (the lo set in lanes 0..7): each set's
 // texel pairs are then one 64-bit gather, or eight loads where loads fetch
-// faster than gathers (ChosenFetch), as WideBilinear loads them. A weight of 256 (a pixel right of
-// or below the last texel pair, which reads the pair's second texel alone)
-// is 32767: ((q − p) 32767 + 2^14) >> 15 is q − p for |q − p| < 256.
+// faster than gathers (ChosenFetch), as WideBilinear loads them. A weight
+// of 256 (a pixel right of or below the last texel pair, which reads the
+// pair's second texel alone) is 32767: ((q − p) 32767 + 2^14) >> 15 is
+// q − p for |q − p| < 256.
 // Measured on an 8-core Xeon (AVX-512 with VBMI and VNNI, 2 MB second-level
 // cache per core), one core, medians of 5, interleaved with the permute
 // form: the rotated bilinear frame of bench_pictures (bilinear:1) 14.1,
