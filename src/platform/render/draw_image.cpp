@@ -291,7 +291,12 @@ class SpreadSourceRead {
 //   200 rotated pictures of bench_pictures, one core, load 15-19, against
 //   SampleRow and BlendRow over the same spans: nearest 8.9 -> 8.5 ms,
 //   bilinear 21.8 -> 18.1 ms (both with their source read ahead; alone the
-//   sampling waits for memory either way).
+//   sampling waits for memory either way). The segments given to the kernel
+//   in vertical strips of the target (each segment cut at every 32, 64 or
+//   128 columns, the strips drawn one after another so that a strip's
+//   source stays in the first-level cache) took 13.9, 11.7 and 10.5 ms
+//   against 9.4 (bilinear, Zen 5 EPYC, medians of 5 interleaved): the
+//   cut segments' part-filled blocks cost more than the locality gives.
 bool DrawMappedFused(const KitSurface& src, KitSurface& t, const BlendSetup& b, const double* xs, const double* ys,
                      int n, const Affine& m, bool bil) {
   render_simd::MappedArgs a;

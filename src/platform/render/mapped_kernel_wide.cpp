@@ -588,7 +588,15 @@ struct WideChannelLerp {
 // form, 9.03 with the pairs gathered. When the words form always gathered,
 // the timing below (WordsMeasuredFaster) took it in three runs of six there,
 // the two forms close on an image in the caches; with the pairs loaded it
-// takes the words in every run (1.7-1.8 against 2.3-2.6 us).
+// takes the words in every run (1.7-1.8 against 2.3-2.6 us). Where the
+// frame's time goes there (medians of 5 interleaved, each step left out in
+// turn from a throwaway build): 7.3 ms in all; 7.2 without the blend, which
+// runs in the shadow of the loads; 6.2 without the mixes; 3.0 without
+// fetching the texel pairs; 2.0 without the kernel (the walk of the spans,
+// the source read ahead, clearing the frame). The pairs' loads (two 8-byte
+// vector loads and an index a pixel) take the largest share. Indices
+// stored sixteen blocks ahead in place of eight measured 2 % faster, four
+// 7 % slower; a prefetch of the next segments' target no faster.
 struct WordBilinear {
   const uint32_t* pixels;
   const uint32_t* nextRow;
