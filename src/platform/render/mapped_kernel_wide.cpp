@@ -596,7 +596,7 @@ struct WideChannelLerp {
 // the source read ahead, clearing the frame). The pairs' loads (two 8-byte
 // vector loads and an index a pixel) take the largest share. Indices
 // stored sixteen blocks ahead in place of eight measured 2 % faster, four
-// 7 % slower; a prefetch of the next segments' target no faster.
+// 8 % slower; a prefetch of the next segments' target no faster.
 struct WordBilinear {
   const uint32_t* pixels;
   const uint32_t* nextRow;
