@@ -596,7 +596,11 @@ struct WideChannelLerp {
 // the source read ahead, clearing the frame). The pairs' loads (two 8-byte
 // vector loads and an index a pixel) take the largest share. Indices
 // stored sixteen blocks ahead in place of eight measured 2 % faster, four
-// 8 % slower; a prefetch of the next segments' target no faster.
+// 8 % slower; a prefetch of the next segments' target no faster; half, a
+// quarter or the bottom row's pairs read through general registers (vmovq,
+// vpinsrq), to spare the vector loads: 7.10, 6.80, 6.86 against 6.62 ms.
+// All 200 pictures drawing one image, which stays in the caches, were about
+// 10 % faster than 200 images of the same size: memory is not the main cost.
 struct WordBilinear {
   const uint32_t* pixels;
   const uint32_t* nextRow;
