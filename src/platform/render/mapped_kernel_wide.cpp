@@ -601,6 +601,12 @@ struct WideChannelLerp {
 // vpinsrq), to spare the vector loads: 7.10, 6.80, 6.86 against 6.62 ms.
 // All 200 pictures drawing one image, which stays in the caches, were about
 // 10 % faster than 200 images of the same size: memory is not the main cost.
+// Nor is one kind of unit: eight more shuffles, vector loads, adds or
+// multiplies a block, each kind in turn in a throwaway build, all cost the
+// frame about the same (3 to 6 %). Each pair broadcast from memory and the
+// eight joined by blends in place of the inserts: 7.07 against 6.78 ms;
+// the next batch placed while this one is drawn (its indices stored long
+// before they are read): slower.
 struct WordBilinear {
   const uint32_t* pixels;
   const uint32_t* nextRow;
