@@ -206,9 +206,41 @@ bool StartsWithFolder(const std::string& rel, const std::string& folder) {
   return rel.size() == folder.size() || rel[folder.size()] == '/';
 }
 
+// Whether the folder `target` lies above the folder `folder` (holds it, at
+// any depth up to the file-system root); true as well when that cannot be told.
+bool IsAboveFolder(int target, int folder) {
+  struct stat t, here;
+  if (::fstat(target, &t) != 0 || ::fstat(folder, &here) != 0) return true;
+  OwnedFd at(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  for (int depth = 0; at && depth < 4096; ++depth) {
+    OwnedFd up(::openat(at.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat above;
+    if (!up || ::fstat(up.Get(), &above) != 0) return true;
+    if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) return false;  // the root
+    if (above.st_dev == t.st_dev && above.st_ino == t.st_ino) return true;
+    at = std::move(up);
+    here = above;
+  }
+  return true;
+}
+
+// Whether the game's data comes from the archive named after the data
+// folder, beside it ("Data.vesk" for "Data/"): a data folder is then no
+// shared copy of the data.
+bool DataArchiveBeside(int base, const std::string& data) {
+  const std::string name = MatchCase(base, data + ArchiveExtension);
+  struct stat st;
+  return ::fstatat(base, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
 // A data folder that is itself a link is the player's: names inside it
-// resolve beneath where it leads.
-void EnterLinkedDataFolder(NameBelowBase* at) {
+// resolve beneath where it leads. Not so for a link that came with the game
+// (a game unpacked from an archive brings its links): one that leads above
+// the game folder, or one beside a data archive, which holds no data
+// the game reads, would let the game's scripts read and write outside the
+// game folder. Such a link stays a link inside the game folder that leads
+// outside: what lies beyond it reads as missing and cannot be written.
+void EnterLinkedDataFolder(NameBelowBase* at, bool confined) {
   const std::optional<std::string> data = NormaliseRelativePath(DataFolder);
   if (!data || !StartsWithFolder(at->rel, *data)) return;
   const std::string dataOnDisk = MatchCase(at->base.Get(), at->rel.substr(0, data->size()));
@@ -218,6 +250,7 @@ void EnterLinkedDataFolder(NameBelowBase* at) {
   // copy): its target becomes the base that the rest of the name is confined to.
   OwnedFd real(::openat(at->base.Get(), dataOnDisk.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!real) return;
+  if (confined && (IsAboveFolder(real.Get(), at->base.Get()) || DataArchiveBeside(at->base.Get(), *data))) return;
   at->base = std::move(real);
   at->rel = at->rel.size() > data->size() ? at->rel.substr(data->size() + 1) : std::string();
 }
@@ -256,7 +289,7 @@ std::optional<NameBelowBase> LocateName(std::string_view name, GameRoot root = G
   if (!at.base) return std::nullopt;
   // Only the game folder's data folder may be the player's link; the
   // fallback holds what this program made, and no link of its own.
-  if (!at.inFallback) EnterLinkedDataFolder(&at);
+  if (!at.inFallback) EnterLinkedDataFolder(&at, !folder.empty());
   return at;
 }
 

@@ -118,6 +118,20 @@ const HostileLayout kLayouts[] = {
     {"a link of another letter case than the name",
      [](const fs::path& g, const fs::path& o) { fs::create_directory_symlink(o, g / "LnkDir"); }, "lnkdir",
      "LNKDIR/secret.txt"},
+    // A data folder that is a link is followed as the player's shared copy,
+    // but not one that came with a game to reach out of it.
+    {"the data folder as a link to the folder above",
+     [](const fs::path& g, const fs::path&) { fs::create_directory_symlink("..", g / "Data"); }, "Data/outside",
+     "Data/outside/secret.txt"},
+    {"the data folder as a link to the root",
+     [](const fs::path& g, const fs::path&) { fs::create_directory_symlink("/", g / "data"); }, "Data",
+     "Data/etc/hostname"},
+    {"the data folder as a link beside the data archive",
+     [](const fs::path& g, const fs::path& o) {
+       fs::create_directory_symlink(o, g / "Data");
+       WriteFileBytes(g / "DATA.vesk", {'v', 'e', 's', 'k'});
+     },
+     "Data", "Data/secret.txt"},
 };
 
 // Every operation on names that lead outside fails, and the sentinel folder

@@ -149,6 +149,24 @@ TEST_F(RenderingTypes, PlainIsMonochromeAntialiasedIsGreyEdgesRingTheBody) {
   }
 }
 
+// Every printable ASCII character but the space leaves ink at every size
+// and type: full hinting drops IPA Gothic's underscore at most sizes, and a
+// text's "_" then went missing (screenshot names among them), while its
+// advance, the layout, stays the hinted one.
+TEST_F(RenderingTypes, EveryInkedCharacterDrawsAtEverySize) {
+  for (const int type : {KIT_FONT_PLAIN, KIT_FONT_ANTIALIAS}) {
+    for (int size = 8; size <= 32; ++size) {
+      const int h = Font("MS Gothic", size, type, 0);
+      for (char c = '!'; c <= '~'; ++c) {
+        const TextBitmap tb = font::FontForHandle(h)->Render(std::string(1, c));
+        EXPECT_GT(CountNonZero(tb.body), 0) << "'" << c << "' at " << size << " px, type " << type;
+      }
+    }
+  }
+  EXPECT_EQ(MeasureTextWithFont("a_b", -1, Font("MS Gothic", 16), 0),
+            MeasureTextWithFont("a-b", -1, Font("MS Gothic", 16), 0));
+}
+
 TEST_F(RenderingTypes, EdgeSizeGrowsTheRingAndThicknessWidensStrokes) {
   TextBitmap e1 = font::FontForHandle(Font("MS Gothic", 16, KIT_FONT_PLAIN_EDGE, 1))->Render("I");
   TextBitmap e3 = font::FontForHandle(Font("MS Gothic", 16, KIT_FONT_PLAIN_EDGE, 3))->Render("I");

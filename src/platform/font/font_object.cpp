@@ -195,13 +195,26 @@ void FontObject::Rasterise(FaceSlot* slot, unsigned glyphIndex, Glyph* g) {
   // Italic is a shear of the outline (about 11 degrees); the advance is kept.
   FT_Matrix shear = {0x10000, 0x3333, 0, 0x10000};
   FT_Set_Transform(face, params_.italic ? &shear : nullptr, nullptr);
-  const FT_Int32 flags = FT_LOAD_NO_BITMAP | (aa_ ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
-  if (FT_Load_Glyph(face, glyphIndex, flags) != 0) {
+  const FT_Int32 target = aa_ ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO;
+  if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_BITMAP | target) != 0) {
     g->advance = params_.size / 2;
     return;
   }
-  FT_GlyphSlot gs = face->glyph;
-  g->advance = static_cast<int>((gs->advance.x + 32) >> 6);
+  g->advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+  const bool inked = face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_contours > 0;
+  RenderLoaded(slot, g);
+  // Full hinting fits some faces' thin strokes to no pixel row at some
+  // sizes (IPA Gothic's underscore at 10 to 28 px): a glyph that has ink but
+  // came out blank takes its body from light hinting, which keeps the
+  // stroke; its advance stays the hinted one, so the text's layout is as before.
+  if (inked && g->w == 0 && FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0)
+    RenderLoaded(slot, g);
+}
+
+// The glyph loaded in the face's slot, rendered into g's body (emboldened
+// first where the face is a synthetic bold); an empty body when nothing is drawn.
+void FontObject::RenderLoaded(FaceSlot* slot, Glyph* g) {
+  FT_GlyphSlot gs = slot->face->glyph;
   if (gs->format == FT_GLYPH_FORMAT_OUTLINE && slot->syntheticBold)
     FT_Outline_EmboldenXY(&gs->outline, emboldenStrength_, emboldenStrength_);
   if (FT_Render_Glyph(gs, aa_ ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return;

@@ -91,6 +91,7 @@ class FontObject {
   FaceSlot* SlotFor(const FaceFile& f);
   FaceSlot* FindSlotWithChar(char32_t cp, unsigned* glyphIndex);
   void Rasterise(FaceSlot* slot, unsigned glyphIndex, Glyph* g);
+  void RenderLoaded(FaceSlot* slot, Glyph* g);
   void MakeRing(Glyph* g) const;
 
   std::shared_ptr<Engine> engine_;
