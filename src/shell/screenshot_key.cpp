@@ -13,6 +13,7 @@
 #include "gamedata/startup_values.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
+#include "platform/kit_clock.h"
 #include "platform/kit_font.h"
 #include "platform/owned_image.h"
 #include "platform/user_dirs.h"
@@ -154,7 +155,8 @@ std::string FallbackScreenshotFolder() {
 
 void TakeScreenshotFromKey() {
   SetWindowTitle(TranslateText("スクリーンショット撮影中です、しばらくお待ち下さい"));
-  const std::time_t now = std::time(nullptr);
+  // The run's wall clock: an unattended run that fixes it (VESK_CLOCK) names its shots the same each time.
+  const std::time_t now = static_cast<std::time_t>(GetWallClockSeconds());
   std::tm local{};
   localtime_r(&now, &local);
   const std::string fileName = ScreenshotFileName(local);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "debug_test_support.h"
@@ -54,12 +55,14 @@ TEST(GameBinary, ScreenshotKeyWritesOneFilePerShot) {
   const fs::path keys = WriteInput(game.path(),
                                    "20 press Pause\n21 release Pause\n23 press Z\n24 release Z\n"
                                    "26 press ScrollLock\n27 release ScrollLock\n29 press Z\n30 release Z\n");
-  const GameRunResult r = RunGameBinary(game.path(), 60, {{"VESK_INPUT", keys.string()}});
+  // The run's fixed wall clock names the shots, the second one of the same second after the first.
+  const GameRunResult r = RunGameBinary(game.path(), 60,
+                                        {{"VESK_INPUT", keys.string()}, {"VESK_CLOCK", "1700000000"}, {"TZ", "UTC"}});
   ASSERT_TRUE(r.dumpRead) << r.process.output;
-  int shots = 0;
+  std::set<std::string> shots;
   for (const auto& e : fs::directory_iterator(game.path()))
-    if (e.path().filename().string().rfind("ScreenShot_", 0) == 0 && e.path().extension() == ".png") ++shots;
-  EXPECT_EQ(shots, 2);
+    if (e.path().filename().string().rfind("ScreenShot_", 0) == 0) shots.insert(e.path().filename().string());
+  EXPECT_EQ(shots, (std::set<std::string>{"ScreenShot_2023_1114_22_13_20.png", "ScreenShot_2023_1114_22_13_20_2.png"}));
 }
 
 }  // namespace
