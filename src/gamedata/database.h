@@ -109,6 +109,10 @@ struct Data_Database {
   // Loads "<data folder><name>.dat" and ".project" (name such as "BasicData/DataBase").
   bool Load(const std::string& name);
   // The same below another folder (ending in "/", or empty for a full name).
+  // A missing file ends the program after its message; a ".dat" or
+  // ".project" that cannot be read (a wrong version or trailing byte, data cut
+  // short) shows the damaged-file message and the result is false, the
+  // database as it was (after a wrong trailing byte: holding the types read).
   // `replaced`, when given, is a database being thrown away for this one: its
   // types and definitions are freed one by one just before the new ones are
   // read, so that the new rows land in memory that is still in the cache.

@@ -95,24 +95,20 @@ bool Data_Database::LoadFrom(const std::string& folder, const std::string& name,
   Data_Database loaded = CopyWithoutRows(*this);
   uint8_t format = DB_FORMAT_C0;
   const int result = loaded.ReadDataBody(r, format, replaced);
-  if (result == 1) {
-    CloseDataFile();
-    return false;
-  }
   DatabaseFormatByte = format;
-  if (result == 2) {
-    // A wrong trailing byte keeps the types read; the definitions are not read.
-    CloseDataFile();
-    DamagedFile(name);
-    types = std::move(loaded.types);
-    return false;
-  }
   if (result != 0) {
+    // Every body that cannot be used is reported, an unknown version byte too:
+    // a file of zeros (a broken copy) has one, and the game would otherwise
+    // play on with an empty database and no word why.
     CloseDataFile();
     DamagedFile(name);
+    // A wrong trailing byte keeps the types read; the definitions are not read.
+    if (result == 2) types = std::move(loaded.types);
     return false;
   }
   DataCursor.position = static_cast<int>(r.pos);
+  // A failed checksum has been reported on its own path (the file moved
+  // aside, its message, the exit).
   if (!VerifyDataFile()) {
     CloseDataFile();
     return false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "messages/messages.h"
 #include "support/byte_builder.h"
 #include "support/caught_data_reports.h"
+#include "support/game_harness.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -437,6 +439,21 @@ class DatabaseFileTest : public DatabaseTest {
     WriteFileBytes(base + ".project", files.project);
     return base;
   }
+  // The builder's default game data below `dir`, each entry first passed to
+  // `change`; returns the data folder.
+  std::string WriteDefaultGameData(const std::function<void(json&)>& change = {}) {
+    for (json entry : gamebuild::DefaultDataFileEntries()) {
+      if (change) change(entry);
+      for (auto& [path, bytes] : gamebuild::BuildDataFilesEntry(entry)) WriteFileBytes(dir / path, bytes);
+    }
+    return (dir / "Data").string() + "/";
+  }
+  // The damaged-or-old box for a database of this name, caption first.
+  static std::string DamagedBox(const std::string& name) {
+    return "MsgBox|" +
+           FormatMessageText(TranslateText("データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
+                             {name});
+  }
   TempFolder temp_;
   const std::filesystem::path dir = temp_.path();
 };
@@ -515,15 +532,17 @@ TEST_F(DatabaseFileTest, DumpShowsWhatTheRuntimeReads) {
 
 TEST_F(DatabaseFileTest, BadFilesFailCleanly) {
   auto files = gamebuild::BuildDatabaseFiles(gamebuild::ParseDatabase(SampleDescription()));
-  // A wrong version byte: false, no message, the database unchanged.
+  // A wrong version byte: false, the damaged-or-old message, the database unchanged.
   {
     json d = SampleDescription();
     d["version"] = 0xB0;
     const std::string base = Write("v", gamebuild::BuildDatabaseFiles(gamebuild::ParseDatabase(d)));
     Data_Database db = SmallDatabase(DB_KIND_USER);
     EXPECT_FALSE(db.LoadFrom("", base));
-    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Joined(), DamagedBox(base));
     EXPECT_EQ(db.GetTypeName(0), "Things");
+    boxes.clear();
   }
   // A wrong trailing byte: the damaged-or-old message; definitions not read.
   {
@@ -558,6 +577,74 @@ TEST_F(DatabaseFileTest, BadFilesFailCleanly) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].Joined().find(base + ".project"), std::string::npos);
   }
+}
+
+// Each database's ".dat" in the forms a broken copy or another format leaves:
+// the damaged-or-old message naming that database, the load reports failure,
+// the program does not end, the damaged database stays as constructed and the
+// others load.
+TEST_F(DatabaseFileTest, DamagedDataFilesOfEachDatabaseAreReported) {
+  struct Form {
+    const char* what;
+    // Changes the builder's entry or the built ".dat".
+    std::function<void(json&)> entry;
+    std::function<void(std::vector<uint8_t>&)> dat;
+  };
+  const std::vector<Form> forms = {
+      {"zero-filled", {}, [](auto& b) { b.assign(4096, 0); }},
+      {"empty", {}, [](auto& b) { b.clear(); }},
+      {"cut inside the header", {}, [](auto& b) { b.resize(6); }},
+      {"cut after the version byte", {}, [](auto& b) { b.resize(11); }},
+      {"cut in half", {}, [](auto& b) { b.resize(b.size() / 2); }},
+      {"version byte 0", [](json& e) { e["version"] = 0x00; }, {}},
+      {"version byte BF", [](json& e) { e["version"] = 0xBF; }, {}},
+      {"version byte C3", [](json& e) { e["version"] = 0xC3; }, {}},
+  };
+  struct Target {
+    const char* name;
+    Data_Database* db;
+  };
+  const std::vector<Target> targets = {{"BasicData/SysDataBase", &SystemDatabase},
+                                       {"BasicData/DataBase", &UserDatabase},
+                                       {"BasicData/CDataBase", &VariableDatabase}};
+  for (const Target& target : targets) {
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(target.name) + ", " + form.what);
+      ResetDatabases();
+      boxes.clear();
+      const std::string entryPath = std::string("Data/") + target.name;
+      const std::string data = WriteDefaultGameData([&](json& e) {
+        if (e["path"] == entryPath && form.entry) form.entry(e);
+      });
+      if (form.dat) {
+        const std::string stored = ReadFileText(dir / (entryPath + ".dat"));
+        std::vector<uint8_t> dat(stored.begin(), stored.end());
+        form.dat(dat);
+        WriteFileBytes(dir / (entryPath + ".dat"), dat);
+      }
+      // A damaged system database also lacks the sound lists start-up widens.
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(LoadDatabasesFrom(data, false));
+      testing::internal::GetCapturedStderr();
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes[0].Joined(), DamagedBox(target.name));
+      EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [](const CaughtDataBox& b) { return b.caption == "MsgBox"; }),
+                1);
+      EXPECT_TRUE(exitCodes.empty());
+      EXPECT_EQ(target.db->GetTypeCount(), 0);
+      for (const Target& other : targets) {
+        if (other.db != target.db) {
+          EXPECT_GE(other.db->GetTypeCount(), 1) << other.name;
+        }
+      }
+    }
+  }
+  // The same data undamaged loads without a word.
+  ResetDatabases();
+  boxes.clear();
+  EXPECT_TRUE(LoadDatabasesFrom(WriteDefaultGameData(), false));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_GE(SystemDatabase.GetTypeCount(), 16);
 }
 
 TEST_F(DatabaseFileTest, DefaultGameDatabasesStartAGame) {
@@ -612,6 +699,24 @@ TEST_F(DatabaseFileTest, ASystemDatabaseWithoutSoundListsReportsEachMissingOne) 
   EXPECT_NE(err.find(Fmt(kMissingType, 3)), std::string::npos) << err;
   EXPECT_EQ(SystemDatabase.GetTypeCount(), 2);
   EXPECT_EQ(SystemDatabase.GetRecordCount(1), 10);
+}
+
+// The whole program: a ".dat" filled with zeros (a broken copy) is reported
+// at start-up before anything reads the empty database.
+TEST(DatabaseGame, AZeroFilledDataFileIsReportedFirst) {
+  for (const char* name : {"BasicData/SysDataBase", "BasicData/DataBase", "BasicData/CDataBase"}) {
+    SCOPED_TRACE(name);
+    TempFolder game;
+    BuildGameFolder(script::Game({json{{"name", "idle"}, {"commands", json::array()}}}), game.path());
+    WriteFileBytes(game.path() / "Data" / (std::string(name) + ".dat"), std::vector<uint8_t>(4096, 0));
+    const GameRunResult r = RunGameBinary(game.path(), 5);
+    ASSERT_FALSE(r.process.timedOut) << r.process.output;
+    const std::string& out = r.process.output;
+    const size_t box = out.find("[message box] MsgBox");
+    ASSERT_NE(box, std::string::npos) << out;
+    EXPECT_NE(out.find(name, box), std::string::npos) << out;
+    EXPECT_EQ(out.find("[message box]"), box) << out;
+  }
 }
 
 }  // namespace
