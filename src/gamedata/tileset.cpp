@@ -177,8 +177,11 @@ bool LoadTileSetDataFromPath(Data_TileSetList& list, const std::string& path) {
   r.asciiKept = LocaleKeepsAscii(CurrentLocaleName());
   if (opened == DataFileLoad::Ok) result = ReadTileSetBody(list, r);
   if (result != TileSetBodyResult::Read) {
+    // An unknown version byte is reported too: a file of zeros (a broken
+    // copy) has one, and every map would otherwise be drawn bare with no word
+    // why. The game plays on and the list keeps what it held.
     CloseDataFile();
-    if (result == TileSetBodyResult::Damaged) ShowReadErrorMessage();
+    ShowReadErrorMessage();
     return false;
   }
   // The checksum covers the body up to and including the closing byte.

@@ -71,10 +71,11 @@ extern Data_TileSetList TileSetList;
 extern int TileSetFormatLevel;
 
 // Reads "<data folder>BasicData/TileSetData.dat" into TileSetList. True when
-// the file was read and closed correctly. A missing file or an unknown
-// version byte: false, no message, the list unchanged. A damaged file (wrong
-// closing byte, truncated, counts that cannot fit): the read-error message,
-// false, the records read so far kept.
+// the file was read and closed correctly. A missing file: false, no message,
+// the list unchanged. Otherwise the read-error message and false: an unknown
+// version byte leaves the list unchanged; a damaged file (wrong closing byte,
+// truncated, counts that cannot fit) keeps the records read so far. A failed
+// checksum takes the envelope's path (see data_file.h).
 bool LoadTileSetData();
 // The same for any path and list.
 bool LoadTileSetDataFromPath(Data_TileSetList& list, const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "gamebuild.h"
 #include "gamedata/data_file.h"
@@ -284,15 +285,46 @@ void Prefill(Data_TileSetList& list) {
   for (int i = 0; i < 3; ++i) list[i].name = "before" + std::to_string(i);
 }
 
-TEST_F(TileSetTest, AMissingFileOrUnknownVersionFailsQuietlyAndKeepsTheList) {
-  Prefill(list);
-  EXPECT_FALSE(Load(dir / "missing.dat"));
+// A file that cannot be read from its start on, in the forms a broken copy
+// or another format leaves: the read-error message and false; the list keeps
+// what it held.
+TEST_F(TileSetTest, AFileUnreadableFromItsStartIsReportedAndKeepsTheList) {
+  const std::vector<uint8_t> good = gamebuild::BuildFile({{"format", "tileset"}, {"tilesets", {{{"name", "new"}}}}});
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases = {
+      {"zero-filled", std::vector<uint8_t>(4096, 0)},
+      {"empty", {}},
+      {"cut inside the header", std::vector<uint8_t>(good.begin(), good.begin() + 6)},
+      {"cut before the version byte", std::vector<uint8_t>(good.begin(), good.begin() + 10)},
+  };
   for (int version : {0x00, 0xCE, 0xD3, 0xFF}) {
-    EXPECT_FALSE(Load(Build({{"version_byte", version}, {"tilesets", {{{"name", "new"}}}}}))) << version;
+    const json d = {{"format", "tileset"}, {"version_byte", version}, {"tilesets", {{{"name", "new"}}}}};
+    cases.push_back({"version byte " + std::to_string(version), gamebuild::BuildFile(d)});
   }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    Prefill(list);
+    EXPECT_FALSE(Load(Write(c.bytes)));
+    EXPECT_EQ(ReadErrors(), 1);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(exitCodes.empty());
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list[2].name, "before2");
+  }
+  // A missing file fails without a word.
+  boxes.clear();
+  EXPECT_FALSE(Load(dir / "missing.dat"));
   EXPECT_TRUE(boxes.empty());
-  ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list[2].name, "before2");
+  // The same file undamaged is read without a word.
+  EXPECT_TRUE(Load(Write(good)));
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list[0].name, "new");
 }
 
 TEST_F(TileSetTest, AWrongClosingByteShowsTheReadErrorAndKeepsTheRecords) {
@@ -435,22 +467,34 @@ TEST_F(TileSetTest, TheTitlePointLoadsTheSampleGamesTilesets) {
 
 // The whole program: a damaged tileset file at the title point is reported
 // in a message box and the game plays on.
-TEST(TileSetGame, AWrongClosingByteIsReportedAndTheGameRunsOn) {
-  TempFolder game;
-  json description = script::Game({json{{"name", "idle"}, {"commands", json::array()}}});
-  description["files"].push_back({{"path", "Data/BasicData/TileSetData.dat"},
-                                  {"format", "tileset"},
-                                  {"closing_byte", 0},
-                                  {"tilesets", {{{"name", "broken"}}}}});
-  BuildGameFolder(description, game.path());
-  const GameRunResult r = RunGameBinary(game.path(), 5);
-  ASSERT_FALSE(r.process.timedOut) << r.process.output;
-  EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
-  const std::string& out = r.process.output;
-  EXPECT_NE(out.find("[message box]"), std::string::npos) << out;
-  const bool english = out.find("Failed to read the tileset data") != std::string::npos;
-  const bool japanese = out.find("タイルセットデータの読み込みに失敗しました") != std::string::npos;
-  EXPECT_TRUE(english || japanese) << out;
+TEST(TileSetGame, ADamagedFileIsReportedAndTheGameRunsOn) {
+  struct Case {
+    const char* what;
+    std::function<void(json&)> describe;  // the file's description
+    std::function<void(const std::filesystem::path&)> change;  // the built file
+  };
+  const std::vector<Case> cases = {
+      {"wrong closing byte", [](json& file) { file["closing_byte"] = 0; }, {}},
+      {"zero-filled", {}, [](const std::filesystem::path& f) { WriteFileBytes(f, std::vector<uint8_t>(4096, 0)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder game;
+    json description = script::Game({json{{"name", "idle"}, {"commands", json::array()}}});
+    json file = {{"path", "Data/BasicData/TileSetData.dat"}, {"format", "tileset"}, {"tilesets", {{{"name", "t"}}}}};
+    if (c.describe) c.describe(file);
+    description["files"].push_back(file);
+    BuildGameFolder(description, game.path());
+    if (c.change) c.change(game.path() / "Data/BasicData/TileSetData.dat");
+    const GameRunResult r = RunGameBinary(game.path(), 5);
+    ASSERT_FALSE(r.process.timedOut) << r.process.output;
+    EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
+    const std::string& out = r.process.output;
+    EXPECT_NE(out.find("[message box]"), std::string::npos) << out;
+    const bool english = out.find("Failed to read the tileset data") != std::string::npos;
+    const bool japanese = out.find("タイルセットデータの読み込みに失敗しました") != std::string::npos;
+    EXPECT_TRUE(english || japanese) << out;
+  }
 }
 
 }  // namespace
