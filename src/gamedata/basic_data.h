@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// Where the basic data lies below the data folder. Its presence is also what
+// makes a folder a game (program start).
+inline constexpr const char* BASIC_DATA_FILE_NAME = "BasicData/Game.dat";
+
 // Named setting bytes (indices into Data_GameInfo::bytes).
 enum GameInfoByte : int {
   GIB_ChipSize = 0,

@@ -1,17 +1,46 @@
 #include "shell/program_start.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
+#include "gamedata/archive/archive_keyfile.h"
+#include "gamedata/archive/archive_paths.h"
 #include "gamedata/basic_data.h"
-#include "gamedata/game_files.h"
+#include "gamedata/game_folder_access.h"
 #include "gamedata/game_paths.h"
+#include "gamedata/startup_values.h"
 
 namespace {
 
 bool IsExistingFolder(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);
+}
+
+// Names are matched without regard to letter case, as every game file is.
+bool IsRegularGameFile(const std::string& name) {
+  struct stat status;
+  return StatGameFolderEntry(name, &status) && S_ISREG(status.st_mode);
+}
+
+// The archive extensions start-up may look for the data with: the default,
+// and the ones a key file beside the game or in the data folder names.
+std::vector<std::string> PossibleArchiveExtensions(const std::string& folder, const std::string& dataFolder) {
+  std::vector<std::string> extensions{ArchiveExtension};
+  for (const int keyFilePlace : {-1, 0}) {
+    std::string named;
+    LoadArchiveKeyFile(keyFilePlace, folder, dataFolder, &named);
+    if (!named.empty()) extensions.push_back(named);
+  }
+  // Without its dot, as the archive layer takes it.
+  std::vector<std::string> names;
+  for (const std::string& extension : extensions)
+    if (extension.size() > 1 && std::find(names.begin(), names.end(), extension.substr(1)) == names.end())
+      names.push_back(extension.substr(1));
+  return names;
 }
 
 }  // namespace
@@ -77,20 +106,13 @@ bool FolderHoldsGameData(const std::string& folder, const std::string& dataFolde
   // The data folder as the game reads it: "\\" as "/", "." and ".." resolved.
   const std::optional<std::string> normal = NormaliseRelativePath(dataFolder);
   if (!normal || normal->empty()) return false;
-  std::string name = *normal;
-  // "-f" may name a folder below the game folder.
-  std::string parent = folder;
-  if (const size_t slash = name.rfind('/'); slash != std::string::npos) {
-    parent += name.substr(0, slash + 1);
-    name.erase(0, slash + 1);
-  }
-  std::error_code ec;
-  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(parent, ec)) {
-    const std::string entryName = entry.path().filename().string();
-    std::error_code typeError;
-    if (entry.is_directory(typeError) ? MatchGameFilePattern(name, entryName)
-                                      : MatchGameFilePattern(name + ".*", entryName))
-      return true;
-  }
+  // The basic data where start-up reads it: the loose file, or an archive of
+  // a folder above it ("Data.vesk" beside the game, "Data/BasicData.vesk").
+  // A data folder of another program, or an empty one, holds none of these.
+  const std::string basicData = *normal + "/" + BASIC_DATA_FILE_NAME;
+  if (IsRegularGameFile(folder + basicData)) return true;
+  for (const std::string& extension : PossibleArchiveExtensions(folder, *normal + "/"))
+    for (const std::string& archive : ArchivesThatMayHold(basicData, extension))
+      if (IsRegularGameFile(folder + archive)) return true;
   return false;
 }

@@ -161,6 +161,47 @@ TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
   }
 }
 
+// Every entry below a folder with the content of each file.
+std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    entries[entry.path().lexically_relative(folder).string()] =
+        entry.is_regular_file() ? ReadFileText(entry.path()) : std::string("<folder>");
+  return entries;
+}
+
+// A data folder is not yet a game: another engine's game (its own Game.ini
+// beside a Data/ folder of its own files) or an empty Data/ is left exactly
+// as it was, its settings file included.
+TEST(ProgramArguments, AFolderWithADataFolderButNoGameDataIsLeftUntouched) {
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> files;
+  } cases[] = {
+      {"another engine's game",
+       {{"Game.ini", "[Game]\r\nLibrary=RGSS104E.dll\r\nScripts=Data\\Scripts.rxdata\r\nTitle=Other Game\r\n"},
+        {"Data/Scripts.rxdata", "fake"}}},
+      {"an empty data folder", {{"data/", ""}}},
+      {"a basic data folder without its file", {{"Data/BasicData/SysDataBase.dat", "x"}, {"Game.ini", "[DEFAULT]\r\n"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder game;
+    for (const auto& [name, content] : c.files) {
+      if (name.back() == '/')
+        std::filesystem::create_directories(game.path() / name);
+      else
+        game.Write(name, content);
+    }
+    const std::map<std::string, std::string> before = FolderSnapshot(game.path());
+    const ProcessResult r = RunProcess({VESK_GAME_EXE}, HeadlessIn(game));
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("no game found"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Read Error"), std::string::npos) << r.output;
+    EXPECT_EQ(FolderSnapshot(game.path()), before);
+  }
+}
+
 // A game folder that may be entered but not listed: the player is told it
 // cannot be read, not that no game is there.
 TEST(ProgramArguments, AFolderThatCannotBeListedIsSaidToBeUnreadable) {
