@@ -202,6 +202,22 @@ TEST(ProgramArguments, AFolderWithADataFolderButNoGameDataIsLeftUntouched) {
   }
 }
 
+// The runtime updates its own keys in a game's Game.ini and keeps the rest:
+// a section of the game's author and a key it does not know.
+TEST(ProgramArguments, APlayedGameKeepsWhatItsGameIniHoldsBesideTheSettings) {
+  TempFolder game;
+  BuildSmallGame(game.path());
+  const std::string launcher = "\r\n[Launcher]\r\nLanguage=ja\r\nStart=5\r\n";
+  game.Write("Game.ini", "[DEFAULT]\r\nStart=0\r\nFrameSkip=1\r\nTheme=dark\r\nF12_Reset=0\r\n" + launcher);
+  const ProcessResult r = RunProcess({VESK_GAME_EXE}, HeadlessIn(game));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  const std::string ini = ReadFileText(game.path() / "Game.ini");
+  EXPECT_EQ(ini.rfind("[DEFAULT]\r\nStart=0\r\nSoftModeFlag=0\r\n", 0), 0u) << ini;
+  EXPECT_NE(ini.find("\r\nFrameSkip=1\r\nProxy=\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("\r\nTheme=dark\r\nF12_Reset=0\r\nDisplay_Number=0\r\n"), std::string::npos) << ini;
+  EXPECT_EQ(ini.substr(ini.size() - launcher.size()), launcher) << ini;
+}
+
 // A game folder that may be entered but not listed: the player is told it
 // cannot be read, not that no game is there.
 TEST(ProgramArguments, AFolderThatCannotBeListedIsSaidToBeUnreadable) {
