@@ -34,11 +34,11 @@ std::string ProgramVersionText();
 std::string JoinGameArguments(const std::vector<std::string>& arguments);
 
 // Whether `folder` (ending in '/') holds a game read from `dataFolder`
-// (ending in '/'): its basic data, whatever the letter case, as a loose file
-// in the data folder or in an archive start-up would read it from (the data
-// folder's own archive beside it, or the basic data's archive inside it).
-// False for a data folder that does not lie inside `folder` by its name
-// (absolute, or climbing above it). Whether the data can be read is
-// start-up's to say; this keeps a start in a folder without a game, another
-// program's included, from writing its settings there.
+// (ending in '/'), whatever the letter case of its names: the basic data as
+// loose files in the data folder's BasicData folder, or the game's archives
+// (the data folder's own beside it, or any inside it). False for a data
+// folder that does not lie inside `folder` by its name (absolute, or
+// climbing above it). Whether the data can be read is start-up's to say; this
+// keeps a start in a folder without a game, another program's included, from
+// writing its settings there.
 bool FolderHoldsGameData(const std::string& folder, const std::string& dataFolder);

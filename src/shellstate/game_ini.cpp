@@ -111,9 +111,10 @@ bool ReplaceIniFile(const std::string& data) {
 
 // ---- updating a file's text ------------------------------------------------
 // The runtime's keys are updated where the reader finds them and the missing
-// ones added to its "[DEFAULT]" section; every other line (other sections,
-// keys of a configuration tool or of the game's author, comments) stays as
-// it was, in its place and with its own line end.
+// ones added to its "[DEFAULT]" section, each line of the runtime's with the
+// CR LF it writes; every other line (other sections, keys of a configuration
+// tool or of the game's author, comments) stays as it was, in its place and
+// with its own line end.
 
 constexpr char kSectionLine[] = "[DEFAULT]";
 constexpr const char* kKeys[] = {"Start",          "SoftModeFlag",    "WindowModeFlag", "SEandBGM",
@@ -204,9 +205,13 @@ int KeyLine(const std::vector<IniLine>& lines, const std::string& key, size_t li
 }
 
 // The line after the "[DEFAULT]" line; a file without one gets it first.
+// The line is the runtime's own and ends as it writes lines.
 size_t RuntimeSectionStart(std::vector<IniLine>& lines) {
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (IsRuntimeSectionLine(lines[i].text)) return i + 1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!IsRuntimeSectionLine(lines[i].text)) continue;
+    lines[i].end = kNewLineEnd;
+    return i + 1;
+  }
   lines.insert(lines.begin(), IniLine{kSectionLine, kNewLineEnd});
   return 1;
 }
@@ -238,7 +243,7 @@ std::string UpdateGameIniText(std::string_view existing, int start, int frameSki
   for (size_t k = 0; k < std::size(kKeys); ++k) {
     const int at = KeyLine(lines, kKeys[k], SectionEnd(lines, section));
     if (at >= 0) {
-      lines[size_t(at)].text = keyLines[k];
+      lines[size_t(at)] = IniLine{keyLines[k], kNewLineEnd};
       if (size_t(at) >= section) next = size_t(at) + 1;
       continue;
     }

@@ -45,7 +45,7 @@ std::string FormatGameIniText(int start, int frameSkip, const Game_IniSettings& 
 
 // `existing` (the file's text; empty for none) with the runtime's keys set to
 // these values: each key's own line that the reader takes is rewritten in
-// its written form, and a missing key is added to the "[DEFAULT]" section
+// its written form (CR LF), and a missing key is added to the "[DEFAULT]" section
 // (made first in the file when there is none) after the key before it in the
 // template's order, so that an empty text gives FormatGameIniText. Every other
 // line stays as it was, with its line end: other sections, keys the runtime

@@ -182,7 +182,7 @@ TEST(ProgramArguments, AFolderWithADataFolderButNoGameDataIsLeftUntouched) {
        {{"Game.ini", "[Game]\r\nLibrary=RGSS104E.dll\r\nScripts=Data\\Scripts.rxdata\r\nTitle=Other Game\r\n"},
         {"Data/Scripts.rxdata", "fake"}}},
       {"an empty data folder", {{"data/", ""}}},
-      {"a basic data folder without its file", {{"Data/BasicData/SysDataBase.dat", "x"}, {"Game.ini", "[DEFAULT]\r\n"}}},
+      {"an empty basic data folder", {{"Data/BasicData/", ""}, {"Game.ini", "[DEFAULT]\r\nFrameSkip=1\r\n"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
