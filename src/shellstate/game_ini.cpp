@@ -117,10 +117,11 @@ bool ReplaceIniFile(const std::string& data) {
 // with its own line end.
 
 constexpr char kSectionLine[] = "[DEFAULT]";
-constexpr const char* kKeys[] = {"Start",          "SoftModeFlag",    "WindowModeFlag", "SEandBGM",
-                                 "FrameSkip",      "Proxy",           "ProxyPort",      "ScreenShotFlag",
-                                 "F12_Reset",      "Display_Number",  "Old_DirectX_Use", "ClipBoard_Use",
-                                 "MainText_to_ClipBoard", "SelectedText_to_ClipBoard_F2"};
+// The runtime's keys, in the template's order.
+constexpr const char* kKeys[] = {"Start",          "SoftModeFlag",   "WindowModeFlag",  "SEandBGM",
+                                 "FrameSkip",      "Proxy",          "ProxyPort",       "ScreenShotFlag",
+                                 "F12_Reset",      "Display_Number", "Old_DirectX_Use", "ClipBoard_Use",
+                                 "MainText_to_ClipBoard",            "SelectedText_to_ClipBoard_F2"};
 constexpr char kNewLineEnd[] = "\r\n";
 
 struct IniLine {
@@ -247,7 +248,6 @@ std::string UpdateGameIniText(std::string_view existing, int start, int frameSki
       if (size_t(at) >= section) next = size_t(at) + 1;
       continue;
     }
-    if (next > 0 && lines[next - 1].end.empty()) lines[next - 1].end = kNewLineEnd;
     lines.insert(lines.begin() + ptrdiff_t(next), IniLine{keyLines[k], kNewLineEnd});
     ++next;
   }
