@@ -81,11 +81,12 @@ std::string WhyNoGameIsHere(const ProgramStart& start) {
   std::error_code unreadable;
   std::filesystem::directory_iterator listing(".", unreadable);
   if (unreadable) return "vesk-game: " + here + ": the folder cannot be read: " + unreadable.message() + "\n";
-  return "vesk-game: no game found in " + here + " (no " + DataFolder + " folder or " + dataFolder +
-         ".vesk archive).\nStart it in a game folder or name one: vesk-game GAME_FOLDER. " + help;
+  return "vesk-game: no game found in " + here + " (no game data in a " + DataFolder + " folder or a " +
+         dataFolder + ".vesk archive).\nStart it in a game folder or name one: vesk-game GAME_FOLDER. " + help;
 }
 
-// A start in a folder without any game would leave its settings file there.
+// A start in a folder without a game, another program's game included, would
+// write its settings file there.
 bool CurrentFolderHoldsGame(const ProgramStart& start) {
   ParseCommandLine(start.gameArguments);  // the data folder of "-f"
   if (FolderHoldsGameData("./", DataFolder)) return true;

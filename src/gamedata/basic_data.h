@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+// Below the data folder: the folder of the game's basic data (these
+// settings, the databases, the common events, the tilesets), whose files make
+// a folder a game (program start), and this file in it.
+inline constexpr const char* BASIC_DATA_FOLDER_NAME = "BasicData/";
+inline constexpr const char* BASIC_DATA_FILE_NAME = "BasicData/Game.dat";
+
 // Named setting bytes (indices into Data_GameInfo::bytes).
 enum GameInfoByte : int {
   GIB_ChipSize = 0,

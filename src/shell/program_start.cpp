@@ -1,17 +1,72 @@
 #include "shell/program_start.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
+#include "gamedata/archive/archive_keyfile.h"
+#include "gamedata/archive/archive_paths.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_folder_access.h"
 #include "gamedata/game_paths.h"
+#include "gamedata/startup_values.h"
 
 namespace {
 
 bool IsExistingFolder(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);
+}
+
+// Names are matched without regard to letter case, as every game file is.
+bool IsRegularGameFile(const std::string& name) {
+  struct stat status;
+  return StatGameFolderEntry(name, &status) && S_ISREG(status.st_mode);
+}
+
+// Whether a folder holds a file whose name `wanted` accepts.
+bool FolderHoldsFile(const std::string& name, const std::function<bool(const std::string&)>& wanted) {
+  std::vector<std::string> entries;
+  if (!ListGameFolder(name, &entries)) return false;
+  for (const std::string& entry : entries)
+    if (wanted(entry) && IsRegularGameFile(name + entry)) return true;
+  return false;
+}
+
+// The archive extensions start-up may look for the data with: the default,
+// and the ones a key file beside the game or in the data folder names.
+std::vector<std::string> PossibleArchiveExtensions(const std::string& folder, const std::string& dataFolder) {
+  std::vector<std::string> extensions{ArchiveExtension};
+  for (const int keyFilePlace : {-1, 0}) {
+    std::string named;
+    LoadArchiveKeyFile(keyFilePlace, folder, dataFolder, &named);
+    if (!named.empty()) extensions.push_back(named);
+  }
+  // Without its dot, as the archive layer takes it.
+  std::vector<std::string> names;
+  for (const std::string& extension : extensions)
+    if (extension.size() > 1 && std::find(names.begin(), names.end(), extension.substr(1)) == names.end())
+      names.push_back(extension.substr(1));
+  return names;
+}
+
+// Archives of the game whose data folder is `data` (normal form): one the
+// look-up would read the basic data from ("Data.vesk" beside the game,
+// "Data/BasicData.vesk"), or any in the data folder, all of which start-up
+// probes.
+bool HoldsGameArchive(const std::string& folder, const std::string& data) {
+  for (const std::string& extension : PossibleArchiveExtensions(folder, data + "/")) {
+    for (const std::string& archive : ArchivesThatMayHold(data + "/" + BASIC_DATA_FOLDER_NAME, extension))
+      if (IsRegularGameFile(folder + archive)) return true;
+    const std::string pattern = "*." + extension;
+    const auto isArchive = [&](const std::string& name) { return MatchGameFilePattern(pattern, name); };
+    if (FolderHoldsFile(folder + data + "/", isArchive)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -77,20 +132,9 @@ bool FolderHoldsGameData(const std::string& folder, const std::string& dataFolde
   // The data folder as the game reads it: "\\" as "/", "." and ".." resolved.
   const std::optional<std::string> normal = NormaliseRelativePath(dataFolder);
   if (!normal || normal->empty()) return false;
-  std::string name = *normal;
-  // "-f" may name a folder below the game folder.
-  std::string parent = folder;
-  if (const size_t slash = name.rfind('/'); slash != std::string::npos) {
-    parent += name.substr(0, slash + 1);
-    name.erase(0, slash + 1);
-  }
-  std::error_code ec;
-  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(parent, ec)) {
-    const std::string entryName = entry.path().filename().string();
-    std::error_code typeError;
-    if (entry.is_directory(typeError) ? MatchGameFilePattern(name, entryName)
-                                      : MatchGameFilePattern(name + ".*", entryName))
-      return true;
-  }
-  return false;
+  // The basic data as loose files. One is enough: a game whose Game.dat went
+  // missing still starts, on the defaults, and says so. A data folder of
+  // another program, or an empty one, holds neither these nor archives.
+  const std::string basicData = folder + *normal + "/" + BASIC_DATA_FOLDER_NAME;
+  return FolderHoldsFile(basicData, [](const std::string&) { return true; }) || HoldsGameArchive(folder, *normal);
 }

@@ -33,9 +33,12 @@ std::string ProgramVersionText();
 // themselves (ReadGameOptions), never from this text.
 std::string JoinGameArguments(const std::vector<std::string>& arguments);
 
-// Whether `folder` (ending in '/') may hold a game read from `dataFolder`
-// (ending in '/'): the data folder or an archive named after it ("Data.*"),
-// whatever the letter case. False for a data folder that does not lie inside
-// `folder` by its name (absolute, or climbing above it). Start-up probes the data itself; this only keeps
-// a start in a folder without any game from writing its settings there.
+// Whether `folder` (ending in '/') holds a game read from `dataFolder`
+// (ending in '/'), whatever the letter case of its names: the basic data as
+// loose files in the data folder's BasicData folder, or the game's archives
+// (the data folder's own beside it, or any inside it). False for a data
+// folder that does not lie inside `folder` by its name (absolute, or
+// climbing above it). Whether the data can be read is start-up's to say; this
+// keeps a start in a folder without a game, another program's included, from
+// writing its settings there.
 bool FolderHoldsGameData(const std::string& folder, const std::string& dataFolder);

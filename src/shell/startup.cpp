@@ -202,7 +202,7 @@ bool SettleGameFolder() {
 // The basic data (a failed read leaves the defaults in place) and what the
 // start takes from it at once.
 void ReadBasicData() {
-  LoadGameInfo(ExeFolder + DataFolder + "BasicData/Game.dat", true);
+  LoadGameInfo(ExeFolder + DataFolder + BASIC_DATA_FILE_NAME, true);
   // Games of behaviour version 210 and older were made with the older volume curve.
   UseOldVolumeCurve(static_cast<int16_t>(GameInfo.BehaviourVersion()) <= 210 ? 1 : 0);
   SetRunWhileInactive(1);

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "gamedata/game_files.h"
@@ -89,12 +92,14 @@ std::string ReadIniFile() {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// A file that is there but cannot be read (too large, a read error) gave the
-// defaults in place of its settings; writing those over it would lose the
+// The text a write updates: empty for a missing file. Nothing for a file
+// that is there but cannot be read (too large, a read error): it gave the
+// defaults in place of its settings, and writing those over it would lose the
 // player's file, so it is left alone and the write counts as failed.
-bool IniFileUnreadable() {
+std::optional<std::string> ReadIniFileToUpdate() {
   std::vector<uint8_t> bytes;
-  return ReadWholeGameFileOutcome(ExeFolder + kIniName, bytes, kMaxIniBytes) == GameFileRead::Failed;
+  if (ReadWholeGameFileOutcome(ExeFolder + kIniName, bytes, kMaxIniBytes) == GameFileRead::Failed) return std::nullopt;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // Through the atomic writer, so that a failed write leaves the old settings
@@ -104,7 +109,150 @@ bool ReplaceIniFile(const std::string& data) {
   return WriteGameFolderFile(ExeFolder + kIniName, data.data(), data.size()) == AtomicWriteResult::Written;
 }
 
+// ---- updating a file's text ------------------------------------------------
+// The runtime's keys are updated where the reader finds them and the missing
+// ones added to its "[DEFAULT]" section, each line of the runtime's with the
+// CR LF it writes; every other line (other sections, keys of a configuration
+// tool or of the game's author, comments) stays as it was, in its place and
+// with its own line end.
+
+constexpr char kSectionLine[] = "[DEFAULT]";
+// The runtime's keys, in the template's order.
+constexpr const char* kKeys[] = {"Start",          "SoftModeFlag",   "WindowModeFlag",  "SEandBGM",
+                                 "FrameSkip",      "Proxy",          "ProxyPort",       "ScreenShotFlag",
+                                 "F12_Reset",      "Display_Number", "Old_DirectX_Use", "ClipBoard_Use",
+                                 "MainText_to_ClipBoard",            "SelectedText_to_ClipBoard_F2"};
+constexpr char kNewLineEnd[] = "\r\n";
+
+struct IniLine {
+  std::string text;
+  std::string end;  // "\r\n", "\n", or empty for a last line without one
+};
+
+std::vector<IniLine> SplitIniLines(std::string_view text) {
+  std::vector<IniLine> lines;
+  while (!text.empty()) {
+    const size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    IniLine out{std::string(line), lf == std::string_view::npos ? "" : "\n"};
+    if (!out.end.empty() && !out.text.empty() && out.text.back() == '\r') {
+      out.text.pop_back();
+      out.end = kNewLineEnd;
+    }
+    lines.push_back(std::move(out));
+  }
+  return lines;
+}
+
+std::string JoinIniLines(const std::vector<IniLine>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    text += lines[i].text;
+    // A last line without its end gets one once lines follow it.
+    text += lines[i].end.empty() && i + 1 < lines.size() ? kNewLineEnd : lines[i].end;
+  }
+  return text;
+}
+
+std::string WithoutSpaces(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out.push_back(c);
+  return out;
+}
+
+// The written form of each key's line, taken from the template in the message
+// language (the comment after SEandBGM differs by language). A value cannot
+// reach past its line end, as the reader would not take it.
+std::vector<std::string> TemplateKeyLines(int start, int frameSkip, const Game_IniSettings& settings) {
+  const std::string text = FormatGameIniText(start, frameSkip, settings);
+  std::vector<std::string> lines;
+  for (const char* key : kKeys) {
+    const size_t at = text.find(kNewLineEnd + std::string(key) + "=");
+    if (at == std::string::npos) {
+      lines.push_back(std::string(key) + "=");
+      continue;
+    }
+    const size_t from = at + 2;
+    lines.push_back(text.substr(from, text.find(kNewLineEnd, from) - from));
+  }
+  return lines;
+}
+
+bool IsSectionLine(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  const size_t last = text.find_last_not_of(" \t");
+  return first != std::string::npos && text[first] == '[' && text[last] == ']';
+}
+
+bool IsRuntimeSectionLine(std::string text) {
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; }), text.end());
+  return text.size() == sizeof kSectionLine - 1 &&
+         std::equal(text.begin(), text.end(), kSectionLine,
+                    [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+}
+
+// The first line before `limit` that is `key`'s own: "key=" once spaces are
+// removed, with nothing but tabs before it. -1 when there is none.
+int KeyLine(const std::vector<IniLine>& lines, const std::string& key, size_t limit) {
+  const std::string pattern = key + "=";
+  for (size_t i = 0; i < limit; ++i) {
+    const std::string text = WithoutSpaces(lines[i].text);
+    const size_t own = text.find_first_not_of('\t');
+    if (own != std::string::npos && text.compare(own, pattern.size(), pattern) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The line after the "[DEFAULT]" line; a file without one gets it first.
+// The line is the runtime's own and ends as it writes lines.
+size_t RuntimeSectionStart(std::vector<IniLine>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!IsRuntimeSectionLine(lines[i].text)) continue;
+    lines[i].end = kNewLineEnd;
+    return i + 1;
+  }
+  lines.insert(lines.begin(), IniLine{kSectionLine, kNewLineEnd});
+  return 1;
+}
+
+// The line that starts the next section after line `start`, or the end.
+size_t SectionEnd(const std::vector<IniLine>& lines, size_t start) {
+  for (size_t i = start; i < lines.size(); ++i)
+    if (IsSectionLine(lines[i].text)) return i;
+  return lines.size();
+}
+
 }  // namespace
+
+std::string UpdateGameIniText(std::string_view existing, int start, int frameSkip, const Game_IniSettings& settings) {
+  // A byte-order mark a text editor put first stays first.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const bool marked = existing.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  if (marked) existing.remove_prefix(kByteOrderMark.size());
+  std::vector<IniLine> lines = SplitIniLines(existing);
+  const std::vector<std::string> keyLines = TemplateKeyLines(start, frameSkip, settings);
+  const size_t section = RuntimeSectionStart(lines);
+  // The reader takes a key's first line anywhere in the file: a key's line
+  // up to the end of the runtime's section is the setting and is rewritten.
+  // One only a later section holds is another program's; the key added to
+  // the runtime's section comes before it. A missing key goes after the key
+  // before it in the template's order, so that a file the runtime wrote
+  // keeps that order.
+  size_t next = section;
+  for (size_t k = 0; k < std::size(kKeys); ++k) {
+    const int at = KeyLine(lines, kKeys[k], SectionEnd(lines, section));
+    if (at >= 0) {
+      lines[size_t(at)] = IniLine{keyLines[k], kNewLineEnd};
+      if (size_t(at) >= section) next = size_t(at) + 1;
+      continue;
+    }
+    lines.insert(lines.begin() + ptrdiff_t(next), IniLine{keyLines[k], kNewLineEnd});
+    ++next;
+  }
+  return (marked ? std::string(kByteOrderMark) : std::string()) + JoinIniLines(lines);
+}
 
 void ParseGameIniText(std::string_view raw, int* start, Game_IniSettings* s) {
   std::string text;
@@ -168,7 +316,8 @@ bool WriteGameIni(int start, int frameSkip) {
     ParseGameIniText(ReadIniFile(), nullptr, &fromFile);
     s.SoftModeFlag = fromFile.SoftModeFlag;
   }
-  if (!IniFileUnreadable() && ReplaceIniFile(FormatGameIniText(start, frameSkip, s))) return true;
+  const std::optional<std::string> existing = ReadIniFileToUpdate();
+  if (existing && ReplaceIniFile(UpdateGameIniText(*existing, start, frameSkip, s))) return true;
   const std::string caption = TranslateText("書き込みエラー");
   ShowKitMessageBox(TranslateText("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
                     caption.c_str(), KIT_MB_OK);

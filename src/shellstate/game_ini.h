@@ -39,12 +39,22 @@ void ParseGameIniText(std::string_view text, int* start, Game_IniSettings* setti
 // places (any may be null). Returns 1.
 int ReadGameIni(int* start, int* softMode, int* windowMode, int* soundChoice, int* frameSkip);
 
-// The text WriteGameIni writes (CR LF line ends).
+// The runtime's own part of the file, as a new file holds it: the
+// "[DEFAULT]" line and every key, in the template's order (CR LF line ends).
 std::string FormatGameIniText(int start, int frameSkip, const Game_IniSettings& settings);
 
-// Rewrites ExeFolder + "Game.ini" whole with the given start flag and
-// frame-rate mode and every other setting in force, through a temporary file
-// renamed over the old one. On failure a message box says so, the old file
+// `existing` (the file's text; empty for none) with the runtime's keys set to
+// these values: each key's own line that the reader takes is rewritten in
+// its written form (CR LF), and a missing key is added to the "[DEFAULT]" section
+// (made first in the file when there is none) after the key before it in the
+// template's order, so that an empty text gives FormatGameIniText. Every other
+// line stays as it was, with its line end: other sections, keys the runtime
+// does not know (a configuration tool's, the game author's), comments.
+std::string UpdateGameIniText(std::string_view existing, int start, int frameSkip, const Game_IniSettings& settings);
+
+// Updates ExeFolder + "Game.ini" (UpdateGameIniText) with the given start
+// flag and frame-rate mode and every other setting in force, through a
+// temporary file renamed over the old one. On failure a message box says so, the old file
 // stays as it was, and the result is false; a file that is there but cannot
 // be read is never replaced.
 bool WriteGameIni(int start, int frameSkip);

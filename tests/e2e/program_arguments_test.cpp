@@ -161,6 +161,63 @@ TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
   }
 }
 
+// Every entry below a folder with the content of each file.
+std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    entries[entry.path().lexically_relative(folder).string()] =
+        entry.is_regular_file() ? ReadFileText(entry.path()) : std::string("<folder>");
+  return entries;
+}
+
+// A data folder is not yet a game: another engine's game (its own Game.ini
+// beside a Data/ folder of its own files) or an empty Data/ is left exactly
+// as it was, its settings file included.
+TEST(ProgramArguments, AFolderWithADataFolderButNoGameDataIsLeftUntouched) {
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> files;
+  } cases[] = {
+      {"another engine's game",
+       {{"Game.ini", "[Game]\r\nLibrary=RGSS104E.dll\r\nScripts=Data\\Scripts.rxdata\r\nTitle=Other Game\r\n"},
+        {"Data/Scripts.rxdata", "fake"}}},
+      {"an empty data folder", {{"data/", ""}}},
+      {"an empty basic data folder", {{"Data/BasicData/", ""}, {"Game.ini", "[DEFAULT]\r\nFrameSkip=1\r\n"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder game;
+    for (const auto& [name, content] : c.files) {
+      if (name.back() == '/')
+        std::filesystem::create_directories(game.path() / name);
+      else
+        game.Write(name, content);
+    }
+    const std::map<std::string, std::string> before = FolderSnapshot(game.path());
+    const ProcessResult r = RunProcess({VESK_GAME_EXE}, HeadlessIn(game));
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("no game found"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Read Error"), std::string::npos) << r.output;
+    EXPECT_EQ(FolderSnapshot(game.path()), before);
+  }
+}
+
+// The runtime updates its own keys in a game's Game.ini and keeps the rest:
+// a section of the game's author and a key it does not know.
+TEST(ProgramArguments, APlayedGameKeepsWhatItsGameIniHoldsBesideTheSettings) {
+  TempFolder game;
+  BuildSmallGame(game.path());
+  const std::string launcher = "\r\n[Launcher]\r\nLanguage=ja\r\nStart=5\r\n";
+  game.Write("Game.ini", "[DEFAULT]\r\nStart=0\r\nFrameSkip=1\r\nTheme=dark\r\nF12_Reset=0\r\n" + launcher);
+  const ProcessResult r = RunProcess({VESK_GAME_EXE}, HeadlessIn(game));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  const std::string ini = ReadFileText(game.path() / "Game.ini");
+  EXPECT_EQ(ini.rfind("[DEFAULT]\r\nStart=0\r\nSoftModeFlag=0\r\n", 0), 0u) << ini;
+  EXPECT_NE(ini.find("\r\nFrameSkip=1\r\nProxy=\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("\r\nTheme=dark\r\nF12_Reset=0\r\nDisplay_Number=0\r\n"), std::string::npos) << ini;
+  EXPECT_EQ(ini.substr(ini.size() - launcher.size()), launcher) << ini;
+}
+
 // A game folder that may be entered but not listed: the player is told it
 // cannot be read, not that no game is there.
 TEST(ProgramArguments, AFolderThatCannotBeListedIsSaidToBeUnreadable) {

@@ -137,6 +137,74 @@ TEST_F(GameIni, WrittenTextHasCrLfLinesAndReadsBack) {
   EXPECT_NE(FormatGameIniText(0, 0, s).find("# 0:No Sound 1:Only SE 2:Only BGM 3:SE+BGM ON\r\n"), std::string::npos);
 }
 
+// An update sets the runtime's keys where the reader takes them and adds the
+// missing ones to its section; every line it does not manage stays where it
+// was, with its own line end. Updating the result again changes nothing.
+TEST_F(GameIni, AnUpdateKeepsWhatTheRuntimeDoesNotManage) {
+  MessageLanguage = 1;
+  Game_IniSettings s;
+  s.WindowModeFlag = 0;
+  s.SEandBGM = 1;
+  s.Proxy = "proxy.example";
+  s.F12_Reset = 0;
+  const std::string runtime = FormatGameIniText(1, 2, s);
+  const struct Case {
+    const char* what;
+    std::string existing;
+    std::vector<std::string> kept;  // pieces the result holds, in this order
+    std::string whole = {};         // the whole result, where it is simplest to say
+    const char* gone = nullptr;     // a value replaced
+  } cases[] = {
+      {"no file", "", {}, runtime},
+      {"another program's file", "[Game]\r\nTitle=Other\r\n", {}, runtime + "[Game]\r\nTitle=Other\r\n"},
+      {"an author's section and an unknown key",
+       "; written by the Config tool\r\n[DEFAULT]\r\nStart=0\r\nWindowModeFlag=1\r\nTheme=dark\r\nFrameSkip=0\r\n"
+       "\r\n[Launcher]\r\nLanguage=ja\r\nFrameSkip=0\r\n",
+       {"; written by the Config tool\r\n[DEFAULT]\r\nStart=1\r\nSoftModeFlag=0\r\nWindowModeFlag=0\r\nSEandBGM=1  # ",
+        "\r\nTheme=dark\r\nFrameSkip=2\r\nProxy=proxy.example\r\n",
+        "\r\nSelectedText_to_ClipBoard_F2=0\r\n\r\n[Launcher]\r\nLanguage=ja\r\nFrameSkip=0\r\n"}},
+      {"line feeds alone and a last line without its end",
+       "[DEFAULT]\nFrameSkip=0\n; a note\nTheme=dark",
+       {"[DEFAULT]\r\nStart=1\r\n", "\r\nFrameSkip=2\r\nProxy=proxy.example\r\n", "\r\n; a note\nTheme=dark"}},
+      {"keys written with spaces and a tab, a section named in small letters",
+       "\xEF\xBB\xBF[default]\r\n  F12_Reset = 1\r\n\tProxy=old\r\n",
+       {"\xEF\xBB\xBF[default]\r\nStart=1\r\n", "\r\nF12_Reset=0\r\n", "\r\nProxy=proxy.example\r\n"},
+       {},
+       "old"},
+      {"a key that only a later section holds",
+       "[DEFAULT]\r\nStart=0\r\n[Launcher]\r\nProxy=launcher.example\r\n",
+       {"\r\nProxy=proxy.example\r\n", "\r\n[Launcher]\r\nProxy=launcher.example\r\n"}},
+      {"a key of an earlier section, which the reader takes",
+       "[Old]\r\nFrameSkip=0\r\n[DEFAULT]\r\nStart=0\r\n",
+       {"[Old]\r\nFrameSkip=2\r\n[DEFAULT]\r\nStart=1\r\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string updated = UpdateGameIniText(c.existing, 1, 2, s);
+    if (!c.whole.empty()) EXPECT_EQ(updated, c.whole);
+    size_t from = 0;
+    for (const std::string& piece : c.kept) {
+      const size_t at = updated.find(piece, from);
+      EXPECT_NE(at, std::string::npos) << piece << "\nin\n" << updated;
+      if (at != std::string::npos) from = at + piece.size();
+    }
+    // A key already there is rewritten, not added again; every key reads back as written.
+    for (const char* key : {"Start=", "F12_Reset=", "SoftModeFlag=", "FrameSkip=2"})
+      EXPECT_EQ(updated.find(key), updated.rfind(key)) << key;
+    if (c.gone) EXPECT_EQ(updated.find(c.gone), std::string::npos) << updated;
+    int start = 0;
+    Game_IniSettings back;
+    ParseGameIniText(updated, &start, &back);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(back.FrameSkip, 2);
+    EXPECT_EQ(back.WindowModeFlag, 0);
+    EXPECT_EQ(back.SEandBGM, 1);
+    EXPECT_EQ(back.Proxy, "proxy.example");
+    EXPECT_EQ(back.F12_Reset, 0);
+    EXPECT_EQ(UpdateGameIniText(updated, 1, 2, s), updated);
+  }
+}
+
 TEST_F(GameIni, ReadAndRewriteInTheGameFolder) {
   TempFolder game;
   ExeFolder = game.str() + "/";

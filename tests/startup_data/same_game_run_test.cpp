@@ -9,6 +9,7 @@
 
 #include "game_files.h"
 #include "gamebuild.h"
+#include "keyfile_writer.h"
 #include "support/game_harness.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
@@ -83,14 +84,19 @@ TEST(SameGameRun, LooseFilesAndArchivesGiveTheSameScreenshot) {
 }
 
 TEST(SameGameRun, UnusableDataEndsTheRunWithAnErrorCode) {
+  std::vector<uint8_t> pakKey;
+  std::string error;
+  ASSERT_TRUE(BuildArchiveKeyFileBytes("", 2, 1, &pakKey, &error)) << error;
   const struct {
     const char* what;
     const char* file;
     std::string bytes;
     const char* mention;
   } cases[] = {
-      // (A folder with no data at all is no game: see the program's arguments.)
-      {"a data file of another extension only", "Data.txt", "not the data", "The game data folder below was not found."},
+      // (A folder with no data at all, or only a file named like the data
+      // folder, is no game: see the program's arguments.)
+      {"a data archive of another extension than the key file names", "Data.vesk", ArchiveHeaderBytes(8, 0),
+       "The game data folder below was not found."},
       {"an archive of an old version", "Data.vesk", ArchiveHeaderBytes(6, 0), "too old a version"},
       {"mixed kinds", "Data/B.vesk", ArchiveHeaderBytes(8, 314u << 16), "of different kinds"},
   };
@@ -98,6 +104,8 @@ TEST(SameGameRun, UnusableDataEndsTheRunWithAnErrorCode) {
     TempFolder game;
     if (c.file) game.Write(c.file, c.bytes);
     if (std::string(c.what) == "mixed kinds") game.Write("Data/A.vesk", ArchiveHeaderBytes(8, 300u << 16));
+    // The key file beside the game asks for ".pak" archives.
+    if (std::string(c.what).find("key file") != std::string::npos) WriteFileBytes(game.path() / "Game.vesk", pakKey);
     const ProcessResult r = RunProcess({VESK_GAME_EXE}, HeadlessRunOptions(game.path(), "3"));
     ASSERT_TRUE(r.started);
     EXPECT_NE(r.exitCode, 0) << c.what << "\n" << r.output;

@@ -263,6 +263,14 @@ int SetArchiveExtension(const char* text) {
   return 0;
 }
 
+std::vector<std::string> ArchivesThatMayHold(const std::string& relativePath, const std::string& extension) {
+  // The prefixes MapPath walks; the file name itself is never one.
+  std::vector<std::string> archives;
+  for (size_t slash = relativePath.find('/'); slash != std::string::npos; slash = relativePath.find('/', slash + 1))
+    if (slash > 0) archives.push_back(relativePath.substr(0, slash) + "." + extension);
+  return archives;
+}
+
 int SetArchiveKeyText(const char* text) {
   std::lock_guard<std::recursive_mutex> g(Layer().lock);
   Layer().hasKeyText = text != nullptr;

@@ -37,6 +37,13 @@ int GetArchivePriority();
 // prefixes are then tried below the current folder.
 int SetArchiveGameFolder(const std::string& folder);
 
+// The archives the look-up tries for `relativePath` (below the game folder,
+// in normal form), in its order: one for each folder the path names, that
+// folder's path with "." and `extension` (without its dot) appended.
+// "Data/BasicData/Game.dat" gives "Data.vesk", then "Data/BasicData.vesk"; so
+// does "Data/BasicData/", the archives that may hold files of that folder.
+std::vector<std::string> ArchivesThatMayHold(const std::string& relativePath, const std::string& extension);
+
 // ---- files --------------------------------------------------------------------
 struct ArchiveOpenFile {
   int slot = -1;
