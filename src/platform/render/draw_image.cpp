@@ -115,22 +115,26 @@ void DrawNearestRectangle(const KitSurface& src, KitSurface& t, const BlendSetup
 
 bool InInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-// Reads the source texels of the box [u0, u1] x [v0, v1] ahead of the draw,
-// one word a cache line, row after row: a rotated walk reads texels in an
-// order the processor's own prefetching does not follow, and an image drawn
-// once a frame is not in the caches. Plain loads: prefetch instructions in
-// their place were measured to change nothing.
+// Reads the source texels of the box [u0, u1] x [v0, v1] into the caches
+// ahead of the draw, one prefetch a cache line, row after row: a rotated
+// walk reads texels in an order the processor's own prefetching does not
+// follow, and an image drawn once a frame is not in the caches. Prefetches,
+// not loads: a load that misses holds its place in the processor's window
+// until its line comes, and the loads of a large box filled that window
+// while the span arithmetic beside them waited.
+//   200 rotated pictures of bench_pictures, one core of a Zen 5 EPYC,
+//   medians of 9 interleaved: nearest 4.69 -> 4.27 ms, bilinear 7.50 ->
+//   6.51 ms (load 1.5-1.8); in a slower minute 6.39 -> 5.94 and 9.47 ->
+//   8.79 ms. BM_HeavyFrame and BM_RotatedShrunkLargeImage unchanged. On the
+//   processors measured before, prefetches in place of the loads changed
+//   nothing.
 void ReadSourceBox(const KitSurface& src, int u0, int v0, int u1, int v1) {
   constexpr int kLinePixels = 16;
-  uint32_t sink = 0;
   for (int y = v0; y <= v1; ++y) {
     const uint32_t* row = src.Row(y);
-    for (int u = u0; u <= u1; u += kLinePixels) sink ^= row[u];
-    sink ^= row[u1];
+    for (int u = u0; u <= u1; u += kLinePixels) __builtin_prefetch(row + u, 0, 3);
+    __builtin_prefetch(row + u1, 0, 3);
   }
-  // The loads are made for their effect on the caches: the value is kept
-  // alive (no store, which threads drawing at once would race on).
-  asm volatile("" : : "r"(sink));
 }
 
 // ReadSourceBox over the texels the segments read (the four texels of
@@ -250,8 +254,10 @@ bool VisibleSourceBox(const KitSurface& src, const double* xs, const double* ys,
 
 // ReadSourceBox spread over the walk of a draw's spans: the rows of the box
 // in shares, one share as each target row's span is worked out, so that
-// the loads wait on memory while the span arithmetic goes on (the box comes
-// from the polygon, as the segments are not there yet).
+// the reads wait on memory while the span arithmetic goes on (the box comes
+// from the polygon, as the segments are not there yet). With prefetches, the
+// whole box read after the walk took 10.42 against 8.79 ms (bilinear, in the
+// slower minute of ReadSourceBox's figures).
 //   200 rotated pictures of bench_pictures, one core, load 6-7, 9 runs each
 //   interleaved, medians (fastest), against the read after the walk:
 //   nearest 5.75 (5.55) -> 5.26 (5.09) ms, bilinear 9.95 (9.52) -> 9.68
