@@ -79,10 +79,15 @@ ProgramStart ReadProgramStart(int argc, const char* const* argv) {
   ProgramStart start;
   for (int i = 1; i < argc && argv[i]; ++i) start.gameArguments.emplace_back(argv[i]);
   if (start.gameArguments.empty()) return start;
+  // "--" ends the program's own options, as on any command line: a game
+  // folder named like one ("--help") follows it.
+  const bool optionsEnded = start.gameArguments.front() == "--";
+  if (optionsEnded) start.gameArguments.erase(start.gameArguments.begin());
+  if (start.gameArguments.empty()) return start;
   const std::string first = start.gameArguments.front();
-  if (first == "--help" || first == "-h") {
+  if (!optionsEnded && (first == "--help" || first == "-h")) {
     start.action = ProgramAction::ShowHelp;
-  } else if (first == "--version") {
+  } else if (!optionsEnded && first == "--version") {
     start.action = ProgramAction::ShowVersion;
   } else if (!IsGameArgument(first) && IsExistingFolder(first)) {
     start.gameFolder = first;
@@ -95,12 +100,13 @@ ProgramStart ReadProgramStart(int argc, const char* const* argv) {
 }
 
 std::string ProgramUsageText() {
-  return "Usage: vesk-game [GAME_FOLDER] [GAME_ARGUMENT...]\n"
+  return "Usage: vesk-game [--] [GAME_FOLDER] [GAME_ARGUMENT...]\n"
          "       vesk-game --help | --version\n"
          "\n"
          "Plays a game made with the VESK RPG Editor. The game folder holds the game's\n"
          "Data/ folder or its Data.vesk archive; without GAME_FOLDER it is the current\n"
          "folder. The game writes its settings (Game.ini), saves and screenshots there.\n"
+         "A game folder named like an option (--help) follows \"--\".\n"
          "\n"
          "Game arguments, handed to the game unchanged:\n"
          "  Test_Of_Main       test play: the debug keys (F3, F7, F9) and Log.txt\n"

@@ -36,7 +36,7 @@ TEST(ProgramArguments, HelpAndVersionAnswerWithoutPlaying) {
   const struct {
     const char* argument;
     const char* shown;
-  } cases[] = {{"--help", "Usage: vesk-game [GAME_FOLDER]"},
+  } cases[] = {{"--help", "Usage: vesk-game [--] [GAME_FOLDER]"},
                {"-h", "Test_Of_Main"},
                {"--version", " (game data up to editor version 3.19)"}};
   for (const auto& c : cases) {
@@ -113,7 +113,7 @@ TEST(ProgramArguments, FilesNamedForAnUnattendedRunAreTakenFromTheStartFolder) {
 // through a link with a trailing slash.
 TEST(ProgramArguments, OddlyNamedGameFoldersArePlayed) {
   const std::string names[] = {"with space", "\xC3\xBCn\xC3\xAF \xE6\x97\xA5\xE6\x9C\xAC", "bad\xFF\xFE",
-                               "-dash", "new\nline", "back\\slash", "RPG: The Quest"};
+                               "-dash", "new\nline", "back\\slash", "RPG: The Quest", "--help"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     TempFolder startedIn;
@@ -124,7 +124,9 @@ TEST(ProgramArguments, OddlyNamedGameFoldersArePlayed) {
     for (const std::string& named : {name, std::string("link/")}) {
       ProcessOptions o = HeadlessIn(startedIn);
       o.environment["VESK_VARDUMP"] = "vars.txt";
-      const ProcessResult r = RunProcess({VESK_GAME_EXE, named}, o);
+      // A folder named like an option is named after "--", which ends the program's own.
+      const ProcessResult r = name.rfind("--", 0) == 0 ? RunProcess({VESK_GAME_EXE, "--", named}, o)
+                                                        : RunProcess({VESK_GAME_EXE, named}, o);
       EXPECT_EQ(r.exitCode, 0) << named << "\n" << r.output;
       std::map<int64_t, std::string> variables;
       ASSERT_TRUE(ReadVariableDump(startedIn.path() / "vars.txt", variables)) << named << "\n" << r.output;
