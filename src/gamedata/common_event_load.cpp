@@ -34,12 +34,9 @@ bool LoadCommonEventDataFromPath(Data_CommonEventList& list, const std::string& 
                  DataCursor.utf8 != 0);
   r.convert = ConvertGameText;
   r.asciiKept = LocaleKeepsAscii(CurrentLocaleName());
-  const int result = ReadCommonEventBody(list, r);
-  if (result == 1) {
-    CloseDataFile();
-    return false;
-  }
-  if (result != 0) return damaged();
+  // An unknown version or closing byte is reported as damage too: a file of
+  // zeros (a broken copy) has one, and the game would otherwise end with no word why.
+  if (ReadCommonEventBody(list, r) != 0) return damaged();
   DataCursor.position = static_cast<int>(r.pos);
   const bool verified = VerifyDataFile();
   CloseDataFile();

@@ -98,7 +98,7 @@ bool RereadCommonEvents() {
   CommonEventList = Data_CommonEventList();
   ShowLoadingGauge(33);
   if (!LoadCommonEventData(CommonEventList, "BasicData/CommonEvent.dat")) {
-    // A file of an unknown version fails without a message of its own.
+    // The loader has shown why; this says what follows.
     std::fprintf(stderr, "vesk-game: %sBasicData/CommonEvent.dat cannot be read; the game ends\n", DataFolder.c_str());
     return false;
   }

@@ -583,19 +583,26 @@ TEST_F(CommonEventFileTest, DamagedVersionAndMissingFiles) {
   EXPECT_EQ(boxes[0].Joined(), std::string(TranslateText("読み込みエラー")) + "|" + TranslateText("コモンイベントデータの読み込みに失敗しました"));
   boxes.clear();
 
-  json d = ThreeEvents();
-  d["version"] = 0x70;
-  std::string path = Write("v.dat", gamebuild::BuildCommonEventDat(gamebuild::ParseCommonEventFile(d)));
+  const auto damagedBox = [](const std::string& path) {
+    return "Error|" + FormatMessageText(TranslateText("コモンイベントファイル \"%s\"が破損しています。"), {path});
+  };
+  // An unknown version or closing byte (a file of zeros has one): the damaged-file message.
+  const auto good = gamebuild::BuildCommonEventDat(gamebuild::ParseCommonEventFile(ThreeEvents()));
+  for (const char* field : {"version", "trailing"}) {
+    json d = ThreeEvents();
+    d[field] = 0x70;
+    const std::string path = Write("v.dat", gamebuild::BuildCommonEventDat(gamebuild::ParseCommonEventFile(d)));
+    EXPECT_FALSE(LoadCommonEventDataFromPath(list, path)) << field;
+    ASSERT_EQ(boxes.size(), 1u) << field;
+    EXPECT_EQ(boxes[0].Joined(), damagedBox(path)) << field;
+    boxes.clear();
+  }
+  std::string path = Write("zeros.dat", std::vector<uint8_t>(good.size(), 0));
   EXPECT_FALSE(LoadCommonEventDataFromPath(list, path));
-  EXPECT_TRUE(boxes.empty());
-  d = ThreeEvents();
-  d["trailing"] = 0x8E;
-  path = Write("t.dat", gamebuild::BuildCommonEventDat(gamebuild::ParseCommonEventFile(d)));
-  EXPECT_FALSE(LoadCommonEventDataFromPath(list, path));
-  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Joined(), damagedBox(path));
 
   // Every truncation: the damaged-file message, never a read outside the file.
-  const auto good = gamebuild::BuildCommonEventDat(gamebuild::ParseCommonEventFile(ThreeEvents()));
   for (size_t cut = 11; cut + 1 < good.size(); cut += 13) {
     auto bytes = good;
     bytes.resize(cut);
@@ -603,7 +610,7 @@ TEST_F(CommonEventFileTest, DamagedVersionAndMissingFiles) {
     boxes.clear();
     EXPECT_FALSE(LoadCommonEventDataFromPath(list, path)) << cut;
     ASSERT_EQ(boxes.size(), 1u) << cut;
-    EXPECT_EQ(boxes[0].Joined(), "Error|" + FormatMessageText(TranslateText("コモンイベントファイル \"%s\"が破損しています。"), {path}));
+    EXPECT_EQ(boxes[0].Joined(), damagedBox(path));
   }
 }
 
