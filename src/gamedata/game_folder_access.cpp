@@ -206,22 +206,35 @@ bool StartsWithFolder(const std::string& rel, const std::string& folder) {
   return rel.size() == folder.size() || rel[folder.size()] == '/';
 }
 
+// Climbs from the folder `from` by "..", which the system resolves from the
+// folder itself: true when the climb meets `target` (`from` included)
+// before `stop` (when given) or the top of the file system, false when it
+// does not, nothing when a step cannot be taken.
+std::optional<bool> ClimbMeets(OwnedFd from, const struct stat& target, const struct stat* stop) {
+  OwnedFd at = std::move(from);
+  for (int depth = 0; at && depth < 4096; ++depth) {
+    struct stat st;
+    if (::fstat(at.Get(), &st) != 0) return std::nullopt;
+    if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) return true;
+    if (stop && st.st_dev == stop->st_dev && st.st_ino == stop->st_ino) return false;
+    // Climbing from an already resolved folder to test where it lies; nothing
+    // is read or written through these descriptors.
+    OwnedFd up(::openat(at.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat above;
+    if (!up || ::fstat(up.Get(), &above) != 0) return std::nullopt;
+    if (above.st_dev == st.st_dev && above.st_ino == st.st_ino) return false;  // the top
+    at = std::move(up);
+  }
+  return std::nullopt;
+}
+
 // Whether the folder `target` lies above the folder `folder` (holds it, at
 // any depth up to the file-system root); true as well when that cannot be told.
 bool IsAboveFolder(int target, int folder) {
-  struct stat t, here;
-  if (::fstat(target, &t) != 0 || ::fstat(folder, &here) != 0) return true;
-  OwnedFd at(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-  for (int depth = 0; at && depth < 4096; ++depth) {
-    OwnedFd up(::openat(at.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat above;
-    if (!up || ::fstat(up.Get(), &above) != 0) return true;
-    if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) return false;  // the root
-    if (above.st_dev == t.st_dev && above.st_ino == t.st_ino) return true;
-    at = std::move(up);
-    here = above;
-  }
-  return true;
+  struct stat t;
+  if (::fstat(target, &t) != 0) return true;
+  // The climb starts one above `folder`: the folder itself is not above it.
+  return ClimbMeets(OwnedFd(::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC)), t, nullptr).value_or(true);
 }
 
 // Whether the game's data comes from the archive named after the data
@@ -508,20 +521,7 @@ bool EntryIsWithinBeneath(std::string_view name, std::string_view folder, GameRo
   }
   std::optional<GameFolderEntry> entry = EntryBeneath(*nameAt, false);
   if (!entry) return false;
-  OwnedFd at = std::move(entry->folder);
-  for (int depth = 0; depth < 4096; ++depth) {
-    struct stat st;
-    if (::fstat(at.Get(), &st) != 0) return false;
-    if (st.st_dev == within.st_dev && st.st_ino == within.st_ino) return true;
-    if (st.st_dev == top.st_dev && st.st_ino == top.st_ino) return false;
-    // Climbing from an already resolved folder to test where it lies; nothing
-    // is read or written through these descriptors.
-    OwnedFd up(::openat(at.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat upStat;
-    if (!up || ::fstat(up.Get(), &upStat) != 0 || (upStat.st_dev == st.st_dev && upStat.st_ino == st.st_ino)) return false;
-    at = std::move(up);
-  }
-  return false;
+  return ClimbMeets(std::move(entry->folder), within, &top).value_or(false);
 }
 
 bool ListBeneath(NameBelowBase& at, std::vector<std::string>* names) {
