@@ -606,7 +606,11 @@ struct WideChannelLerp {
 // frame about the same (3 to 6 %). Each pair broadcast from memory and the
 // eight joined by blends in place of the inserts: 7.07 against 6.78 ms;
 // the next batch placed while this one is drawn (its indices stored long
-// before they are read): slower.
+// before they are read): slower. Every segment of a turned picture clamps
+// (its ends read beyond the image); its middle blocks placed without
+// clamping, found once a segment or tested a block, were 10 % and 4 %
+// slower (the kernel alone in the caches on a turned picture's spans); the
+// blocks of several segments drawn in one batch of eight, equal.
 struct WordBilinear {
   const uint32_t* pixels;
   const uint32_t* nextRow;
