@@ -326,13 +326,21 @@ AtomicWriteResult WriteFileAtomicallyAt(int folderFd, const std::string& leaf, c
       folderFd, leaf, [bytes, size](int fd) { return WriteWhole(fd, bytes, size); }, requiredFree);
 }
 
-AtomicWriteResult WriteFileAtomically(const std::string& path, const void* data, size_t size,
-                                      int64_t requiredFree) {
+AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const AtomicFill& fill, int64_t requiredFree) {
   const size_t slash = path.rfind('/');
   const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
   const int folderFd = ::open(FolderOfPath(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0) return AtomicWriteResult::CannotWrite;
-  const AtomicWriteResult result = WriteFileAtomicallyAt(folderFd, leaf, data, size, requiredFree);
+  const AtomicWriteResult result = WriteFileAtomicallyWith(folderFd, leaf, fill, requiredFree);
+  const int error = errno;
   ::close(folderFd);
+  errno = error;  // the caller may name the cause
   return result;
+}
+
+AtomicWriteResult WriteFileAtomically(const std::string& path, const void* data, size_t size,
+                                      int64_t requiredFree) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  return WriteFileAtomicallyWith(
+      path, [bytes, size](int fd) { return WriteWhole(fd, bytes, size); }, requiredFree);
 }

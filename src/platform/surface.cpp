@@ -1,8 +1,10 @@
 #include "platform/surface.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -32,27 +34,24 @@ uint32_t PackColor(int r, int g, int b) {
   return (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
-bool WriteSurfacePng(const KitSurface& s, const std::string& path, int compressionLevel, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (s.Empty()) return fail("nothing to write");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return fail("cannot open " + path + " for writing: " + std::strerror(errno));
+namespace {
+
+// The PNG into an open stream; false when a write failed (errno as the
+// failed write left it: the clean-up after it must not hide a full disk).
+bool WritePngStream(const KitSurface& s, FILE* f, int compressionLevel) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return fail("out of memory");
+    errno = ENOMEM;
+    return false;
   }
   std::vector<uint8_t> row(static_cast<size_t>(s.width) * 4);
   if (setjmp(png_jmpbuf(png))) {
+    const int error = errno;
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    std::remove(path.c_str());
-    return fail("write error on " + path);
+    errno = error;
+    return false;
   }
   png_init_io(png, f);
   png_set_compression_level(png, std::clamp(compressionLevel, 0, 9));
@@ -74,9 +73,44 @@ bool WriteSurfacePng(const KitSurface& s, const std::string& path, int compressi
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) {
-    std::remove(path.c_str());
-    return fail("write error on " + path);
-  }
   return true;
+}
+
+}  // namespace
+
+bool WriteSurfacePng(const KitSurface& s, const std::string& path, int compressionLevel, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (s.Empty()) return fail("nothing to write");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return fail("cannot open " + path + " for writing: " + std::strerror(errno));
+  const bool written = WritePngStream(s, f, compressionLevel);
+  const bool closed = std::fclose(f) == 0;
+  if (written && closed) return true;
+  const int failure = errno;
+  std::remove(path.c_str());
+  errno = failure;
+  return fail(failure == ENOMEM ? std::string("out of memory") : "write error on " + path);
+}
+
+bool WriteSurfacePngTo(const KitSurface& s, int fd, int compressionLevel) {
+  if (s.Empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  const int own = ::dup(fd);
+  FILE* f = own < 0 ? nullptr : ::fdopen(own, "wb");
+  if (!f) {
+    const int failure = errno;
+    if (own >= 0) ::close(own);
+    errno = failure;
+    return false;
+  }
+  const bool written = WritePngStream(s, f, compressionLevel);
+  const int failure = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written) errno = failure;
+  return written && closed;
 }

@@ -123,31 +123,49 @@ void ReportForeign(const std::string& fileName, const JudgedSave& judged) {
   }
 }
 
-// The checks' verdict on a refused file: moved aside and reported.
-void RefuseFile(const std::string& path, const JudgedSave& judged) {
+// A damaged file that could not be moved aside (a folder that cannot be
+// written, every ".broken..." name taken): the report must not say it was.
+void ReportDamagedKept(const std::string& path) {
+  ShowErrorOverlay(1,
+                   FormatMessageText(TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\n"
+                                                   "ロードを中止します。"),
+                                     {path}),
+                   std::string(), std::string());
+}
+
+// The checks' verdict on a refused file: moved aside and reported. False when
+// a damaged file could not be moved and stays under its name.
+bool RefuseFile(const std::string& path, const JudgedSave& judged) {
   const std::string fileName = SaveFileNameOfPath(path);
   switch (judged.verdict) {
     case SaveVerdict::Good:
     case SaveVerdict::TooShort:
-      return;
+      return true;
     case SaveVerdict::AnotherGame:
     case SaveVerdict::Newer:
       ReportForeign(fileName, judged);
-      return;
+      return true;
     case SaveVerdict::Tampered:
-      MoveSaveFileAside(fileName, ".broken");
+      if (!MoveSaveFileAside(fileName, ".broken")) {
+        ReportDamagedKept(path);
+        return false;
+      }
       ShowErrorOverlay(1,
                        FormatMessageText(TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\n"
                                                        "ファイル名を変更しました。"),
                                          {path}),
                        std::string(), std::string());
-      return;
+      return true;
     case SaveVerdict::BadMark:
     case SaveVerdict::Damaged:
-      MoveSaveFileAside(fileName, ".broken");
+      if (!MoveSaveFileAside(fileName, ".broken")) {
+        ReportDamagedKept(path);
+        return false;
+      }
       ReportDamaged(path, judged.verdict);
-      return;
+      return true;
   }
+  return true;
 }
 
 }  // namespace
@@ -176,7 +194,9 @@ bool Game_SaveStore::LoadSlotFile(int32_t slot, SaveLoadMode mode, const std::st
     if (judged.verdict != SaveVerdict::AnotherGame && judged.verdict != SaveVerdict::Newer)
       snapshots[path] = Game_SaveSlot();
     loaded.erase(path);
-    RefuseFile(path, judged);
+    // One that stays where it was reads as missing from now on, as a moved
+    // one does: the slot's every read would report it again.
+    if (!RefuseFile(path, judged)) missing[path] = true;
     return false;
   }
 

@@ -137,12 +137,14 @@ bool WriteRequestedScreenshot(std::string* error) {
     if (error) *error = "VESK_SCREENSHOT: no frame was shown, nothing to write to " + g_screenshotPath;
     return false;
   }
-  std::string why;
-  if (!WriteSurfacePng(frame, g_screenshotPath, 6, &why)) {
-    if (error) *error = "VESK_SCREENSHOT: " + why;
-    return false;
-  }
-  return true;
+  // Through the atomic writer, as every file the program replaces: a shot
+  // that cannot be written whole (a full disk) leaves the one before it.
+  const AtomicFill fill = [&frame](int fd) { return WriteSurfacePngTo(frame, fd, 6); };
+  errno = 0;
+  if (WriteFileAtomicallyWith(g_screenshotPath, fill) == AtomicWriteResult::Written) return true;
+  const int saved = errno;
+  if (error) *error = "VESK_SCREENSHOT: cannot write " + g_screenshotPath + ": " + std::strerror(saved ? saved : EIO);
+  return false;
 }
 
 std::string FormatVariableDump(const Game_Variables& store) {

@@ -22,11 +22,13 @@ std::vector<char> FileBytes(const fs::path& file) {
 }
 
 // `limit` in blocks of 1,024 bytes (0: none).
-ProcessResult RunLimited(const fs::path& game, int limit, std::optional<std::string> wav = std::nullopt) {
+ProcessResult RunLimited(const fs::path& game, int limit, std::optional<std::string> wav = std::nullopt,
+                         std::optional<std::string> shot = std::nullopt) {
   ProcessOptions o;
   o.workingDirectory = game.string();
   o.environment = {{"VESK_HEADLESS", "1"},        {"VESK_FRAMES", std::nullopt}, {"VESK_INPUT", std::nullopt},
-                   {"VESK_MSGBOX", std::nullopt}, {"VESK_AUDIO_WAV", wav},       {"VESK_VARDUMP", "vardump.txt"}};
+                   {"VESK_MSGBOX", std::nullopt}, {"VESK_AUDIO_WAV", wav},       {"VESK_VARDUMP", "vardump.txt"},
+                   {"VESK_SCREENSHOT", shot}};
   if (limit == 0) return RunProcess({VESK_GAME_EXE}, o);
   return RunProcess({"/bin/sh", "-c", "ulimit -f " + std::to_string(limit) + " && exec \"$0\"", VESK_GAME_EXE}, o);
 }
@@ -63,6 +65,24 @@ TEST(FileSizeLimit, AHeadlessOutputBeyondTheLimitIsReportedWithItsCause) {
   const ProcessResult r = RunLimited(game.path(), 1, "run.wav");
   EXPECT_EQ(r.exitCode, 1) << r.output;
   EXPECT_NE(r.output.find("VESK_AUDIO_WAV: writing run.wav failed: File too large"), std::string::npos) << r.output;
+}
+
+// The shot is replaced only by a whole new one: the old file stays as it was.
+TEST(FileSizeLimit, AScreenshotBeyondTheLimitLeavesTheOldOne) {
+  TempFolder game;
+  // Text on the screen, so that the shot does not fit under the limit below.
+  const nlohmann::json text = {{"picture", "show"}, {"id", 1}, {"kind", "text"}, {"x", 0}, {"y", 0},
+                               {"text", "The shot before this one\nThe shot before this one"}};
+  BuildGameFolder(script::Game({script::AutoStartOnce({text, script::Wait(5), script::EndGame()})}), game.path());
+  ProcessResult r = RunLimited(game.path(), 0, std::nullopt, "shot.png");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::vector<char> old = FileBytes(game.path() / "shot.png");
+  ASSERT_GT(old.size(), 1024u);
+
+  r = RunLimited(game.path(), 1, std::nullopt, "shot.png");
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("VESK_SCREENSHOT: cannot write shot.png: File too large"), std::string::npos) << r.output;
+  EXPECT_EQ(FileBytes(game.path() / "shot.png"), old);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and the running game is left as it was.
 #include "savedata/save_fixture.h"
 
+#include "gamedata/data_reports.h"
 #include "interpreter/game_interpreter.h"
 #include "messages/messages.h"
 #include "shellstate/game_system.h"
@@ -181,6 +182,37 @@ TEST_F(Loader, ADamagedSlotLeavesItsBytesAndTheOtherSlots) {
     EXPECT_EQ(Bytes(std::string("Save/SaveData02.sav") + d.keptAs), damaged);
     // Moved aside means said: the player is told where the bytes went.
     EXPECT_EQ(Reports().size(), *d.keptAs ? 1u : 0u);
+  }
+}
+
+// Every name aside taken: the damaged file stays as it is, and the player is
+// told once that the load stopped, not that the file was renamed.
+TEST_F(Loader, ADamagedFileThatCannotBeMovedAsideIsKeptAndReportedOnce) {
+  const struct {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>& bytes);
+  } damages[] = {
+      {"cut in half", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
+      {"a byte changed", [](std::vector<uint8_t>& b) { b[b.size() / 2] ^= 0x40; }},
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.name);
+    std::filesystem::remove_all(Path("Save"));
+    ASSERT_TRUE(Save(1));
+    std::string aside = std::string(kFirstSaveFile) + ".broken";
+    for (int i = 0; i < 32; ++i, aside += 'x') Put(aside, {1});
+    std::vector<uint8_t> damaged = Bytes(kFirstSaveFile);
+    d.apply(damaged);
+    Put(kFirstSaveFile, damaged);
+    GameSaveStore = Game_SaveStore();
+    Reports().clear();
+    EXPECT_EQ(GameSaveStore.ReadSavedNumber(1, kVar0 + 1, SAVE_DEFAULT_NAME), 0);
+    EXPECT_EQ(GameSaveStore.ReadSavedNumber(1, kVar0 + 1, SAVE_DEFAULT_NAME), 0);
+    EXPECT_EQ(Bytes(kFirstSaveFile), damaged);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].line1,
+              FormatMessageText(Key("ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
+                                {FormSaveFilePath(1, SAVE_DEFAULT_NAME)}));
   }
 }
 
