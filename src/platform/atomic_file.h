@@ -53,8 +53,7 @@ AtomicWriteResult WriteFileAtomicallyAt(int folderFd, const std::string& leaf, c
 using AtomicFill = std::function<bool(int fd)>;
 AtomicWriteResult WriteFileAtomicallyWith(int folderFd, const std::string& leaf, const AtomicFill& fill,
                                           int64_t requiredFree = 0);
-// The same for the program's own file `path` (an encoder that writes to a
-// path is given the temporary file by its descriptor's entry in /proc).
+// The same for the program's own file `path`.
 AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const AtomicFill& fill, int64_t requiredFree = 0);
 
 // Faults a test can put into the writer. Cleared by ResetAtomicWriteFaults.
