@@ -6,6 +6,7 @@
 // everything opened, listed or handed out as a folder for writing lies
 // inside the game folder, and a name the strict test accepts is accepted by
 // confinement too.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -79,15 +80,33 @@ void CheckConfinement(const std::string& name) {
       if (n == "secret.txt" || n == "deeper") std::abort();
 }
 
+// The program runs in its game folder, and so does each input here; the
+// folder the fuzzer started in is entered again after each one, because the
+// fuzzer reads its corpus and writes new inputs by names relative to it.
+class InGameFolder {
+ public:
+  InGameFolder() : start_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) { fs::current_path(GameFolder()); }
+  ~InGameFolder() {
+    if (start_ < 0) return;
+    ::fchdir(start_);
+    ::close(start_);
+  }
+  InGameFolder(const InGameFolder&) = delete;
+  InGameFolder& operator=(const InGameFolder&) = delete;
+
+ private:
+  const int start_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     SetGameFolder(GameFolder().string());
-    fs::current_path(GameFolder());
     return true;
   }();
   (void)ready;
+  const InGameFolder inGame;
   const std::string name(reinterpret_cast<const char*>(data), size);
   for (const bool kernel : {true, false}) {
     UseKernelBeneathResolution(kernel);

@@ -21,6 +21,11 @@ constexpr int32_t DB_KIND_SYSTEM = 2;
 
 // Row edits never make a type longer than this.
 constexpr int32_t DB_ROW_LIMIT = 10000;
+// Rows of a type without number or string items store no bytes, so the file's
+// size does not bound them: all the types of one data file or save section
+// together hold at most this many, as many as every type a cell ID can address
+// (100) filled to the row limit.
+constexpr int32_t DB_CELL_FREE_ROW_LIMIT = 100 * DB_ROW_LIMIT;
 // Row-name forwarding deeper than this answers the loop placeholder.
 constexpr int32_t DB_NAME_DEPTH_LIMIT = 50;
 
@@ -51,8 +56,15 @@ struct Data_DatabaseType {
 
   int32_t NumberCount() const;
   int32_t StringCount() const;
-  // Type data as data files and the save section store it.
-  bool Read(RecordReader& r);
+  // Type data as data files and the save section store it. The types of one
+  // file share `cellFreeRows`, the rows without cells they may still hold
+  // (DB_CELL_FREE_ROW_LIMIT at the first); this type's rows of that kind are
+  // taken from it. Without it the type is read as the only one of its file.
+  bool Read(RecordReader& r, int32_t& cellFreeRows);
+  bool Read(RecordReader& r) {
+    int32_t cellFreeRows = DB_CELL_FREE_ROW_LIMIT;
+    return Read(r, cellFreeRows);
+  }
 };
 
 struct Data_DatabaseTypeDef {

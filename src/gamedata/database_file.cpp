@@ -120,7 +120,7 @@ bool Data_DatabaseRecord::Read(RecordReader& r, int32_t numberCount, int32_t str
   return ok;
 }
 
-bool Data_DatabaseType::Read(RecordReader& r) {
+bool Data_DatabaseType::Read(RecordReader& r, int32_t& cellFreeRows) {
   int32_t a, n;
   if (!r.I32(a)) return false;
   if (a >= 0) {
@@ -138,13 +138,17 @@ bool Data_DatabaseType::Read(RecordReader& r) {
   int32_t rowCount;
   // A row takes four bytes per number or string item, so its count is bounded
   // by the bytes that remain. Rows of a type without such items store nothing:
-  // as many are taken as the row edits can make, or one per remaining byte.
+  // as many are taken as the row edits can make, or one per remaining byte,
+  // out of the allowance all the types of the file share.
   const size_t cellBytes = static_cast<size_t>(numberCount + stringCount) * 4;
   if (!r.I32(rowCount)) return false;
   if (cellBytes > 0) {
     if (!r.CheckCount(rowCount, cellBytes)) return false;
-  } else if (rowCount < 0 || static_cast<size_t>(rowCount) > std::max<size_t>(r.Remaining(), DB_ROW_LIMIT)) {
+  } else if (rowCount < 0 || static_cast<size_t>(rowCount) > std::max<size_t>(r.Remaining(), DB_ROW_LIMIT) ||
+             rowCount > cellFreeRows) {
     return r.Fail();
+  } else {
+    cellFreeRows -= rowCount;
   }
   rows.clear();
   // The rows and their cells go into the row list's chunks, sized once from
@@ -239,9 +243,10 @@ int Data_Database::ReadDataBody(RecordReader& r, uint8_t& formatByte, Data_Datab
   int32_t typeCount;
   if (!r.Count(typeCount, kMinTypeBytes)) return 3;
   types.resize(static_cast<size_t>(typeCount));
+  int32_t cellFreeRows = DB_CELL_FREE_ROW_LIMIT;
   for (size_t t = 0; t < types.size(); ++t) {
     if (replaced && t < replaced->types.size()) replaced->types[t].rows.clear();
-    if (!types[t].Read(r)) return 3;
+    if (!types[t].Read(r, cellFreeRows)) return 3;
   }
   uint8_t trailing;
   if (!r.U8(trailing)) return 3;

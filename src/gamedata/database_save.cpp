@@ -68,8 +68,9 @@ bool Data_Database::ReadSave(SaveDataBuffer& b) {
   RecordReader r(b.buffer.data(), static_cast<size_t>(b.size), static_cast<size_t>(b.position), b.utf8 != 0);
   r.convert = ConvertSavedText;
   types.assign(static_cast<size_t>(typeCount), Data_DatabaseType());
+  int32_t cellFreeRows = DB_CELL_FREE_ROW_LIMIT;
   for (Data_DatabaseType& type : types) {
-    if (!type.Read(r)) {
+    if (!type.Read(r, cellFreeRows)) {
       b.position = b.size;
       b.overrun = 1;
       return false;

@@ -158,6 +158,28 @@ TEST_F(DatabaseTest, DamagedTypeDataStaysInsideTheBuffer) {
   EXPECT_FALSE(t3.Read(r3));
 }
 
+// Rows of types without items store no bytes: the types of one file share
+// DB_CELL_FREE_ROW_LIMIT of them, else every eight bytes of such types would
+// make DB_ROW_LIMIT rows (a 64 KiB file, 80 million).
+TEST_F(DatabaseTest, TypesWithoutItemsShareOneRowAllowance) {
+  const struct {
+    int32_t lastRows;  // of a type after the full ones
+    int expected;      // ReadDataBody's result
+  } cases[] = {{0, 0}, {1, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lastRows);
+    const int32_t full = DB_CELL_FREE_ROW_LIMIT / DB_ROW_LIMIT;
+    Bytes body;
+    body.u8(DB_FORMAT_C0).i32(full + 1);
+    for (int32_t t = 0; t < full; ++t) body.i32(0).i32(DB_ROW_LIMIT);
+    body.i32(0).i32(c.lastRows).u8(DB_FORMAT_C0);
+    RecordReader r(body.b.data(), body.b.size());
+    Data_Database db;
+    uint8_t format = 0;
+    EXPECT_EQ(db.ReadDataBody(r, format), c.expected);
+  }
+}
+
 struct AccessCase {
   const char* what;
   int32_t kind;

@@ -1,6 +1,7 @@
 // The variable database's save section (widened to the game's current
 // definitions) and CSV export and import of a type's rows.
 #include "savedata/save_fixture.h"
+#include "support/byte_builder.h"
 
 namespace save_test {
 namespace {
@@ -68,6 +69,18 @@ TEST_F(DatabaseSection, RowsWithoutCellsComeBackAtTheEndOfTheSection) {
   std::memcpy(bytes.data() + bytes.size() - 4, &rows, 4);
   Data_Database back;
   EXPECT_FALSE(ReadBack(bytes, back));
+}
+
+// The section's types share one allowance of rows without cells, as a data
+// file's do: one row past it fails the section.
+TEST_F(DatabaseSection, RowsWithoutCellsPastTheSectionsAllowanceFail) {
+  const int32_t full = DB_CELL_FREE_ROW_LIMIT / DB_ROW_LIMIT;
+  ::Bytes section;  // not the fixture's Bytes()
+  section.u8(0x6F).i32(full + 1);
+  for (int32_t t = 0; t < full; ++t) section.i32(0).i32(DB_ROW_LIMIT);
+  section.i32(0).i32(1);
+  Data_Database back;
+  EXPECT_FALSE(ReadBack(section.b, back));
 }
 
 TEST_F(DatabaseSection, SavedTypesWidenToTodaysDefinitions) {
