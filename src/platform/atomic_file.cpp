@@ -158,6 +158,15 @@ bool OpenExclusiveTemp(int folderFd, const std::string& leaf, TempFile* temp) {
   return temp->fd >= 0;
 }
 
+// The new file takes the permissions of the one it replaces: a player who
+// made a save readable only to themselves must not find the next save
+// readable to everyone. A link or anything but a plain file lends nothing.
+void KeepPermissionsOf(int folderFd, const std::string& leaf, int fd) {
+  struct stat st;
+  if (::fstatat(folderFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    ::fchmod(fd, st.st_mode & 0777);
+}
+
 // Gives an unnamed file its name beside the target. Whatever holds that name
 // (a crashed write's file, a link someone placed) is removed, never followed.
 bool NameUnnamedTemp(int folderFd, const std::string& leaf, TempFile* temp) {
@@ -289,6 +298,7 @@ AtomicWriteResult WriteFileAtomicallyWith(int folderFd, const std::string& leaf,
   if (!AtomicWriteStepAllowed(AtomicWriteStep::OpenTemp)) return FailureOf(errno);
   TempFile temp;
   if (!OpenExclusiveTemp(folderFd, leaf, &temp)) return FailureOf(errno);
+  KeepPermissionsOf(folderFd, leaf, temp.fd);
   // The error of the first step that fails tells a full disk from other
   // failures; the steps after it (closing, removing) must not replace it.
   int error = 0;

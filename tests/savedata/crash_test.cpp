@@ -313,5 +313,29 @@ TEST(AtomicWriter, ReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(std::filesystem::exists(here.folder().path() / "none"));
 }
 
+// A replaced file keeps its permissions, from either kind of temporary file;
+// a new one gets the usual ones.
+TEST(AtomicWriter, ReplacedFileKeepsItsPermissions) {
+  TempCurrentFolder here;
+  const mode_t mask = ::umask(022);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+    InstalledAtomicWriteFaults.noUnnamedFiles = !unnamed;
+    std::filesystem::remove("f.bin");
+    ASSERT_EQ(WriteFileAtomically("f.bin", "abc", 3), AtomicWriteResult::Written);
+    struct stat st;
+    ASSERT_EQ(::stat("f.bin", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    for (const mode_t mode : {0600, 0640, 0444}) {
+      ASSERT_EQ(::chmod("f.bin", mode), 0);
+      ASSERT_EQ(WriteFileAtomically("f.bin", "de", 2), AtomicWriteResult::Written);
+      ASSERT_EQ(::stat("f.bin", &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, mode);
+    }
+  }
+  ResetAtomicWriteFaults();
+  ::umask(mask);
+}
+
 }  // namespace
 }  // namespace save_test
