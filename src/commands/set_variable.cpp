@@ -11,6 +11,7 @@
 
 #include "commands/command_numbers.h"
 #include "commands/command_registry.h"
+#include "commands/command_report.h"
 #include "commands/set_variable_queries.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/error_report.h"
@@ -192,7 +193,16 @@ bool AssignString(Game_Interpreter& in, int32_t target, int32_t options) {
     std::string s = in.GetString(second);
     if (s != kErrorValueText) joined += s;
   }
-  in.SetString(target, text + in.ExpandText(joined));
+  std::string expanded = in.ExpandText(std::move(joined));
+  // As the string operation's own join: a text appended to itself every
+  // frame is refused at the longest string, long before memory runs out.
+  if (text.size() + expanded.size() > LONGEST_STORED_STRING) {
+    ReportAtLocation(FormatReportLine(TranslateText("エラー：[変数操作] 文字列が長すぎます。1つの文字列は %d バイトまでです。"),
+                                      static_cast<int>(LONGEST_STORED_STRING)));
+    return false;
+  }
+  text += expanded;
+  in.SetString(target, text);
   return true;
 }
 

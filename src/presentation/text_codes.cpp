@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <new>
 #include <string_view>
 #include <thread>
 
@@ -405,7 +406,13 @@ class PendingReplacements {
   // The text before this position is as every waiting replacement leaves it.
   size_t Front() const { return waiting_.empty() ? text_.size() : waiting_.back().at; }
   // Takes a replacement at `at` that ends at or before Front().
+  // Replacements may repeat a long value many times (\s[1] a thousand
+  // times over a text of megabytes): past the longest text any command keeps
+  // the expansion stops as memory that ran out, reported at the command,
+  // instead of growing gigabytes (and stalling for a minute) first.
   void Add(size_t at, const Replacement& r) {
+    if (r.with.size() > LONGEST_EXPANSION - added_) throw std::bad_alloc();
+    added_ += r.with.size();
     waiting_.push_back({at, r.end - at, with_.size(), r.with.size()});
     with_ += r.with;
   }
@@ -418,6 +425,7 @@ class PendingReplacements {
   std::string& text_;
   std::vector<Waiting> waiting_;  // descending positions
   std::string with_;              // the new characters of all of them
+  size_t added_ = 0;              // the new characters of this pass, made or waiting
 };
 
 void PendingReplacements::MakeAll() {

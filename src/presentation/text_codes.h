@@ -12,9 +12,14 @@
 // A call from any other thread touches nothing and returns its text as given.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The most text one expansion puts in place of escapes (256 MiB, the longest
+// string a command stores): beyond it ExpandTextCodes throws std::bad_alloc.
+constexpr size_t LONGEST_EXPANSION = size_t{256} << 20;
 
 // Scan kinds: the display kinds are those of the token table (101 colour ..
 // 149 shadow off), plus the value escapes below, 1 for "\\", 2 for the

@@ -5,6 +5,7 @@
 #include <climits>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "interpreter/debug_text.h"
 #include "mapworld/game_map.h"
@@ -303,6 +304,30 @@ TEST_F(SetVariable, StringTargetsJoinTexts) {
   // An empty first operand clears the target.
   Run(121, {S0 + 3, 0, 0, 0});
   EXPECT_EQ(GameVariables.GetString(S0 + 3), "");
+}
+
+// A join is refused past the longest string, as the string operation's
+// append is: a script doubling a text with this command meets the report
+// instead of taking the machine's memory, and the target keeps its text.
+TEST_F(SetVariable, AJoinLongerThanTheLongestStringIsRefusedAndTheTargetKept) {
+  struct JoinCase {
+    const char* name;
+    std::vector<int32_t> args;  // target, operand 1, operand 2, options
+  };
+  const JoinCase cases[] = {
+      {"the two operands joined", {S0, S0, S0, 0}},
+      {"the operand appended", {S0, S0, 0, 1 << 8}},
+  };
+  const size_t half = (size_t{128} << 20) + 1;  // twice this is just over the longest string
+  for (const JoinCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameVariables.SetString(S0, std::string(half, 'a'));
+    GameErrorContext.lastErrorText.clear();
+    Run(121, c.args);
+    EXPECT_NE(LastError().find("268435456"), std::string::npos) << LastError();
+    EXPECT_EQ(GameVariables.GetString(S0).size(), half);
+  }
+  GameVariables.SetString(S0, "");
 }
 
 TEST_F(SetVariable, VariableDatabaseTargetTakesItsCellFromArguments) {

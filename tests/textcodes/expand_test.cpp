@@ -1,6 +1,7 @@
 // ExpandTextCodes and ScanTextCodes: the exact token bytes of every display
 // escape, the value escapes with nesting and the second pass, the modes of
 // the show-message command, and text that already holds tokens.
+#include <new>
 #include <set>
 #include <thread>
 
@@ -393,6 +394,19 @@ TEST_F(TextCodesTest, OffTheGameThreadNothingIsTouched) {
   EXPECT_EQ(GameVariables.mapOverride, -1);
   // The game thread still expands.
   EXPECT_EQ(Expand("\\v[1]"), "6");
+}
+
+// A short text that names a long value many times would expand to far more
+// than any command keeps: the expansion stops at the longest expansion as
+// memory that ran out (the command reports it and the script goes on)
+// instead of first growing the whole text. Under the limit it expands.
+TEST_F(TextCodesTest, RepeatedLongValuesStopAtTheLongestExpansion) {
+  const size_t mib = size_t{1} << 20;
+  GameVariables.strings[1] = std::string(mib, 'a');
+  std::string repeated;
+  for (size_t k = 0; k <= LONGEST_EXPANSION / mib; ++k) repeated += "\\s[1]";
+  EXPECT_THROW(Expand(repeated), std::bad_alloc);
+  EXPECT_EQ(Expand("\\s[1]\\s[1]").size(), 2 * mib);
 }
 
 }  // namespace
