@@ -26,7 +26,9 @@ build="$root/build"
 if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" -j "${VESK_JOBS:-$(nproc)}" --target vesk-game sample_game
+# The desktop icon too: `cmake --install build`, which the README offers next,
+# installs it and fails when it was never drawn.
+cmake --build "$build" -j "${VESK_JOBS:-$(nproc)}" --target vesk-game sample_game desktop_icon
 
 game="${game:-$build/samples/game}"
 args=()

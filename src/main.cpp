@@ -72,7 +72,8 @@ std::string WhyNoGameIsHere(const ProgramStart& start) {
            help;
   const std::string first = start.gameArguments.empty() ? std::string() : start.gameArguments.front();
   if (!first.empty() && !IsGameArgument(first)) {
-    if (first[0] == '-') return "vesk-game: unknown option '" + first + "'\n" + help;
+    // After "--" the player said it is a folder, however it looks.
+    if (first[0] == '-' && !start.optionsEnded) return "vesk-game: unknown option '" + first + "'\n" + help;
     return "vesk-game: " + first + ": no such folder\n" + help;
   }
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);

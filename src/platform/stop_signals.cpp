@@ -3,18 +3,33 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstddef>
 
 namespace {
 
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr size_t kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
+
 std::atomic<bool> g_stopSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// Which stop signals have this program's handler; set before any is installed.
+volatile sig_atomic_t g_caught[kStopSignalCount] = {};
 
-// Only the flag: the frame loop does the rest where it is safe to.
-void NoteStopSignal(int) { g_stopSignalled.store(true, std::memory_order_relaxed); }
+// Only the flag: the frame loop does the rest where it is safe to. A player
+// who sends another stop signal, of any of the three kinds (SIGTERM, then
+// Ctrl+C on a game that hangs in a message box), means to end the process at
+// once: each caught one gets its default action back.
+void NoteStopSignal(int) {
+  g_stopSignalled.store(true, std::memory_order_relaxed);
+  for (size_t i = 0; i < kStopSignalCount; ++i)
+    if (g_caught[i]) ::signal(kStopSignals[i], SIG_DFL);
+}
 
-void CatchStopSignal(int number) {
+void CatchStopSignal(size_t index) {
+  const int number = kStopSignals[index];
   struct sigaction old {};
   if (::sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  g_caught[index] = 1;
   struct sigaction action {};
   action.sa_handler = &NoteStopSignal;
   sigemptyset(&action.sa_mask);
@@ -25,7 +40,7 @@ void CatchStopSignal(int number) {
 }  // namespace
 
 void InstallStopSignals() {
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) CatchStopSignal(number);
+  for (size_t i = 0; i < kStopSignalCount; ++i) CatchStopSignal(i);
   ::signal(SIGXFSZ, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
 }

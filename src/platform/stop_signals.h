@@ -1,8 +1,8 @@
 // Signals that stop the program from outside. SIGTERM, SIGINT and SIGHUP ask
 // the run to end as closing the window does (PumpWindowMessages reports the
 // quit), so that a run stopped by `timeout`, Ctrl+C or a closed terminal still
-// writes its pending saves and finishes its outputs. A second one ends the
-// process at once. SIGXFSZ is ignored: a write past the file-size limit then
+// writes its pending saves and finishes its outputs. A second one, of any of
+// the three, ends the process at once. SIGXFSZ is ignored: a write past the file-size limit then
 // fails with EFBIG and its writer reports it, instead of the process dying in
 // the middle of a save. SIGPIPE is ignored as well: a reader of standard
 // error that goes away (`vesk-game 2>&1 | head`) loses the messages that

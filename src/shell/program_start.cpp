@@ -81,13 +81,13 @@ ProgramStart ReadProgramStart(int argc, const char* const* argv) {
   if (start.gameArguments.empty()) return start;
   // "--" ends the program's own options, as on any command line: a game
   // folder named like one ("--help") follows it.
-  const bool optionsEnded = start.gameArguments.front() == "--";
-  if (optionsEnded) start.gameArguments.erase(start.gameArguments.begin());
+  start.optionsEnded = start.gameArguments.front() == "--";
+  if (start.optionsEnded) start.gameArguments.erase(start.gameArguments.begin());
   if (start.gameArguments.empty()) return start;
   const std::string first = start.gameArguments.front();
-  if (!optionsEnded && (first == "--help" || first == "-h")) {
+  if (!start.optionsEnded && (first == "--help" || first == "-h")) {
     start.action = ProgramAction::ShowHelp;
-  } else if (!optionsEnded && first == "--version") {
+  } else if (!start.optionsEnded && first == "--version") {
     start.action = ProgramAction::ShowVersion;
   } else if (!IsGameArgument(first) && IsExistingFolder(first)) {
     start.gameFolder = first;

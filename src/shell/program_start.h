@@ -13,6 +13,8 @@ struct ProgramStart {
   std::string gameFolder;
   // The arguments handed to the game (the program name and the folder left out).
   std::vector<std::string> gameArguments;
+  // "--" came first: what follows is no option of the program's.
+  bool optionsEnded = false;
 };
 
 // The words of the game's own command line that can stand first.

@@ -149,6 +149,9 @@ TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
                // Meant for the program, as no game is there to take them.
                {{"MyGame"}, "vesk-game: MyGame: no such folder"},
                {{"--fullscreen"}, "vesk-game: unknown option '--fullscreen'"},
+               // After "--" the player named a folder, not an option.
+               {{"--", "--fullscreen"}, "vesk-game: --fullscreen: no such folder"},
+               {{"--", "-dash"}, "vesk-game: -dash: no such folder"},
                // The game reads nothing outside its folder.
                {{"-f", "../Data"}, "-f ../Data: the data folder must lie inside the game folder"}};
   for (const auto& c : cases) {
