@@ -11,6 +11,7 @@
 #include "messages/messages.h"
 #include "platform/kit.h"
 #include "platform/kit_font.h"
+#include "platform/stop_signals.h"
 #include "presentation/game_screen.h"
 #include "presentation/screen_mask.h"
 #include "savedata/save_store.h"
@@ -183,8 +184,11 @@ void RunErrorOverlay(int flushSaves, std::string l1, std::string l2, std::string
   // The open debug window shows the report while the overlay waits.
   RefreshDebugWindow();
   // The overlay drew with its own font size: the game's is back however the
-  // report is left, acknowledged at once included.
-  const bool goOn = AutoAcknowledge() || WaitForPlayer();
+  // report is left, acknowledged at once included. A report acknowledged at
+  // once still ends the run on a stop signal, as a closed window ends the
+  // wait: a script that reports at every step would otherwise keep its
+  // frame, and so the run, from ever ending.
+  const bool goOn = AutoAcknowledge() ? !StopSignalReceived() : WaitForPlayer();
   RestoreDefaultFontSize();
   if (!goOn) EndProgramFromReport();
 }

@@ -171,6 +171,13 @@ std::vector<Ending> Endings() {
       {"SIGTERM", waitForSignal(), nullptr, {}, "TERM"},
       {"SIGINT", waitForSignal(), nullptr, {}, "INT"},
       {"SIGHUP", waitForSignal(), nullptr, {}, "HUP"},
+      // Each step of the loop reads through an ID below a million, which is
+      // reported and acknowledged at once in a run without a window: the
+      // frame would not end before millions of reports.
+      {"SIGTERM while a script reports at every step",
+       {TextToFile("ready.txt", "ready"), Command(170, {}), SetVariable(kVariable0 + 8, 5, 0, 0, 0, 1 << 5, 1),
+        Command(498, {})},
+       nullptr, {}, "TERM"},
       {"a restart, then the end-game command in the new process",
        {Command(122, {kString0 + 33, 1280, 0}, 0, {"restarted.txt"}), Command(112, {1, kString0 + 33}, 0, {"<NoFile>"}),
         Command(401, {1}), TextToFile("restarted.txt", "restarted", 1), Command(10001, {14}, 1), Command(401, {0}),
