@@ -1,7 +1,6 @@
 #include "platform/surface.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -93,24 +92,4 @@ bool WriteSurfacePng(const KitSurface& s, const std::string& path, int compressi
   std::remove(path.c_str());
   errno = failure;
   return fail(failure == ENOMEM ? std::string("out of memory") : "write error on " + path);
-}
-
-bool WriteSurfacePngTo(const KitSurface& s, int fd, int compressionLevel) {
-  if (s.Empty()) {
-    errno = EINVAL;
-    return false;
-  }
-  const int own = ::dup(fd);
-  FILE* f = own < 0 ? nullptr : ::fdopen(own, "wb");
-  if (!f) {
-    const int failure = errno;
-    if (own >= 0) ::close(own);
-    errno = failure;
-    return false;
-  }
-  const bool written = WritePngStream(s, f, compressionLevel);
-  const int failure = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written) errno = failure;
-  return written && closed;
 }

@@ -42,7 +42,3 @@ uint32_t PackColor(int r, int g, int b);
 // Writes a surface as PNG (alpha kept only when the surface has alpha).
 // Returns false and fills `error` when the file cannot be written.
 bool WriteSurfacePng(const KitSurface& s, const std::string& path, int compressionLevel, std::string* error);
-// The same into the open file `fd` (from its current offset; the descriptor
-// stays open): for the atomic writer's temporary file, which may have no name.
-// False with errno set by the write that failed.
-bool WriteSurfacePngTo(const KitSurface& s, int fd, int compressionLevel);

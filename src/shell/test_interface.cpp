@@ -9,6 +9,7 @@
 #include <new>
 #include <set>
 
+#include "gamedata/game_folder_access.h"
 #include "gamedata/game_folder_fallback.h"
 #include "interpreter/variables.h"
 #include "savedata/replay_file.h"
@@ -138,8 +139,10 @@ bool WriteRequestedScreenshot(std::string* error) {
     return false;
   }
   // Through the atomic writer, as every file the program replaces: a shot
-  // that cannot be written whole (a full disk) leaves the one before it.
-  const AtomicFill fill = [&frame](int fd) { return WriteSurfacePngTo(frame, fd, 6); };
+  // that cannot be written whole (a full disk) leaves the one before it. The
+  // encoder writes to a path, so it is given the writer's temporary file by
+  // its descriptor's entry in /proc, as the game's own screenshots are.
+  const AtomicFill fill = [&frame](int fd) { return WriteSurfacePng(frame, PathOfDescriptor(fd), 6, nullptr); };
   errno = 0;
   if (WriteFileAtomicallyWith(g_screenshotPath, fill) == AtomicWriteResult::Written) return true;
   const int saved = errno;
