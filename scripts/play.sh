@@ -3,7 +3,8 @@
 # Usage: scripts/play.sh [GAME_FOLDER] [--test-play] [GAME_ARGUMENT...]
 # Without GAME_FOLDER it plays the bundled sample game. --test-play stands for
 # the editor's test-play switch (Test_Of_Main), which opens the debug keys;
-# other arguments go to the game's own command line.
+# other arguments go to the game's own command line. A first argument that is
+# no folder and none of the game's own is a folder misspelt, said at once.
 set -euo pipefail
 here="${BASH_SOURCE[0]%/*}"
 [ "$here" != "${BASH_SOURCE[0]}" ] || here=.
@@ -44,13 +45,14 @@ if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_BENCH=OFF >/dev/null
 fi
 # The build runs only when a source is newer than the last one this script
-# finished: asking the build tool costs 0.3-4 s on a loaded machine, looking
-# for one newer file about 10 ms. The mark is taken before building, so a
+# finished: asking the build tool whether anything is to do took 2.8-3.8 s
+# (load 24-34 on 8 cores), looking for one newer file 0.04-0.09 s. The mark is taken before building, so a
 # source saved during the build is built next time. The desktop icon is built
 # too: `cmake --install build`, which the README offers next, installs it.
 mark="$build/play-built.mark"
 sources=(CMakeLists.txt src tools/gamebuild samples desktop)
-if [ ! -f "$mark" ] || [ ! -x "$build/vesk-game" ] || [ -n "$(find "${sources[@]}" -newer "$mark" -print -quit)" ]; then
+if [ ! -f "$mark" ] || [ ! -x "$build/vesk-game" ] || [ ! -d "$build/samples/game/Data" ] ||
+  [ -n "$(find "${sources[@]}" -newer "$mark" -print -quit)" ]; then
   touch "$mark.new"
   cmake --build "$build" -j "${VESK_JOBS:-$(nproc)}" --target vesk-game sample_game desktop_icon
   mv "$mark.new" "$mark"
