@@ -42,20 +42,37 @@ case "${1:-all}" in
   *) echo "usage: $0 [play|all]" >&2; exit 2 ;;
 esac
 
-# One query for every package: those dpkg does not know print nothing.
-installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null | awk '/ install ok installed$/ { print $1 }' || true)"
+# One query for every package, read by the shell itself: those dpkg does not
+# know print nothing. (A grep per package cost a process each: 1 s and more on
+# a loaded machine.)
+declare -A have=()
+while read -r package status; do
+  [ "$status" != "install ok installed" ] || have[$package]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for p in "${wanted[@]}"; do
-  grep -qxF "$p" <<<"$installed" || missing+=("$p")
+  [ -n "${have[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+command_line="apt-get install ${missing[*]}"
+SUDO=()
+if [ "$EUID" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: these Debian packages are missing: ${missing[*]}" >&2
+    echo "install-deps: install them as root, then run this again: su -c '$command_line'" >&2
+    exit 1
+  fi
+  SUDO=(sudo)
+  command_line="sudo $command_line"
+fi
 echo "install-deps: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if ! "${SUDO[@]}" apt-get update -qq || ! "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+  echo "install-deps: these Debian packages could not be installed: ${missing[*]}" >&2
+  echo "install-deps: install them with: $command_line" >&2
+  exit 1
+fi

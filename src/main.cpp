@@ -34,13 +34,16 @@ int PrintAnswer(const std::string& text) {
 // Why the program ends without playing, on standard error. A start from the
 // desktop's menu or file manager has no terminal that shows standard error,
 // and the player would see nothing happen: there the text shows in a box too.
-void SayWhyNothingIsPlayed(const std::string& text) {
+// The box may say it in other words than the terminal: a player who started
+// the program from the menu has no command line to try.
+void SayWhyNothingIsPlayed(const std::string& text, const std::string& boxText) {
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
   if (isatty(STDERR_FILENO) || KitIsHeadless()) return;
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
-  ShowKitMessageBox(text.c_str(), "VESK Game", KIT_MB_OK);
+  ShowKitMessageBox(boxText.c_str(), "VESK Game", KIT_MB_OK);
 }
+void SayWhyNothingIsPlayed(const std::string& text) { SayWhyNothingIsPlayed(text, text); }
 
 constexpr char kTryHelp[] = "Try 'vesk-game --help'.";
 
@@ -59,10 +62,16 @@ int AnswerWithoutPlaying(const ProgramStart& start) {
   return 2;
 }
 
-// Why no game is in the current folder. A first argument
-// that the game does not know was meant for the program: a folder misspelt,
-// or an option it does not have.
-std::string WhyNoGameIsHere(const ProgramStart& start) {
+// How to start a game, for a player who started the program from the desktop's
+// menu (no folder named, none of the game's own arguments given).
+constexpr char kHowToStartAGame[] =
+    "To play a game, open the game's folder with VESK Game from your file manager "
+    "(right-click the folder, then Open With), or name the folder in a terminal: vesk-game FOLDER";
+
+// Why no game is in the current folder, and in `box` what a box says instead
+// where that differs. A first argument that the game does not know was meant
+// for the program: a folder misspelt, or an option it does not have.
+std::string WhyNoGameIsHere(const ProgramStart& start, std::string* box) {
   const std::string help = std::string(kTryHelp) + "\n";
   const std::string dataFolder = DataFolder.substr(0, DataFolder.size() - 1);
   // The game reads nothing outside its folder, its data included.
@@ -82,8 +91,13 @@ std::string WhyNoGameIsHere(const ProgramStart& start) {
   std::error_code unreadable;
   std::filesystem::directory_iterator listing(".", unreadable);
   if (unreadable) return "vesk-game: " + here + ": the folder cannot be read: " + unreadable.message() + "\n";
-  return "vesk-game: no game found in " + here + " (no game data in a " + DataFolder + " folder or a " +
-         dataFolder + ".vesk archive).\nStart it in a game folder or name one: vesk-game GAME_FOLDER. " + help;
+  const std::string noGame = "vesk-game: no game found in " + here + " (no game data in a " + DataFolder +
+                             " folder or a " + dataFolder + ".vesk archive).\n";
+  if (start.gameFolder.empty() && start.gameArguments.empty()) {
+    *box = std::string("There is no game to play here.\n") + kHowToStartAGame;
+    return noGame + kHowToStartAGame + "\n" + help;
+  }
+  return noGame + "Start it in a game folder or name one: vesk-game GAME_FOLDER. " + help;
 }
 
 // A start in a folder without a game, another program's game included, would
@@ -91,7 +105,9 @@ std::string WhyNoGameIsHere(const ProgramStart& start) {
 bool CurrentFolderHoldsGame(const ProgramStart& start) {
   ParseCommandLine(start.gameArguments);  // the data folder of "-f"
   if (FolderHoldsGameData("./", DataFolder)) return true;
-  SayWhyNothingIsPlayed(WhyNoGameIsHere(start));
+  std::string box;
+  const std::string why = WhyNoGameIsHere(start, &box);
+  SayWhyNothingIsPlayed(why, box.empty() ? why : box);
   return false;
 }
 

@@ -85,9 +85,13 @@ void ReportCharactersWithoutFont() {
   std::string listed;
   for (size_t i = 0; i < missing.size() && i < kListedCharacters; ++i) AppendCharacterUtf8(listed, missing[i]);
   if (missing.size() > kListedCharacters) listed += "...";
+  // Without any font every character is missing: listing them says nothing.
   const std::string text =
-      FormatMessageText(TranslateText("インストールされているフォントでは次の文字を表示できません：%s\r\nこれらの文字を含むフォントのパッケージ：%s"),
-                        {listed, FontPackagesFor(missing)});
+      AnyFontFaceAvailable()
+          ? FormatMessageText(TranslateText("インストールされているフォントでは次の文字を表示できません：%s\r\nこれらの文字を含むフォントのパッケージ：%s"),
+                              {listed, FontPackagesFor(missing)})
+          : FormatMessageText(TranslateText("フォントがひとつもインストールされていないため、文字は四角で表示されます。\r\n次のフォントのパッケージをインストールしてください：%s"),
+                              {FontPackagesFor(missing)});
   // A game that restarts itself would show the box again in each new process.
   if (!NewInSession(text)) return;
   const std::string caption = TranslateText("フォントが足りません");

@@ -166,6 +166,28 @@ TEST(ProgramArguments, AFolderWithoutAGameIsLeftUntouched) {
   }
 }
 
+// Started from the desktop's menu (no terminal, a display, no folder named) in
+// a folder without a game: one box tells the player how to start a game, in
+// words that need no command line.
+TEST(ProgramArguments, AStartFromTheMenuWithoutAGameSaysHowToStartOne) {
+  TempFolder home;
+  ProcessOptions o = HeadlessIn(home);
+  o.environment["VESK_HEADLESS"] = std::nullopt;
+  o.environment["DISPLAY"] = ":0";
+  o.environment["VESK_MSGBOX"] = "ok";
+  const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  const size_t box = r.output.find("[message box] VESK Game\n");
+  ASSERT_NE(box, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("[message box]", box + 1), std::string::npos) << r.output;
+  const std::string said = r.output.substr(box, r.output.find("[answered", box) - box);
+  EXPECT_NE(said.find("open the game's folder with VESK Game from your file manager"), std::string::npos) << said;
+  EXPECT_NE(said.find("vesk-game FOLDER"), std::string::npos) << said;
+  EXPECT_EQ(said.find("--help"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Data.vesk"), std::string::npos) << said;
+  EXPECT_TRUE(IsEmptyFolder(home.path()));
+}
+
 // Every entry below a folder with the content of each file.
 std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& folder) {
   std::map<std::string, std::string> entries;

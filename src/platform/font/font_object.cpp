@@ -128,15 +128,12 @@ std::unique_ptr<FontObject> FontObject::Create(const FontParams& p) {
   // none, the regular outline widened by max(1, size / 24) pixels × (t − 5) / 2.
   // Emboldening keeps the advance, so measured widths do not depend on thickness.
   const bool bold = p.thickness >= 7;
-  if (!ResolveFontFace(p.face, bold, &f->resolved_)) return nullptr;
-  FaceSlot* primary = f->SlotFor(f->resolved_.face);
+  FaceSlot* primary = ResolveFontFace(p.face, bold, &f->resolved_) ? f->SlotFor(f->resolved_.face) : nullptr;
   if (!primary) {
     // The resolved file cannot be opened (a game-folder file removed since):
     // try the default chain instead of failing.
-    if (!ResolveFontFace("", bold, &f->resolved_)) return nullptr;
     f->slots_.clear();
-    primary = f->SlotFor(f->resolved_.face);
-    if (!primary) return nullptr;
+    if (ResolveFontFace("", bold, &f->resolved_)) primary = f->SlotFor(f->resolved_.face);
   }
   f->aa_ = (p.type & ~1) != 0;
   f->edge_ = (p.type & 1) ? p.edgeSize : 0;
@@ -145,6 +142,14 @@ std::unique_ptr<FontObject> FontObject::Create(const FontParams& p) {
       std::lround(std::max(64.0, p.size * 64.0 / 24.0) * (p.thickness - 5) / 2.0);
   f->cacheLimit_ = std::max(kMinCachedGlyphs, static_cast<size_t>(std::max(p.cacheCount, 0)));
 
+  if (!primary) {
+    // No font at all: the game still runs, its text drawn as marks, and the
+    // characters are named to the player once (missing_characters.h).
+    f->slots_.clear();
+    f->marksOnly_ = true;
+    f->baseline_ = static_cast<int>(std::lround(p.size * 0.8));
+    return f;
+  }
   // The cell is `size` pixels high with its top at the draw position; the face's
   // em square is `size` pixels, and the baseline splits the cell in the ratio of
   // the primary face's ascent to descent (OS/2 typographic metrics where the font
@@ -308,11 +313,34 @@ void FontObject::MakeRing(Glyph* g) const {
   }
 }
 
+// The mark of a character no face has, drawn without any font: an outlined
+// box from the cap height to the baseline, a full cell wide for the wide
+// scripts (from Hangul Jamo on), half a cell for the others. A space is blank.
+void FontObject::DrawReplacementMark(char32_t cp, Glyph* g) const {
+  const int size = params_.size;
+  g->advance = cp >= 0x1100 ? size : (size + 1) / 2;
+  if (cp == U' ' || cp == 0x3000) return;
+  const int line = std::max(1, size / 16);
+  g->left = std::max(1, g->advance / 8);
+  g->top = std::max(0, baseline_ - size * 7 / 10);
+  g->w = std::max(1, g->advance - 2 * g->left);
+  g->h = std::max(1, baseline_ - g->top);
+  g->body.assign(static_cast<size_t>(g->w) * g->h, 0);
+  for (int y = 0; y < g->h; ++y)
+    for (int x = 0; x < g->w; ++x)
+      if (x < line || y < line || x >= g->w - line || y >= g->h - line)
+        g->body[static_cast<size_t>(y) * g->w + x] = 255;
+}
+
 const Glyph& FontObject::GetGlyph(char32_t cp) {
   auto it = cache_.find(cp);
   if (it != cache_.end()) return it->second;
   Glyph g;
-  if (!IsControl(cp)) {
+  if (marksOnly_ && !IsControl(cp)) {
+    if (cp != U' ' && cp != 0x3000) NoteCharacterWithoutFace(cp);
+    DrawReplacementMark(cp, &g);
+    MakeRing(&g);
+  } else if (!IsControl(cp)) {
     unsigned gi = 0;
     FaceSlot* slot = FindSlotWithChar(cp, &gi);
     if (!slot) NoteCharacterWithoutFace(cp);

@@ -59,7 +59,8 @@ class Engine;
 class FontObject {
  public:
   ~FontObject();
-  // Null only when no face at all can be loaded.
+  // Null only when FreeType cannot start. With no face at all the font draws
+  // every character as a replacement mark, and notes each as missing.
   static std::unique_ptr<FontObject> Create(const FontParams& p);
 
   const FontParams& Params() const { return params_; }
@@ -93,6 +94,7 @@ class FontObject {
   void Rasterise(FaceSlot* slot, unsigned glyphIndex, Glyph* g);
   void RenderLoaded(FaceSlot* slot, Glyph* g);
   void MakeRing(Glyph* g) const;
+  void DrawReplacementMark(char32_t cp, Glyph* g) const;
 
   std::shared_ptr<Engine> engine_;
   FontParams params_;
@@ -100,6 +102,7 @@ class FontObject {
   int baseline_ = 0;
   int edge_ = 0;
   bool aa_ = false;
+  bool marksOnly_ = false;  // no face at all: replacement marks
   bool embolden_ = false;
   long emboldenStrength_ = 0;  // 26.6 pixels
   size_t cacheLimit_ = 0;
