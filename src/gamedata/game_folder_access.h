@@ -139,6 +139,19 @@ AtomicWriteResult WriteGameFolderFile(std::string_view name, const void* data, s
 AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFill& fill, int64_t requiredFree = 0,
                                           bool createFolders = false);
 
+// A new empty file put in the place of the file a name gives, open for
+// writing; -1 when it cannot be. For a log that starts afresh each run: what
+// held the name, a link or a file that has other names too (a hard link), is
+// replaced, never written through (ReplaceWithNewFileAt).
+int CreateFreshGameFolderFile(std::string_view name);
+
+// The file a name gives, open for appending (made when missing); -1 when it
+// cannot be. Only a plain file that has no other name is appended to: a link,
+// a file with other names too (a hard link) or anything else in its place is
+// replaced by a new file, which standard error reports for a link, since
+// appending would have written into a file that lives elsewhere as well.
+int OpenGameFolderFileToAppend(std::string_view name);
+
 // Where the file is written by a routine that only takes a path (image
 // encoders): the writer's own temporary file by its descriptor's entry in
 // /proc.

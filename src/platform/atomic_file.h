@@ -56,6 +56,13 @@ AtomicWriteResult WriteFileAtomicallyWith(int folderFd, const std::string& leaf,
 // The same for the program's own file `path`.
 AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const AtomicFill& fill, int64_t requiredFree = 0);
 
+// A new empty file put in the place of the entry `leaf` of the open folder
+// `folderFd`, for a file written piece by piece while the program runs (a
+// log): its descriptor, open for writing, or -1. Whatever held the name (a
+// file with other names too, a link) is replaced, never written through; a
+// plain file lends its permissions. Nothing is flushed: a log needs no more.
+int ReplaceWithNewFileAt(int folderFd, const std::string& leaf);
+
 // Faults a test can put into the writer. Cleared by ResetAtomicWriteFaults.
 struct AtomicWriteFaults {
   // The free space the volume reports, when set (the argument is unused).
