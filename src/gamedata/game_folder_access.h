@@ -16,12 +16,16 @@
 //
 // The game folder itself may be a link, and so may the data folder as a
 // whole (both are the player's own): names inside the data folder resolve
-// beneath the data folder's real path when it is a link.
+// beneath the data folder's real path when it is a link. Both are resolved
+// once, when the game folder is set, and their descriptors serve the whole
+// run: a link put in either's place later is never followed.
 //
 // A component that does not exist in the letter case given is matched,
 // ignoring ASCII case, against its folder's listing, for reads and writes
 // alike: a write replaces the existing file or uses the existing folder of
-// another letter case rather than making a second one.
+// another letter case rather than making a second one. An entry the
+// confinement refuses (a link that leads outside) loses to a namesake it
+// does not refuse.
 //
 // A game folder that cannot be written has a second root, its fallback
 // (game_folder_fallback.h), confined the same way. Writes, creates, renames

@@ -4,9 +4,10 @@
 // or a full disk at any point leaves either the old file or the new one whole.
 //
 // The temporary file is created exclusively inside the target's folder: as an
-// unnamed file (O_TMPFILE) that gets a name only just before the rename, or,
-// where the file system has no unnamed files, under an unpredictable name
-// opened O_EXCL|O_NOFOLLOW. A link placed beside the target beforehand is
+// unnamed file (O_TMPFILE) that gets a name only just before the rename (an
+// unpredictable one when something that cannot be removed holds the usual
+// name), or, where the file system has no unnamed files, under an
+// unpredictable name opened O_EXCL|O_NOFOLLOW. A link placed beside the target beforehand is
 // never followed, and a crash leaves nothing that piles up: an unnamed file
 // vanishes with the process, and the named kind's leftovers of one target are
 // swept by its next write.
