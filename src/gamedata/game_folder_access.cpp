@@ -285,10 +285,11 @@ OwnedFd ResolveDataLink(int base, const std::string& data, bool confined) {
 // The game folder's data link as resolved when the game folder was set, for
 // the whole run: a link put in its place later (to an outside folder) is
 // never followed, and one that was no link to enter then is not entered
-// later. Decided again only for another data folder name or archive
-// extension, which start-up alone sets.
+// later. Decided again only for another game folder, data folder name or
+// archive extension, which start-up alone sets.
 struct DataLinkAtStart {
   bool decided = false;
+  std::pair<dev_t, ino_t> root{};
   std::string data;
   std::string extension;
   OwnedFd target;  // where the link led; empty: names stay beneath the game folder
@@ -303,9 +304,13 @@ void ForgetDataLink() {
 }
 
 OwnedFd DataLinkOfGameFolder(int root, const std::string& data) {
+  struct stat st;
+  if (::fstat(root, &st) != 0) return {};
+  const std::pair<dev_t, ino_t> rootId{st.st_dev, st.st_ino};
   std::lock_guard<std::mutex> lock(g_dataLinkMutex);
-  if (!g_dataLink.decided || g_dataLink.data != data || g_dataLink.extension != ArchiveExtension)
-    g_dataLink = DataLinkAtStart{true, data, ArchiveExtension, ResolveDataLink(root, data, true)};
+  if (!g_dataLink.decided || g_dataLink.root != rootId || g_dataLink.data != data ||
+      g_dataLink.extension != ArchiveExtension)
+    g_dataLink = DataLinkAtStart{true, rootId, data, ArchiveExtension, ResolveDataLink(root, data, true)};
   return g_dataLink.target ? OwnedFd(::fcntl(g_dataLink.target.Get(), F_DUPFD_CLOEXEC, 0)) : OwnedFd();
 }
 

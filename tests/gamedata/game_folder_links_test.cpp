@@ -313,10 +313,10 @@ TEST_P(GameFolderLinks, AFolderAtTheTemporaryNameDoesNotStopAWrite) {
   EXPECT_TRUE(fs::is_directory(Game() / ".t.txt.tmp" / "inside"));
 }
 
-// The logs the runtime writes as it goes (test play's log, which starts
-// afresh, and the error log, appended to) never write into a file through a
-// link or a second name of it: the entry is replaced, and the file it led to
-// keeps its bytes.
+// The logs the runtime writes (test play's log, which starts afresh, the
+// error log, appended to, and the debug log, saved whole) never write into a
+// file through a link or a second name of it: the entry is replaced, and the
+// file it led to keeps its bytes.
 TEST_P(GameFolderLinks, LogsNeverWriteThroughLinksOrHardLinks) {
   struct Layout {
     const char* what;
@@ -340,6 +340,7 @@ TEST_P(GameFolderLinks, LogsNeverWriteThroughLinksOrHardLinks) {
          ::close(fd);
        }},
       {"Game_ErrorLog.txt", [] { AppendErrorLog("report"); }},
+      {"DebugLog.txt", [] { EXPECT_TRUE(WriteTextFile("report\n", "DebugLog.txt")); }},
   };
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.what);
