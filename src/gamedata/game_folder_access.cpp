@@ -524,8 +524,9 @@ void SayRefusedOnce(std::string_view name, int error) {
 }
 
 // The folder descriptor and on-disk leaf of a located name; its missing
-// folders are made first with `createFolders`.
-std::optional<GameFolderEntry> EntryBeneath(const NameBelowBase& at, bool createFolders) {
+// folders are made first with `createFolders`. With `leafReplaced` the caller
+// replaces the leaf whatever it is, so a link there is not refused.
+std::optional<GameFolderEntry> EntryBeneath(const NameBelowBase& at, bool createFolders, bool leafReplaced = false) {
   if (at.rel.empty()) return std::nullopt;
   const std::string stored = MatchCase(at.base.Get(), at.rel);
   std::string folder, leaf;
@@ -536,7 +537,8 @@ std::optional<GameFolderEntry> EntryBeneath(const NameBelowBase& at, bool create
   // A link in the leaf's place that leads outside is refused as a target as
   // it is for reading, though the *at calls would only touch the link.
   struct stat st;
-  if (::fstatat(entry.folder.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+  if (!leafReplaced && ::fstatat(entry.folder.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(st.st_mode)) {
     OwnedFd through(OpenBeneath(at.base.Get(), stored, O_PATH));
     if (!through && errno != ENOENT) return std::nullopt;
   }
@@ -785,13 +787,27 @@ AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFil
   return WriteFileAtomicallyWith(entry->folder.Get(), entry->leaf, fill, requiredFree);
 }
 
+namespace {
+
+// Where a log is written: as OpenGameFolderEntry, but a link in the log's
+// place, even one that leads outside, is replaced rather than refused (the
+// name is the runtime's own, and the replacement touches only the link).
+std::optional<GameFolderEntry> LogEntry(std::string_view name) {
+  const std::optional<NameBelowBase> at = LocateForWriting(name);
+  if (!at) return std::nullopt;
+  MirrorGameFolders(name, *at);
+  return EntryBeneath(*at, false, true);
+}
+
+}  // namespace
+
 int CreateFreshGameFolderFile(std::string_view name) {
-  const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name);
+  const std::optional<GameFolderEntry> entry = LogEntry(name);
   return entry ? ReplaceWithNewFileAt(entry->folder.Get(), entry->leaf) : -1;
 }
 
 int OpenGameFolderFileToAppend(std::string_view name) {
-  const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name);
+  const std::optional<GameFolderEntry> entry = LogEntry(name);
   if (!entry) return -1;
   // The leaf itself, beneath its confined folder: a link is looked at, not followed.
   const OwnedFd there(::openat(entry->folder.Get(), entry->leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));

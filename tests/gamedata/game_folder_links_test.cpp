@@ -322,16 +322,24 @@ TEST_P(GameFolderLinks, LogsNeverWriteThroughLinksOrHardLinks) {
     const char* what;
     std::function<void(const fs::path& entry)> make;
     fs::path target;  // the file the entry leads to, which must stay as it was
+    bool refusedAsATarget = false;  // a whole-file write refuses it as it refuses any such name
   };
   WriteFile(Game() / "keep.txt", "keep");
   const std::vector<Layout> layouts = {
       {"a hard link to a file outside", [&](const fs::path& e) { fs::create_hard_link(Outside() / "secret.txt", e); },
        Outside() / "secret.txt"},
+      {"a link to a file outside", [&](const fs::path& e) { fs::create_symlink(Outside() / "secret.txt", e); },
+       Outside() / "secret.txt", true},
       {"a link to a file inside", [](const fs::path& e) { fs::create_symlink("keep.txt", e); }, Game() / "keep.txt"},
       {"a hard link to a file inside", [&](const fs::path& e) { fs::create_hard_link(Game() / "keep.txt", e); },
        Game() / "keep.txt"},
   };
-  const std::vector<std::pair<const char*, std::function<void()>>> logs = {
+  struct Log {
+    const char* name;
+    std::function<void()> writeReport;
+    bool writtenWhole = false;
+  };
+  const std::vector<Log> logs = {
       {"Log.txt",
        [] {
          const int fd = CreateFreshGameFolderFile("Log.txt");
@@ -340,18 +348,23 @@ TEST_P(GameFolderLinks, LogsNeverWriteThroughLinksOrHardLinks) {
          ::close(fd);
        }},
       {"Game_ErrorLog.txt", [] { AppendErrorLog("report"); }},
-      {"DebugLog.txt", [] { EXPECT_TRUE(WriteTextFile("report\n", "DebugLog.txt")); }},
+      {"DebugLog.txt", [] { WriteTextFile("report\n", "DebugLog.txt"); }, true},
   };
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.what);
     const std::string before = ReadFileText(layout.target);
-    for (const auto& [log, writeReport] : logs) {
+    for (const auto& [log, writeReport, writtenWhole] : logs) {
       SCOPED_TRACE(log);
       layout.make(Game() / log);
       ::testing::internal::CaptureStderr();
       writeReport();
       const std::string said = ::testing::internal::GetCapturedStderr();
       EXPECT_EQ(ReadFileText(layout.target), before);
+      if (writtenWhole && layout.refusedAsATarget) {
+        EXPECT_TRUE(fs::is_symlink(Game() / log));
+        fs::remove(Game() / log);
+        continue;
+      }
       EXPECT_FALSE(fs::is_symlink(Game() / log));
       EXPECT_EQ(fs::hard_link_count(Game() / log), 1u);
       EXPECT_EQ(ReadFileText(Game() / log), "report\r\n");
