@@ -138,13 +138,10 @@ void DeleteErrorLog() { RemoveGameFolderEntry(kErrorLogName); }
 void AppendErrorLog(std::string_view line) {
   std::string data(line);
   data += "\r\n";
-  // A FIFO or device of that name cannot be opened: it is replaced by a file.
-  int fd = OpenGameFolderFile(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) {
-    RemoveGameFolderEntry(kErrorLogName);
-    fd = OpenGameFolderFile(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC);
-    if (fd < 0) return;
-  }
+  // A FIFO, device or link of that name, or a file with another name too, is
+  // replaced by a file: the log never writes into anything else.
+  const int fd = OpenGameFolderFileToAppend(kErrorLogName);
+  if (fd < 0) return;
   WriteAllToFile(fd, data.data(), data.size());
   ::close(fd);
 }

@@ -125,16 +125,17 @@ int OpenBeneath(int base, const std::string& rel, int flags, mode_t mode = 0) {
 
 struct CachedListing {
   struct timespec changed{};
-  std::unordered_map<std::string, std::string> byLowerName;  // lower-case name -> stored name
+  // lower-case name -> the stored names of that letter case, in byte order
+  std::unordered_map<std::string, std::vector<std::string>> byLowerName;
 };
 
 std::mutex g_caseListingMutex;
 std::map<std::pair<dev_t, ino_t>, CachedListing> g_caseListings;
 
-// The stored name in `folder` (relative to `base`) that matches `name`
-// ignoring case; empty when none. Listings are kept per folder and read
-// again when the folder changed since.
-std::string MatchIgnoringCase(int base, const std::string& folder, const std::string& name) {
+// The stored names in `folder` (relative to `base`) that match `name`
+// ignoring case, in byte order. Listings are kept per folder and read again
+// when the folder changed since.
+std::vector<std::string> CaseVariantsIn(int base, const std::string& folder, const std::string& name) {
   OwnedFd dir(OpenBeneath(base, folder, O_RDONLY | O_DIRECTORY));
   struct stat st;
   if (!dir || ::fstat(dir.Get(), &st) != 0) return {};
@@ -150,12 +151,27 @@ std::string MatchIgnoringCase(int base, const std::string& folder, const std::st
     while (dirent* e = ::readdir(d))
       if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") names.emplace_back(e->d_name);
     ::closedir(d);
-    // Names that differ only in case: the first in byte order wins, every time.
     std::sort(names.begin(), names.end());
-    for (std::string& n : names) listing.byLowerName.emplace(LowerAsciiText(n), std::move(n));
+    for (std::string& n : names) listing.byLowerName[LowerAsciiText(n)].push_back(std::move(n));
   }
   const auto hit = listing.byLowerName.find(LowerAsciiText(name));
-  return hit == listing.byLowerName.end() ? std::string() : hit->second;
+  return hit == listing.byLowerName.end() ? std::vector<std::string>() : hit->second;
+}
+
+// The stored name in `folder` that matches `name` ignoring case; empty when
+// none. Of names that differ only in case the first in byte order wins, every
+// time, leaving out those the confinement refuses (a link that leads
+// outside): a real "save/" is found for "SAVE" beside a link "Save" that
+// leads outside. When all are refused the first stands, and is refused.
+std::string MatchIgnoringCase(int base, const std::string& folder, const std::string& name) {
+  const std::vector<std::string> variants = CaseVariantsIn(base, folder, name);
+  if (variants.size() > 1) {
+    for (const std::string& variant : variants) {
+      const OwnedFd fd(OpenBeneath(base, JoinRelative(folder, variant), O_PATH));
+      if (fd || (errno != EXDEV && errno != ELOOP)) return variant;
+    }
+  }
+  return variants.empty() ? std::string() : variants.front();
 }
 
 bool ExistsBeneath(int base, const std::string& rel) {
@@ -253,18 +269,60 @@ bool DataArchiveBeside(int base, const std::string& data) {
 // the game reads, would let the game's scripts read and write outside the
 // game folder. Such a link stays a link inside the game folder that leads
 // outside: what lies beyond it reads as missing and cannot be written.
-void EnterLinkedDataFolder(NameBelowBase* at, bool confined) {
-  const std::optional<std::string> data = NormaliseRelativePath(DataFolder);
-  if (!data || !StartsWithFolder(at->rel, *data)) return;
-  const std::string dataOnDisk = MatchCase(at->base.Get(), at->rel.substr(0, data->size()));
+// The folder the link leads to, or nothing when it is no link to enter.
+OwnedFd ResolveDataLink(int base, const std::string& data, bool confined) {
+  const std::string dataOnDisk = MatchCase(base, data);
   struct stat st;
-  if (::fstatat(at->base.Get(), dataOnDisk.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return;
+  if (::fstatat(base, dataOnDisk.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return {};
   // The data folder as a whole may be a link the player made (a shared data
   // copy): its target becomes the base that the rest of the name is confined to.
-  OwnedFd real(::openat(at->base.Get(), dataOnDisk.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!real) return;
-  if (confined && (IsAboveFolder(real.Get(), at->base.Get()) || DataArchiveBeside(at->base.Get(), *data))) return;
-  at->base = std::move(real);
+  OwnedFd real(::openat(base, dataOnDisk.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!real) return {};
+  if (confined && (IsAboveFolder(real.Get(), base) || DataArchiveBeside(base, data))) return {};
+  return real;
+}
+
+// The game folder's data link as resolved when the game folder was set, for
+// the whole run: a link put in its place later (to an outside folder) is
+// never followed, and one that was no link to enter then is not entered
+// later. Decided again only for another game folder, data folder name or
+// archive extension, which start-up alone sets.
+struct DataLinkAtStart {
+  bool decided = false;
+  std::pair<dev_t, ino_t> root{};
+  std::string data;
+  std::string extension;
+  OwnedFd target;  // where the link led; empty: names stay beneath the game folder
+};
+
+std::mutex g_dataLinkMutex;
+DataLinkAtStart g_dataLink;
+
+void ForgetDataLink() {
+  std::lock_guard<std::mutex> lock(g_dataLinkMutex);
+  g_dataLink = DataLinkAtStart{};
+}
+
+OwnedFd DataLinkOfGameFolder(int root, const std::string& data) {
+  struct stat st;
+  if (::fstat(root, &st) != 0) return {};
+  const std::pair<dev_t, ino_t> rootId{st.st_dev, st.st_ino};
+  std::lock_guard<std::mutex> lock(g_dataLinkMutex);
+  if (!g_dataLink.decided || g_dataLink.root != rootId || g_dataLink.data != data ||
+      g_dataLink.extension != ArchiveExtension)
+    g_dataLink = DataLinkAtStart{true, rootId, data, ArchiveExtension, ResolveDataLink(root, data, true)};
+  return g_dataLink.target ? OwnedFd(::fcntl(g_dataLink.target.Get(), F_DUPFD_CLOEXEC, 0)) : OwnedFd();
+}
+
+// With no game folder set (tools, tests) the base differs between names and
+// nothing was resolved at start: the link is looked at for each name.
+void EnterLinkedDataFolder(NameBelowBase* at, bool gameFolderSet) {
+  const std::optional<std::string> data = NormaliseRelativePath(DataFolder);
+  if (!data || data->empty() || !StartsWithFolder(at->rel, *data)) return;
+  OwnedFd target = gameFolderSet ? DataLinkOfGameFolder(at->base.Get(), *data)
+                                 : ResolveDataLink(at->base.Get(), *data, false);
+  if (!target) return;
+  at->base = std::move(target);
   at->rel = at->rel.size() > data->size() ? at->rel.substr(data->size() + 1) : std::string();
 }
 
@@ -466,8 +524,9 @@ void SayRefusedOnce(std::string_view name, int error) {
 }
 
 // The folder descriptor and on-disk leaf of a located name; its missing
-// folders are made first with `createFolders`.
-std::optional<GameFolderEntry> EntryBeneath(const NameBelowBase& at, bool createFolders) {
+// folders are made first with `createFolders`. With `leafReplaced` the caller
+// replaces the leaf whatever it is, so a link there is not refused.
+std::optional<GameFolderEntry> EntryBeneath(const NameBelowBase& at, bool createFolders, bool leafReplaced = false) {
   if (at.rel.empty()) return std::nullopt;
   const std::string stored = MatchCase(at.base.Get(), at.rel);
   std::string folder, leaf;
@@ -478,7 +537,8 @@ std::optional<GameFolderEntry> EntryBeneath(const NameBelowBase& at, bool create
   // A link in the leaf's place that leads outside is refused as a target as
   // it is for reading, though the *at calls would only touch the link.
   struct stat st;
-  if (::fstatat(entry.folder.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+  if (!leafReplaced && ::fstatat(entry.folder.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(st.st_mode)) {
     OwnedFd through(OpenBeneath(at.base.Get(), stored, O_PATH));
     if (!through && errno != ENOENT) return std::nullopt;
   }
@@ -576,6 +636,9 @@ void OpenGameFolderRoot(const std::string& folder) {
   const int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   DecideGameFolderFallback(fd);
   ForgetRefusalsSaid();  // names are said once for each game folder
+  ForgetDataLink();
+  if (const std::optional<std::string> data = NormaliseRelativePath(DataFolder); fd >= 0 && data && !data->empty())
+    DataLinkOfGameFolder(fd, *data);
   std::lock_guard<std::mutex> lock(g_rootMutex);
   if (g_rootFd >= 0) ::close(g_rootFd);
   g_rootFd = fd;
@@ -722,6 +785,43 @@ AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFil
   const std::optional<GameFolderEntry> entry = OpenGameFolderEntry(name, createFolders);
   if (!entry) return AtomicWriteResult::CannotWrite;
   return WriteFileAtomicallyWith(entry->folder.Get(), entry->leaf, fill, requiredFree);
+}
+
+namespace {
+
+// Where a log is written: as OpenGameFolderEntry, but a link in the log's
+// place, even one that leads outside, is replaced rather than refused (the
+// name is the runtime's own, and the replacement touches only the link).
+std::optional<GameFolderEntry> LogEntry(std::string_view name) {
+  const std::optional<NameBelowBase> at = LocateForWriting(name);
+  if (!at) return std::nullopt;
+  MirrorGameFolders(name, *at);
+  return EntryBeneath(*at, false, true);
+}
+
+}  // namespace
+
+int CreateFreshGameFolderFile(std::string_view name) {
+  const std::optional<GameFolderEntry> entry = LogEntry(name);
+  return entry ? ReplaceWithNewFileAt(entry->folder.Get(), entry->leaf) : -1;
+}
+
+int OpenGameFolderFileToAppend(std::string_view name) {
+  const std::optional<GameFolderEntry> entry = LogEntry(name);
+  if (!entry) return -1;
+  // The leaf itself, beneath its confined folder: a link is looked at, not followed.
+  const OwnedFd there(::openat(entry->folder.Get(), entry->leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st{};
+  if (there && ::fstat(there.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+    // The very file just looked at, through its descriptor's entry in /proc.
+    const int fd = ::open(PathOfDescriptor(there.Get()).c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) return fd;
+  }
+  if (there && (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1)))
+    SaySessionNotice("vesk-game: %.*s is %s; it is replaced by a file of its own rather than written through\n",
+                     static_cast<int>(name.size()), name.data(),
+                     S_ISLNK(st.st_mode) ? "a symbolic link" : "a file with another name too (a hard link)");
+  return ReplaceWithNewFileAt(entry->folder.Get(), entry->leaf);
 }
 
 FolderHold::Outcome TryLockGameFolder(FolderHold* held) {

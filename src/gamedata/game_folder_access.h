@@ -16,12 +16,16 @@
 //
 // The game folder itself may be a link, and so may the data folder as a
 // whole (both are the player's own): names inside the data folder resolve
-// beneath the data folder's real path when it is a link.
+// beneath the data folder's real path when it is a link. Both are resolved
+// once, when the game folder is set, and their descriptors serve the whole
+// run: a link put in either's place later is never followed.
 //
 // A component that does not exist in the letter case given is matched,
 // ignoring ASCII case, against its folder's listing, for reads and writes
 // alike: a write replaces the existing file or uses the existing folder of
-// another letter case rather than making a second one.
+// another letter case rather than making a second one. An entry the
+// confinement refuses (a link that leads outside) loses to a namesake it
+// does not refuse.
 //
 // A game folder that cannot be written has a second root, its fallback
 // (game_folder_fallback.h), confined the same way. Writes, creates, renames
@@ -138,6 +142,19 @@ AtomicWriteResult WriteGameFolderFile(std::string_view name, const void* data, s
 // The same with the bytes written by `fill` (see WriteFileAtomicallyWith).
 AtomicWriteResult WriteGameFolderFileWith(std::string_view name, const AtomicFill& fill, int64_t requiredFree = 0,
                                           bool createFolders = false);
+
+// A new empty file put in the place of the file a name gives, open for
+// writing; -1 when it cannot be. For a log that starts afresh each run: what
+// held the name, a link or a file that has other names too (a hard link), is
+// replaced, never written through (ReplaceWithNewFileAt).
+int CreateFreshGameFolderFile(std::string_view name);
+
+// The file a name gives, open for appending (made when missing); -1 when it
+// cannot be. Only a plain file that has no other name is appended to: a link,
+// a file with other names too (a hard link) or anything else in its place is
+// replaced by a new file, which standard error reports for a link, since
+// appending would have written into a file that lives elsewhere as well.
+int OpenGameFolderFileToAppend(std::string_view name);
 
 // Where the file is written by a routine that only takes a path (image
 // encoders): the writer's own temporary file by its descriptor's entry in

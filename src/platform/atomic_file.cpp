@@ -168,16 +168,24 @@ void KeepPermissionsOf(int folderFd, const std::string& leaf, int fd) {
 }
 
 // Gives an unnamed file its name beside the target. Whatever holds that name
-// (a crashed write's file, a link someone placed) is removed, never followed.
+// (a crashed write's file, a link someone placed) is removed, never followed,
+// so that a crash's leftover is replaced by the next write. What cannot be
+// removed there (a folder) does not stop the write: the file takes an
+// unpredictable name instead, which nothing could have taken in advance.
 bool NameUnnamedTemp(int folderFd, const std::string& leaf, TempFile* temp) {
   const std::string self = "/proc/self/fd/" + std::to_string(temp->fd);
-  const std::string name = LinkedTempName(leaf);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (::linkat(AT_FDCWD, self.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      temp->name = name;
-      return true;
-    }
-    if (errno != EEXIST || ::unlinkat(folderFd, name.c_str(), 0) != 0) return false;
+  const auto linkAs = [&](const std::string& name) {
+    if (::linkat(AT_FDCWD, self.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+    temp->name = name;
+    return true;
+  };
+  const std::string usual = LinkedTempName(leaf);
+  if (linkAs(usual)) return true;
+  if (errno != EEXIST) return false;
+  if (::unlinkat(folderFd, usual.c_str(), 0) == 0 && linkAs(usual)) return true;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (linkAs(UnpredictableTempName(leaf))) return true;
+    if (errno != EEXIST) return false;
   }
   return false;
 }
@@ -327,6 +335,22 @@ AtomicWriteResult WriteFileAtomicallyWith(int folderFd, const std::string& leaf,
   // folder, which leaves the rename itself to the system's own schedule.
   if (AtomicWriteStepAllowed(AtomicWriteStep::SyncFolder)) SyncFolder(folderFd);
   return AtomicWriteResult::Written;
+}
+
+int ReplaceWithNewFileAt(int folderFd, const std::string& leaf) {
+  if (leaf.empty() || leaf.find('/') != std::string::npos || leaf == "." || leaf == "..") return -1;
+  const FolderTurn turn(folderFd);
+  TempFile temp;
+  if (!OpenExclusiveTemp(folderFd, leaf, &temp)) return -1;
+  KeepPermissionsOf(folderFd, leaf, temp.fd);
+  bool ok = !temp.unnamed || NameUnnamedTemp(folderFd, leaf, &temp);
+  ok = ok && ::renameat(folderFd, temp.name.c_str(), folderFd, leaf.c_str()) == 0;
+  if (ok) return temp.fd;
+  const int error = errno;
+  if (!temp.name.empty()) ::unlinkat(folderFd, temp.name.c_str(), 0);
+  ::close(temp.fd);
+  errno = error;
+  return -1;
 }
 
 AtomicWriteResult WriteFileAtomicallyAt(int folderFd, const std::string& leaf, const void* data, size_t size,

@@ -4,9 +4,10 @@
 // or a full disk at any point leaves either the old file or the new one whole.
 //
 // The temporary file is created exclusively inside the target's folder: as an
-// unnamed file (O_TMPFILE) that gets a name only just before the rename, or,
-// where the file system has no unnamed files, under an unpredictable name
-// opened O_EXCL|O_NOFOLLOW. A link placed beside the target beforehand is
+// unnamed file (O_TMPFILE) that gets a name only just before the rename (an
+// unpredictable one when something that cannot be removed holds the usual
+// name), or, where the file system has no unnamed files, under an
+// unpredictable name opened O_EXCL|O_NOFOLLOW. A link placed beside the target beforehand is
 // never followed, and a crash leaves nothing that piles up: an unnamed file
 // vanishes with the process, and the named kind's leftovers of one target are
 // swept by its next write.
@@ -55,6 +56,13 @@ AtomicWriteResult WriteFileAtomicallyWith(int folderFd, const std::string& leaf,
                                           int64_t requiredFree = 0);
 // The same for the program's own file `path`.
 AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const AtomicFill& fill, int64_t requiredFree = 0);
+
+// A new empty file put in the place of the entry `leaf` of the open folder
+// `folderFd`, for a file written piece by piece while the program runs (a
+// log): its descriptor, open for writing, or -1. Whatever held the name (a
+// file with other names too, a link) is replaced, never written through; a
+// plain file lends its permissions. Nothing is flushed: a log needs no more.
+int ReplaceWithNewFileAt(int folderFd, const std::string& leaf);
 
 // Faults a test can put into the writer. Cleared by ResetAtomicWriteFaults.
 struct AtomicWriteFaults {

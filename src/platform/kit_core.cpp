@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "platform/kit_core.h"
+#include "platform/atomic_file.h"
 #include "platform/kit_state.h"
 #include "platform/kit_window.h"
-#include "platform/regular_file.h"
 #include "platform/kit_sound.h"
 #include "platform/sound/audio_link.h"
 #include "platform/stop_signals.h"
@@ -116,9 +116,9 @@ void AppendKitLog(const char* text) {
   if (!s.logOn || !text) return;
   if (!s.logFile) {
     // A fresh log for each run, like the library's own. It lies in the game
-    // folder, which a game fills: a link or FIFO of that name is not opened.
-    const int fd = g_logOpener ? g_logOpener()
-                               : OpenRegularFile("Log.txt", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+    // folder, which a game fills: a new file replaces whatever has the name
+    // (a link, a file with another name too), which is never written through.
+    const int fd = g_logOpener ? g_logOpener() : ReplaceWithNewFileAt(AT_FDCWD, "Log.txt");
     s.logFile = fd < 0 ? nullptr : ::fdopen(fd, "w");
     if (!s.logFile) {
       if (fd >= 0) ::close(fd);

@@ -24,7 +24,9 @@ KitBackend CurrentKitBackend();
 void SetKitTextEncoding(int codePage);          // 65001: every narrow string is UTF-8
 void EnableKitLog(int on);                      // "Log.txt" in the current folder (test play)
 void AppendKitLog(const char* text);
-// Opens the log for writing, emptied: a descriptor or -1. The game sets one
+// Opens the log for writing as a new empty file that replaces whatever had
+// its name (never written through: a link or a file with another name too
+// keeps its bytes): a descriptor or -1. The game sets one
 // that writes through its game folder's confinement (and so into the
 // fallback of a folder that cannot be written); without one the kit opens
 // "Log.txt" in the current folder itself.

@@ -233,7 +233,7 @@ const HookEntry kGameHooks[] = {
     // Test play's log is a file the game writes like any other: into the
     // fallback when the game folder cannot be written.
     {"kit log opener",
-     [] { SetKitLogOpener([] { return OpenGameFolderFile("Log.txt", O_WRONLY | O_CREAT | O_TRUNC); }); },
+     [] { SetKitLogOpener([] { return CreateFreshGameFolderFile("Log.txt"); }); },
      &CollectIfUnset<&KitLogOpenerSet>, [] { SetKitLogOpener(nullptr); }},
     {"window maximise hook", [] { SetWindowMaximiseHook(&MainWindowHook); }, &CollectIfUnset<&WindowMaximiseHookSet>,
      [] { SetWindowMaximiseHook(nullptr); }},

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gamedata/database.h"
+#include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
 #include "gamedata/game_folder_access.h"
 #include "gamedata/game_paths.h"
@@ -58,6 +59,10 @@ class GameFolderLinks : public ::testing::TestWithParam<bool> {
   static bool Read(const std::string& name) {
     std::vector<uint8_t> bytes;
     return ReadWholeGameFile(name, bytes);
+  }
+  static std::string ReadText(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    return ReadWholeGameFile(name, bytes) ? std::string(bytes.begin(), bytes.end()) : std::string("(unread)");
   }
   static bool Found(const std::string& pattern) {
     FindResult found;
@@ -171,10 +176,14 @@ TEST_P(GameFolderLinks, HostileLayoutsReachNothingOutside) {
     WriteFile(Game() / "inside.txt", "inside");
     SetGameFolder(Game().string());
     layout.make(Game(), Outside());  // after the game folder was set, as while the game runs
-    for (const Operation& op : operations) {
-      SCOPED_TRACE(op.first);
-      EXPECT_FALSE(op.second(layout));
-      ASSERT_EQ(OutsideState(), before);
+    for (const bool atStart : {false, true}) {
+      SCOPED_TRACE(atStart ? "in place at start" : "placed while the game runs");
+      if (atStart) SetGameFolder(Game().string());
+      for (const Operation& op : operations) {
+        SCOPED_TRACE(op.first);
+        EXPECT_FALSE(op.second(layout));
+        ASSERT_EQ(OutsideState(), before);
+      }
     }
     EXPECT_EQ(ReadFileText(Game() / "inside.txt"), "inside");
   }
@@ -208,11 +217,44 @@ TEST_P(GameFolderLinks, LinksTheGameOwnsKeepWorking) {
   WriteFile(Outside() / "data" / "x.txt", "x");
   fs::create_directory_symlink(Outside() / "data", Game() / "Data");
   fs::create_symlink("../secret.txt", Outside() / "data" / "escape.txt");
+  SetGameFolder(Game().string());  // a start with the link in place
   EXPECT_TRUE(Read("Data/x.txt"));
   EXPECT_TRUE(Read("data/X.TXT"));
   EXPECT_TRUE(Write("Data/y.txt"));
   EXPECT_EQ(ReadFileText(Outside() / "data" / "y.txt"), "new");
   EXPECT_FALSE(Read("Data/escape.txt"));
+}
+
+// The data folder's link is the one in place at start for the whole run: a
+// link to another folder swapped in later takes no read, listing or write.
+TEST_P(GameFolderLinks, TheDataFolderLinkIsTheOneInPlaceAtStart) {
+  WriteFile(Outside() / "data" / "x.txt", "shared copy");
+  WriteFile(Outside() / "elsewhere" / "x.txt", "elsewhere");
+  fs::create_directory_symlink(Outside() / "data", Game() / "Data");
+  SetGameFolder(Game().string());
+  EXPECT_EQ(ReadText("Data/x.txt"), "shared copy");
+
+  fs::remove(Game() / "Data");
+  fs::create_directory_symlink(Outside() / "elsewhere", Game() / "Data");
+  EXPECT_EQ(ReadText("Data/x.txt"), "shared copy");
+  std::vector<std::string> names;
+  EXPECT_TRUE(ListGameFolder("Data", &names));
+  EXPECT_EQ(names, std::vector<std::string>{"x.txt"});
+  EXPECT_TRUE(Write("Data/w.txt"));
+  EXPECT_EQ(ReadFileText(Outside() / "data" / "w.txt"), "new");
+  EXPECT_FALSE(fs::exists(Outside() / "elsewhere" / "w.txt"));
+}
+
+// Of names that differ only in letter case, one the confinement refuses (a
+// link that leads outside) takes no part in matching another case.
+TEST_P(GameFolderLinks, LetterCaseMatchPassesOverLinksThatLeadOutside) {
+  fs::create_directory_symlink(Outside(), Game() / "Save");
+  WriteFile(Game() / "save" / "x.txt", "real");
+  EXPECT_EQ(ReadText("SAVE/x.txt"), "real");
+  EXPECT_TRUE(Write("SAVE/y.txt"));
+  EXPECT_EQ(ReadFileText(Game() / "save" / "y.txt"), "new");
+  EXPECT_FALSE(fs::exists(Outside() / "y.txt"));
+  EXPECT_FALSE(Read("SAVE/secret.txt"));
 }
 
 // A write reuses the folder and the file that exist under another letter
@@ -252,6 +294,84 @@ TEST_P(GameFolderLinks, TemporaryFilesCannotBeHijackedNorPileUp) {
       const std::string name = e.path().filename().string();
       if (name.find(".tmp") != std::string::npos && !e.is_symlink()) ADD_FAILURE() << "left behind: " << name;
       if (e.is_symlink()) fs::remove(e.path());
+    }
+  }
+}
+
+// Whatever occupies the temporary name a write would take beforehand (a
+// folder, which cannot be removed as a stale file can) does not make the
+// write fail.
+TEST_P(GameFolderLinks, AFolderAtTheTemporaryNameDoesNotStopAWrite) {
+  fs::create_directories(Game() / ".t.txt.tmp" / "inside");
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    InstalledAtomicWriteFaults.noUnnamedFiles = !unnamed;
+    EXPECT_TRUE(Write("t.txt"));
+    EXPECT_TRUE(Write("t.txt"));
+    EXPECT_EQ(ReadFileText(Game() / "t.txt"), "new");
+  }
+  EXPECT_TRUE(fs::is_directory(Game() / ".t.txt.tmp" / "inside"));
+}
+
+// The logs the runtime writes (test play's log, which starts afresh, the
+// error log, appended to, and the debug log, saved whole) never write into a
+// file through a link or a second name of it: the entry is replaced, and the
+// file it led to keeps its bytes.
+TEST_P(GameFolderLinks, LogsNeverWriteThroughLinksOrHardLinks) {
+  struct Layout {
+    const char* what;
+    std::function<void(const fs::path& entry)> make;
+    fs::path target;  // the file the entry leads to, which must stay as it was
+    bool refusedAsATarget = false;  // a whole-file write refuses it as it refuses any such name
+  };
+  WriteFile(Game() / "keep.txt", "keep");
+  const std::vector<Layout> layouts = {
+      {"a hard link to a file outside", [&](const fs::path& e) { fs::create_hard_link(Outside() / "secret.txt", e); },
+       Outside() / "secret.txt"},
+      {"a link to a file outside", [&](const fs::path& e) { fs::create_symlink(Outside() / "secret.txt", e); },
+       Outside() / "secret.txt", true},
+      {"a link to a file inside", [](const fs::path& e) { fs::create_symlink("keep.txt", e); }, Game() / "keep.txt"},
+      {"a hard link to a file inside", [&](const fs::path& e) { fs::create_hard_link(Game() / "keep.txt", e); },
+       Game() / "keep.txt"},
+  };
+  struct Log {
+    const char* name;
+    std::function<void()> writeReport;
+    bool writtenWhole = false;
+  };
+  const std::vector<Log> logs = {
+      {"Log.txt",
+       [] {
+         const int fd = CreateFreshGameFolderFile("Log.txt");
+         ASSERT_GE(fd, 0);
+         EXPECT_EQ(::write(fd, "report\r\n", 8), 8);
+         ::close(fd);
+       }},
+      {"Game_ErrorLog.txt", [] { AppendErrorLog("report"); }},
+      {"DebugLog.txt", [] { WriteTextFile("report\n", "DebugLog.txt"); }, true},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    const std::string before = ReadFileText(layout.target);
+    for (const auto& [log, writeReport, writtenWhole] : logs) {
+      SCOPED_TRACE(log);
+      layout.make(Game() / log);
+      ::testing::internal::CaptureStderr();
+      writeReport();
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(ReadFileText(layout.target), before);
+      if (writtenWhole && layout.refusedAsATarget) {
+        EXPECT_TRUE(fs::is_symlink(Game() / log));
+        fs::remove(Game() / log);
+        continue;
+      }
+      EXPECT_FALSE(fs::is_symlink(Game() / log));
+      EXPECT_EQ(fs::hard_link_count(Game() / log), 1u);
+      EXPECT_EQ(ReadFileText(Game() / log), "report\r\n");
+      if (std::string(log) == "Game_ErrorLog.txt") {
+        EXPECT_NE(said.find(" rather than written through"), std::string::npos) << said;
+      }
+      fs::remove(Game() / log);
     }
   }
 }

@@ -337,5 +337,38 @@ TEST(AtomicWriter, ReplacedFileKeepsItsPermissions) {
   ::umask(mask);
 }
 
+// A file written piece by piece (a log) starts as a new file in the old
+// one's place: a second name of the old file keeps its bytes, the
+// permissions carry over, and no temporary file stays beside it.
+TEST(AtomicWriter, ANewFileInPlaceNeverWritesThroughTheOldOne) {
+  TempCurrentFolder here;
+  namespace fs = std::filesystem;
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+    InstalledAtomicWriteFaults.noUnnamedFiles = !unnamed;
+    WriteFileBytes("other.bin", {'k', 'e', 'e', 'p'});
+    ASSERT_EQ(::chmod("other.bin", 0600), 0);
+    fs::create_hard_link("other.bin", "f.bin");
+    const int fd = ReplaceWithNewFileAt(AT_FDCWD, "f.bin");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "new", 3), 3);
+    ::close(fd);
+    EXPECT_EQ(ReadFileText("other.bin"), "keep");
+    EXPECT_EQ(ReadFileText("f.bin"), "new");
+    EXPECT_EQ(fs::hard_link_count("f.bin"), 1u);
+    EXPECT_EQ(fs::status("f.bin").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(here.folder().path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"f.bin", "other.bin"}));
+    fs::remove("f.bin");
+    fs::remove("other.bin");
+  }
+  // A folder in the file's place stays, and no file is opened.
+  fs::create_directories("f.bin/inside");
+  EXPECT_LT(ReplaceWithNewFileAt(AT_FDCWD, "f.bin"), 0);
+  EXPECT_TRUE(fs::is_directory("f.bin/inside"));
+  ResetAtomicWriteFaults();
+}
+
 }  // namespace
 }  // namespace save_test
