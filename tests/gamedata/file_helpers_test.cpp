@@ -141,6 +141,7 @@ TEST_F(FolderTest, ErrorLogAndTextFilesUseCrLf) {
   EXPECT_EQ(ReadFileText("out.txt"), "c");
 
   CatchDataBoxes();
+  MessageLanguage = 0;  // the box below is the Japanese catalogue key, whatever ran before
   EXPECT_FALSE(WriteTextFile("x", "no/such/folder/f.txt"));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Joined(), "書き込みエラー|no/such/folder/f.txtに書き込めませんでした。\r\nアクセス権限などをご確認下さい。");
