@@ -119,14 +119,14 @@ bool XServerWindowSize(int* w, int* h) {
 }
 
 // The part of the renderer's output the window really shows. A window manager
-// may keep a window from taking the size SDL asked for, and SDL then goes on
-// drawing for the size it asked: only the part the window covers is seen.
+// may keep a window from taking the size SDL asked for, and without one a
+// window asked to go full screen keeps its size: SDL then goes on drawing for
+// the size it asked, and only the part the window covers is seen.
 SDL_Rect ShownOutput() {
   int ow = 1, oh = 1;
   if (g_renderer) SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
   int realW = 0, realH = 0;
-  const bool fullScreen = SDL_GetWindowFlags(g_window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
-  if (fullScreen || !XServerWindowSize(&realW, &realH) || realW <= 0 || realH <= 0) return SDL_Rect{0, 0, ow, oh};
+  if (!XServerWindowSize(&realW, &realH) || realW <= 0 || realH <= 0) return SDL_Rect{0, 0, ow, oh};
   return SDL_Rect{0, 0, std::min(ow, realW), std::min(oh, realH)};
 }
 
