@@ -6,10 +6,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/kit_side_window_sdl.h"
 #include "platform/kit_state.h"
@@ -206,8 +208,6 @@ int Trigger(SDL_GameControllerAxis axis) {
   return std::clamp(SDL_GameControllerGetAxis(g_pad, axis) * 255 / 32767, 0, 255);
 }
 
-SDL_AudioDeviceID g_audio = 0;
-
 void AudioCallback(void*, Uint8* stream, int bytes) {
   RenderDeviceAudio(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * 2));
 }
@@ -235,12 +235,21 @@ void SayRunningSilent() {
   Note("no audio device");
 }
 
-// 48 kHz stereo float asked; SDL converts to whatever the device takes. Without
-// a device the game thread keeps mixing against the real clock.
-void OpenAudio() {
-  QuietenSoundLibraries();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    SayRunningSilent();
+// The sound device is opened on a thread of its own while the window is made
+// and the game starts: without a sound server SDL tries PulseAudio, then ALSA
+// several times, which took most of a second before the first frame. SDL's
+// audio driver is started with SDL_AudioInit, which leaves the subsystem
+// counts the game thread's SDL calls keep untouched. The game thread adopts
+// the device at its next pump; until then it mixes against the clock.
+enum AudioOpening { kAudioNotAsked, kAudioOpening, kAudioOpened, kAudioFailed, kAudioAdopted };
+std::atomic<int> g_audioOpening{kAudioNotAsked};
+std::thread g_audioOpener;
+SDL_AudioDeviceID g_audio = 0;
+
+// 48 kHz stereo float asked; SDL converts to whatever the device takes.
+void OpenAudioDevice() {
+  if (SDL_AudioInit(nullptr) != 0) {
+    g_audioOpening = kAudioFailed;
     return;
   }
   SDL_AudioSpec want{};
@@ -250,9 +259,24 @@ void OpenAudio() {
   want.samples = 1024;
   want.callback = AudioCallback;
   g_audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (g_audio == 0) {
+  if (g_audio == 0) SDL_AudioQuit();
+  g_audioOpening = g_audio != 0 ? kAudioOpened : kAudioFailed;
+}
+
+void StartOpeningAudio() {
+  QuietenSoundLibraries();
+  g_audioOpening = kAudioOpening;
+  g_audioOpener = std::thread(OpenAudioDevice);
+}
+
+// Takes the opened device into use (or says the game runs silent) once the
+// opener is done, or at once after waiting for it.
+void AdoptAudio(bool wait) {
+  const int state = g_audioOpening.load();
+  if (state == kAudioNotAsked || state == kAudioAdopted || (state == kAudioOpening && !wait)) return;
+  g_audioOpener.join();
+  if (g_audioOpening.exchange(kAudioAdopted) == kAudioFailed) {
     SayRunningSilent();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   AudioDeviceOpened();
@@ -260,11 +284,13 @@ void OpenAudio() {
 }
 
 void CloseAudio() {
+  if (g_audioOpener.joinable()) g_audioOpener.join();
+  g_audioOpening = kAudioNotAsked;
   if (g_audio == 0) return;
   SDL_CloseAudioDevice(g_audio);
   g_audio = 0;
   AudioDeviceClosed();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_AudioQuit();
 }
 
 // Where no display can be reached (a terminal over ssh, a text console), SDL
@@ -283,6 +309,11 @@ bool UnseenDriverNotAskedFor() {
 
 }  // namespace
 
+bool AudioDeviceOpening() {
+  const int state = g_audioOpening.load();
+  return state == kAudioOpening || state == kAudioOpened || state == kAudioFailed;
+}
+
 int SdlInit() {
   State& s = S();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -294,17 +325,21 @@ int SdlInit() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return -1;
   }
+  StartOpeningAudio();
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Note("game pads unavailable");
 
   const int display =
       (s.selectedDisplay >= 0 && s.selectedDisplay < SDL_GetNumVideoDisplays()) ? s.selectedDisplay : DisplayUnderMouse();
-  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  // Shown with its first frame: a window mapped before has nothing to show
+  // but black while the game starts.
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (s.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (!s.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   g_window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display), WindowWidth(), WindowHeight(), flags);
   if (!g_window) {
     Note("window creation failed");
+    CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     return -1;
   }
@@ -314,6 +349,7 @@ int SdlInit() {
     Note("renderer creation failed");
     SDL_DestroyWindow(g_window);
     g_window = nullptr;
+    CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     return -1;
   }
@@ -321,7 +357,6 @@ int SdlInit() {
   // SDL starts with text input on; only an open text entry asks for it.
   SDL_StopTextInput();
   OpenFirstPad();
-  OpenAudio();
   return 0;
 }
 
@@ -341,6 +376,7 @@ void SdlShutDown() {
 
 void SdlPump() {
   State& s = S();
+  AdoptAudio(false);
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
   // A game that does not run in the background waits here while its window
@@ -367,6 +403,10 @@ void SdlPresent(const KitSurface& screen) {
   // Full-screen scaling mode 0 smooths, any other value keeps the pixels sharp.
   SDL_SetTextureScaleMode(g_texture, S().fullScreenScaling == 0 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   SDL_UpdateTexture(g_texture, nullptr, screen.pixels, screen.stride * 4);
+  if (SDL_GetWindowFlags(g_window) & SDL_WINDOW_HIDDEN) {
+    SDL_ShowWindow(g_window);
+    ForgetXServerWindowSize();
+  }
   const SDL_Rect dst = RenderDestination(screen.width, screen.height);
   SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_renderer);
