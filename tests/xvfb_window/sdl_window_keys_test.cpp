@@ -23,6 +23,7 @@
 #include "platform/kit_draw.h"
 #include "gamedata/startup_values.h"
 #include "platform/kit_state.h"
+#include "shell/game_reset.h"
 #include "shell/system_keys.h"
 #include "support/game_harness.h"
 
@@ -95,6 +96,11 @@ class XServerView {
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask);
     XSync(display_, False);
     return true;
+  }
+
+  int MapState(Window w) const {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(display_, w, &a) ? a.map_state : -1;
   }
 
   // The pixel the X server shows at (x, y) of the window, 0xRRGGBB.
@@ -284,6 +290,27 @@ TEST_F(SdlWindowKeys, TheWindowStaysOnTheScreenAndShowsTheWholePicture) {
     for (const auto& [x, y] : {std::pair{0, 0}, {right, 0}, {0, bottom}, {right, bottom}, {p.width / 2, p.height / 2}})
       EXPECT_EQ(x_.Pixel(window_, x, y), 0xFFFFFFu) << "at " << x << "," << y;
   }
+}
+
+// The window appears with the game's first frame, not as a black square
+// while the game starts.
+TEST(SdlWindowStart, TheWindowIsShownWithItsFirstFrame) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (CI runs this under xvfb-run)";
+  XServerView x;
+  ASSERT_TRUE(x.ok()) << "cannot open the X display";
+  FreshProgram();
+  SelectKitBackend(KitBackend::Sdl);
+  ASSERT_EQ(InitKit(), 0);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(kit::SdlMainWindow(), &info));
+  const Window window = info.info.x11.window;
+  EXPECT_EQ(x.MapState(window), IsUnmapped);
+  DrawRectangle(0, 0, 640, 480, 0xFFFFFF, 1);
+  PresentFrame();
+  EXPECT_EQ(x.MapState(window), IsViewable);
+  EXPECT_EQ(x.Pixel(window, 320, 240), 0xFFFFFFu);
+  ResetProgramState();
 }
 
 }  // namespace
