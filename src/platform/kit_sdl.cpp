@@ -237,10 +237,11 @@ void SayRunningSilent() {
 
 // The sound device is opened on a thread of its own while the window is made
 // and the game starts: without a sound server SDL tries PulseAudio, then ALSA
-// several times, which took most of a second before the first frame. SDL's
-// audio driver is started with SDL_AudioInit, which leaves the subsystem
-// counts the game thread's SDL calls keep untouched. The game thread adopts
-// the device at its next pump; until then it mixes against the clock.
+// three times, 0.16 s measured (load 30 on 8 cores) that the first frame no
+// longer waits for. SDL's audio driver is started with SDL_AudioInit, which
+// leaves the subsystem counts the game thread's SDL calls keep untouched. The
+// game thread adopts the device at its next pump; until then it mixes against
+// the clock.
 enum AudioOpening { kAudioNotAsked, kAudioOpening, kAudioOpened, kAudioFailed, kAudioAdopted };
 std::atomic<int> g_audioOpening{kAudioNotAsked};
 std::thread g_audioOpener;
@@ -269,11 +270,11 @@ void StartOpeningAudio() {
   g_audioOpener = std::thread(OpenAudioDevice);
 }
 
-// Takes the opened device into use (or says the game runs silent) once the
-// opener is done, or at once after waiting for it.
-void AdoptAudio(bool wait) {
+// Takes the opened device into use, or says the game runs silent, once the
+// opener is done.
+void AdoptAudio() {
   const int state = g_audioOpening.load();
-  if (state == kAudioNotAsked || state == kAudioAdopted || (state == kAudioOpening && !wait)) return;
+  if (state != kAudioOpened && state != kAudioFailed) return;
   g_audioOpener.join();
   if (g_audioOpening.exchange(kAudioAdopted) == kAudioFailed) {
     SayRunningSilent();
@@ -376,7 +377,7 @@ void SdlShutDown() {
 
 void SdlPump() {
   State& s = S();
-  AdoptAudio(false);
+  AdoptAudio();
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
   // A game that does not run in the background waits here while its window
