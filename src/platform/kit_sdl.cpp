@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/kit_side_window_sdl.h"
@@ -294,6 +296,20 @@ void CloseAudio() {
   SDL_AudioQuit();
 }
 
+// Whether a graphics device can be reached (a DRM render node). Without one
+// OpenGL is drawn by the processor too, and only starting it costs 0.3 s to
+// 0.8 s before the first frame (measured under Xvfb, load 12 to 25 on 8
+// cores) against 2 ms for SDL's own software renderer drawing straight to
+// the window, which also presents a 640 x 480 picture smoothed to 1280 x 960
+// in 3.1 ms where OpenGL took 7.3 ms.
+bool GraphicsDeviceReachable() {
+  for (int node = 128; node < 136; ++node) {
+    const std::string path = "/dev/dri/renderD" + std::to_string(node);
+    if (access(path.c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+}
+
 // Where no display can be reached (a terminal over ssh, a text console), SDL
 // falls back by itself to a video driver that shows nothing: the game would
 // play unseen, and the player would wait for a window that never comes. Only
@@ -344,7 +360,10 @@ int SdlInit() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     return -1;
   }
-  if (s.hardware) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
+  const bool accelerated = s.hardware && GraphicsDeviceReachable();
+  // SDL's software renderer otherwise draws through an OpenGL texture itself.
+  if (!accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (accelerated) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
   if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
   if (!g_renderer) {
     Note("renderer creation failed");
