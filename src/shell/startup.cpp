@@ -322,22 +322,12 @@ void OpenDebugWindowWhenAsked(const std::vector<std::string>& gameArguments) {
   if (ReadGameOptions(gameArguments).debugWindow && GameIniSettings.WindowModeFlag != 0) OpenDebugWindow();
 }
 
-// The MIDI library when the game uses MIDI; a missing one is reported and the
-// game starts without MIDI.
+// The MIDI library when the game uses MIDI. Its soundfont is read when the
+// first song plays, and a missing one is a notice then, not a stop here.
 void LoadMidiWhenUsed() {
   if (GameInfo.Byte(GIB_UseMidi) != 1) return;
-  if (MidiLibrary::Load() != 0) {
-    const std::string caption = TranslateText("初期化失敗");
-    ShowKitMessageBox(
-        TranslateText("MIDIを再生するサウンドフォント（/usr/share/sounds/sf2/ の .sf2 ファイル）が\r\n"
-                      "見つかりませんでした。MIDI再生なしで起動します。\r\n\r\n"
-                      "Debian では fluid-soundfont-gm パッケージで入ります（sudo apt install fluid-soundfont-gm）。\r\n"
-                      "環境変数 VESK_SOUNDFONT でほかの .sf2 ファイルを指定することもできます。"),
-        caption.c_str(), KIT_MB_OKCANCEL);
-    MidiAvailable = 0;
-  } else {
-    MidiLibrary::OpenDevice(GameInfo.Byte(GIB_MidiDevice) == 0 ? -1 : -1100);
-  }
+  MidiLibrary::Load();
+  MidiLibrary::OpenDevice(GameInfo.Byte(GIB_MidiDevice) == 0 ? -1 : -1100);
 }
 
 }  // namespace

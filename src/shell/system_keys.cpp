@@ -52,12 +52,30 @@ void ApplyWindowScale(double scale) {
   SetWindowIconId(100);
 }
 
+// A window grown at its place may reach past the display's edge, or be left
+// above it by the desktop, hiding the title bar (the only handle to move it)
+// or a part of the picture: it is moved, as little as it takes, back inside
+// the usable area; a window larger than that area keeps its top-left corner
+// on it.
+void KeepWindowOnDisplay(double scale) {
+  KitRect area{0, 0, 0, 0};
+  if (!GetWindowDisplayUsableRect(&area)) return;
+  const int w = static_cast<int>(scale * ScreenPixelWidth + 0.5);
+  const int h = static_cast<int>(scale * ScreenPixelHeight + 0.5);
+  int x = 0, y = 0;
+  GetMainWindowPos(&x, &y);
+  const int placedX = std::max(area.left, std::min(x, area.right - w));
+  const int placedY = std::max(area.top, std::min(y, area.bottom - h));
+  if (placedX != x || placedY != y) MoveMainWindow(placedX, placedY);
+}
+
 // A window the desktop maximised keeps its size until it is restored.
 void RestoreWindow(double scale) {
   MainWindowMaximised = 0;
   ChangeWindowMode(1);
   RestoreMainWindow();
   ApplyWindowScale(scale);
+  KeepWindowOnDisplay(scale);
 }
 
 void MaximiseWindow() {
@@ -73,33 +91,18 @@ bool WindowFits(double scale) {
   return scale * ScreenPixelWidth <= area.right - area.left && scale * ScreenPixelHeight <= area.bottom - area.top;
 }
 
-// A window grown downwards from a high place, or left above the screen by the
-// desktop, would hide its title bar and with it the only handle to move it.
-void KeepWindowTopOnScreen() {
-  KitRect area;
-  const int top = GetWindowDisplayUsableRect(&area) ? area.top : 0;
-  int x = 0, y = 0;
-  GetMainWindowPos(&x, &y);
-  if (y < top) MoveMainWindow(x, top);
-}
-
 // F4: scale 1, 2, 3, ... while the window fits, then maximised, then scale 1.
 void StepWindowSize() {
   const bool windowed = GameIniSettings.WindowModeFlag == 1;
   if (!windowed) {
     SetWindowScale(1.0, -1.0);
-    KeepWindowTopOnScreen();
+    KeepWindowOnDisplay(1.0);
   } else if (MainWindowMaximised == 1) {
     RestoreWindow(1.0);
-    KeepWindowTopOnScreen();
   } else {
     const int scale = static_cast<int>(GetWindowScale() + 0.01);
-    if (WindowFits(scale + 1.01)) {
-      RestoreWindow(scale + 1.0);
-      KeepWindowTopOnScreen();
-    } else {
-      MaximiseWindow();
-    }
+    if (WindowFits(scale + 1.01)) RestoreWindow(scale + 1.0);
+    else MaximiseWindow();
   }
   if (windowed) ShowCursorBySetting();
   GameSystem.cursor.Confine(-1);
@@ -126,7 +129,8 @@ void SwitchFullScreen() {
     MainWindowMaximised = 0;
     ApplyWindowScale(1.0);
   } else if (MainWindowMaximised == 1) {
-    RestoreWindow(1.0);
+    // Full screen leaves the window's scale as it was: F11 gives it back.
+    RestoreWindow(std::max(1.0, static_cast<double>(static_cast<int>(GetWindowScale() + 0.01))));
   } else {
     MaximiseWindow();
   }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/int32_range.h"
-#include "platform/session_notices.h"
 #include "platform/sound/midi_synth.h"
 #include "platform/sound/smf_tempo_map.h"
 
@@ -54,12 +53,7 @@ float VolumeGain(int volume) {
 
 int Load() {
   if (B().loaded) return 0;
-  std::string tried;
-  if (!OpenMidiSynth(&tried)) {
-    SaySessionNotice("vesk-game: MIDI unavailable: no synthesiser with a soundfont (tried %s)\n",
-                     tried.empty() ? "nothing" : tried.c_str());
-    return 1;
-  }
+  OpenMidiSynth();
   B().loaded = true;
   MidiSynthSetGain(VolumeGain(B().volume));
   return 0;

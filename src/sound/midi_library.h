@@ -19,8 +19,9 @@ constexpr int MIDI_PLAYER_STATUS_BYTES = 20;
 constexpr int MIDI_SMF_INFORMATION_BYTES = 36;
 
 namespace MidiLibrary {
-// 0 when the player is loaded (now or already), 1 when it cannot start; standard
-// error then names the soundfont files tried.
+// Readies the player (now or already): 0. Its synthesiser and soundfont start
+// with the first song; without a soundfont songs play on unheard and standard
+// error says once what was tried.
 int Load();
 bool IsLoaded();
 // -1 the default device, -1100 the alternative one; both are the synthesiser.

@@ -1,6 +1,7 @@
 // The MIDI binding: the tempo map, malformed files, the missing path, and real
 // playback through FluidSynth with the TimGM6mb soundfont.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "audio_fixture.h"
@@ -98,22 +99,44 @@ class MidiTest : public AudioTest {
   }
 };
 
-TEST_F(MidiTest, WithoutASoundfontThePlayerIsMissingAndEveryCallDoesNothing) {
+// Without a soundfont nothing is said at start-up (the soundfont is read when
+// the first song plays); then the song plays on unheard, its position moving
+// as with a soundfont, and standard error says once what was tried and which
+// package provides one.
+TEST_F(MidiTest, WithoutASoundfontSongsPlayOnUnheardAndTheNoticeNamesTheFileOnce) {
   setenv("VESK_SOUNDFONT", "/nonexistent.sf2", 1);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(MidiLibrary::Load(), 1);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("/nonexistent.sf2"), std::string::npos);
-  EXPECT_FALSE(MidiLibrary::IsLoaded());
+  ASSERT_EQ(MidiLibrary::Load(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   const std::vector<uint8_t> song = Song();
-  EXPECT_EQ(MidiLibrary::AddListFromMemory(song.data(), song.size(), 1), MIDI_LIBRARY_MISSING);
-  EXPECT_EQ(MidiLibrary::Play(1, 0, 0), MIDI_LIBRARY_MISSING);
-  EXPECT_EQ(MidiLibrary::OpenDevice(-1), MIDI_LIBRARY_MISSING);
-  uint8_t info[MIDI_SMF_INFORMATION_BYTES] = {};
-  EXPECT_EQ(MidiLibrary::GetSmfInformation(info, sizeof info, 1), MIDI_LIBRARY_MISSING);
-  MidiLibrary::Stop();
-  MidiLibrary::SetMasterVolume(0);
-  MixFrames(4800);
-  for (float v : Mixed()) ASSERT_EQ(v, 0.0f);
+  ASSERT_EQ(MidiLibrary::AddListFromMemory(song.data(), song.size(), 1), MIDI_LIBRARY_OK);
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(MidiLibrary::Play(1, 0, 0), MIDI_LIBRARY_OK);
+  MixFrames(KIT_MIX_RATE / 2);
+  EXPECT_NEAR(PositionMs(), 500, 30);
+  ASSERT_EQ(MidiLibrary::Play(1, 0, 0), MIDI_LIBRARY_OK);
+  MixFrames(KIT_MIX_RATE / 10);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const size_t named = said.find("/nonexistent.sf2");
+  ASSERT_NE(named, std::string::npos) << said;
+  EXPECT_EQ(said.find("/nonexistent.sf2", named + 1), std::string::npos) << "said twice:\n" << said;
+  for (const char* package : {"fluid-soundfont-gm", "timgm6mb-soundfont"})
+    EXPECT_NE(said.find(package), std::string::npos) << package << "\n" << said;
+  for (float v : Mixed()) ASSERT_LT(std::fabs(v), 1e-6f);  // the effects' own noise at most
+}
+
+// While no sound goes anywhere (no device, nothing recorded) a missing
+// soundfont is not worth a word.
+TEST_F(MidiTest, WithoutASoundfontAndWithoutSoundNothingIsSaid) {
+  setenv("VESK_SOUNDFONT", "/nonexistent.sf2", 1);
+  KeepKitMixedAudio(false);
+  ASSERT_EQ(MidiLibrary::Load(), 0);
+  const std::vector<uint8_t> song = Song();
+  ASSERT_EQ(MidiLibrary::AddListFromMemory(song.data(), song.size(), 1), MIDI_LIBRARY_OK);
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(MidiLibrary::Play(1, 0, 0), MIDI_LIBRARY_OK);
+  MixFrames(KIT_MIX_RATE / 10);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(MidiTest, ASongSoundsAndItsLengthAndPositionAreInSongTime) {

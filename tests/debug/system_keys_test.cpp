@@ -6,6 +6,7 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "debug_test_support.h"
@@ -152,10 +153,11 @@ TEST_F(KeyCycles, F4WalksScalesThenMaximisesThenRestores) {
 }
 
 // The player maximises the window with its title bar, then presses F4 or
-// F11: the window comes back at scale 1. Full-screen switches are the game's
-// own; what the desktop reports about them changes nothing.
+// F11: the window comes back, at scale 1 after F4 (its cycle's next step),
+// at the scale it had after F11. Full-screen switches are the game's own;
+// what the desktop reports about them changes nothing.
 TEST_F(KeyCycles, AWindowTheDesktopMaximisedIsRestoredByF4AndF11) {
-  for (int key : {4, 11}) {
+  for (const auto& [key, scale] : {std::pair{4, 1.0}, {11, 2.0}}) {
     SCOPED_TRACE(key);
     SetWindowScale(2.0, -1.0);
     kit::DesktopMaximised(true);
@@ -165,7 +167,7 @@ TEST_F(KeyCycles, AWindowTheDesktopMaximisedIsRestoredByF4AndF11) {
     EXPECT_EQ(MainWindowMaximised, 0);
     EXPECT_FALSE(IsMainWindowMaximised());
     EXPECT_TRUE(KitWindowed());
-    EXPECT_DOUBLE_EQ(GetWindowScale(), 1.0);
+    EXPECT_DOUBLE_EQ(GetWindowScale(), scale);
   }
   kit::DesktopMaximised(true);
   kit::DesktopMaximised(false);  // restored by the title bar, or from minimised

@@ -76,17 +76,17 @@ TEST(GameRun, ScriptedInputAndMessageBoxAnswersAreAccepted) {
   TempFolder game;
   game.Write("input.txt", "# confirm, then walk\n2 press Return\n3 release Return\n4 press Up\n");
   ProcessOptions o = Headless(game);
+  // The map the game starts on is missing: its OK/Cancel box.
+  for (const auto& map : std::filesystem::directory_iterator(game.path() / "Data" / "MapData"))
+    std::filesystem::remove(map.path());
   o.environment["VESK_FRAMES"] = "10";
   o.environment["VESK_INPUT"] = "input.txt";
   o.environment["VESK_MSGBOX"] = "cancel";
-  o.environment["VESK_SOUNDFONT"] = "/nonexistent.sf2";  // no soundfont: the MIDI player is missing
   const ProcessResult r = RunProcess({VESK_GAME_EXE}, o);
-  EXPECT_EQ(r.exitCode, 0) << r.output;
-  // The missing MIDI library's OK/Cancel box was answered from VESK_MSGBOX.
+  // The box was answered from VESK_MSGBOX (the run then ends: no map to play on).
+  EXPECT_TRUE(r.started && !r.timedOut) << r.output;
   EXPECT_NE(r.output.find("[answered: cancel]"), std::string::npos) << r.output;
-  // The box names what this system lacks and how to get it.
-  for (const char* named : {"soundfont", "fluid-soundfont-gm", "VESK_SOUNDFONT"})
-    EXPECT_NE(r.output.find(named), std::string::npos) << named << "\n" << r.output;
+  EXPECT_EQ(r.output.find("VESK_INPUT"), std::string::npos) << r.output;
 }
 
 TEST(GameRun, UnusableSettingsStopTheRunWithAClearError) {

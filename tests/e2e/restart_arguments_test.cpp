@@ -81,9 +81,10 @@ TEST(RestartArguments, EveryArgumentReachesTheRestartedProcessAsItCame) {
   }
 }
 
-// A game folder that cannot be written and a MIDI player without a soundfont:
-// each is said once in a run of three processes, and the saves the fallback
-// folder keeps carry the count from start to start.
+// A game folder that cannot be written is said once in a run of three
+// processes, and the saves the fallback folder keeps carry the count from
+// start to start. A MIDI player without a soundfont says nothing: no song
+// plays, and headless no sound goes anywhere.
 TEST(RestartArguments, NoticesAreSaidOncePerSession) {
   TempFolder startedIn;
   const fs::path game = startedIn.path() / "game";
@@ -98,7 +99,7 @@ TEST(RestartArguments, NoticesAreSaidOncePerSession) {
   ASSERT_EQ(r.variables.count(kVariable0), 1u) << r.process.output;
   EXPECT_EQ(r.variables.at(kVariable0), "3") << r.process.output;
   EXPECT_EQ(TimesSaid(r.process.output, "cannot be written; saves and settings go to"), 1u) << r.process.output;
-  EXPECT_EQ(TimesSaid(r.process.output, "MIDI unavailable"), 1u) << r.process.output;
+  EXPECT_EQ(TimesSaid(r.process.output, "MIDI music is silent"), 0u) << r.process.output;
   EXPECT_FALSE(fs::exists(game / "Save")) << "the game folder was written";
 }
 

@@ -116,7 +116,7 @@ TEST_F(StartUp, ThePositionWarningSwitchFileIsFoundWhateverItsLetterCase) {
 
 TEST_F(StartUp, RunsInTheCurrentFolderUntilTheWindowCloses) {
   ScopedCurrentFolder here(game_.path());
-  setenv("VESK_SOUNDFONT", "/nonexistent.sf2", 1);  // no soundfont: the MIDI player is missing
+  setenv("VESK_SOUNDFONT", "/nonexistent.sf2", 1);  // no soundfont
   ::testing::internal::CaptureStderr();
   const int result = RunGame({"Test_Of_Main", "-f", "MyData"});
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -134,9 +134,10 @@ TEST_F(StartUp, RunsInTheCurrentFolderUntilTheWindowCloses) {
   EXPECT_EQ(ChipSize, 32);
   EXPECT_EQ(FramesPerTick, 1);
   EXPECT_EQ(KitBackScreen().width, 640);
-  // The game asks for MIDI, the library is missing: one message box, no MIDI.
-  EXPECT_EQ(MidiAvailable, 0);
-  EXPECT_NE(err.find("[message box]"), std::string::npos);
+  // The game asks for MIDI and has it, though no soundfont loads: that is
+  // said when a song plays, not in a box at start-up.
+  EXPECT_EQ(MidiAvailable, 1);
+  EXPECT_EQ(err.find("[message box]"), std::string::npos) << err;
   unsetenv("VESK_SOUNDFONT");
   // Three frames ran; the game state is still "running" (the window closed).
   EXPECT_EQ(KitFramesSampled(), 3);

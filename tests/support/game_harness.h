@@ -83,8 +83,8 @@ class HeadlessGame {
 void BuildGameFolder(const nlohmann::json& description, const std::filesystem::path& folder);
 // The builder's default game in the folder, its "Game.dat" with these settings.
 void BuildGameWithSettings(const std::filesystem::path& folder, const nlohmann::json& settings);
-// The settings a missing "Game.dat" leaves: MIDI asked for (its library is
-// missing here: a message box), messages in English.
+// The settings a missing "Game.dat" leaves: MIDI asked for, messages in
+// English.
 nlohmann::json SettingsOfAMissingGameDat();
 
 // The state every test starts from: the program as it is just after load

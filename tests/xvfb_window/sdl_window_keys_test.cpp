@@ -17,11 +17,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/kit.h"
 #include "platform/kit_draw.h"
 #include "gamedata/startup_values.h"
 #include "platform/kit_state.h"
+#include "shell/game_reset.h"
 #include "shell/system_keys.h"
 #include "support/game_harness.h"
 
@@ -42,7 +44,9 @@ std::ostream& operator<<(std::ostream& out, const XSize& s) { return out << s.wi
 // state and not SDL's own record of it.
 class XServerView {
  public:
-  XServerView() : display_(XOpenDisplay(nullptr)) {}
+  // A pixel asked for off the screen is an error the reading answers, not a
+  // reason to end the test binary.
+  XServerView() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); }
   ~XServerView() {
     if (display_) XCloseDisplay(display_);
   }
@@ -71,6 +75,20 @@ class XServerView {
     return title;
   }
 
+  // The window's place on the screen (its top-left corner in root
+  // coordinates) and size.
+  struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Place PlaceOf(Window w) const {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display_, w, &a)) return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
+  }
+
   // Takes the window manager's part: every later request to move or resize a
   // window comes to this connection, which never grants it (as a tiling
   // window manager keeps a window's size). False when another client has it.
@@ -78,6 +96,11 @@ class XServerView {
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask);
     XSync(display_, False);
     return true;
+  }
+
+  int MapState(Window w) const {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(display_, w, &a) ? a.map_state : -1;
   }
 
   // The pixel the X server shows at (x, y) of the window, 0xRRGGBB.
@@ -227,6 +250,67 @@ TEST_F(SdlWindowKeys, APictureIsFittedToAWindowThatKeptItsSize) {
     unsigned long rgb;
   } points[] = {{100, 100, 0x000000}, {330, 250, 0xFFFFFF}, {500, 400, 0xFFFFFF}, {635, 475, 0xFFFFFF}, {300, 470, 0x000000}};
   for (const auto& p : points) EXPECT_EQ(x_.Pixel(window_, p.x, p.y), p.rgb) << p.x << "," << p.y;
+}
+
+// Without a window manager nothing places the window nor grants full screen:
+// F4's growth keeps the window where it was, and full screen keeps the
+// window's size while SDL draws for the display's. Whatever the window's size
+// and place, it stays on the 1920 x 1080 screen and shows the whole picture:
+// a white picture fills it to every corner. F11 back from full screen gives
+// the scale the window had.
+TEST_F(SdlWindowKeys, TheWindowStaysOnTheScreenAndShowsTheWholePicture) {
+  const XSize once{640, 480}, twice{1280, 960};
+  ASSERT_TRUE(FramesUntil([&] { return ServerSize() == once; })) << ServerSize();
+  struct Step {
+    const char* key;
+    bool fullScreen;
+    XSize size;  // on the X server
+  };
+  const Step steps[] = {
+      {"F4", false, twice},  // grown downwards from the centre: past the bottom edge unless moved
+      {"F4", true, twice},   // full screen asked, the window keeps its size
+      {"F11", false, twice}, // back to scale 2
+      {"F11", true, twice},
+      {"F4", false, once},
+      {"F4", false, twice},
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(++n) + ": " + s.key);
+    Press(s.key);
+    ASSERT_TRUE(FramesUntil([&] { return FullScreen() == s.fullScreen && ServerSize() == s.size; }))
+        << "full screen: " << FullScreen() << ", size " << ServerSize();
+    for (int i = 0; i < 5; ++i) Frame();
+    const XServerView::Place p = x_.PlaceOf(window_);
+    EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x + p.width <= 1920 && p.y + p.height <= 1080)
+        << p.width << "x" << p.height << " at " << p.x << "," << p.y;
+    DrawRectangle(0, 0, 640, 480, 0xFFFFFF, 1);
+    PresentFrame();
+    const int right = p.width - 1, bottom = p.height - 1;
+    for (const auto& [x, y] : {std::pair{0, 0}, {right, 0}, {0, bottom}, {right, bottom}, {p.width / 2, p.height / 2}})
+      EXPECT_EQ(x_.Pixel(window_, x, y), 0xFFFFFFu) << "at " << x << "," << y;
+  }
+}
+
+// The window appears with the game's first frame, not as a black square
+// while the game starts.
+TEST(SdlWindowStart, TheWindowIsShownWithItsFirstFrame) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (CI runs this under xvfb-run)";
+  XServerView x;
+  ASSERT_TRUE(x.ok()) << "cannot open the X display";
+  FreshProgram();
+  SelectKitBackend(KitBackend::Sdl);
+  ASSERT_EQ(InitKit(), 0);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(kit::SdlMainWindow(), &info));
+  const Window window = info.info.x11.window;
+  EXPECT_EQ(x.MapState(window), IsUnmapped);
+  DrawRectangle(0, 0, 640, 480, 0xFFFFFF, 1);
+  PresentFrame();
+  EXPECT_EQ(x.MapState(window), IsViewable);
+  EXPECT_EQ(x.Pixel(window, 320, 240), 0xFFFFFFu);
+  ResetProgramState();
 }
 
 }  // namespace

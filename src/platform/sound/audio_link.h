@@ -32,6 +32,11 @@ void SetMovieVoiceRate(int id, int hz);
 void SetMovieVoiceVolume(int id, int volume);
 // Whether VESK_AUDIO_WAV (or a test) is recording what the mixer produces.
 bool AudioCaptureActive();
+// Whether what the mixer produces goes anywhere: to a device, or recorded.
+bool AudioHeardOrKept();
+// Whether the sound device is still being opened (sdl back end): whether
+// there is one is not known yet.
+bool AudioDeviceOpening();
 // Every sound deleted, the handles counting from 1 again (ResetKit).
 void ResetAudio();
 }  // namespace kit

@@ -498,6 +498,7 @@ bool StartKitAudioCapture(const std::string& path, std::string* error, bool appe
 
 namespace kit {
 bool AudioCaptureActive() { return A().capture.IsOpen(); }
+bool AudioHeardOrKept() { return A().deviceMode || A().capture.IsOpen() || A().keepMixed; }
 }  // namespace kit
 
 bool FinishKitAudioCapture(std::string* error) {

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/kit_sound.h"
+#include "platform/session_notices.h"
 #include "platform/sound/audio_link.h"
 #include "platform/sound/spsc_queue.h"
 
@@ -180,12 +183,19 @@ int KeyShiftEvent(void* user, fluid_midi_event_t* event) {
 }
 
 struct SynthSlot {
+  bool wanted = false;            // the game opened MIDI; the synthesiser starts at the first song
   SynthStream* stream = nullptr;  // owned by its voice in the mixer
   int voice = 0;
   uint64_t sent = 0;
   // The game thread's view until the rendering side has caught up with it.
   int state = MIDI_SYNTH_STOPPED;
   int64_t tick = 0;
+  float gain = 1.0f;
+  double tempo = 1.0;
+  // No soundfont loaded: songs play on unheard (positions and ends as with
+  // one), and what was tried is said once sound goes somewhere.
+  std::string missingSoundfont;
+  bool missingSaid = false;
 };
 SynthSlot g_synth;
 
@@ -198,15 +208,50 @@ void Send(SynthCommand c) {
 
 bool CaughtUp() { return g_synth.stream->Applied() >= g_synth.sent; }
 
-}  // namespace
+const char kSoundfontFolder[] = "/usr/share/sounds/sf2/";
 
-std::vector<std::string> MidiSoundfontCandidates() {
+// The soundfont files tried, in order: VESK_SOUNDFONT alone when set, else
+// these in the system's soundfont folder.
+std::vector<std::string> SoundfontCandidates() {
   if (const char* chosen = std::getenv("VESK_SOUNDFONT"); chosen && *chosen) return {chosen};
-  const std::string folder = "/usr/share/sounds/sf2/";
+  const std::string folder = kSoundfontFolder;
   return {folder + "default-GM.sf2", folder + "FluidR3_GM.sf2", folder + "TimGM6mb.sf2"};
 }
 
-bool OpenMidiSynth(std::string* tried) {
+// What the player reads when no soundfont loaded: what was tried, and where
+// one comes from.
+std::string MissingSoundfontNotice() {
+  const char* chosen = std::getenv("VESK_SOUNDFONT");
+  std::string tried = chosen && *chosen ? std::string("the soundfont VESK_SOUNDFONT names, ") + chosen +
+                                              ", cannot be loaded"
+                                        : std::string("no soundfont in ") + kSoundfontFolder +
+                                              " (default-GM.sf2, FluidR3_GM.sf2 or TimGM6mb.sf2)";
+  return "vesk-game: MIDI music is silent: " + tried +
+         ". The package fluid-soundfont-gm or timgm6mb-soundfont provides one "
+         "(sudo apt-get install fluid-soundfont-gm), or VESK_SOUNDFONT names another .sf2 file\n";
+}
+
+// The first soundfont that loads into the synthesiser; false when none does.
+bool LoadSoundfont(fluid_synth_t* synth) {
+  // A candidate that is missing or not a soundfont is expected: the notice
+  // says in its own words what was tried, so the library's own error line
+  // for each would only repeat it.
+  fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
+  bool loaded = false;
+  for (const std::string& file : SoundfontCandidates()) {
+    if (fluid_is_soundfont(file.c_str()) && fluid_synth_sfload(synth, file.c_str(), 1) != FLUID_FAILED) {
+      loaded = true;
+      break;
+    }
+  }
+  fluid_set_log_function(FLUID_ERR, fluid_default_log_function, nullptr);
+  return loaded;
+}
+
+// The synthesiser with its soundfont, made when the first song plays: reading
+// the 6 MB TimGM6mb took 0.77 s of start-up (measured at load 30 on 8 cores),
+// which a game that plays no MIDI at once need not wait for.
+bool StartSynth() {
   if (g_synth.stream) return true;
   fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
   fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
@@ -222,40 +267,37 @@ bool OpenMidiSynth(std::string* tried) {
     delete_fluid_settings(settings);
     return false;
   }
-  bool loaded = false;
-  // A candidate that is missing or not a soundfont is expected: the caller
-  // says in its own words which files were tried, so the library's own
-  // error line for each would only repeat it.
-  fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
-  for (const std::string& file : MidiSoundfontCandidates()) {
-    if (tried) *tried += (tried->empty() ? "" : ", ") + file;
-    if (fluid_is_soundfont(file.c_str()) && fluid_synth_sfload(synth, file.c_str(), 1) != FLUID_FAILED) {
-      loaded = true;
-      break;
-    }
-  }
-  fluid_set_log_function(FLUID_ERR, fluid_default_log_function, nullptr);
-  if (!loaded) {
-    delete_fluid_synth(synth);
-    delete_fluid_settings(settings);
-    return false;
-  }
+  if (!LoadSoundfont(synth)) g_synth.missingSoundfont = MissingSoundfontNotice();
   fluid_synth_set_gain(synth, kBaseGain);
   auto stream = std::make_unique<SynthStream>(settings, synth);
   g_synth.stream = stream.get();
   g_synth.voice = kit::AttachLastingVoice(std::move(stream));
+  MidiSynthSetGain(g_synth.gain);
+  MidiSynthSetTempo(g_synth.tempo);
   return true;
 }
 
-bool MidiSynthIsOpen() { return g_synth.stream != nullptr; }
+// Nothing is said while no sound goes anywhere (no device, nothing recorded),
+// nor while the device is still being opened.
+void SayWhenSoundfontMissing() {
+  if (g_synth.missingSoundfont.empty() || g_synth.missingSaid) return;
+  if (kit::AudioDeviceOpening() || !kit::AudioHeardOrKept()) return;
+  g_synth.missingSaid = true;
+  SaySessionNotice("%s", g_synth.missingSoundfont.c_str());
+}
+
+}  // namespace
+
+void OpenMidiSynth() { g_synth.wanted = true; }
 
 void CloseMidiSynth() {
-  if (!g_synth.stream) return;
-  kit::DetachLastingVoice(g_synth.voice);
+  if (g_synth.stream) kit::DetachLastingVoice(g_synth.voice);
   g_synth = SynthSlot{};
 }
 
 void MidiSynthPlay(const SoundBytes& smf, int64_t startTick, int keyShift) {
+  if (!g_synth.wanted || !StartSynth()) return;
+  SayWhenSoundfontMissing();
   SynthCommand c;
   c.kind = SynthCommand::Play;
   c.smf = smf;
@@ -286,12 +328,14 @@ void MidiSynthRestart() {
 }
 
 void MidiSynthSetGain(float gain) {
+  g_synth.gain = std::max(gain, 0.0f);
   SynthCommand c{SynthCommand::Gain};
-  c.value = std::max(gain, 0.0f);
+  c.value = g_synth.gain;
   Send(std::move(c));
 }
 
 void MidiSynthSetTempo(double tempo) {
+  g_synth.tempo = tempo;
   SynthCommand c{SynthCommand::Tempo};
   c.value = tempo;
   Send(std::move(c));

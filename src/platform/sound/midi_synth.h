@@ -7,19 +7,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "platform/sound/sound_decoder.h"
 
-// The soundfont files tried, in order: VESK_SOUNDFONT alone when set, else
-// these in /usr/share/sounds/sf2/.
-std::vector<std::string> MidiSoundfontCandidates();
-
-// Starts the synthesiser with the first soundfont that loads. False when
-// FluidSynth fails or no soundfont loads; `tried` names the files tried.
-bool OpenMidiSynth(std::string* tried);
-bool MidiSynthIsOpen();
+// Readies the synthesiser; it starts, and loads its soundfont, when the first
+// song plays: VESK_SOUNDFONT alone when set, else the first of the usual
+// General MIDI soundfonts in /usr/share/sounds/sf2/ that loads. Without one,
+// songs play on unheard, and a notice says once what was tried and where a
+// soundfont comes from (not while no sound goes anywhere).
+void OpenMidiSynth();
 void CloseMidiSynth();
 
 // The most tracks a song may have: FluidSynth's file player loads no more.
