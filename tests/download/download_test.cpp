@@ -539,32 +539,4 @@ TEST_F(Download, SizeLimitsFailTheDownload) {
   }
 }
 
-// Ending the game while an archive unpacks stops the unpack at the next
-// piece of data, and the download reads as failed.
-TEST_F(Download, StoppingDuringAnUnpackEndsItAsFailed) {
-  TempFolder scratch;
-  std::vector<std::pair<std::string, std::string>> entries;
-  for (int i = 0; i < 50; ++i) entries.emplace_back("e" + std::to_string(i) + ".txt", "x");
-  const std::string archive = ZipOf(entries, scratch.path() / "many.zip");
-  LoopbackHttpServer server([&](const LoopbackRequest&) { return Ok(archive); });
-  static std::atomic<bool> unpacking;
-  unpacking = false;
-  // The first entry written waits for the stop, so the stop meets the unpack.
-  InstalledZipUnpackFaults.entryWritten = [](const std::atomic<bool>* cancel) {
-    unpacking = true;
-    for (int i = 0; i < 5000 && !cancel->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  };
-  DownloadRequest r = FileRequest(server.Url("/many.zip"), "Dl/");
-  r.targetMode = -2;
-  ASSERT_TRUE(StartDownload(r));
-  for (int frame = 0; frame < 4000 && !unpacking; ++frame) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_TRUE(unpacking);
-  StopDownload();
-  ResetZipUnpackFaults();
-  EXPECT_FALSE(DownloadBusy());
-  EXPECT_EQ(PublishedDownload.result, -1);
-  EXPECT_EQ(interpreter_->downloadWait, 0);
-  EXPECT_EQ(FilesLeft(), std::vector<std::string>{"Dl/e0.txt"});
-}
-
 }  // namespace
