@@ -460,6 +460,33 @@ TEST_F(Download, TemporaryFilesHaveNoNameAndLeftoversNeverBlock) {
   EXPECT_EQ(FilesLeft().size(), before.size() + 1);
 }
 
+// Where the file system has no unnamed files, the body's file takes a name
+// nobody can guess, which is gone again whether the download succeeds or fails.
+TEST_F(Download, WithoutUnnamedFilesNoTemporaryNameStays) {
+  TempFolder scratch;
+  const std::string archive = ZipOf({{"z.txt", "z"}}, scratch.path() / "a.zip");
+  LoopbackHttpServer server([&](const LoopbackRequest& q) {
+    LoopbackResponse r = Ok(q.path == "/a.zip" ? archive : "body");
+    if (q.path == "/gone.txt") r.status = 404;
+    return r;
+  });
+  InstalledAtomicWriteFaults.noUnnamedFiles = true;
+  const struct {
+    const char* url;
+    int32_t targetMode;
+    int32_t result;
+  } cases[] = {{"/f.txt", 0, 1}, {"/a.zip", -2, 1}, {"/gone.txt", 0, -1}};
+  for (const auto& c : cases) {
+    DownloadRequest r = FileRequest(server.Url(c.url), "Dl/");
+    r.targetMode = c.targetMode;
+    ASSERT_TRUE(StartDownload(r));
+    RunToEnd();
+    EXPECT_EQ(PublishedDownload.result, c.result) << c.url;
+  }
+  ResetAtomicWriteFaults();
+  EXPECT_EQ(FilesLeft(), (std::vector<std::string>{"Dl/f.txt", "Dl/z.txt"}));
+}
+
 // Entries take the letter case their names already have on disk, in folders
 // listed once; a link among them takes no part in the match.
 TEST_F(Download, ZipEntriesMatchTheLetterCaseOnDisk) {
