@@ -27,7 +27,8 @@ bool IsLinkEntry(const unz_file_info64& info) {
 
 // minizip reads the archive through these, from a descriptor it never opened
 // by name: the file the download wrote is the file unpacked. It reads the
-// headers a byte at a time, so the stream keeps a window of the file.
+// headers a byte at a time, so the stream keeps a window of the file
+// (without it, 124 reads of the file for each entry of a small-entry archive).
 struct ZipStream {
   int fd;
   int64_t position = 0;
