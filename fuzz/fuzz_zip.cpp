@@ -1,5 +1,9 @@
 // Zip archive fuzz target: any bytes unpack without a read outside the input
 // and without a file landing outside the target folder.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::create_directories(game);
   SetGameFolder(game);
   WriteFuzzFile(archive, data, size);
-  ExtractZipArchive(archive, game + "/out/");
+  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::atomic<bool> cancel{false};
+  ExtractZipArchive(fd, game + "/out/", cancel);
+  ::close(fd);
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(root, ec)) {
     const std::string name = entry.path().filename().string();

@@ -6,6 +6,7 @@
 // the main thread when the poll finds the worker ended.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -61,7 +62,17 @@ bool DownloadBusy();
 // Stops any job and forgets everything (a fresh process).
 void ResetDownloadJob();
 
-// Unpacks every entry of the archive below the folder (a path inside the game
-// folder). Entries that would leave the folder are skipped. False when the
-// archive cannot be opened.
-bool ExtractZipArchive(const std::string& zipPath, const std::string& folder);
+// The most one download receives (a longer body fails it), and the most the
+// entries of one zip archive may unpack to together (the archive then fails
+// at the entry that would pass it). Both also keep kZipSpareBytes of their
+// volume free (platform/net/zip_reader.h).
+constexpr int64_t DOWNLOAD_MAX_BYTES = int64_t{1} << 30;
+constexpr int64_t DOWNLOAD_MAX_UNPACKED_BYTES = int64_t{4} << 30;
+
+// Unpacks every entry of the archive open as `zipFd` below the folder (a path
+// inside the game folder; made when missing), and flushes the result to the
+// disk once. Entries whose names would leave the folder, and link entries,
+// are skipped. True when every other entry was unpacked; false when the
+// archive cannot be read, an entry cannot be written or passes a limit, or
+// `cancel` is raised (the walk then stops within one piece of an entry).
+bool ExtractZipArchive(int zipFd, const std::string& folder, const std::atomic<bool>& cancel);

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "gamedata/error_report.h"
+#include "gamedata/game_files.h"
+#include "gamedata/game_folder_fallback.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/variable_ids.h"
@@ -144,7 +146,7 @@ TEST_F(Download, AnnouncedLengthIsPublishedWhileTheBodyArrives) {
     long long announced;
     int32_t published;
   };
-  const Case cases[] = {{150'000'000, 150'000'000}, {100'000'000, -1}, {3'000'000'000LL, -1}};
+  const Case cases[] = {{150'000'000, 150'000'000}, {100'000'000, -1}};
   for (const Case& c : cases) {
     LoopbackHttpServer server([&](const LoopbackRequest&) {
       LoopbackResponse r = Ok("first bytes");
@@ -331,6 +333,7 @@ TEST_F(Download, ZipEntriesStopBeforeTheyFillTheDisk) {
   RunToEnd();
   ResetAtomicWriteFaults();
   EXPECT_EQ(FilesLeft(), (std::vector<std::string>{"Data/Add/small.txt"}));
+  EXPECT_EQ(PublishedDownload.result, -1);  // a skipped entry is no finished download
 }
 
 // Links in the game folder that lead outside it: a download's target folder,
@@ -371,6 +374,196 @@ TEST_F(Download, LinksOutOfTheGameFolderReachNothingOutside) {
   }
   EXPECT_TRUE(fs::is_symlink(Game("lnkdir")));
   EXPECT_EQ(ReadFileText(Game("x.txt")), "x");  // the zip's own entries inside still land
+}
+
+// The archive unpacked is the very file the download wrote: a link placed at
+// the old temporary name, before the body arrives or while it does, leads
+// to an outside zip (a document, a spreadsheet) that must never be read in.
+TEST_F(Download, TheUnpackReadsTheDownloadedFileNeverANamedOne) {
+  TempFolder outside, scratch;
+  ZipOf({{"secret.txt", "from outside"}}, outside.path() / "private.docx");
+  const std::string archive = ZipOf({{"pack/one.txt", "1"}}, scratch.path() / "race.zip");
+  LoopbackHttpServer server([&](const LoopbackRequest&) {
+    LoopbackResponse r = Ok(archive);
+    r.holdUntilReleased = true;
+    r.bytesBeforeHold = archive.size() / 2;
+    return r;
+  });
+  fs::create_symlink(outside.path() / "private.docx", Game("race.zip_tmp1"));
+  DownloadRequest r = FileRequest(server.Url("/race.zip"), "Data/Add/");
+  r.targetMode = -2;
+  ASSERT_TRUE(StartDownload(r));
+  for (int frame = 0; frame < 2000 && PublishedDownload.received == 0; ++frame) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    PollDownload();
+  }
+  // Half the body is in: the name the file would have had is taken now.
+  fs::remove(Game("race.zip_tmp"));
+  fs::create_symlink(outside.path() / "private.docx", Game("race.zip_tmp"));
+  server.Release();
+  RunToEnd();
+  EXPECT_EQ(PublishedDownload.result, 1);
+  EXPECT_EQ(ReadFileText(Game("Data/Add/pack/one.txt")), "1");
+  EXPECT_FALSE(fs::exists(Game("Data/Add/secret.txt")));
+}
+
+// A game folder that cannot be written: the archive lands in the fallback
+// folder, where the game reads it, and a link the game ships at the old
+// temporary name is never followed.
+TEST_F(Download, ZipIntoAGameFolderThatCannotBeWrittenLandsInTheFallback) {
+  TempFolder home, outside, scratch;
+  ZipOf({{"secret.txt", "from outside"}}, outside.path() / "private.xlsx");
+  fs::create_symlink(outside.path() / "private.xlsx", Game("race.zip_tmp"));
+  const std::string archive = ZipOf({{"pack/one.txt", "1"}, {"two.txt", "2"}}, scratch.path() / "race.zip");
+  LoopbackHttpServer server([&](const LoopbackRequest&) { return Ok(archive); });
+  ::setenv("XDG_DATA_HOME", home.str().c_str(), 1);
+  TreatGameFolderAsReadOnly(true);
+  SetGameFolder(here_.folder().str());
+  TreatGameFolderAsReadOnly(false);
+  DownloadRequest r = FileRequest(server.Url("/race.zip"), "Data/Add/");
+  r.targetMode = -2;
+  ASSERT_TRUE(StartDownload(r));
+  RunToEnd();
+  const fs::path fallback = GameFolderFallback();
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(PublishedDownload.result, 1);
+  EXPECT_EQ(ReadFileText(fallback / "Data/Add/pack/one.txt"), "1");
+  EXPECT_EQ(ReadFileText(fallback / "Data/Add/two.txt"), "2");
+  EXPECT_FALSE(fs::exists(fallback / "Data/Add/secret.txt"));
+  std::vector<uint8_t> read;
+  EXPECT_TRUE(ReadWholeGameFile("Data/Add/pack/one.txt", read));  // the game finds it
+}
+
+// The body's file has no name until it is whole: a process killed meanwhile
+// leaves nothing, and however many leftovers of older runs hold the names a
+// temporary file once took, the download goes through.
+TEST_F(Download, TemporaryFilesHaveNoNameAndLeftoversNeverBlock) {
+  for (int i = 0; i < 100; ++i) here_.folder().Write(i == 0 ? "a.txt_tmp" : "a.txt_tmp" + std::to_string(i), "old");
+  const std::vector<std::string> before = FilesLeft();
+  LoopbackHttpServer server([](const LoopbackRequest&) {
+    LoopbackResponse r = Ok("hello file");
+    r.holdUntilReleased = true;
+    r.bytesBeforeHold = 5;
+    return r;
+  });
+  ASSERT_TRUE(StartDownload(FileRequest(server.Url("/a.txt"))));
+  for (int frame = 0; frame < 2000 && PublishedDownload.received == 0; ++frame) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    PollDownload();
+  }
+  ASSERT_EQ(PublishedDownload.received, 5);
+  EXPECT_EQ(FilesLeft(), before) << "a name the body could be left under";
+  server.Release();
+  RunToEnd();
+  EXPECT_EQ(PublishedDownload.result, 1);
+  EXPECT_EQ(ReadFileText(Game("a.txt")), "hello file");
+  EXPECT_EQ(FilesLeft().size(), before.size() + 1);
+}
+
+// Where the file system has no unnamed files, the body's file takes a name
+// nobody can guess, which is gone again whether the download succeeds or fails.
+TEST_F(Download, WithoutUnnamedFilesNoTemporaryNameStays) {
+  TempFolder scratch;
+  const std::string archive = ZipOf({{"z.txt", "z"}}, scratch.path() / "a.zip");
+  LoopbackHttpServer server([&](const LoopbackRequest& q) {
+    LoopbackResponse r = Ok(q.path == "/a.zip" ? archive : "body");
+    if (q.path == "/gone.txt") r.status = 404;
+    return r;
+  });
+  InstalledAtomicWriteFaults.noUnnamedFiles = true;
+  const struct {
+    const char* url;
+    int32_t targetMode;
+    int32_t result;
+  } cases[] = {{"/f.txt", 0, 1}, {"/a.zip", -2, 1}, {"/gone.txt", 0, -1}};
+  for (const auto& c : cases) {
+    DownloadRequest r = FileRequest(server.Url(c.url), "Dl/");
+    r.targetMode = c.targetMode;
+    ASSERT_TRUE(StartDownload(r));
+    RunToEnd();
+    EXPECT_EQ(PublishedDownload.result, c.result) << c.url;
+  }
+  ResetAtomicWriteFaults();
+  EXPECT_EQ(FilesLeft(), (std::vector<std::string>{"Dl/f.txt", "Dl/z.txt"}));
+}
+
+// Entries take the letter case their names already have on disk, in folders
+// listed once; a link among them takes no part in the match.
+TEST_F(Download, ZipEntriesMatchTheLetterCaseOnDisk) {
+  TempFolder outside, scratch;
+  here_.folder().Write("Data/Add/Pack/one.TXT", "old");
+  fs::create_directory_symlink(outside.path(), Game("Data/Add/Lnk"));
+  const std::string archive = ZipOf({{"pack/ONE.txt", "new"},
+                                     {"PACK/two.txt", "2"},
+                                     {"pack/Sub/", ""},
+                                     {"Pack/SUB/three.txt", "3"},
+                                     {"lnk/four.txt", "4"}},
+                                    scratch.path() / "case.zip");
+  LoopbackHttpServer server([&](const LoopbackRequest&) { return Ok(archive); });
+  DownloadRequest r = FileRequest(server.Url("/case.zip"), "Data/Add/");
+  r.targetMode = -2;
+  ASSERT_TRUE(StartDownload(r));
+  RunToEnd();
+  EXPECT_EQ(PublishedDownload.result, 1);
+  EXPECT_EQ(FilesLeft(), (std::vector<std::string>{"Data/Add/Pack/Sub/three.txt", "Data/Add/Pack/one.TXT",
+                                                   "Data/Add/Pack/two.txt", "Data/Add/lnk/four.txt"}));
+  EXPECT_EQ(ReadFileText(Game("Data/Add/Pack/one.TXT")), "new");
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
+// A zip of entries whose stated sizes are given, each holding a few bytes.
+std::string ZipClaiming(const std::vector<std::pair<std::string, int64_t>>& entries, const fs::path& where) {
+  zipFile zip = zipOpen64(where.c_str(), APPEND_STATUS_CREATE);
+  for (const auto& [name, stated] : entries) {
+    zip_fileinfo info{};
+    zipOpenNewFileInZip2_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1, 0);
+    zipWriteInFileInZip(zip, "abc", 3);
+    zipCloseFileInZipRaw64(zip, static_cast<ZPOS64_T>(stated), 0x352441c2);
+  }
+  zipClose(zip, nullptr);
+  return ReadFileText(where);
+}
+
+// What one download and one zip may take: past a cap, or without the spare
+// room left on the disk, the download fails and leaves nothing more.
+TEST_F(Download, SizeLimitsFailTheDownload) {
+  TempFolder scratch;
+  const int64_t threeGiB = int64_t{3} << 30;
+  const std::string overCap = ZipClaiming({{"a.bin", threeGiB}, {"b.bin", threeGiB}}, scratch.path() / "cap.zip");
+  const std::string small = ZipOf({{"s.txt", "s"}}, scratch.path() / "small.zip");
+  const int64_t plenty = int64_t{1} << 40;
+  struct Case {
+    const char* what;
+    std::string body;
+    long long announced;
+    int32_t targetMode;
+    int64_t freeBytes;
+    std::vector<std::string> left;
+  } const cases[] = {
+      {"entries past the unpacked cap", overCap, -1, -2, plenty, {"Dl/a.bin"}},
+      {"a body announced past the download cap", "x", DOWNLOAD_MAX_BYTES + 1, 0, plenty, {}},
+      {"a file without the spare room", "0123456789", -1, 0, kZipSpareBytes + 5, {}},
+      {"a zip without the spare room", small, -1, -2, kZipSpareBytes + 5, {}},
+  };
+  static int64_t free;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackHttpServer server([&](const LoopbackRequest&) {
+      LoopbackResponse r = Ok(c.body);
+      r.announcedLength = c.announced;
+      return r;
+    });
+    free = c.freeBytes;
+    InstalledAtomicWriteFaults.freeBytes = [](const std::string&) { return free; };
+    DownloadRequest r = FileRequest(server.Url("/get.zip"), "Dl/");
+    r.targetMode = c.targetMode;
+    ASSERT_TRUE(StartDownload(r));
+    RunToEnd();
+    ResetAtomicWriteFaults();
+    EXPECT_EQ(PublishedDownload.result, -1);
+    EXPECT_EQ(FilesLeft(), c.left);
+    fs::remove_all(Game("Dl"));
+  }
 }
 
 }  // namespace

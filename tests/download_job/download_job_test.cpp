@@ -4,7 +4,9 @@
 // fixture puts the job's own state back instead of resetting the whole
 // program, and the layers above are stood for by the job's hooks.
 #include <gtest/gtest.h>
+#include <minizip/zip.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
+#include "platform/net/zip_reader.h"
 #include "shellstate/game_download.h"
 #include "shellstate/game_ini.h"
 #include "shellstate/game_system.h"
@@ -193,6 +196,52 @@ TEST_F(DownloadJob, RepeatedStartAndStop) {
     PollDownload();  // completes a worker that ended before the stop
     EXPECT_FALSE(DownloadBusy()) << "round " << round;
   }
+}
+
+// A zip archive of `count` small entries.
+std::string ArchiveOfEntries(int count, const fs::path& where) {
+  zipFile zip = zipOpen64(where.c_str(), APPEND_STATUS_CREATE);
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "e" + std::to_string(i) + ".txt";
+    zip_fileinfo info{};
+    zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 0);
+    zipWriteInFileInZip(zip, "x", 1);
+    zipCloseFileInZip(zip);
+  }
+  zipClose(zip, nullptr);
+  return ReadFileText(where);
+}
+
+std::atomic<bool> g_unpacking{false};
+
+// Ending the game while an archive unpacks (a close, a signal, a script's
+// stop) stops the unpack at its next piece of data, and the download reads
+// as failed.
+TEST_F(DownloadJob, StopDuringAnUnpackEndsItAsFailed) {
+  TempFolder scratch;
+  const std::string archive = ArchiveOfEntries(50, scratch.path() / "many.zip");
+  LoopbackHttpServer server([&](const LoopbackRequest&) { return Body(archive); });
+  g_unpacking = false;
+  // The first entry written waits for the stop, so the stop meets the unpack.
+  InstalledZipUnpackFaults.entryWritten = [](const std::atomic<bool>* cancel) {
+    g_unpacking = true;
+    for (int i = 0; i < 5000 && !cancel->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  DownloadRequest r = Request(server.Url("/many.zip"));
+  r.folder = "Dl/";
+  r.targetMode = -2;
+  ASSERT_TRUE(StartDownload(r));
+  for (int frame = 0; frame < 4000 && !g_unpacking; ++frame) {
+    PollDownload();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(g_unpacking);
+  StopDownload();
+  ResetZipUnpackFaults();
+  EXPECT_FALSE(DownloadBusy());
+  EXPECT_EQ(PublishedDownload.result, -1);
+  EXPECT_EQ(g_log.waits.back(), 0);
+  EXPECT_EQ(FilesLeft(), std::vector<std::string>{"Dl/e0.txt"});
 }
 
 }  // namespace

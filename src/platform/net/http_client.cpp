@@ -14,6 +14,7 @@ struct Transfer {
   CURL* curl;
   bool headSent = false;
   bool wrongStatus = false;
+  bool refused = false;  // the receiver turned the body down at its head
   long status = 0;
 };
 
@@ -27,7 +28,9 @@ void SendHead(Transfer& t) {
     t.wrongStatus = true;
     return;
   }
-  if (t.receiver->onHead) t.receiver->onHead(t.status, length < 0 ? -1 : static_cast<int64_t>(length));
+  if (t.receiver->onHead && !t.receiver->onHead(t.status, length < 0 ? -1 : static_cast<int64_t>(length))) {
+    t.refused = true;
+  }
 }
 
 // The receiver's calls come from inside the library's C code, which no
@@ -38,7 +41,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     SendHead(t);
     const size_t bytes = size * count;
-    if (t.wrongStatus) return 0;  // an error page is not the file asked for
+    if (t.wrongStatus || t.refused) return 0;  // an error page is not the file asked for
     if (bytes > 0 && t.receiver->onData && !t.receiver->onData(data, bytes)) return 0;
     return bytes;
   } catch (...) {
@@ -121,7 +124,7 @@ HttpResult RunHttpRequest(const HttpRequest& request, const HttpReceiver& receiv
   result.status = t.status;
   if (cancel.load()) {
     result.outcome = HttpOutcome::kCancelled;
-  } else if (code == CURLE_OK && !t.wrongStatus) {
+  } else if (code == CURLE_OK && !t.wrongStatus && !t.refused) {
     result.outcome = HttpOutcome::kDone;
   } else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT) {
     result.outcome = HttpOutcome::kRefused;

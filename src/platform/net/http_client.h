@@ -33,8 +33,8 @@ struct HttpResult {
 
 struct HttpReceiver {
   // Once, before the first byte of the body: the status and the announced
-  // length (-1 when the answer has none).
-  std::function<void(long status, int64_t contentLength)> onHead;
+  // length (-1 when the answer has none); false refuses the body (a failure).
+  std::function<bool(long status, int64_t contentLength)> onHead;
   // Each piece of the body in order; false stops the transfer (a failure),
   // and so does an exception either call throws.
   std::function<bool(const char* bytes, size_t count)> onData;
