@@ -7,9 +7,9 @@
 // shows pictures one at a time in descending ID order inserts each at the
 // front, and with a vector every such insert moved every pointer (and ID)
 // behind it. Measured with bench_pictures (BM_ShowOneByOne, shows of one new
-// ID each, 100,000 / 200,000 of them, one run, 8 cores at load 13):
-// descending 885 ms / 4.6 s -> 48 ms / 79 ms; ascending 26 ms / 63 ms before
-// and after (within the run's noise).
+// ID each, 100,000 / 200,000 of them, one run, 8 cores at load 19 to 25):
+// descending 1.13 s / 3.72 s -> 38 ms / 47 ms; ascending 43 ms / 55 ms ->
+// 41 ms / 64 ms (repeated at 200,000: 84 ms both, within the noise).
 //
 // Contract: a subset of std::vector for trivially copyable values, with
 // pointers as iterators (an insert or erase invalidates them all); inserts
@@ -92,6 +92,8 @@ class TwoEndedArray {
       head_ -= count;
     } else if (before >= after && roomAfter >= count) {
       std::memmove(data() + position + count, data() + position, after * sizeof(T));
+    } else if (capacity_ >= size_ + count && capacity_ - size_ - count >= (size_ + count) / 2) {
+      Recentre(position, count);
     } else {
       Relayout(position, count, 0);
     }
@@ -124,13 +126,34 @@ class TwoEndedArray {
   }
 
  private:
+  // Within the buffer, which has room for a quarter of the values at each
+  // end: a gap of `gap` at `position` (not counted in the size), the free
+  // room split evenly between both ends. The side that moves right moves
+  // first, so that neither overwrites the other.
+  void Recentre(size_t position, size_t gap) {
+    T* const base = buffer_.get();
+    const size_t head = (capacity_ - size_ - gap) / 2;
+    const size_t backFrom = head_ + position, backTo = head + position + gap;
+    const auto moveFront = [&] { std::memmove(base + head, base + head_, position * sizeof(T)); };
+    const auto moveBack = [&] { std::memmove(base + backTo, base + backFrom, (size_ - position) * sizeof(T)); };
+    if (backTo >= backFrom) {
+      moveBack();
+      moveFront();
+    } else {
+      moveFront();
+      moveBack();
+    }
+    head_ = head;
+  }
+
   // Into a new buffer with a gap of `gap` at `position` (not counted in the
-  // size), the free room split evenly between both ends. The buffer is at least `least` long and keeps
-  // room of half the values (at least 16 slots) so that the next run of
-  // inserts at either end is long before the array moves again.
+  // size), the free room split evenly between both ends. The buffer is at
+  // least `least` long and twice the values (at least 16 slots more), so
+  // that a list emptied and filled again from either end to the same size
+  // does not move.
   void Relayout(size_t position, size_t gap, size_t least) {
     const size_t used = size_ + gap;
-    const size_t capacity = std::max({least, used + used / 2, used + 16});
+    const size_t capacity = std::max({least, 2 * used, used + 16});
     std::unique_ptr<T[]> buffer(new T[capacity]);
     const size_t head = (capacity - used) / 2;
     if (position != 0) std::memcpy(buffer.get() + head, data(), position * sizeof(T));

@@ -3,6 +3,7 @@
 // the array laid out anew), inserts and erases anywhere, copies and clears.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -23,8 +24,9 @@ TEST(TwoEndedArray, FollowsAVectorThroughEditsAtBothEndsAndInside) {
     const int what = static_cast<int>(random() % 10);
     const size_t count = 1 + random() % 4;
     size_t at = size == 0 ? 0 : random() % (size + 1);
-    if (what < 3) at = 0;          // runs at the front, as descending shows make
-    else if (what < 6) at = size;  // and at the back, as ascending ones do
+    if (what < 3) at = 0;                      // runs at the front, as descending shows make
+    else if (what < 5) at = size;              // and at the back, as ascending ones do
+    else if (what == 5) at = std::min<size_t>(size, 1);  // just behind the front: both sides move
     if (what == 9 && size != 0) {
       const size_t last = std::min(size, at + count);
       at = std::min(at, size - 1);
@@ -42,6 +44,24 @@ TEST(TwoEndedArray, FollowsAVectorThroughEditsAtBothEndsAndInside) {
       model.clear();
     }
     ASSERT_EQ(Contents(array), model) << "step " << step;
+  }
+}
+
+TEST(TwoEndedArray, EmptiedThenFilledFromEitherSideOfItsFront) {
+  // Emptied, the array keeps its room; filling it again uses one end's room
+  // up, then moves what it holds within the room before it grows.
+  for (const size_t at : {size_t{0}, size_t{1}}) {
+    SCOPED_TRACE(at);
+    TwoEndedArray<int32_t> array;
+    array.resize(300);
+    array.clear();
+    std::vector<int32_t> model;
+    for (int32_t i = 0; i < 1000; ++i) {
+      const size_t position = std::min(model.size(), at);
+      array.insert(position, 1, i);
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(position), i);
+      ASSERT_EQ(Contents(array), model) << "insert " << i;
+    }
   }
 }
 
