@@ -26,8 +26,9 @@
 // The range front ends: finding a range's start among 10,000 pictures against
 // a lower bound over the same IDs, and a show of 1,000 new IDs into 10,000
 // against inserting them one by one. Shows one command at a time (20,000 to
-// 100,000 new IDs, one each, ascending; 10,000 and 40,000 descending and in
-// random order), and a free-transform show over 400,000 IDs of an
+// 200,000 new IDs, one each, ascending; 10,000 to 200,000 descending, the
+// largest two beside the ascending ones; 10,000 and 40,000 in random order),
+// and a free-transform show over 400,000 IDs of an
 // image file and of a file that is missing.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -375,8 +376,11 @@ BENCHMARK(BM_ShowOneByOne)
     ->Args({20000, 0})
     ->Args({80000, 0})
     ->Args({100000, 0})
+    ->Args({200000, 0})
     ->Args({10000, 1})
     ->Args({40000, 1})
+    ->Args({100000, 1})
+    ->Args({200000, 1})
     ->Args({10000, 2})
     ->Args({40000, 2})
     ->Unit(benchmark::kMillisecond);

@@ -147,6 +147,19 @@ bool CellIdOf(int32_t number, const DbAddress& a, int32_t& id) {
 
 // ---- name lookups ------------------------------------------------------------------------------
 
+// The row a name stands for in a type's row-name index, or false when the name
+// is not indexed. A row removed after the index was built keeps its name with
+// row -1: the name is known and the -1 goes on to the command.
+bool IndexedRowOfName(int32_t db, int32_t type, const std::string& name, int32_t& row) {
+  if (db < 0 || db > 2 || type < 0) return false;
+  const auto& perType = DatabaseNameIndex[db].rows;
+  if (type >= static_cast<int32_t>(perType.size())) return false;
+  const auto found = perType[static_cast<size_t>(type)].find(name);
+  if (found == perType[static_cast<size_t>(type)].end()) return false;
+  row = found->second;
+  return true;
+}
+
 // Replaces the type, data and item given by name; false (reported) when a name is missing.
 bool LookUpNames(Game_Interpreter& it, const DbFlags& f, bool withItem, DbAddress& a) {
   if (!(f.typeByName || f.dataByName || (withItem && f.itemByName)) || it.StringArgCount() < 4) return true;
@@ -160,8 +173,7 @@ bool LookUpNames(Game_Interpreter& it, const DbFlags& f, bool withItem, DbAddres
   }
   // A negative type counts as beyond the per-type tables.
   if (f.dataByName) {
-    a.data = a.type < 0 ? -1 : FindDatabaseRecordByName(db, a.type, it.StringArg(2));
-    if (a.data < 0) {
+    if (!IndexedRowOfName(db, a.type, it.StringArg(2), a.data)) {
       ReportCommandError(FormatReportLine(TranslateText("【DB操作】 タイプ%d  には以下のデータ名は存在しません"), a.type),
              it.StringArg(2), ErrorLocation());
       return false;

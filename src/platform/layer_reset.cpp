@@ -5,6 +5,7 @@
 #include "platform/kit_draw.h"
 #include "platform/process_relaunch.h"
 #include "platform/session_notices.h"
+#include "platform/stop_signals.h"
 
 void ResetPlatformLayer() {
   ResetKit();
@@ -12,5 +13,7 @@ void ResetPlatformLayer() {
   ResetKitDrawing();
   // Set by start-up and tests, not by the wiring.
   SetRelaunchExec(nullptr);
+  SetRelaunchArrivalHook(nullptr);
+  ResetStopSignals();
   ResetSessionNotices();
 }

@@ -16,6 +16,7 @@ constexpr char kThisProgram[] = "/proc/self/exe";
 
 std::vector<std::string> g_arguments;
 RelaunchExec g_exec = nullptr;
+RelaunchArrivalHook g_arrivalHook = nullptr;
 
 void MarkCloseOnExec(int fd) {
   const int flags = ::fcntl(fd, F_GETFD);
@@ -77,4 +78,10 @@ void RelaunchThisProgram(const std::string& folder) {
     return;
   }
   ExecThisProgram(g_arguments, folder);
+}
+
+void SetRelaunchArrivalHook(RelaunchArrivalHook hook) { g_arrivalHook = hook; }
+
+void RunRelaunchArrivalHook() {
+  if (g_arrivalHook) g_arrivalHook();
 }

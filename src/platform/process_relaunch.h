@@ -26,3 +26,10 @@ void ExecInPlace(const std::string& executable, const std::vector<std::string>& 
 using RelaunchExec = void (*)(const std::vector<std::string>& arguments, const std::string& folder);
 void SetRelaunchExec(RelaunchExec exec);
 void RelaunchThisProgram(const std::string& folder);
+
+// Tests: runs first when a restart reaches the program's top, before anything
+// of the relaunch, so that a test can deliver a stop signal or close the
+// window there, as if it had come in the restart's own frame. Null: nothing.
+using RelaunchArrivalHook = void (*)();
+void SetRelaunchArrivalHook(RelaunchArrivalHook hook);
+void RunRelaunchArrivalHook();

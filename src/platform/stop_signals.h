@@ -10,7 +10,15 @@
 #pragma once
 
 // Installs the handlers; a stop signal the process was started with ignored
-// (nohup, a background job) stays ignored.
+// (nohup, a background job) stays ignored. Stop signals held back by the run
+// this process replaced (a restart) are let through then and arrive.
 void InstallStopSignals();
 // True once a stop signal arrived.
 bool StopSignalReceived();
+// Holds the stop signals back: one sent from now on stays pending, also
+// across an exec into the program started in this process's place, until
+// they are let through again.
+void HoldStopSignals();
+void LetStopSignalsThrough();
+// As at program load (tests): the handlers taken out, nothing held, no stop noted.
+void ResetStopSignals();

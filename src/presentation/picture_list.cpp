@@ -81,14 +81,14 @@ void Game_PictureList::NoteRangeInserted(size_t begin, size_t end, size_t count)
     RebuildIndex();
     return;
   }
-  ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(end), count, 0);
+  ids.insert(end, count, 0);
   for (size_t i = begin; i < end + count; ++i) ids[i] = pictures[i].id;
   FillIndexEntries();
 }
 
 void Game_PictureList::NoteInserted(size_t position) {
   if (ids.size() + 1 != pictures.size() || position >= pictures.size()) return;
-  ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(position), pictures[position].id);
+  ids.insert(position, pictures[position].id);
 }
 
 Game_Picture* Game_PictureList::Find(int32_t id) {

@@ -8,6 +8,7 @@
 
 #include "presentation/picture.h"
 #include "presentation/picture_records.h"
+#include "presentation/two_ended_array.h"
 
 class Game_PictureList {
  public:
@@ -21,7 +22,7 @@ class Game_PictureList {
   // this compact array instead of touching the large records. It is in step
   // only while its size matches the list's; otherwise lookups walk the
   // records from the bucket start.
-  std::vector<int32_t> ids;
+  TwoEndedArray<int32_t> ids;
 
   // Empties the list; with the flag it also releases every file graphic of the pictures.
   void Reset(bool releaseFileGraphics);

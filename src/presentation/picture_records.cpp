@@ -82,7 +82,7 @@ void PictureRecords::DropRecord(Game_Picture* record) {
 PictureRecords::iterator PictureRecords::InsertRecord(const_iterator at, Game_Picture* record) {
   const size_t position = PositionOf(at);
   try {
-    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(position), record);
+    order_.insert(position, record);
   } catch (...) {
     DropRecord(record);
     throw;
@@ -91,14 +91,12 @@ PictureRecords::iterator PictureRecords::InsertRecord(const_iterator at, Game_Pi
 }
 
 PictureRecords::iterator PictureRecords::InsertFresh(size_t position, size_t count) {
-  const auto at = order_.begin() + static_cast<std::ptrdiff_t>(position);
-  order_.insert(at, count, nullptr);
+  order_.insert(position, count, nullptr);
   for (size_t i = position; i < position + count; ++i) {
     try {
       order_[i] = NewRecord();
     } catch (...) {
-      order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(i),
-                   order_.begin() + static_cast<std::ptrdiff_t>(position + count));
+      order_.erase(i, position + count);
       throw;
     }
   }
@@ -108,7 +106,7 @@ PictureRecords::iterator PictureRecords::InsertFresh(size_t position, size_t cou
 PictureRecords::iterator PictureRecords::erase(const_iterator first, const_iterator last) {
   const size_t from = PositionOf(first), to = PositionOf(last);
   for (size_t i = from; i < to; ++i) DropRecord(order_[i]);
-  order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(from), order_.begin() + static_cast<std::ptrdiff_t>(to));
+  order_.erase(from, to);
   return iterator(order_.data() + from);
 }
 

@@ -5,7 +5,8 @@
 // records sorted by ID. In a vector of records every show of an ID below
 // others moved each record behind it, so a script showing pictures one at a
 // time in descending or random ID order took time quadratic in whole records.
-// An insert or erase now moves only the pointers behind it. Measured with
+// An insert or erase now moves only the pointers on its shorter side (the
+// pointer array has room at both ends, two_ended_array.h). Measured with
 // bench_pictures (BM_ShowOneByOne, shows of one new ID each, 10,000 / 40,000
 // of them): descending 7.7 s / 160 s -> 10 ms / 124 ms, random 1.4 s / 71 s
 // -> 7 ms / 81 ms; ascending (20,000 to 100,000), range shows and lookups
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "presentation/picture.h"
+#include "presentation/two_ended_array.h"
 
 class PictureRecords {
  public:
@@ -168,7 +170,7 @@ class PictureRecords {
   size_t PositionOf(const_iterator at) const { return static_cast<size_t>(at.SlotAddress() - order_.data()); }
   void Swap(PictureRecords& other) noexcept;
 
-  std::vector<Game_Picture*> order_;            // the records in list order
+  TwoEndedArray<Game_Picture*> order_;          // the records in list order
   std::vector<std::unique_ptr<Cell[]>> chunks_;  // every cell, live or free
   size_t cellCount_ = 0, lastChunkSize_ = 0, lastChunkUsed_ = 0;
   // Cells of erased records, reused first; its capacity covers every cell,

@@ -405,10 +405,8 @@ int RunProgram(const std::vector<std::string>& gameArguments) {
   }
   // Reports met on the way out are written down, never waited for.
   GameSystem.gameState = -1;
-  if (end.relaunch) {
-    RelaunchGame();
-    return 1;  // the program could not be started again
-  }
+  // Returns only when a stop ended the run instead, or the start failed.
+  if (end.relaunch) return RelaunchGame();
   return RunExitRoutine(end.code);
 }
 

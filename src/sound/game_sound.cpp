@@ -95,7 +95,16 @@ int Game_Sound::BaseFrequencyOf(int handle) const {
 
 void Game_Sound::SetLevelInForce(int kind, int volume) {
   if (kind != SOUND_KIND_BGM && kind != SOUND_KIND_BGS) return;
-  ChannelOf(kind).level = LevelInForce(kind, volume, *Screen().Of(kind).volumeCorrection);
+  MusicChannel& ch = ChannelOf(kind);
+  const int level = LevelInForce(kind, volume, *Screen().Of(kind).volumeCorrection);
+  // The update sets a sound's volume only while a fade runs: with none running,
+  // a one-step fade carries the new level to what plays (a fade that runs
+  // simply ends at it).
+  if (ch.fadeCounter < 0 && level != ch.level) {
+    ch.fadeLength = 1;
+    ch.fadeCounter = 0;
+  }
+  ch.level = level;
 }
 
 // ---- system variables -------------------------------------------------------------

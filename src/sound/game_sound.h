@@ -126,7 +126,8 @@ class Game_Sound {
   int RestoreFileRow(int kind, const std::string& name, const int32_t values[3]);
 
   // The fade target of music (kind 0) or background sound (kind 1) from a
-  // volume percent and the kind's correction, as the map sets it again.
+  // volume percent and the kind's correction, as the map sets it again; a
+  // sound that plays with no fade running takes it in the next update.
   void SetLevelInForce(int kind, int volume);
 
   // ---- what system variables 95..101 write (kind 0 or 1) ----

@@ -63,9 +63,10 @@ TEST_F(DbCommands, RowEditsShiftTheNameIndex) {
   EXPECT_EQ(VariableDatabase.GetRecordCount(0), 4);
   Run(CMD_DATABASE, {0, 0, 0, READ | DATA_BY_NAME, V11}, {"", "", "Cheese", ""});
   EXPECT_EQ(Get(V11), 33);
-  // The removed name no longer resolves.
+  // The removed name resolves to row -1, which the cell read refuses as a negative row.
   Run(CMD_DATABASE, {0, 0, 0, READ | DATA_BY_NAME, V11}, {"", "", "Bread", ""});
-  EXPECT_NE(LastError().find("Bread"), std::string::npos);
+  EXPECT_NE(LastError().find("データ -1"), std::string::npos) << LastError();
+  EXPECT_EQ(Get(V11), 33);
   // A copy brings the row's values.
   Run(CMD_DATABASE_INSERT_REMOVE, {0, 0, 0, COPY, 3});
   EXPECT_EQ(VariableDatabase.GetNumber(0, 0, 0), 33);

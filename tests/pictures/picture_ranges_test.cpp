@@ -344,7 +344,7 @@ TEST_F(RangeTest, LookupsAgreeWithALowerBoundThroughRandomShowsCopiesAndRemovals
     ExpectLookupsAgree(("step " + std::to_string(step)).c_str());
     // Copies insert without a rebuild: the compact IDs must follow them, or
     // every later lookup falls back to the slow walk over the records.
-    ASSERT_EQ(GamePictureList.ids, Ids()) << "step " << step;
+    ASSERT_EQ(std::vector<int32_t>(GamePictureList.ids.begin(), GamePictureList.ids.end()), Ids()) << "step " << step;
   }
 }
 
