@@ -172,7 +172,14 @@ void DeleteOccurrences(StringOp& s) {
 
 void ReplaceOccurrences(StringOp& s) {
   const std::string replacement = s.it.ExpandText(s.it.StringArg(1));
-  s.current = ReplaceTokenOccurrences(s.current, s.source, replacement, kLongestString);
+  std::string replaced;
+  if (!ReplaceTokenOccurrences(s.current, s.source, replacement, kLongestString, replaced)) {
+    ReportCommandError(FormatReportLine(TranslateText("【文字列操作】文字列が長すぎます。1つの文字列は %d バイトまでです。"),
+                                        static_cast<int>(kLongestString)),
+                       ErrorLocation(), "");
+    return;
+  }
+  s.current = std::move(replaced);
   s.source.clear();
   Store(s);
 }
