@@ -152,7 +152,8 @@ void ForEachReplacedOccurrence(std::string_view text, std::string_view pattern, 
 // The result is allocated once, at the most it can come to (pages never
 // written cost nothing); only when that is over `longest` are the
 // occurrences counted first, so that a result too long is refused before any
-// of it is made. Grown by doubling, "a" replaced by "bb" in 32 MiB took
+// of it is made (a refusal of 256 MiB of "a" replaced by "bb" took 1 CPU-s
+// when it counted every occurrence). Grown by doubling, "a" replaced by "bb" in 32 MiB took
 // 168 MiB of new memory for its 64 MiB result (43,000 page faults; 2.8 s,
 // now 1.3, on a loaded machine, and 0.35 s into kept memory); bench_text_edit.
 bool ReplaceTokenOccurrences(std::string_view text, std::string_view pattern, std::string_view replacement,
@@ -160,9 +161,11 @@ bool ReplaceTokenOccurrences(std::string_view text, std::string_view pattern, st
   const size_t m = pattern.size(), grows = replacement.size() > m ? replacement.size() - m : 0;
   size_t size = m == 0 ? text.size() : text.size() + text.size() / m * grows;
   if (size > longest) {
-    size_t count = 0;
-    ForEachReplacedOccurrence(text, pattern, [&](size_t) { ++count; });
-    size = text.size() - count * m + count * replacement.size();
+    size = text.size();
+    for (int p = FindTokenInText(text, pattern, 0); p >= 0; p = FindTokenInText(text, pattern, p + static_cast<int>(m))) {
+      size = size + replacement.size() - m;
+      if (grows != 0 && size > longest) return false;  // it only grows from here
+    }
     if (size > longest) return false;
   }
   out.clear();
