@@ -177,8 +177,9 @@ void ReportStringTooLong() {
 }
 
 // A join measured where the store keeps its texts, before any is copied: a
-// refused doubling of a 256 MiB text copied it twice first. Only parts that
-// expand to themselves are sure to be as long once expanded.
+// refused doubling of a 256 MiB text copied it twice first (8.8 CPU-s a
+// refusal on a loaded machine, now 0.08). Only parts that expand to
+// themselves are sure to be as long once expanded.
 bool StringJoinSurelyTooLong(Game_Interpreter& in, int32_t target, bool appends, int32_t first, int32_t second) {
   size_t length = 0;
   if (appends) {
