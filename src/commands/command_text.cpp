@@ -6,6 +6,7 @@
 
 #include "presentation/text_codes.h"
 
-std::string Game_Interpreter::ExpandText(std::string text, bool valuesOnly) {
-  return ExpandTextCodes(std::move(text), mapEventId, commonEventId, mapId, valuesOnly);
+std::string Game_Interpreter::ExpandText(std::string text, bool valuesOnly, size_t longestAdded) {
+  return ExpandTextCodes(std::move(text), mapEventId, commonEventId, mapId, valuesOnly, false, nullptr, nullptr, false,
+                         longestAdded);
 }

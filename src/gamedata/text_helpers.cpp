@@ -44,23 +44,49 @@ std::u16string ReplaceAllW(std::u16string_view text, std::u16string_view search,
   return ReplaceAllImpl<std::u16string>(text, search, replacement);
 }
 
+// A short pattern begins with a byte other than 0x01, so only the bytes equal
+// to its first one and the tokens before them matter: both are found with
+// memchr, each search over bytes no other search reads again (8 MiB of text
+// and tokens with an occurrence every 60 KiB, read byte by byte: 16 ms, now
+// 6 ms; bench_text_edit).
 int FindTokenInText(std::string_view text, std::string_view pattern, int start) {
   if (pattern.empty()) return -1;
   if (start < 0) start = 0;
   if (static_cast<size_t>(start) > text.size()) return -1;
-  if (pattern.size() > 3) {
+  const size_t m = pattern.size();
+  if (m > 3 || pattern[0] == '\x01') {
     size_t hit = text.find(pattern, static_cast<size_t>(start));
     return hit == std::string_view::npos ? -1 : static_cast<int>(hit);
   }
-  const bool patternIsToken = pattern[0] == '\x01';
+  if (m > text.size()) return -1;
+  const size_t last = text.size() - m;  // the last place an occurrence can begin
+  const char* const base = text.data();
   size_t i = static_cast<size_t>(start);
-  while (i + pattern.size() <= text.size()) {
-    if (text[i] == '\x01' && !patternIsToken) {
+  size_t candidate = i;  // the next byte from i on equal to the pattern's first
+  bool candidateFound = false;
+  while (i <= last) {
+    if (base[i] == pattern[0]) {  // occurrences side by side need no search
+      if (std::memcmp(base + i, pattern.data(), m) == 0) return static_cast<int>(i);
+      ++i;
+      continue;
+    }
+    if (base[i] == '\x01') {
       i += TokenSize(text, i);
       continue;
     }
-    if (text.compare(i, pattern.size(), pattern) == 0) return static_cast<int>(i);
-    ++i;
+    if (!candidateFound || candidate < i) {
+      const void* c = std::memchr(base + i, pattern[0], last + 1 - i);
+      candidate = c ? static_cast<size_t>(static_cast<const char*>(c) - base) : last + 1;
+      candidateFound = true;
+    }
+    if (const void* token = std::memchr(base + i, '\x01', candidate - i)) {
+      i = static_cast<size_t>(static_cast<const char*>(token) - base);
+      i += TokenSize(text, i);
+      continue;
+    }
+    if (candidate > last) return -1;
+    if (std::memcmp(base + candidate, pattern.data(), m) == 0) return static_cast<int>(candidate);
+    i = candidate + 1;
   }
   return -1;
 }
@@ -109,21 +135,49 @@ std::string RemoveTokenOccurrences(std::string_view text, std::string_view patte
   return kept;
 }
 
-// Each search resumes where the old text goes on after the replaced bytes, the
+namespace {
+
+// Calls visit(p) for every occurrence a replacement replaces, in order: each
+// search resumes where the old text goes on after the replaced bytes, the
 // same bytes the search after the inserted replacement reads.
-std::string ReplaceTokenOccurrences(std::string_view text, std::string_view pattern, std::string_view replacement,
-                                    size_t longest) {
-  std::string out;
-  size_t read = 0;
-  for (int p = FindTokenInText(text, pattern, 0); p >= 0;
-       p = FindTokenInText(text, pattern, p + static_cast<int>(pattern.size()))) {
-    out.append(text.substr(read, static_cast<size_t>(p) - read));
-    out.append(replacement);
-    read = static_cast<size_t>(p) + pattern.size();
-    if (out.size() > longest) return out;
+template <class Visit>
+void ForEachReplacedOccurrence(std::string_view text, std::string_view pattern, Visit visit) {
+  const int m = static_cast<int>(pattern.size());
+  for (int p = FindTokenInText(text, pattern, 0); p >= 0; p = FindTokenInText(text, pattern, p + m))
+    visit(static_cast<size_t>(p));
+}
+
+}  // namespace
+
+// The result is allocated once, at the most it can come to (pages never
+// written cost nothing); only when that is over `longest` are the
+// occurrences counted first, so that a result too long is refused before any
+// of it is made (a refusal of 256 MiB of "a" replaced by "bb" took 1 CPU-s
+// when it counted every occurrence). Grown by doubling, "a" replaced by "bb" in 32 MiB took
+// 168 MiB of new memory for its 64 MiB result (43,000 page faults; 2.8 s,
+// now 1.3, on a loaded machine, and 0.35 s into kept memory); bench_text_edit.
+bool ReplaceTokenOccurrences(std::string_view text, std::string_view pattern, std::string_view replacement,
+                             size_t longest, std::string& out) {
+  const size_t m = pattern.size(), grows = replacement.size() > m ? replacement.size() - m : 0;
+  size_t size = m == 0 ? text.size() : text.size() + text.size() / m * grows;
+  if (size > longest) {
+    size = text.size();
+    for (int p = FindTokenInText(text, pattern, 0); p >= 0; p = FindTokenInText(text, pattern, p + static_cast<int>(m))) {
+      size = size + replacement.size() - m;
+      if (grows != 0 && size > longest) return false;  // it only grows from here
+    }
+    if (size > longest) return false;
   }
+  out.clear();
+  out.reserve(size);
+  size_t read = 0;
+  ForEachReplacedOccurrence(text, pattern, [&](size_t p) {
+    out.append(text.substr(read, p - read));
+    out.append(replacement);
+    read = p + m;
+  });
   out.append(text.substr(read));
-  return out;
+  return true;
 }
 
 std::string StripTextTokens(std::string_view text) {

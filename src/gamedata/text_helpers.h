@@ -25,10 +25,11 @@ int FindTokenInText(std::string_view text, std::string_view pattern, int start);
 std::string RemoveTokenOccurrences(std::string_view text, std::string_view pattern);
 
 // Every occurrence replaced, each search resuming after the replacement just
-// inserted. Stops once the result is longer than `longest`, which the caller
-// then refuses, so a text that would grow past it is never made whole.
-std::string ReplaceTokenOccurrences(std::string_view text, std::string_view pattern, std::string_view replacement,
-                                    size_t longest);
+// inserted, into `out` (whose memory is used again; it must not hold `text`).
+// False, and `out` untouched, when the result would be longer than
+// `longest`: it is then never made.
+bool ReplaceTokenOccurrences(std::string_view text, std::string_view pattern, std::string_view replacement,
+                             size_t longest, std::string& out);
 
 // The text without tokens: a backslash token gives '\', a ruby token keeps its
 // base text, image tokens drop their file text up to ']'.

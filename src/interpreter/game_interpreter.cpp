@@ -704,6 +704,11 @@ std::string Game_Interpreter::GetString(int32_t id) {
   return GameVariables.GetString(id);
 }
 
+const std::string* Game_Interpreter::StoredString(int32_t id) {
+  if (InThisCommonSelf(id)) id = Rebase(id, 100, commonEventId, VARID_COMMON_SELF_BASE);
+  return GameVariables.StoredString(id);
+}
+
 bool Game_Interpreter::RebaseForWrite(int32_t id, int32_t& absoluteId) {
   if (InThisMapSelf(id)) {
     if (mapEventId < 0) {

@@ -128,6 +128,9 @@ class Game_Interpreter {
   }
   int32_t GetVariableNumber(int32_t id);
   std::string GetString(int32_t variableId);
+  // The text GetString would copy, where the store keeps it (null when the
+  // store makes it at each read); see Game_Variables::StoredString.
+  const std::string* StoredString(int32_t variableId);
   void SetNumber(int32_t variableId, int32_t value);
   void SetString(int32_t variableId, const std::string& text);
   // The absolute ID a write to `variableId` reaches, or false when it is
@@ -160,7 +163,9 @@ class Game_Interpreter {
   const std::string& StringArg(int i) const;
   // Text codes expanded in this interpreter's context (map id, map event, common event).
   // Taken by value: a text moved in is expanded in place, not copied first.
-  std::string ExpandText(std::string text, bool valuesOnly = false);
+  // More than `longestAdded` bytes put in place of codes (and never more than
+  // the longest expansion) throws ExpansionTooLong, a std::bad_alloc.
+  std::string ExpandText(std::string text, bool valuesOnly = false, size_t longestAdded = SIZE_MAX);
   int32_t Indent() const { return static_cast<int8_t>(currentCommand->indent); }
   // The branch slot of an indent depth (out-of-range depths read 0, ignore writes).
   int32_t GetBranchSlot(int depth) const;

@@ -317,6 +317,21 @@ std::string Game_Variables::GetString(int32_t id, Data_Database* variableDatabas
   return kErrorText;
 }
 
+const std::string* Game_Variables::StoredString(int32_t id) {
+  static const std::string kUnsetText;
+  if (InRange(id, VARID_COMMON_SELF_BASE, VARID_COMMON_SELF_END)) {
+    const int32_t common = (id % 1000000) / 100, cell = id % 100;
+    if (cell < COMMON_SELF_FIRST_STRING || cell >= COMMON_SELF_FIRST_STRING + COMMON_SELF_STRINGS) return nullptr;
+    const std::string* value = CellAt(commonSelfStrings, common, cell - COMMON_SELF_FIRST_STRING);
+    return value ? value : &kUnsetText;
+  }
+  if (InRange(id, VARID_STRING_BASE, VARID_STRING_END)) {
+    const size_t index = static_cast<size_t>(id - VARID_STRING_BASE);
+    return index < strings.size() ? &strings[index] : &kUnsetText;
+  }
+  return nullptr;
+}
+
 void Game_Variables::SetString(int32_t id, const std::string& text, Data_Database* variableDatabase) {
   mapOverride = -1;
   if (InRange(id, VARID_OLD_COMMON_SELF, VARID_OLD_COMMON_SELF_END)) {

@@ -62,6 +62,10 @@ class Game_Variables {
   void SetNumber(int32_t id, int32_t value, Data_Database* variableDatabase = nullptr);
   std::string GetString(int32_t id, Data_Database* variableDatabase = nullptr);
   void SetString(int32_t id, const std::string& text, Data_Database* variableDatabase = nullptr);
+  // The text of a string variable or a common event's self string where it is
+  // stored, for measuring it without a copy; null for every other ID. Valid
+  // until the next write to the store.
+  const std::string* StoredString(int32_t id);
   // The address of an int32 cell for the compilation pre-pass, or null. It
   // stays valid until the list it lies in is resized.
   int32_t* GetCellPointer(int32_t id, int32_t commonEvent);

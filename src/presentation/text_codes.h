@@ -14,12 +14,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
 // The most text one expansion puts in place of escapes (256 MiB, the longest
-// string a command stores): beyond it ExpandTextCodes throws std::bad_alloc.
+// string a command stores): beyond it ExpandTextCodes throws ExpansionTooLong.
 constexpr size_t LONGEST_EXPANSION = size_t{256} << 20;
+
+// An expansion that would put more text in place of escapes than its caller
+// allows. A std::bad_alloc, so that a caller that does not catch it reports
+// it as memory that ran out; one that joins the result to a text it keeps
+// catches it as a text too long, which it is: the result is at least as long
+// as the text put in.
+struct ExpansionTooLong : std::bad_alloc {
+  const char* what() const noexcept override { return "text expansion too long"; }
+};
 
 // Scan kinds: the display kinds are those of the token table (101 colour ..
 // 149 shadow off), plus the value escapes below, 1 for "\\", 2 for the
@@ -56,10 +66,14 @@ TextScanResult ScanTextCodes(const std::string& text, bool valuesOnly);
 //                  pointer adds nothing)
 //   firstLine      honour an "@n" first line: n goes to system variable 0
 //                  and the line is removed
+//   longestAdded   the most text one pass may put in place of escapes (at
+//                  most LONGEST_EXPANSION); a string variable longer than
+//                  what is left is refused before it is copied
 // Errors are reported on the error overlay and the expansion goes on.
 std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t commonEventId, int32_t mapId,
                             bool valuesOnly = false, bool wrap = false, const std::string* prefix = nullptr,
-                            const std::string* suffix = nullptr, bool firstLine = false);
+                            const std::string* suffix = nullptr, bool firstLine = false,
+                            size_t longestAdded = LONGEST_EXPANSION);
 
 // Whether ExpandTextCodes gives `text` back as it is and touches nothing,
 // whatever the game state (without the "@n" first line of `firstLine`): a

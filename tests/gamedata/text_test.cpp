@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "gamedata/text_codec.h"
@@ -159,6 +160,32 @@ TEST(TextTokens, ColumnsReplaceAndNumbers) {
   EXPECT_EQ(FormatIntRotating(-2147483647 - 1), "-2147483648");
 }
 
+// The search byte by byte, stepping over each token it meets: what the search
+// that jumps between candidates must find.
+int FoundByteByByte(const std::string& text, const std::string& pattern, size_t start) {
+  const bool skipsTokens = pattern.size() <= 3 && pattern[0] != '\x01';
+  for (size_t i = start; i + pattern.size() <= text.size();) {
+    if (skipsTokens && text[i] == '\x01') {
+      i += i + 1 < text.size() ? std::min<size_t>(static_cast<unsigned char>(text[i + 1]) + 1, text.size() - i) : 1;
+      continue;
+    }
+    if (text.compare(i, pattern.size(), pattern) == 0) return static_cast<int>(i);
+    ++i;
+  }
+  return -1;
+}
+
+TEST(TextTokens, FindFromEveryStartMatchesTheByteByByteSearch) {
+  const std::string holdingA("\x01\x04\x07" "ab", 5);  // a token holding "ab"
+  const std::string text = "xxa" + holdingA + "ab" + holdingA + holdingA + "zza" + holdingA + "a\x01" + "b" + "xa";
+  for (const std::string& pattern :
+       std::vector<std::string>{"a", "ab", "ba", "xa", "zza", std::string("a\x01", 2), "q", "b"}) {
+    for (size_t start = 0; start <= text.size(); ++start)
+      EXPECT_EQ(FindTokenInText(text, pattern, static_cast<int>(start)), FoundByteByByte(text, pattern, start))
+          << "pattern " << pattern << " from " << start;
+  }
+}
+
 // The removals and replacements one at a time, each search over the text as the
 // last change left it: what the one-pass forms must give.
 std::string RemovedOneAtATime(std::string text, const std::string& pattern) {
@@ -172,6 +199,14 @@ std::string ReplacedOneAtATime(std::string text, const std::string& pattern, con
        p = FindTokenInText(text, pattern, p + static_cast<int>(replacement.size())))
     text.replace(static_cast<size_t>(p), pattern.size(), replacement);
   return text;
+}
+
+// The replaced text, made into a text that held another; kRefused when refused.
+const char* const kRefused = "(refused)";
+std::string Replaced(const std::string& text, const std::string& pattern, const std::string& replacement,
+                     size_t longest) {
+  std::string out(100, 'x');
+  return ReplaceTokenOccurrences(text, pattern, replacement, longest, out) ? out : kRefused;
 }
 
 TEST(TextTokens, RemovalsAndReplacementsInOnePassMatchTheOneAtATimeForms) {
@@ -196,8 +231,12 @@ TEST(TextTokens, RemovalsAndReplacementsInOnePassMatchTheOneAtATimeForms) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(RemoveTokenOccurrences(c.text, c.pattern), RemovedOneAtATime(c.text, c.pattern));
-    EXPECT_EQ(ReplaceTokenOccurrences(c.text, c.pattern, c.replacement, size_t{1} << 20),
-              ReplacedOneAtATime(c.text, c.pattern, c.replacement));
+    const std::string replaced = ReplacedOneAtATime(c.text, c.pattern, c.replacement);
+    EXPECT_EQ(Replaced(c.text, c.pattern, c.replacement, size_t{1} << 20), replaced);
+    EXPECT_EQ(Replaced(c.text, c.pattern, c.replacement, replaced.size()), replaced);
+    if (!replaced.empty()) {
+      EXPECT_EQ(Replaced(c.text, c.pattern, c.replacement, replaced.size() - 1), kRefused);
+    }
   }
 }
 
@@ -207,14 +246,14 @@ TEST(TextTokens, RemovalsAndReplacementsOfLongTexts) {
   const size_t n = size_t{1} << 20;
   EXPECT_EQ(RemoveTokenOccurrences(std::string(n, 'a'), "a"), "");
   EXPECT_EQ(RemoveTokenOccurrences(std::string(n, 'a') + std::string(n, 'b'), "ab"), "");
-  EXPECT_EQ(ReplaceTokenOccurrences(std::string(n, 'a'), "a", "", n), "");
+  EXPECT_EQ(Replaced(std::string(n, 'a'), "a", "", n), "");
 }
 
-TEST(TextTokens, ReplacementsStopOnceTheResultIsTooLong) {
-  const std::string grown = ReplaceTokenOccurrences(std::string(1000, 'a'), "a", "bbbb", 100);
-  EXPECT_GT(grown.size(), 100u);
-  EXPECT_LE(grown.size(), 104u);
-  EXPECT_EQ(ReplaceTokenOccurrences("aa", "a", "bb", 4), "bbbb");  // exactly at the limit is whole
+TEST(TextTokens, AReplacementTooLongIsNeverMade) {
+  std::string out = "kept";
+  EXPECT_FALSE(ReplaceTokenOccurrences(std::string(1000, 'a'), "a", "bbbb", 100, out));
+  EXPECT_EQ(out, "kept");
+  EXPECT_EQ(Replaced("aa", "a", "bb", 4), "bbbb");  // exactly at the limit is whole
 }
 
 }  // namespace
