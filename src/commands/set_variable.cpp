@@ -12,6 +12,7 @@
 #include "commands/command_numbers.h"
 #include "commands/command_registry.h"
 #include "commands/command_report.h"
+#include "commands/command_text.h"
 #include "commands/set_variable_queries.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/error_report.h"
@@ -193,7 +194,7 @@ bool AssignString(Game_Interpreter& in, int32_t target, int32_t options) {
     std::string s = in.GetString(second);
     if (s != kErrorValueText) joined += s;
   }
-  std::string expanded = in.ExpandText(std::move(joined));
+  std::string expanded = ExpandCommandText(in, std::move(joined));
   // As the string operation's own join: a text appended to itself every
   // frame is refused at the longest string, long before memory runs out.
   if (text.size() + expanded.size() > LONGEST_STORED_STRING) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_text.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
@@ -91,7 +92,7 @@ bool RefusedOutsideFolder(const std::string& path) {
 // The source is moved through the expansion into the target: a text of a
 // quarter gigabyte read from a file is not copied on its way.
 void Store(StringOp& s) {
-  std::string expanded = s.it.ExpandText(std::move(s.source));
+  std::string expanded = ExpandCommandText(s.it, std::move(s.source));
   std::string().swap(s.source);
   if (s.current.size() + expanded.size() > kLongestString) {
     ReportCommandError(FormatReportLine(TranslateText("【文字列操作】文字列が長すぎます。1つの文字列は %d バイトまでです。"),
@@ -171,7 +172,7 @@ void DeleteOccurrences(StringOp& s) {
 }
 
 void ReplaceOccurrences(StringOp& s) {
-  const std::string replacement = s.it.ExpandText(s.it.StringArg(1));
+  const std::string replacement = ExpandCommandText(s.it, s.it.StringArg(1));
   s.current = ReplaceTokenOccurrences(s.current, s.source, replacement, kLongestString);
   s.source.clear();
   Store(s);
@@ -326,7 +327,7 @@ void ListFolder(StringOp& s) {
 std::string SourceText(StringOp& s) {
   Game_Interpreter& it = s.it;
   switch (s.sourceKind) {
-    case 0: return it.ExpandText(it.StringArg(0));
+    case 0: return ExpandCommandText(it, it.StringArg(0));
     case 1: return it.GetString(it.Arg(3));
     case 2: return it.GetString(IsNumberVariable(it.Arg(3)) ? it.GetNumber(it.Arg(3)) : it.Arg(3));
     default: return {};

@@ -10,7 +10,7 @@ void ResetPlatformLayer() {
   ResetKit();
   ResetAtomicWriteFaults();
   ResetKitDrawing();
-  // Set by start-up and tests, not by the wiring.
-  SetRelaunchExec(nullptr);
+  // Set by tests only.
+  SetRelaunchExecForTests(nullptr);
   ResetSessionNotices();
 }

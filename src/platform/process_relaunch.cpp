@@ -69,7 +69,7 @@ void ExecInPlace(const std::string& executable, const std::vector<std::string>& 
   *why = executable + ": " + std::strerror(errno);
 }
 
-void SetRelaunchExec(RelaunchExec exec) { g_exec = exec; }
+void SetRelaunchExecForTests(RelaunchExec exec) { g_exec = exec; }
 
 void RelaunchThisProgram(const std::string& folder) {
   if (g_exec) {

@@ -21,8 +21,9 @@ void ExecInPlace(const std::string& executable, const std::vector<std::string>& 
 
 // The last step of a relaunch: this program again (/proc/self/exe) with
 // ProgramArguments in `folder`. When the start fails the reason goes to
-// standard error and the process ends with exit code 1. Tests replace the
-// step (the replacement may return); null puts the real one back.
+// standard error and the process ends with exit code 1. Tests only: replace
+// the step (the replacement may return); null and the program reset put the
+// real one back.
 using RelaunchExec = void (*)(const std::vector<std::string>& arguments, const std::string& folder);
-void SetRelaunchExec(RelaunchExec exec);
+void SetRelaunchExecForTests(RelaunchExec exec);
 void RelaunchThisProgram(const std::string& folder);

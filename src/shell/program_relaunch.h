@@ -5,5 +5,5 @@
 #pragma once
 
 // Does not return in the game; returns only when a test replaced the exec
-// step (SetRelaunchExec).
+// step (SetRelaunchExecForTests).
 void RelaunchGame();
