@@ -247,8 +247,6 @@ bool OpenMidiSynth(std::string* tried) {
   return true;
 }
 
-bool MidiSynthIsOpen() { return g_synth.stream != nullptr; }
-
 void CloseMidiSynth() {
   if (!g_synth.stream) return;
   kit::DetachLastingVoice(g_synth.voice);

@@ -19,7 +19,6 @@ std::vector<std::string> MidiSoundfontCandidates();
 // Starts the synthesiser with the first soundfont that loads. False when
 // FluidSynth fails or no soundfont loads; `tried` names the files tried.
 bool OpenMidiSynth(std::string* tried);
-bool MidiSynthIsOpen();
 void CloseMidiSynth();
 
 // The most tracks a song may have: FluidSynth's file player loads no more.
