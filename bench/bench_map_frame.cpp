@@ -119,7 +119,7 @@ void SetUpProgram(int scale) {
   InitKit();
   UseGameScreen(GameFolder(), scale);
   GameInfo.bytes[GIB_Shadows] = 0;
-  GameScreen.sysVar139 = 0;
+  GameScreen.zoomExpansion = 0;
   SetUpTiles();
   SetUpEvents();
   SetUpScreen();

@@ -94,7 +94,7 @@ void SetUpImageListScene(int scale, bool full) {
     WriteImage(data, "Tiles/torch.png", kT, 4 * kT, kT, 13);
     written = true;
   }
-  GameScreen.sysVar121 = 1;
+  GameScreen.tileDrawMode = 1;
   ApplyTileImageListText("RESET");
   ApplyTileImageListText("Tiles/ground.png=>1,0,0/1,1");
   ApplyTileImageListText("Tiles/tree.png=>2,0,-32/1,1");
@@ -110,7 +110,7 @@ void SetUpImageListScene(int scale, bool full) {
 void BM_ImageListFrame(benchmark::State& st) {
   SetUpImageListScene(static_cast<int>(st.range(0)), st.range(1) != 0);
   DrawFrames(st);
-  GameScreen.sysVar121 = 0;
+  GameScreen.tileDrawMode = 0;
   ClearGraphicCache();
   ResetKit();
 }

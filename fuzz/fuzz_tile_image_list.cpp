@@ -62,7 +62,7 @@ void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrol
   // (their window is the same, only their own cells are drawn).
   if ((GameMap.loopX || GameMap.loopY) && GameMap.zoom < 50) GameMap.zoom = 50;
   GameSystem.mapView.visibleCellsStale = s[6] & 1;
-  GameScreen.sysVar121 = 1;
+  GameScreen.tileDrawMode = 1;
   GameMap.zoomX = in.Int();
   GameMap.zoomY = in.Int();
   *scrollX = in.Int();

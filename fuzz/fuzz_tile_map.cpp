@@ -76,8 +76,8 @@ void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrol
   GameMap.height = s[3] % 16;
   GameMap.loopX = s[4] & 1;
   GameMap.loopY = (s[4] >> 1) & 1;
-  GameScreen.sysVar121 = (s[5] % 3 == 2) ? 2 : 0;
-  GameScreen.sysVar139 = s[6] & 1;
+  GameScreen.tileDrawMode = (s[5] % 3 == 2) ? 2 : 0;
+  GameScreen.zoomExpansion = s[6] & 1;
   GameScreen.smoothZoom = s[7] & 1;
   GameMap.zoom = in.Int();
   // From 1 % to 50 % a looping map repeats its cells over a window of up to

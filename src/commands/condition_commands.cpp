@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "commands/command_registry.h"
+#include "commands/command_text.h"
 #include "commands/compiled_commands.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/condition_compare.h"
@@ -53,7 +54,7 @@ bool ExecConditionString(Game_Interpreter& it) {
   for (int k = 0; k < n; ++k) {
     const uint32_t a = static_cast<uint32_t>(it.Arg(2 + k));
     const std::string left = it.GetString(static_cast<int32_t>(a & 0xFFFFFF));
-    const std::string right = ((a >> 24) & 0x0F) ? it.ExpandText(it.GetString(it.Arg(2 + n + k))) : it.ExpandText(it.StringArg(k));
+    const std::string right = ((a >> 24) & 0x0F) ? ExpandCommandText(it, it.GetString(it.Arg(2 + n + k))) : ExpandCommandText(it, it.StringArg(k));
     if (CompareStrings(left, right, a >> 28)) {
       result = k + 1;
       break;
@@ -73,7 +74,7 @@ void ReadWatchSwitch(Game_Interpreter& it, const std::string& rest, bool& on, in
     at = 3;
   else if (StartsWith(rest, "OFF="))
     at = 4;
-  const std::string number = it.ExpandText(rest.substr(at));
+  const std::string number = ExpandCommandText(it, rest.substr(at));
   value = static_cast<int32_t>(std::strtol(number.c_str(), nullptr, 10));
 }
 
@@ -83,7 +84,7 @@ bool ExecDebugText(Game_Interpreter& it) {
   static const char kPictureWatch[] = "PictureWatch:";
   static const char kValWatch[] = "ValWatch:";
   if (StartsWith(text, kMessageBox)) {
-    const std::string shown = it.ExpandText(text.substr(sizeof kMessageBox - 1));
+    const std::string shown = ExpandCommandText(it, text.substr(sizeof kMessageBox - 1));
     ShowKitMessageBox(shown.c_str(), "Message", KIT_MB_OK);
   }
   if (StartsWith(text, kPictureWatch)) {
@@ -116,7 +117,7 @@ bool ExecDebugText(Game_Interpreter& it) {
   }
   if (!DebugWindowOpen) return true;
   // Line ends widened in one pass: one at a time, each moved the rest of the text.
-  const std::string plain = ReplaceAll(it.ExpandText(text), "\n", "\r\n");
+  const std::string plain = ReplaceAll(ExpandCommandText(it, text), "\n", "\r\n");
   AppendDebugLogEntry(StripTextTokens(plain) + DebugLocationSuffix());
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "commands/command_registry.h"
+#include "commands/command_text.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/error_report.h"
@@ -192,7 +193,7 @@ bool ExecMoveRoute(Game_Interpreter& it) {
   const Data_MoveRoute route = c.MoveRoute().empty() ? Data_MoveRoute{} : c.MoveRoute().front();
   if (route.routeFlags & 4) it.waitedEvent = it.Arg(1);
   character->StartForcedMoveRoute(GameInfo.BehaviourVersion() >= 230 ? it.ResolveMoveRoute(route) : route);
-  if (GameScreen.sysVar50 != 0) character->RunMoveRoute();  // system variable 50: the first step at once
+  if (GameScreen.routesRunWhileMoving != 0) character->RunMoveRoute();  // system variable 50: the first step at once
   return true;
 }
 
@@ -419,9 +420,9 @@ bool ExecJumpToLabel(Game_Interpreter& it) {
   if (index) {
     jump = index->Find(it.line, text);
   } else {
-    const std::string label = it.ExpandText(text);
+    const std::string label = ExpandCommandText(it, text);
     jump = WalkToLabel(list, it.line, [&](const Data_EventCommand& c) {
-      return c.Code() == CMD_LABEL && !c.Strings().empty() && it.ExpandText(c.Strings()[0]) == label;
+      return c.Code() == CMD_LABEL && !c.Strings().empty() && ExpandCommandText(it, c.Strings()[0]) == label;
     });
   }
   if (jump.target < 0) return true;

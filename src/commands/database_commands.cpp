@@ -13,6 +13,7 @@
 #include "commands/command_numbers.h"
 #include "commands/command_registry.h"
 #include "commands/command_report.h"
+#include "commands/command_text.h"
 #include "commands/compiled_commands.h"
 #include "commands/file_command_paths.h"
 #include "gamedata/database.h"
@@ -288,7 +289,7 @@ void WriteText(Game_Interpreter& it, const DbFlags& f, int32_t cell, const CellV
     return;
   }
   std::string result;
-  if (ApplyString(f.op, current.text, it.ExpandText(it.StringArg(0)), result)) it.SetString(cell, result);
+  if (ApplyString(f.op, current.text, ExpandCommandText(it, it.StringArg(0)), result)) it.SetString(cell, result);
 }
 
 void WriteCell(Game_Interpreter& it, const DbFlags& f, const DbAddress& a) {
@@ -332,7 +333,7 @@ struct ReadTarget {
   }
   void TakeText(const std::string& text) const {
     std::string result;
-    if (ApplyString(op, op == 1 ? it.GetString(id) : std::string(), it.ExpandText(text), result)) it.SetString(id, result);
+    if (ApplyString(op, op == 1 ? it.GetString(id) : std::string(), ExpandCommandText(it, text), result)) it.SetString(id, result);
   }
 };
 
@@ -533,7 +534,7 @@ constexpr int32_t kCsvImport = 0, kCsvExport = 1;
 // Besides the name's own form, links are followed: a folder or file inside
 // the game folder that leads out of it is refused like a name that does.
 std::string CsvFileName(Game_Interpreter& it) {
-  std::string name = TokensToEscapeText(it.ExpandText(it.StringArg(0)));
+  std::string name = TokensToEscapeText(ExpandCommandText(it, it.StringArg(0)));
   if (StrictScriptFilePath(name)) return name;
   ReportCommandError(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
          ErrorLocation());

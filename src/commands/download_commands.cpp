@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/command_registry.h"
+#include "commands/command_text.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
@@ -64,15 +65,15 @@ void OpenInBrowser(const std::string& url) {
 // The request text of a POST: expanded, in the game's code page unless the
 // script asks for UTF-8, percent-encoded on request.
 std::string RequestText(Game_Interpreter& it, int32_t options, bool utf8Game) {
-  std::string text = TokensToEscapeText(it.ExpandText(it.StringArg(2), true));
+  std::string text = TokensToEscapeText(ExpandCommandText(it, it.StringArg(2), true));
   if (!((options & kRequestAsUtf8) && utf8Game)) text = ToGameCodePage(text);
   if (options & kEncodeRequest) text = PercentEncode(text);
   return text;
 }
 
 bool ExecDownload(Game_Interpreter& it) {
-  const std::string url = it.ExpandText(it.StringArg(0), true);
-  const std::string folder = TokensToEscapeText(it.ExpandText(it.StringArg(1), true));
+  const std::string url = ExpandCommandText(it, it.StringArg(0), true);
+  const std::string folder = TokensToEscapeText(ExpandCommandText(it, it.StringArg(1), true));
   const int32_t bits = it.Arg(1);
   const int32_t options = it.ArgCount() >= 4 ? it.Arg(3) : 0;
   const bool utf8Game = GameInfo.IsUtf8() != 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/command_registry.h"
+#include "commands/command_text.h"
 #include "gamedata/error_report.h"
 #include "interpreter/debug_text.h"
 #include "interpreter/game_interpreter.h"
@@ -95,8 +96,8 @@ void CharacterEffect(Game_Interpreter& it, const EffectArgs& a) {
     case 7: c->MoveByPixels(a.e1, a.e2); break;
     // A switch, not a value: the argument is never read as a variable.
     case 8: c->walkInPlace = std::clamp(it.Arg(5), 0, 1); break;
-    case 50: c->SetGraphic(it.ExpandText(it.StringArg(0))); break;
-    case 51: c->SetLayeredChip(it.ExpandText(it.StringArg(0)), a.e1); break;
+    case 50: c->SetGraphic(ExpandCommandText(it, it.StringArg(0))); break;
+    case 51: c->SetLayeredChip(ExpandCommandText(it, it.StringArg(0)), a.e1); break;
     default: break;
   }
 }
@@ -140,7 +141,7 @@ void MaskEffect(Game_Interpreter& it, const EffectArgs& a) {
     case 5:
     case 6:
       // The transparency mode is a choice of the command, never a variable.
-      GameScreenMask.DrawFile(a.e1, a.e2, it.Arg(7), a.kind == 6 ? 1 : 0, it.ExpandText(it.StringArg(0), true));
+      GameScreenMask.DrawFile(a.e1, a.e2, it.Arg(7), a.kind == 6 ? 1 : 0, ExpandCommandText(it, it.StringArg(0), true));
       break;
     case 7: MaskCharacters(it, a.lo, a.hi, 1); break;
     case 8: MaskCharacters(it, a.lo, a.hi, 0); break;
@@ -166,6 +167,6 @@ bool ExecEffect(Game_Interpreter& it) {
 
 }  // namespace
 
-void SetPictureEffectStep(PictureEffectStep step) { g_pictureEffectStep = step ? step : &ApplyPictureEffect; }
+void SetPictureEffectStepForTests(PictureEffectStep step) { g_pictureEffectStep = step ? step : &ApplyPictureEffect; }
 
 void RegisterEffectHandlers() { RegisterCommandHandler(CMD_EFFECT, &ExecEffect); }

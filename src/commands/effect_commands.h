@@ -6,5 +6,6 @@
 
 using PictureEffectStep = void (*)(const int32_t& first, const int32_t& last, const int32_t& kind, const int32_t& a,
                                    const int32_t& b, const int32_t& c, const int32_t& d);
-// Null puts the picture list's own step (ApplyPictureEffect) back.
-void SetPictureEffectStep(PictureEffectStep step);
+// Tests only: replaces the picture list's own step (ApplyPictureEffect), which
+// null and the program reset put back.
+void SetPictureEffectStepForTests(PictureEffectStep step);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/command_text.h"
 #include "gamedata/ascii_case.h"
 #include "gamedata/error_report.h"
 #include "gamedata/game_files.h"
@@ -52,7 +53,7 @@ RelaunchRoutine g_relaunch = nullptr;
 // A file name of a command: value codes replaced by their values, display
 // codes back to their escape text, so that "\" separators stay "\".
 std::string ExpandedName(Game_Interpreter& it, const std::string& text) {
-  return TokensToEscapeText(it.ExpandText(text, true));
+  return TokensToEscapeText(ExpandCommandText(it, text, true));
 }
 
 // The path to act on, or nothing after the report.

@@ -6,6 +6,6 @@
 
 void ResetCommandsLayer() {
   ResetPositionWarning();
-  SetPictureEffectStep(nullptr);
+  SetPictureEffectStepForTests(nullptr);
   ResetSystemVariables();
 }

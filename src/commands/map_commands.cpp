@@ -28,7 +28,7 @@ constexpr int64_t kFullShape = 104444;
 // The scroll back to the hero is bounded as for a view of 20 × 15 tiles.
 constexpr int64_t kViewColumns = 20, kViewRows = 15;
 
-bool ImageListMode() { return GameScreen.sysVar121 == kModeImageList; }
+bool ImageListMode() { return GameScreen.tileDrawMode == kModeImageList; }
 
 // The tile-setting index (and tile number) argument `i` names: a literal in
 // the editor's chip numbering, a variable an internal number; one more in

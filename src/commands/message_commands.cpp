@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/command_registry.h"
+#include "commands/command_text.h"
 #include "gamedata/text_helpers.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
@@ -50,7 +51,7 @@ bool OpenChoices(Game_Interpreter& it, const Data_EventCommand& command) {
   bool anyText = false;
   const auto& strings = command.Strings();
   for (size_t k = 0; k < strings.size(); ++k) {
-    const std::string text = it.ExpandText(strings[k]);
+    const std::string text = ExpandCommandText(it, strings[k]);
     sys.choice.pendingText += text + "\n";
     // The list holds ten; later choices still join the pending text.
     if (k < kStoredChoiceTexts) sys.choice.texts[k] = text;

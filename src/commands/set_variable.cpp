@@ -12,6 +12,7 @@
 #include "commands/command_numbers.h"
 #include "commands/command_registry.h"
 #include "commands/command_report.h"
+#include "commands/command_text.h"
 #include "commands/set_variable_queries.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/error_report.h"
@@ -227,7 +228,7 @@ bool AssignString(Game_Interpreter& in, int32_t target, int32_t options) {
   // codes that name long texts are refused before they are copied.
   std::string expanded;
   try {
-    expanded = in.ExpandText(std::move(joined), false,
+    expanded = ExpandCommandText(in, std::move(joined), false,
                              LONGEST_STORED_STRING - std::min(text.size(), LONGEST_STORED_STRING));
   } catch (const ExpansionTooLong&) {
     ReportStringTooLong();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_text.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/error_report.h"
 #include "gamedata/file_helpers.h"
@@ -103,7 +104,7 @@ void ReportTooLong() {
 void Store(StringOp& s) {
   std::string expanded;
   try {
-    expanded = s.it.ExpandText(std::move(s.source), false, kLongestString - std::min(s.current.size(), kLongestString));
+    expanded = ExpandCommandText(s.it, std::move(s.source), false, kLongestString - std::min(s.current.size(), kLongestString));
   } catch (const ExpansionTooLong&) {
     ReportTooLong();
     return;
@@ -191,7 +192,7 @@ void DeleteOccurrences(StringOp& s) {
 // The target is read where the store keeps it: a replacement too long is
 // refused before anything is copied or made.
 void ReplaceOccurrences(StringOp& s) {
-  const std::string replacement = s.it.ExpandText(s.it.StringArg(1));
+  const std::string replacement = ExpandCommandText(s.it, s.it.StringArg(1));
   std::string copied;
   const std::string* text = nullptr;
   if (s.sourceKind == 3) {
@@ -367,7 +368,7 @@ size_t JoinRoom(StringOp& s) {
 std::string SourceText(StringOp& s) {
   Game_Interpreter& it = s.it;
   switch (s.sourceKind) {
-    case 0: return it.ExpandText(it.StringArg(0), false, JoinRoom(s));
+    case 0: return ExpandCommandText(it, it.StringArg(0), false, JoinRoom(s));
     case 1: case 2: return it.GetString(s.sourceId);
     default: return {};
   }

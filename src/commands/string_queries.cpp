@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/command_text.h"
 #include "gamedata/game_files.h"
 #include "gamedata/text_helpers.h"
 #include "interpreter/common_event_names.h"
@@ -94,7 +95,7 @@ std::string EventFileName(Game_Interpreter&, const std::string& id) {
 
 std::string StringWidth(Game_Interpreter& it, const std::string& text) {
   std::string t = ReplaceAll(ReplaceAll(text, "\\", "X"), std::string_view("\x01\x02\x01", 3), "X");
-  t = StripTextTokens(it.ExpandText(t));
+  t = StripTextTokens(ExpandCommandText(it, t));
   t = ReplaceAll(ReplaceAll(t, "\r\n", ""), "\n", "");
   return std::to_string(CountTextColumns(t));
 }

@@ -347,8 +347,8 @@ constexpr SysVarRow kRows[] = {
     {47, [](const Ctx&) { return PublishedDownload.remaining; }, nullptr, false},
     {48, [](const Ctx&) { return PublishedDownload.result; },
      [](const Ctx&, int32_t v) { if (v == -1) StopDownload(); }, false},
-    {49, Get<&S::sysVar49>, Put<&S::sysVar49>, true},
-    {50, Get<&S::sysVar50>, Put<&S::sysVar50>, true},
+    {49, Get<&S::characterDrawOffset>, Put<&S::characterDrawOffset>, true},
+    {50, Get<&S::routesRunWhileMoving>, Put<&S::routesRunWhileMoving>, true},
     // The last download's HTTP status, -1 while a request has none yet.
     {51, [](const Ctx&) -> int32_t { return GameSystem.httpStatus; }, nullptr, false},
     {52, GetKey<KEYCFG_DECIDE, 1>, PutKey<KEYCFG_DECIDE, 1>, true},
@@ -426,7 +426,7 @@ constexpr SysVarRow kRows[] = {
     {118, [](const Ctx&) -> int32_t { return static_cast<int8_t>(GameInfo.ChipSize()); }, nullptr, false},
     {119, [](const Ctx&) { return WindowScale; }, nullptr, false},
     {120, [](const Ctx&) { return ResetHistory; }, [](const Ctx&, int32_t v) { ResetHistory = std::clamp(v, 0, 2); }, false},
-    {121, Get<&S::sysVar121>, Put<&S::sysVar121>, true},
+    {121, Get<&S::tileDrawMode>, Put<&S::tileDrawMode>, true},
     {122, Get<&S::smoothZoom>, PutClamped<&S::smoothZoom, 0, 1>, true},
     {123, Get<&S::nextPictureNearest>, PutClamped<&S::nextPictureNearest, 0, 1>, true},
     {125, Get<&S::fontThickness>, [](const Ctx& c, int32_t v) {
@@ -447,7 +447,7 @@ constexpr SysVarRow kRows[] = {
      }, true},
     {137, ReadWindowScale, WriteWindowScale, false},
     {138, ReadScreenMode, WriteScreenMode, false},
-    {139, Get<&S::sysVar139>, PutClamped<&S::sysVar139, 0, 1>, true},
+    {139, Get<&S::zoomExpansion>, PutClamped<&S::zoomExpansion, 0, 1>, true},
     {141, [](const Ctx&) -> int32_t { return MessageLanguage; }, WriteLanguage, true},
 };
 

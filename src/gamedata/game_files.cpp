@@ -295,7 +295,6 @@ void SetArchiveSwitch(bool on) {
   if (wasDefault) g_installed = nullptr;
 }
 
-bool ArchiveSwitch() { return g_archiveSwitch; }
 
 void SetStreamTable(const StreamTable* table) { g_installed = table; }
 

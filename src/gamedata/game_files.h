@@ -70,7 +70,6 @@ void RegisterArchiveStreamTable(const StreamTable* table);
 // Switches the default between the archive table (on) and the plain table
 // (off). When the default was installed, the new default is installed at once.
 void SetArchiveSwitch(bool on);
-bool ArchiveSwitch();
 
 // Installs a caller's table; null installs the default of the archive switch.
 void SetStreamTable(const StreamTable* table);

@@ -19,6 +19,6 @@ void ResetGameDataLayer() {
   CommonEventList = Data_CommonEventList();
   ResetTileSetData();
   GameErrorContext = Game_ErrorContext{};
-  // Set by start-up and tests, not by the wiring.
+  // Set by the game-data builder, fuzz targets and tests, never by the game.
   SetDataMessageBoxHandler(nullptr);
 }

@@ -119,13 +119,6 @@ bool SaveDataBuffer::ReadByte(uint8_t& v) {
   return true;
 }
 
-bool SaveDataBuffer::ReadInt8(int8_t& v) {
-  uint8_t b;
-  if (!ReadByte(b)) return false;
-  v = static_cast<int8_t>(b);
-  return true;
-}
-
 bool SaveDataBuffer::ReadInt16(int16_t& v) {
   if (!Fits(2)) return false;
   const uint8_t* p = buffer.data() + position;

@@ -54,7 +54,6 @@ struct SaveDataBuffer {
   // --- readers: false (and the overrun flag) when the item does not fit ---
   bool Fits(int64_t width);
   bool ReadByte(uint8_t& v);
-  bool ReadInt8(int8_t& v);
   bool ReadInt16(int16_t& v);
   bool ReadInt32(int32_t& v);
   bool ReadBytes(void* out, int32_t count);

@@ -21,8 +21,6 @@
 // use of a freed chunk is caught.
 void* AcquireChunk(size_t& size) { return ::operator new(size); }
 void ReturnChunk(void* chunk, size_t) { ::operator delete(chunk); }
-size_t ReleasePooledChunks() { return 0; }
-size_t PooledChunkBytes() { return 0; }
 
 #else
 
@@ -116,22 +114,6 @@ void ReturnChunk(void* chunk, size_t size) {
     }
   }
   ::munmap(chunk, size);
-}
-
-size_t ReleasePooledChunks() {
-  ChunkPool& pool = Pool();
-  std::lock_guard<std::mutex> guard(pool.lock);
-  const size_t released = pool.bytes;
-  for (const auto& [size, chunk] : pool.free) ::munmap(chunk, size);
-  pool.free.clear();
-  pool.bytes = 0;
-  return released;
-}
-
-size_t PooledChunkBytes() {
-  ChunkPool& pool = Pool();
-  std::lock_guard<std::mutex> guard(pool.lock);
-  return pool.bytes;
 }
 
 #endif

@@ -26,9 +26,6 @@
 // `size` is rounded up to what the chunk really holds.
 void* AcquireChunk(size_t& size);
 void ReturnChunk(void* chunk, size_t size);
-// Gives every pooled chunk back to the system; the number of bytes pooled.
-size_t ReleasePooledChunks();
-size_t PooledChunkBytes();
 
 // Memory handed out in pieces from large chunks and freed all at once.
 class ChunkArena {

@@ -161,11 +161,6 @@ class Game_Interpreter {
   int32_t StringArgCount() const { return static_cast<int32_t>(currentCommand->Strings().size()); }
   // String i as stored; empty when the command has fewer.
   const std::string& StringArg(int i) const;
-  // Text codes expanded in this interpreter's context (map id, map event, common event).
-  // Taken by value: a text moved in is expanded in place, not copied first.
-  // More than `longestAdded` bytes put in place of codes (and never more than
-  // the longest expansion) throws ExpansionTooLong, a std::bad_alloc.
-  std::string ExpandText(std::string text, bool valuesOnly = false, size_t longestAdded = SIZE_MAX);
   int32_t Indent() const { return static_cast<int8_t>(currentCommand->indent); }
   // The branch slot of an indent depth (out-of-range depths read 0, ignore writes).
   int32_t GetBranchSlot(int depth) const;

@@ -184,8 +184,8 @@ bool PlaceOnScreen(const Game_CharacterSprite& s, Placement& place, int64_t& sor
   if (place.x + cwz < -t || place.x - cwz > GameScreenWidth() + t || sortZ < -4 * t ||
       place.y - chz > GameScreenHeight() + t)
     return false;
-  place.y = Sat(int64_t{place.y} + GameScreen.sysVar49);
-  sortZ = Sat(sortZ + GameScreen.sysVar49);
+  place.y = Sat(int64_t{place.y} + GameScreen.characterDrawOffset);
+  sortZ = Sat(sortZ + GameScreen.characterDrawOffset);
   return true;
 }
 

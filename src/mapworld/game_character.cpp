@@ -179,7 +179,7 @@ namespace {
 // The lower wrap bound of drawn characters: below 0 while the map is drawn
 // beyond its upper edge.
 int64_t LowerWrapBound() {
-  if (GameScreen.sysVar139 < 1) return 0;
+  if (GameScreen.zoomExpansion < 1) return 0;
   return std::min<int64_t>(0, (static_cast<int64_t>(GameMap.firstDrawnTileRow) + 1) * TileSize() * 4);
 }
 }  // namespace

@@ -122,8 +122,8 @@ int32_t Game_MapView::StartPixel() const {
   const int64_t span = int64_t{GameMap.GetHeight()} * TileSize();
   if (span <= 0) return 0;  // a map without rows has no start pixel to find
   int64_t s = (GameMap.displayY / 4) % span;
-  if (GameScreen.sysVar121 == 0 && s < 0) s += span;
-  if (GameScreen.sysVar121 == 1) {
+  if (GameScreen.tileDrawMode == 0 && s < 0) s += span;
+  if (GameScreen.tileDrawMode == 1) {
     // Down by whole map heights until the screen's rows fit below it.
     const double limit = (static_cast<double>(GameMap.GetHeight()) - ScreenPixelHeight / TileSize()) * TileSize();
     if (static_cast<double>(s) > limit) {

@@ -133,7 +133,7 @@ void Game_Map::ReloadTileLayers(int32_t id) {
   // The image-list mode keeps its drawing chains of the visible cells; the
   // new layers must rebuild them even where the view did not move.
   constexpr int32_t kModeImageList = 1;
-  if (GameScreen.sysVar121 == kModeImageList) GameSystem.mapView.visibleCellsStale = true;
+  if (GameScreen.tileDrawMode == kModeImageList) GameSystem.mapView.visibleCellsStale = true;
 }
 
 namespace {

@@ -77,7 +77,7 @@ void Game_Character::StartForcedMoveRoute(const Data_MoveRoute& route) {
 void Game_Character::RunMoveRoute() { RunRoute(false); }
 
 void Game_Character::RunRoute(bool ownRoute) {
-  if ((IsJumping() || IsMoving()) && (GameScreen.sysVar50 == 0 || ownRoute)) return;
+  if ((IsJumping() || IsMoving()) && (GameScreen.routesRunWhileMoving == 0 || ownRoute)) return;
   const int64_t count = static_cast<int64_t>(currentRoute.commands.size());
   if (routeIndex < 0 || routeIndex > count) return;
   while (waitCount <= 0) {

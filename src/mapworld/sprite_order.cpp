@@ -19,8 +19,8 @@ constexpr int kTopList = 2;
 // Pixels of screen height per bucket: an eighth of a tile, a twelfth for 48.
 int32_t BucketHeightFor(int32_t t) { return t == 48 ? 4 : std::max(1, t / 8); }
 
-bool ZoomExpansion() { return GameScreen.sysVar139 != 0; }
-bool ImageListMode() { return GameScreen.sysVar121 == 1; }
+bool ZoomExpansion() { return GameScreen.zoomExpansion != 0; }
+bool ImageListMode() { return GameScreen.tileDrawMode == 1; }
 
 // Rows of the screen (with what zooming out shows) that characters may
 // stand on and still be drawn.

@@ -70,11 +70,11 @@ void Game_TileMap::RefreshTileset() {
 }
 
 void Game_TileMap::LoadTilesetImages() {
-  if (GameScreen.sysVar121 == kModeImageList) {
+  if (GameScreen.tileDrawMode == kModeImageList) {
     LoadImageList();
     return;
   }
-  if (GameScreen.sysVar121 != kModeTileset) return;  // keeps the images it holds
+  if (GameScreen.tileDrawMode != kModeTileset) return;  // keeps the images it holds
   const int t = ChipSize;
   baseImageName = GameMap.tileImages[0];
   for (int i = 0; i < TILEMAP_AUTOTILE_SLOTS; ++i) autotileNames[i] = GameMap.tileImages[i + 1];

@@ -214,7 +214,7 @@ class TileMapPass {
 
 void Game_TileMap::DrawLayerPass(uint8_t pass, int32_t mapRow) {
   GameScreenMask.SetUse(GameScreen.maskOnMap);
-  if (GameScreen.sysVar121 == kDrawModeImageList) {
+  if (GameScreen.tileDrawMode == kDrawModeImageList) {
     DrawCells(pass, mapRow);
     return;
   }
@@ -237,7 +237,7 @@ void Game_TileMap::DrawLayerPass(uint8_t pass, int32_t mapRow) {
   SetDrawBlend(0, 255);
 
   if (GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] == TILEMAP_WINDOW_UNSET)
-    StoreTileWindow(ComputeTileWindow(t, GameScreen.sysVar139 != 0, 0));
+    StoreTileWindow(ComputeTileWindow(t, GameScreen.zoomExpansion != 0, 0));
   const TileMapWindow window = LoadTileWindow();
   // Characters above the map's top edge wrap no higher than the rows drawn.
   GameMap.firstDrawnTileRow = SaturateInt32(window.firstRow);

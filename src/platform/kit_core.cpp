@@ -85,11 +85,6 @@ void SelectKitBackend(KitBackend backend) {
   S().backendChosen = true;
 }
 
-KitBackend CurrentKitBackend() {
-  kit::EnsureBackendChosen();
-  return S().backend;
-}
-
 bool KitIsHeadless() { return kit::Headless(); }
 
 // ---- settings -------------------------------------------------------------------
@@ -147,7 +142,6 @@ void ChangeWindowMode(int windowed) {
 }
 
 bool KitWindowed() { return S().windowed; }
-int KitWindowStyleKind() { return S().styleKind; }
 
 void SetWindowScale(double x, double y) {
   kit::State& s = S();

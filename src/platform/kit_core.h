@@ -18,7 +18,6 @@ enum class KitBackend { Sdl, Headless };
 // Chooses the back end. Without a call the first use of the kit reads
 // VESK_HEADLESS from the environment ("1": headless, anything else: sdl).
 void SelectKitBackend(KitBackend backend);
-KitBackend CurrentKitBackend();
 
 // ---- settings made before InitKit -------------------------------------------
 void SetKitTextEncoding(int codePage);          // 65001: every narrow string is UTF-8

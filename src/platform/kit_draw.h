@@ -80,9 +80,10 @@ int DrawLineSegment(int x1, int y1, int x2, int y2, uint32_t color, int thicknes
 int DrawEllipse(int x, int y, int rx, int ry, uint32_t color, int fill, int thickness = 1);
 int DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color, int fill);
 
-// Keeps the draw target, blend mode and parameter and brightness of the
-// moment it is made, and puts them back when it goes out of scope, so a draw
-// that changes them for a while cannot leave them changed on any way out.
+// Keeps the whole draw state of the moment it is made (target, blend mode and
+// parameter, brightness, sampling mode, whether the mask layer masks) and
+// puts it back when it goes out of scope, so a draw that changes it for a
+// while cannot leave it changed on any way out.
 class ScopedDrawState {
  public:
   ScopedDrawState();
@@ -94,4 +95,6 @@ class ScopedDrawState {
   int target_;
   int blendMode_, blendParam_;
   int brightR_, brightG_, brightB_;
+  int samplingMode_;
+  bool masked_;
 };

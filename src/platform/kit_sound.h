@@ -45,7 +45,6 @@ constexpr size_t KIT_MAX_DECODED_SOUND_BYTES = size_t{256} << 20;
 
 // ---- creation settings (in force for every later creation) ----------------------
 void SetCreateSoundDataType(int mode);       // KIT_SOUND_DECODED or KIT_SOUND_COMPRESSED
-int GetCreateSoundDataType();
 // 1: sounds made from now on ignore the loop area their file names (Ogg Vorbis
 // LOOPSTART / LOOPLENGTH comments); 0: they take it.
 void SetCreateSoundIgnoreLoopArea(int on);

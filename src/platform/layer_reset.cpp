@@ -11,9 +11,9 @@ void ResetPlatformLayer() {
   ResetKit();
   ResetAtomicWriteFaults();
   ResetKitDrawing();
-  // Set by start-up and tests, not by the wiring.
-  SetRelaunchExec(nullptr);
-  SetRelaunchArrivalHook(nullptr);
+  // Set by tests only.
+  SetRelaunchExecForTests(nullptr);
+  SetRelaunchArrivalHookForTests(nullptr);
   ResetStopSignals();
   ResetSessionNotices();
 }

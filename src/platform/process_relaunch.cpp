@@ -70,7 +70,7 @@ void ExecInPlace(const std::string& executable, const std::vector<std::string>& 
   *why = executable + ": " + std::strerror(errno);
 }
 
-void SetRelaunchExec(RelaunchExec exec) { g_exec = exec; }
+void SetRelaunchExecForTests(RelaunchExec exec) { g_exec = exec; }
 
 void RelaunchThisProgram(const std::string& folder) {
   if (g_exec) {
@@ -80,7 +80,7 @@ void RelaunchThisProgram(const std::string& folder) {
   ExecThisProgram(g_arguments, folder);
 }
 
-void SetRelaunchArrivalHook(RelaunchArrivalHook hook) { g_arrivalHook = hook; }
+void SetRelaunchArrivalHookForTests(RelaunchArrivalHook hook) { g_arrivalHook = hook; }
 
 void RunRelaunchArrivalHook() {
   if (g_arrivalHook) g_arrivalHook();

@@ -21,15 +21,16 @@ void ExecInPlace(const std::string& executable, const std::vector<std::string>& 
 
 // The last step of a relaunch: this program again (/proc/self/exe) with
 // ProgramArguments in `folder`. When the start fails the reason goes to
-// standard error and the process ends with exit code 1. Tests replace the
-// step (the replacement may return); null puts the real one back.
+// standard error and the process ends with exit code 1. Tests only: replace
+// the step (the replacement may return); null and the program reset put the
+// real one back.
 using RelaunchExec = void (*)(const std::vector<std::string>& arguments, const std::string& folder);
-void SetRelaunchExec(RelaunchExec exec);
+void SetRelaunchExecForTests(RelaunchExec exec);
 void RelaunchThisProgram(const std::string& folder);
 
 // Tests: runs first when a restart reaches the program's top, before anything
 // of the relaunch, so that a test can deliver a stop signal or close the
 // window there, as if it had come in the restart's own frame. Null: nothing.
 using RelaunchArrivalHook = void (*)();
-void SetRelaunchArrivalHook(RelaunchArrivalHook hook);
+void SetRelaunchArrivalHookForTests(RelaunchArrivalHook hook);
 void RunRelaunchArrivalHook();

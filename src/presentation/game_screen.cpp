@@ -79,7 +79,7 @@ void Game_Screen::Initialize() {
 
   elapsedFrames = 0;
   bgmVolumeCorrection = bgsVolumeCorrection = seVolumeCorrection = 100;
-  sysVar49 = 0;
+  characterDrawOffset = 0;
 
   pauseCursorX = static_cast<int16_t>(ChipSize * 10);
   pauseCursorY = static_cast<int16_t>(ChipSize * 4.3);

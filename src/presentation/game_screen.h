@@ -105,11 +105,11 @@ struct Game_ScreenFields {
   std::string panoramaFile, fogFile;
   std::string spareText1, spareText2, spareText3;
   uint8_t followersShown = 1;
-  int32_t sysVar49 = 0;  // vertical drawing offset of every character sprite
+  int32_t characterDrawOffset = 0;  // system variable 49: pixels every character sprite is drawn lower
   int32_t keyboardInputAntialias = 1;
-  int32_t sysVar50 = 0;  // move routes run on while a step is in progress
+  int32_t routesRunWhileMoving = 0;  // system variable 50: move routes run on while a step is in progress
   int32_t rubyFontSize = 5;
-  int32_t sysVar121 = 0;
+  int32_t tileDrawMode = 0;  // system variable 121: 0 tileset images, 1 the tile image list
   Game_TileLayerSettings tileLayerSettings;
   int32_t smoothZoom = 0, nextPictureNearest = 0;
   int32_t fontThickness = 5;
@@ -117,7 +117,7 @@ struct Game_ScreenFields {
   int32_t diagonalSpeedX = 100, diagonalSpeedY = 100;  // percent
   int32_t heroCentreX = 0, heroCentreY = 0;            // pixels
   Game_TileLayerExtras tileLayerExtras;
-  int32_t sysVar139 = 1;  // the zoomed-out map is drawn beyond its edge
+  int32_t zoomExpansion = 1;  // system variable 139: the zoomed-out map is drawn beyond its edge
   // Screen effects: two stages, each a colour filter (hue, saturation,
   // brightness) and a blur, each changing over its own number of frames.
   int32_t workScreen = -1;

@@ -6,6 +6,7 @@
 #include "presentation/graphic_cache.h"
 #include "presentation/missing_font_report.h"
 #include "presentation/picture_list.h"
+#include "presentation/rich_text_draw.h"
 #include "presentation/screen_mask.h"
 #include "presentation/screen_record_handle.h"
 #include "presentation/text_codes.h"
@@ -18,6 +19,7 @@ void ReleasePresentationKitObjects() {
 void ResetPresentationLayer() {
   ResetMissingFontReport();
   TextCodeBytesMoved = 0;
+  RecordRichTextDrawsForTests(nullptr);
   GameScreenMask.Reset();
   InitFontTable();
   // The fresh record brings a fresh main interpreter, started as the main one.

@@ -103,7 +103,7 @@ bool GlyphOffScreen(const RichTextPass& p, int z) {
 
 }  // namespace
 
-void RecordRichTextDraws(std::vector<RichTextDrawCall>* sink) { g_sink = sink; }
+void RecordRichTextDrawsForTests(std::vector<RichTextDrawCall>* sink) { g_sink = sink; }
 
 bool DrawRichTextGlyph(const RichTextPass& p, const std::string& glyph, int handle) {
   const Game_RichText& rt = *p.rt;

@@ -19,5 +19,5 @@ struct RichTextDrawCall {
   int handle = 0;  // the font handle, or the image of a picture
 };
 
-// Starts recording into `sink` (null stops). The program reset stops it.
-void RecordRichTextDraws(std::vector<RichTextDrawCall>* sink);
+// Tests only: starts recording into `sink` (null stops). The program reset stops it.
+void RecordRichTextDrawsForTests(std::vector<RichTextDrawCall>* sink);

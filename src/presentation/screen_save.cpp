@@ -24,11 +24,11 @@ constexpr int16_t kVersionMusicFiles = 108;
 constexpr int16_t kVersionBackdropFiles = 109;
 constexpr int16_t kVersionFollowersShown = 110;
 constexpr int16_t kVersionSpareTexts = 119;
-constexpr int16_t kVersionSysVar49 = 121;
+constexpr int16_t kVersionCharacterDrawOffset = 121;
 constexpr int16_t kVersionInputAntialias = 122;
-constexpr int16_t kVersionSysVar50 = 124;
+constexpr int16_t kVersionRoutesRunWhileMoving = 124;
 constexpr int16_t kVersionRubySize = 126;
-constexpr int16_t kVersionSysVar121 = 128;
+constexpr int16_t kVersionTileDrawMode = 128;
 constexpr int16_t kVersionZoomFont = 129;
 constexpr int16_t kVersionNearest = 130;
 constexpr int16_t kVersionTilesNotSaved = 131;
@@ -153,11 +153,12 @@ void Game_Screen::WriteSave(SaveDataBuffer& b) const {
   b.WriteString16(spareText1);
   b.WriteString16(spareText3);
   b.WriteString16(spareText2);
-  WriteInts(b, {sysVar49, keyboardInputAntialias, sysVar50, rubyFontSize, sysVar121, smoothZoom, fontThickness,
-                nextPictureNearest, mapTilesNotSaved, diagonalSpeedX, diagonalSpeedY, heroCentreX, heroCentreY});
+  WriteInts(b, {characterDrawOffset, keyboardInputAntialias, routesRunWhileMoving, rubyFontSize, tileDrawMode,
+                smoothZoom, fontThickness, nextPictureNearest, mapTilesNotSaved, diagonalSpeedX, diagonalSpeedY,
+                heroCentreX, heroCentreY});
   b.WriteByte(in.povAsDirection);
   b.WriteByte(in.stickAsDirection);
-  WriteInts(b, {sysVar139, effectsOn, stage1ColorMode, stage2ColorMode});
+  WriteInts(b, {zoomExpansion, effectsOn, stage1ColorMode, stage2ColorMode});
   WriteInts(b, {stage1ColorTarget[0], stage1ColorTarget[1], stage1ColorTarget[2], stage1BlurTarget,
                 stage1ColorCounter, stage1BlurCounter, stage2ColorTarget[0], stage2ColorTarget[1],
                 stage2ColorTarget[2], stage2BlurTarget, stage2ColorCounter, stage2BlurCounter});
@@ -228,10 +229,14 @@ bool Game_Screen::ReadSavedVersionedPart(SaveDataBuffer& b, bool live) {
   const struct {
     int16_t gate;
     int32_t* field;
-  } singles[] = {{kVersionSysVar49, &sysVar49},          {kVersionInputAntialias, &keyboardInputAntialias},
-                 {kVersionSysVar50, &sysVar50},          {kVersionRubySize, &rubyFontSize},
-                 {kVersionSysVar121, &sysVar121},        {kVersionZoomFont, &smoothZoom},
-                 {kVersionZoomFont, &fontThickness},     {kVersionNearest, &nextPictureNearest},
+  } singles[] = {{kVersionCharacterDrawOffset, &characterDrawOffset},
+                 {kVersionInputAntialias, &keyboardInputAntialias},
+                 {kVersionRoutesRunWhileMoving, &routesRunWhileMoving},
+                 {kVersionRubySize, &rubyFontSize},
+                 {kVersionTileDrawMode, &tileDrawMode},
+                 {kVersionZoomFont, &smoothZoom},
+                 {kVersionZoomFont, &fontThickness},
+                 {kVersionNearest, &nextPictureNearest},
                  {kVersionTilesNotSaved, &mapTilesNotSaved}};
   for (const auto& s : singles)
     if (from(s.gate) && !b.ReadInt32(*s.field)) return false;
@@ -252,7 +257,7 @@ bool Game_Screen::ReadSavedVersionedPart(SaveDataBuffer& b, bool live) {
 }
 
 bool Game_Screen::ReadSavedEffects(SaveDataBuffer& b) {
-  return ReadIntsFrom(b, {&sysVar139, &effectsOn, &stage1ColorMode, &stage2ColorMode}) &&
+  return ReadIntsFrom(b, {&zoomExpansion, &effectsOn, &stage1ColorMode, &stage2ColorMode}) &&
          ReadIntsFrom(b, {&stage1ColorTarget[0], &stage1ColorTarget[1], &stage1ColorTarget[2], &stage1BlurTarget,
                       &stage1ColorCounter, &stage1BlurCounter, &stage2ColorTarget[0], &stage2ColorTarget[1],
                       &stage2ColorTarget[2], &stage2BlurTarget, &stage2ColorCounter, &stage2BlurCounter}) &&

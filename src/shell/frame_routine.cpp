@@ -98,7 +98,7 @@ void ScrollMapViewAndPollDownload(Game_MapView& mapView) {
 
 }  // namespace
 
-void SetFrameStepObserver(std::function<void(FrameStep)> observer) { g_observer = std::move(observer); }
+void SetFrameStepObserverForTests(std::function<void(FrameStep)> observer) { g_observer = std::move(observer); }
 
 void Game_Scene::CompleteReset() {
   Reached(FrameStep::CompleteReset);

@@ -23,8 +23,9 @@ enum class FrameStep {
   CommonEventInputBoxes,  // those of the parallel common-event runners, drawn over them
 };
 
-// Called with each step as the frame routine reaches it; empty in the game.
-void SetFrameStepObserver(std::function<void(FrameStep)> observer);
+// Tests only: called with each step as the frame routine reaches it (the
+// program reset empties it).
+void SetFrameStepObserverForTests(std::function<void(FrameStep)> observer);
 
 // The behaviour version from which the player's movement comes before the
 // interpreters and its input after them.

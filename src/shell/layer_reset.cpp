@@ -2,6 +2,7 @@
 
 #include "shell/debug_window.h"
 #include "shell/error_overlay.h"
+#include "shell/frame_routine.h"
 #include "shell/game_scene.h"
 #include "shell/loading_screen.h"
 #include "shell/picture_list_overlay.h"
@@ -18,6 +19,7 @@ void ReleaseShellKitObjects() {
 void ResetShellLayer() {
   ResetErrorOverlay();
   ResetFrameCounter();
+  SetFrameStepObserverForTests(nullptr);
   FrameRateMode = 0;
   ResetTestInterface();
   ResetWindowTitleState();

@@ -8,5 +8,5 @@
 
 // Does not return in the game when it starts again. Returns the exit code
 // when a stop ended the run instead, and 1 when a test replaced the exec step
-// (SetRelaunchExec) and it returned.
+// (SetRelaunchExecForTests) and it returned.
 int RelaunchGame();

@@ -22,6 +22,7 @@ struct Game_IniSettings {
   int ClipBoard_Use = 1;    // the clipboard may be used at all
   int MainText_to_ClipBoard = 0;
   int SelectedText_to_ClipBoard_F2 = 0;
+  friend bool operator==(const Game_IniSettings&, const Game_IniSettings&) = default;
 };
 
 extern Game_IniSettings GameIniSettings;

@@ -111,6 +111,7 @@ struct Game_Input {
   int cursorShownState = -1;  // what the cursor was last set to (-1 not yet)
 
   Game_Input();
+  friend bool operator==(const Game_Input&, const Game_Input&) = default;
 
   // Clears the forced values (forced mouse x, y and wheel -1000).
   void Clear();

@@ -39,13 +39,13 @@ json VariableDatabaseFile() {
 
 class FrameRoutine : public ::testing::Test {
  protected:
-  void TearDown() override { SetFrameStepObserver(nullptr); }
+  void TearDown() override { SetFrameStepObserverForTests(nullptr); }
 
   std::vector<FrameStep> StepsOfOneFrame(HeadlessGame& game) {
     std::vector<FrameStep> steps;
-    SetFrameStepObserver([&](FrameStep s) { steps.push_back(s); });
+    SetFrameStepObserverForTests([&](FrameStep s) { steps.push_back(s); });
     game.RunFrames(1);
-    SetFrameStepObserver(nullptr);
+    SetFrameStepObserverForTests(nullptr);
     return steps;
   }
 };
@@ -82,7 +82,7 @@ TEST_F(FrameRoutine, FirstFrameGoesToTheStartPositionOfTheSystemDatabase) {
   EXPECT_EQ(GameMap.mapId, -1);
   EXPECT_EQ(GameSystem.gameState, 1);
   std::vector<FrameStep> steps;
-  SetFrameStepObserver([&](FrameStep s) { steps.push_back(s); });
+  SetFrameStepObserverForTests([&](FrameStep s) { steps.push_back(s); });
   g.RunFrames(1);
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.front(), FrameStep::Transfer);
@@ -98,7 +98,7 @@ TEST_F(FrameRoutine, ALoadOrAResetEndsTheFrameAfterTheInterpreters) {
   ASSERT_TRUE(game.Start());
   game.RunFrames(1);
   std::vector<FrameStep> steps;
-  SetFrameStepObserver([&](FrameStep s) {
+  SetFrameStepObserverForTests([&](FrameStep s) {
     steps.push_back(s);
     if (s == FrameStep::Interpreters) {
       LoadedThisFrame = 1;
@@ -111,7 +111,7 @@ TEST_F(FrameRoutine, ALoadOrAResetEndsTheFrameAfterTheInterpreters) {
   EXPECT_EQ(game.scene().drawnFlag, drawnBefore);  // no drawing, the flag kept
   // The next frame completes the reset first and runs whole.
   steps.clear();
-  SetFrameStepObserver([&](FrameStep s) { steps.push_back(s); });
+  SetFrameStepObserverForTests([&](FrameStep s) { steps.push_back(s); });
   game.RunFrames(1);
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.front(), FrameStep::CompleteReset);
@@ -147,7 +147,7 @@ TEST_F(FrameRoutine, ReturnToTitleMidScriptResetsTheGameAndStartsItAgain) {
   EXPECT_EQ(game.TitlePoints(), 1);
 
   std::vector<int32_t> seenAtReset;
-  SetFrameStepObserver([&](FrameStep s) {
+  SetFrameStepObserverForTests([&](FrameStep s) {
     if (s == FrameStep::CompleteReset)
       seenAtReset.push_back(GameVariables.GetNumber(2000001) + GameVariables.GetNumber(1100000000));
   });
@@ -185,7 +185,7 @@ TEST_F(FrameRoutine, TitlePointPutsEveryGameStateRecordBack) {
 
   GameSystem.gameState = 0;  // as the return-to-title command or F12 leave it
   std::vector<int32_t> atReset;
-  SetFrameStepObserver([&](FrameStep s) {
+  SetFrameStepObserverForTests([&](FrameStep s) {
     if (s == FrameStep::CompleteReset) {
       atReset = {GameVariables.GetNumber(2000001), GameScreen.elapsedFrames, GameSystem.reservedCommonEvent,
                  MainInterpreter().IsRunning() ? 1 : 0};

@@ -60,12 +60,12 @@ TEST(ProcessRelaunch, TheStartingStepCanBeReplaced) {
   static std::string seenFolder;
   const char* argv[] = {"vesk-game", "Test_Of_Main", "-f", "Data"};
   RememberProgramArguments(4, argv);
-  SetRelaunchExec([](const std::vector<std::string>& arguments, const std::string& folder) {
+  SetRelaunchExecForTests([](const std::vector<std::string>& arguments, const std::string& folder) {
     seenArguments = arguments;
     seenFolder = folder;
   });
   RelaunchThisProgram("/game/");
-  SetRelaunchExec(nullptr);
+  SetRelaunchExecForTests(nullptr);
   EXPECT_EQ(seenArguments, (std::vector<std::string>{"vesk-game", "Test_Of_Main", "-f", "Data"}));
   EXPECT_EQ(seenFolder, "/game/");
   RememberProgramArguments(0, nullptr);

@@ -40,7 +40,7 @@ class MapViewTest : public ::testing::Test {
     SetGameScreenSize();
     FramesPerTick = 1;
     GameSystem.gameState = 1;
-    GameScreen.sysVar139 = 0;  // no zoom expansion unless a test asks
+    GameScreen.zoomExpansion = 0;  // no zoom expansion unless a test asks
     SetByte(GIB_ChipPatterns, 3);
     SetByte(GIB_CharaDirections, 4);
     // Shadow numbers name rows of system-database type 9; row 0 names no file.

@@ -253,7 +253,7 @@ TEST_F(SpriteDrawTest, ZoomScaleAndDrawingOffset) {
     GameMap.zoom = c.zoom;
     GameMap.zoomX = c.zoomX;
     GameMap.zoomY = c.zoomY;
-    GameScreen.sysVar49 = c.offset;
+    GameScreen.characterDrawOffset = c.offset;
     DrawHero();
     EXPECT_EQ(BackPixel(c.x1, c.y1), Cell(2));
     EXPECT_EQ(BackPixel(c.x2 - 1, c.y2 - 1), Cell(2));
@@ -280,7 +280,7 @@ TEST_F(SpriteDrawTest, HostileZoomShakeOffsetsAndTintsNeverCrash) {
     GameMap.zoom = c.zoom;
     GameMap.zoomX = GameMap.zoomY = c.zoomX;
     GameMap.shakeOffsetX = GameMap.shakeOffsetY = c.shake;
-    GameScreen.sysVar49 = c.offset;
+    GameScreen.characterDrawOffset = c.offset;
     Hero().altitude = c.altitude;
     Hero().tintColor = c.tint;
     Hero().tintRemaining = 5;

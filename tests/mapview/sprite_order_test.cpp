@@ -151,8 +151,8 @@ TEST_F(SpriteOrderTest, FarZoomAndHugeMapsStayBounded) {
     Map(4, 4);
     GameMap.height = c.mapRows;  // the size alone; no layer is read
     GameMap.zoom = c.zoom;
-    GameScreen.sysVar139 = 1;
-    GameScreen.sysVar121 = c.tileMode;
+    GameScreen.zoomExpansion = 1;
+    GameScreen.tileDrawMode = c.tileMode;
     GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_ROW] = c.firstRow;
     Event(0, 0);
     Party(0, 0);

@@ -249,7 +249,7 @@ TEST_F(MapEvents, RunnersBelongToTheMapAndFollowTheirCondition) {
 TEST_F(MapEvents, MoveRouteCommandRefreshesTheAppearanceAndMayStepAtOnce) {
   const struct {
     int32_t who;
-    int32_t sysVar50;
+    int32_t routesRunWhileMoving;
     const char* graphic;  // the event's afterwards
     int32_t dx;           // of the character the route moves
   } cases[] = {
@@ -267,7 +267,7 @@ TEST_F(MapEvents, MoveRouteCommandRefreshesTheAppearanceAndMayStepAtOnce) {
     Build(Record(0, 4, 4, {first, second}));
     Place(GamePlayer, 12, 12);
     SetVar(1, 1);  // the second page holds from now on, not refreshed yet
-    GameScreen.sysVar50 = c.sysVar50;
+    GameScreen.routesRunWhileMoving = c.routesRunWhileMoving;
 
     Data_EventCommand command = Cmd(CMD_MOVE_ROUTE, {c.who});
     Data_MoveRoute route;
@@ -285,7 +285,7 @@ TEST_F(MapEvents, MoveRouteCommandRefreshesTheAppearanceAndMayStepAtOnce) {
     const Game_Event& e = GameMap.events[0];
     const Game_Character& moved = c.who == -2 ? static_cast<const Game_Character&>(GamePlayer) : e;
     const int32_t startX = c.who == -2 ? 12 : 8;
-    const std::string what = "who " + std::to_string(c.who) + " sv50 " + std::to_string(c.sysVar50);
+    const std::string what = "who " + std::to_string(c.who) + " sv50 " + std::to_string(c.routesRunWhileMoving);
     EXPECT_EQ(e.GraphicName(), c.graphic) << what;
     EXPECT_EQ(e.currentPage, 0) << what;
     EXPECT_EQ(moved.direction, 4) << what;

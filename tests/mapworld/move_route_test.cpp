@@ -223,7 +223,7 @@ TEST_F(MoveRoutes, RunsWaitWhileMovingUnlessTheScreenSaysOtherwise) {
   EXPECT_EQ(ch.x, 9);
   ch.RunMoveRoute();
   EXPECT_EQ(ch.x, 9);
-  GameScreen.sysVar50 = 1;
+  GameScreen.routesRunWhileMoving = 1;
   ch.RunMoveRoute();
   EXPECT_EQ(ch.x, 8);
 }

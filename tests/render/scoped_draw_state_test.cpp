@@ -1,16 +1,16 @@
+#include "platform/render/draw_state.h"
 #include "render_test_util.h"
 
 namespace {
 
 struct DrawStateSeen {
-  int target, mode, param, r, g, b;
-  bool operator==(const DrawStateSeen& o) const {
-    return target == o.target && mode == o.mode && param == o.param && r == o.r && g == o.g && b == o.b;
-  }
+  int target, mode, param, r, g, b, sampling;
+  bool masked;
+  bool operator==(const DrawStateSeen&) const = default;
 };
 
 DrawStateSeen SeeDrawState() {
-  DrawStateSeen s{GetDrawTarget(), 0, 0, 0, 0, 0};
+  DrawStateSeen s{GetDrawTarget(), 0, 0, 0, 0, 0, DrawState().samplingMode, KitMaskLayerEnabled()};
   GetDrawBlend(&s.mode, &s.param);
   GetDrawBrightness(&s.r, &s.g, &s.b);
   return s;
@@ -22,6 +22,8 @@ int DrawChangingState(int target, bool leaveEarly) {
   SetDrawTarget(target);
   SetDrawBlend(2, 90);
   SetDrawBrightness(10, 20, 30);
+  SetSamplingMode(0);
+  EnableMaskLayer(0);
   if (leaveEarly) return 1;
   SetDrawBlend(1, 40);
   return 0;
@@ -31,11 +33,13 @@ using ScopedDrawStateTest = RenderTest;
 
 }  // namespace
 
-TEST_F(ScopedDrawStateTest, PutsBackTargetBlendAndBrightnessOnEveryWayOut) {
+TEST_F(ScopedDrawStateTest, PutsBackTheWholeDrawStateOnEveryWayOut) {
   const int outer = CreateRenderTarget(4, 4), inner = CreateRenderTarget(4, 4);
   SetDrawTarget(outer);
   SetDrawBlend(4, 77);
   SetDrawBrightness(1, 2, 3);
+  SetSamplingMode(1);
+  EnableMaskLayer(1);
   const DrawStateSeen before = SeeDrawState();
   for (bool leaveEarly : {false, true}) {
     DrawChangingState(inner, leaveEarly);

@@ -60,10 +60,10 @@ class RichTextTest : public ::testing::Test {
       SystemDatabase.SetNumber(12, i, 1, 100);
       SystemDatabase.SetNumber(12, i, 2, 200);
     }
-    RecordRichTextDraws(&draws_);
+    RecordRichTextDrawsForTests(&draws_);
   }
   void TearDown() override {
-    RecordRichTextDraws(nullptr);
+    RecordRichTextDrawsForTests(nullptr);
     ResetProgramState();
   }
 

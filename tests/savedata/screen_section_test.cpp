@@ -52,11 +52,12 @@ const std::vector<ScreenGate>& Gates() {
       INT_GATE(102, followerSpacing),   TEXT_GATE(103, messagePrefix),     INT_GATE(104, elapsedFrames),
       INT_GATE(106, seVolumeCorrection), TEXT_GATE(108, currentBgsFile),   TEXT_GATE(109, fogFile),
       INPUT_GATE(109, mousePointerShown), INT_GATE(110, followersShown),   TEXT_GATE(119, spareText2),
-      INT_GATE(121, sysVar49),          INT_GATE(122, keyboardInputAntialias), INT_GATE(124, sysVar50),
-      INT_GATE(126, rubyFontSize),      INT_GATE(128, sysVar121),          INT_GATE(129, fontThickness),
+      INT_GATE(121, characterDrawOffset), INT_GATE(122, keyboardInputAntialias),
+      INT_GATE(124, routesRunWhileMoving), INT_GATE(126, rubyFontSize),  INT_GATE(128, tileDrawMode),
+      INT_GATE(129, fontThickness),
       INT_GATE(130, nextPictureNearest), INT_GATE(131, mapTilesNotSaved),  INT_GATE(132, heroCentreY),
       INPUT_GATE(134, povAsDirection),  INPUT_GATE(136, stickAsDirection), INT_GATE(137, stage2BlurTotal),
-      INT_GATE(137, sysVar139),         INT_GATE(138, choiceMarginY),      TEXT_GATE(138, titleExtra),
+      INT_GATE(137, zoomExpansion),     INT_GATE(138, choiceMarginY),      TEXT_GATE(138, titleExtra),
   };
   return gates;
 }

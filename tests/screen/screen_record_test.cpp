@@ -35,7 +35,7 @@ TEST_F(ScreenTest, FreshRecordHasItsDefaults) {
   EXPECT_EQ(s.transitionValue, 20);
   EXPECT_EQ(s.followerShadows, std::vector<int32_t>(5, -1));
   EXPECT_EQ(s.keyboardInputAntialias, 1);
-  EXPECT_EQ(s.sysVar139, 1);
+  EXPECT_EQ(s.zoomExpansion, 1);
   EXPECT_EQ(s.workScreen, -1);
   EXPECT_EQ(s.effectsOn, 0);
   EXPECT_EQ(s.mapCaptureSoft, -1);

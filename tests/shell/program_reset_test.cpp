@@ -13,24 +13,33 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
+#include "gamedata/error_report.h"
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/tileset.h"
 #include "interpreter/common_event_names.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
+#include "mapworld/current_map_layers.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
+#include "messages/messages.h"
+#include "platform/atomic_file.h"
+#include "platform/kit_draw.h"
 #include "platform/kit_input.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/screen_record_handle.h"
+#include "presentation/text_codes.h"
 #include "savedata/picture_section.h"
 #include "savedata/save_store.h"
 #include "shell/game_reset.h"
+#include "shell/game_scene.h"
 #include "shell/game_wiring.h"
+#include "shellstate/game_ini.h"
+#include "shellstate/game_input.h"
 #include "shellstate/game_random.h"
 #include "shellstate/game_replay.h"
 #include "shellstate/game_system.h"
@@ -92,10 +101,12 @@ RecordBytes FreshRecords() {
 
 // Process-wide state beside the records, each piece as text that compares
 // with its value at program load: a table of what the reset must put back.
+// A piece the walk does not change is changed by `plant` before the reset.
 struct StateProbe {
   const char* name;
   std::function<std::string()> live;
   std::function<std::string()> fresh;
+  std::function<void()> plant = nullptr;
 };
 
 std::string Sizes(std::initializer_list<size_t> sizes) {
@@ -121,6 +132,26 @@ std::string ShowFonts(const Game_FontTable& t) {
          t.defaultFace;
 }
 std::string ShowRandom(const Game_Random& r) { return std::to_string(r.seed) + " " + std::to_string(r.seeded); }
+std::string ShowMapLayers(const MapLayersInUse& m) {
+  return Sizes({m.tileMap != nullptr, m.panorama != nullptr, m.fog != nullptr});
+}
+std::string ShowErrorContext(const Game_ErrorContext& e) {
+  return std::to_string(e.mapEventId) + " " + std::to_string(e.commonEventId) + " " + std::to_string(e.line) + " " +
+         e.debugLog + "|" + e.lastErrorText;
+}
+std::string ShowDrawState() {
+  int mode = 0, param = 0, r = 0, g = 0, b = 0;
+  GetDrawBlend(&mode, &param);
+  GetDrawBrightness(&r, &g, &b);
+  return std::to_string(GetDrawTarget()) + " " + std::to_string(mode) + " " + std::to_string(param) + " " +
+         std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b);
+}
+// Whether a record equals a freshly made one, as text.
+template <class Record>
+std::string Fresh(const Record& r) {
+  return r == Record() ? "fresh" : "changed";
+}
+std::string Text(int64_t v) { return std::to_string(v); }
 
 std::vector<StateProbe> StateProbes() {
   return {
@@ -138,6 +169,22 @@ std::vector<StateProbe> StateProbes() {
        [] { return std::to_string(Data_TileSetList().Count()); }},
       {"font table", [] { return ShowFonts(GameFontTable); }, [] { return ShowFonts(Game_FontTable()); }},
       {"random source", [] { return ShowRandom(GameRandomState); }, [] { return ShowRandom(Game_Random{}); }},
+      {"input state", [] { return Fresh(GameInput); }, [] { return std::string("fresh"); }},
+      {"map layers in use", [] { return ShowMapLayers(CurrentMapLayers); },
+       [] { return ShowMapLayers(MapLayersInUse{}); }},
+      {"Game.ini settings", [] { return Fresh(GameIniSettings); }, [] { return std::string("fresh"); },
+       [] { GameIniSettings.FrameSkip = 2; }},
+      {"error context", [] { return ShowErrorContext(GameErrorContext); },
+       [] { return ShowErrorContext(Game_ErrorContext{}); }, [] { GameErrorContext.line = 7; }},
+      {"message language", [] { return Text(MessageLanguage); }, [] { return Text(1); },
+       [] { MessageLanguage = 0; }},
+      {"frame-rate mode", [] { return Text(FrameRateMode); }, [] { return Text(0); }, [] { FrameRateMode = 2; }},
+      {"text code bytes moved", [] { return Text(static_cast<int64_t>(TextCodeBytesMoved)); }, [] { return Text(0); },
+       [] { TextCodeBytesMoved = 5; }},
+      {"draw state", [] { return ShowDrawState(); }, [] { return Text(KIT_BACK_SCREEN) + " 0 255 255 255 255"; },
+       [] { SetDrawBlend(1, 128); }},
+      {"atomic write faults", [] { return Text(InstalledAtomicWriteFaults.writeLimit); }, [] { return Text(-1); },
+       [] { InstalledAtomicWriteFaults.writeLimit = 3; }},
   };
 }
 
@@ -157,6 +204,9 @@ TEST(ProgramReset, PutsEveryRecordAGameRunChangedBackToProgramLoad) {
     std::string error;
     ASSERT_TRUE(LoadKitInputScriptFile(std::string(VESK_SOURCE_DIR) + "/samples/walk.input", &error)) << error;
     game.RunFrames(400);
+    // What the walk does not change is changed here.
+    for (const StateProbe& probe : StateProbes())
+      if (probe.plant && probe.live() == probe.fresh()) probe.plant();
     walkState = LiveState();
     // The walk got far enough to change the records compared below.
     ASSERT_NE(LiveRecords().variables, FreshRecords().variables);
@@ -204,7 +254,7 @@ TEST(ProgramReset, PutsEveryRecordAGameRunChangedBackToProgramLoad) {
   for (const StateProbe& probe : StateProbes()) {
     SCOPED_TRACE(probe.name);
     const std::string atLoad = probe.fresh();
-    EXPECT_NE(walkState.at(probe.name), atLoad) << "the walk no longer changes it";
+    EXPECT_NE(walkState.at(probe.name), atLoad) << "neither the walk nor its plant changes it";
     EXPECT_EQ(resetState.at(probe.name), atLoad);
   }
 }

@@ -43,7 +43,7 @@ class StopInRestartFrame : public ::testing::Test {
                     game_.path());
     InstallStopSignals();
     g_relaunchSeen = RelaunchSeen{};
-    SetRelaunchExec(&RecordExec);
+    SetRelaunchExecForTests(&RecordExec);
   }
   void TearDown() override {
     ResetProgramState();
@@ -74,7 +74,7 @@ TEST_F(StopInRestartFrame, AStopInThatFrameEndsTheRunInsteadOfTheRestart) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    SetRelaunchArrivalHook(c.stop);
+    SetRelaunchArrivalHookForTests(c.stop);
     EXPECT_EQ(RunTheGame(), 0);
     EXPECT_FALSE(g_relaunchSeen.execRan);
   }
@@ -87,7 +87,7 @@ TEST_F(StopInRestartFrame, WithoutAStopTheGameStartsAgain) {
 }
 
 TEST_F(StopInRestartFrame, AStopDuringTheStartIsHeldForTheNewRun) {
-  SetRelaunchExec([](const std::vector<std::string>& arguments, const std::string& folder) {
+  SetRelaunchExecForTests([](const std::vector<std::string>& arguments, const std::string& folder) {
     ::raise(SIGTERM);  // held: this process would be gone in the real exec
     RecordExec(arguments, folder);
   });

@@ -46,7 +46,7 @@ TEST(Relaunch, TheRunEndsLikeAnExitThenStartsAgainInTheGameFolder) {
   fs::create_directory(game.folder().path() / "elsewhere");
   ASSERT_EQ(::chdir((game.folder().path() / "elsewhere").c_str()), 0);
   g_seen = Seen{};
-  SetRelaunchExec([](const std::vector<std::string>& arguments, const std::string& folder) {
+  SetRelaunchExecForTests([](const std::vector<std::string>& arguments, const std::string& folder) {
     g_seen.arguments = arguments;
     g_seen.folder = folder;
     g_seen.currentFolder = fs::current_path().string() + "/";

@@ -261,12 +261,12 @@ TEST_F(StartUp, GameIniKeepsThePlayersFrameRateModeWhateverWayTheStartGoes) {
     SCOPED_TRACE("while the game runs, and after it");
     game_.Write("Game.ini", ini);
     std::string whileRunning;
-    SetFrameStepObserver([&](FrameStep) {
+    SetFrameStepObserverForTests([&](FrameStep) {
       if (whileRunning.empty()) whileRunning = frameSkipLine();
     });
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(RunGame({}), 0);
-    SetFrameStepObserver(nullptr);
+    SetFrameStepObserverForTests(nullptr);
     EXPECT_EQ(whileRunning, "FrameSkip=2");
     EXPECT_EQ(RunExitRoutine(0), 0);
     ::testing::internal::GetCapturedStderr();

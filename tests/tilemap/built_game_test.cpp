@@ -48,7 +48,7 @@ TEST(BuiltGameTiles, StartMapShowsItsTilesAtEveryChipSizeAndScale) {
       tiles.Construct();
       GameMap.frameCounter = 0;
       GameMap.zoom = 100;
-      GameScreen.sysVar139 = 0;
+      GameScreen.zoomExpansion = 0;
       ClearDrawScreen();
       GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
       for (uint8_t pass = 0; pass < 3; ++pass) tiles.DrawLayerPass(pass, 0);

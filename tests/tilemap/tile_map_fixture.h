@@ -47,7 +47,7 @@ class TileMapTest : public ::testing::Test {
     RecordErrorReports();
     SetGameFolder(game_.str());
     BasePath = game_.str() + "/Data/";
-    GameScreen.sysVar139 = 0;
+    GameScreen.zoomExpansion = 0;
   }
   void TearDown() override {
     ClearGraphicCache();

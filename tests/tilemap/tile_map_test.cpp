@@ -187,7 +187,7 @@ TEST_F(TileMapTest, WindowFollowsScreenChipSizeAndZoom) {
     Screen(c.t, 640, 480, c.scale);
     BaseImage();
     Map(2, 2);
-    GameScreen.sysVar139 = c.zoomExpansion;
+    GameScreen.zoomExpansion = c.zoomExpansion;
     GameMap.zoom = c.zoom;
     GameMap.zoomX = c.centreX;
     GameMap.zoomY = c.centreY;
@@ -306,7 +306,7 @@ TEST_F(TileMapTest, HostileStateNeverCrashes) {
     GameMap.shakeOffsetX = c.shakeX;
     GameMap.shakeOffsetY = c.shakeY;
     GameMap.frameCounter = c.counter;
-    GameScreen.sysVar139 = c.expansion;
+    GameScreen.zoomExpansion = c.expansion;
     tiles.Construct();
     DrawFrame(c.scrollX, c.scrollY);
   }
@@ -470,7 +470,7 @@ TEST_F(TileMapTest, DrawingModesOtherThanTheTilesetLoadNothing) {
   // Mode 1 (the tile image list) draws no tiles here; any other value keeps
   // drawing with the images already loaded, even after the names change.
   for (const Case& c : {Case{1, false}, Case{2, true}, Case{-1, true}, Case{0, true}}) {
-    GameScreen.sysVar121 = c.mode;
+    GameScreen.tileDrawMode = c.mode;
     GameMap.tileImages[0] = c.mode == 0 ? "MapChip/base.png" : "MapChip/other.png";
     DrawFrame();
     EXPECT_EQ(Pixel(1, 1), c.drawn ? TileColour(3) : 0xFF000000u) << "mode " << c.mode;

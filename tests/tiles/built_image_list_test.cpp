@@ -47,7 +47,7 @@ TEST(BuiltImageList, TheFrameRoutineLoadsTheListAndDrawsTheRoom) {
   ASSERT_TRUE(game.Start());
   ChipSize = GameInfo.ChipSize();
   SetGameScreenAndBackScreen();
-  GameScreen.sysVar121 = 1;
+  GameScreen.tileDrawMode = 1;
   ApplyTileImageListText("Tiles/floor.png=>1,0,0/1,1");
   ApplyTileImageListText("Tiles/stone.png=>32,0,0/1,1");
   // Chip 5 is autotile 6 in the image list's numbering: slot 7.

@@ -46,7 +46,7 @@ class ImageListRefresh : public ::testing::Test {
     ChipSize = GameInfo.ChipSize();
     SetGameScreenAndBackScreen();
     RecordErrorReports();
-    GameScreen.sysVar121 = 1;
+    GameScreen.tileDrawMode = 1;
     ApplyTileImageListText("Tiles/water.png=>1,0,0/1,1");
     ApplyTileImageListText("Tiles/stone.png=>32,0,0/1,1");
   }
@@ -93,7 +93,7 @@ TEST_F(ImageListRefresh, ReloadedLayersMarkTheVisibleCellsStaleInTheImageListMod
     Start(game);
     game.RunFrames(2);
     ASSERT_EQ(GameSystem.mapView.visibleCellsStale, 0);
-    GameScreen.sysVar121 = c.mode;
+    GameScreen.tileDrawMode = c.mode;
     BuildGameFolder(Room(200000), game.folder().path());
     GameMap.ReloadTileLayers(GameMap.mapId);
     EXPECT_EQ(GameMap.TileAt(0, 2, 2), 200000) << c.mode;

@@ -131,7 +131,7 @@ TEST_F(MapCommands, TileNumbersFromVariablesAndTheImageListNumbering) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EmptyLayer(1);
-    GameScreen.sysVar121 = c.mode;
+    GameScreen.tileDrawMode = c.mode;
     GameInfo.shorts[GIS_BehaviourVersion] = static_cast<int16_t>(c.version);
     GameInfo.utf8 = c.utf8;
     GameSystem.mapView.visibleCellsStale = false;
@@ -192,7 +192,7 @@ TEST_F(TileSettings, ChangeTilesetReplacesNamesFlagsAndTags) {
   // By variable, and the chains marked stale only in the image-list mode.
   GameVariables.SetNumber(V + 0, 0);
   for (const int mode : {0, 1}) {
-    GameScreen.sysVar121 = mode;
+    GameScreen.tileDrawMode = mode;
     GameSystem.mapView.visibleCellsStale = false;
     Run(CMD_CHANGE_TILESET, {V + 0});
     EXPECT_EQ(GameMap.tileImages[0], "MapChip/base0.png");
@@ -221,7 +221,7 @@ TEST_F(TileSettings, SetTileSettingWritesOneEntryAndRestoresTheTilesetsList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GameScreen.sysVar121 = c.mode;
+    GameScreen.tileDrawMode = c.mode;
     GameMap.flagWords.assign(48, 7);
     GameSystem.mapView.tilesetRefresh = false;
     Run(CMD_SET_TILE_SETTING, {c.tile, 0x10});
@@ -231,7 +231,7 @@ TEST_F(TileSettings, SetTileSettingWritesOneEntryAndRestoresTheTilesetsList) {
     EXPECT_EQ(GameSystem.mapView.tilesetRefresh, 1);
   }
   // The flag word is taken raw, even when it looks like a variable.
-  GameScreen.sysVar121 = 0;
+  GameScreen.tileDrawMode = 0;
   Run(CMD_SET_TILE_SETTING, {3, V + 0});
   EXPECT_EQ(GameMap.flagWords[3], V + 0);
   // -1,000,000 restores the list of the last tileset change, not the map's first one.

@@ -18,7 +18,7 @@ class ImageListTest : public TileMapTest {
  protected:
   void SetUp() override {
     TileMapTest::SetUp();
-    GameScreen.sysVar121 = 1;
+    GameScreen.tileDrawMode = 1;
     Screen(32, 320, 240);
   }
   // An image of `frames` frames of w × h stacked vertically; frame i in CellColour(i, salt).
@@ -276,7 +276,7 @@ TEST_F(ImageListTest, TilesSetInTheTilesetModeShowWhenTheImageListReturns) {
   TileSlot(3);
   Draw();
   ASSERT_EQ(Pixel(3 * 32 + 1, 33), kBlack);
-  GameScreen.sysVar121 = 0;
+  GameScreen.tileDrawMode = 0;
   // The main script of a running game fills cell (3, 1) of layer 1 with autotile 4.
   GameSystem.gameState = 1;
   EventCommandList script;
@@ -289,7 +289,7 @@ TEST_F(ImageListTest, TilesSetInTheTilesetModeShowWhenTheImageListReturns) {
   MainInterpreter().Setup(&script, 0, -1);
   MainInterpreter().Update();
   ASSERT_EQ(GameMap.TileAt(0, 3, 1), 400000);
-  GameScreen.sysVar121 = 1;
+  GameScreen.tileDrawMode = 1;
   DrawFrame();
   EXPECT_EQ(Pixel(3 * 32 + 1, 33), SlotColour(3));
 }

@@ -8,7 +8,6 @@
 
 #include "platform/handle_table.h"
 #include "platform/kit_draw.h"
-#include "platform/kit_error.h"
 #include "platform/kit_image.h"
 #include "platform/regular_file.h"
 
@@ -39,24 +38,7 @@ KitFileReader& Reader() {
 
 int AddImage(ImageEntry e) { return Table().Add(std::move(e)); }
 
-// Records why an image call failed and gives its failure value.
-int ImageCallFailed(std::string reason) {
-  SetKitLastError(std::move(reason));
-  return -1;
-}
-
-const char* const kUnreadableFile = "the image file cannot be read";
-const char* const kUndecodable = "the image data cannot be decoded (corrupt, truncated, unknown format or too large)";
-
 bool SizeInRange(int w, int h) { return w > 0 && h > 0 && w <= KIT_MAX_IMAGE_SIDE && h <= KIT_MAX_IMAGE_SIDE; }
-
-std::string SizeOutOfRange(int w, int h) {
-  return "image size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range";
-}
-
-std::string NoMemoryFor(int w, int h) {
-  return "out of memory for an image of " + std::to_string(w) + " x " + std::to_string(h);
-}
 
 // The view of a sub-image inside its parent's current surface.
 void Reframe(ImageEntry& child, const KitSurface& parent) {
@@ -100,14 +82,14 @@ void ReplacePixels(int handle, ImageEntry& e, KitSurface fresh) {
 
 int LoadInto(const std::vector<uint8_t>& bytes, int reloadHandle) {
   KitSurface s;
-  if (!DecodeImage(bytes.data(), bytes.size(), &s)) return ImageCallFailed(kUndecodable);
+  if (!DecodeImage(bytes.data(), bytes.size(), &s)) return -1;
   if (reloadHandle == 0) {
     ImageEntry e;
     e.surf = s;
     return AddImage(std::move(e));
   }
   ImageEntry* e = Table().Find(reloadHandle);
-  if (!e || e->parent != 0 || e->renderTarget) return ImageCallFailed("no loaded image to reload");
+  if (!e || e->parent != 0 || e->renderTarget) return -1;
   ReplacePixels(reloadHandle, *e, s);
   return 0;
 }
@@ -138,15 +120,14 @@ int LoadImageFile(const char* path, int) {
   // Movie files become an image showing their current frame, read as they play.
   if (path && IsKitMovieFileName(path)) return OpenImageMovieFile(path);
   std::vector<uint8_t> bytes;
-  if (!path || !ReadFileWithKitReader(path, &bytes)) return ImageCallFailed(kUnreadableFile);
+  if (!path || !ReadFileWithKitReader(path, &bytes)) return -1;
   return LoadInto(bytes, 0);
 }
 
 int CreateImageFromMemory(const void* data, int64_t size) {
-  if (!data || size <= 0) return ImageCallFailed("no image data");
+  if (!data || size <= 0) return -1;
   KitSurface s;
-  if (!DecodeImage(static_cast<const uint8_t*>(data), static_cast<size_t>(size), &s))
-    return ImageCallFailed(kUndecodable);
+  if (!DecodeImage(static_cast<const uint8_t*>(data), static_cast<size_t>(size), &s)) return -1;
   ImageEntry e;
   e.surf = s;
   return AddImage(std::move(e));
@@ -154,13 +135,13 @@ int CreateImageFromMemory(const void* data, int64_t size) {
 
 int ReloadImageFile(const char* path, int handle, int) {
   std::vector<uint8_t> bytes;
-  if (!path || handle <= 0) return ImageCallFailed("no file or no image to reload");
-  if (!ReadFileWithKitReader(path, &bytes)) return ImageCallFailed(kUnreadableFile);
+  if (!path || handle <= 0) return -1;
+  if (!ReadFileWithKitReader(path, &bytes)) return -1;
   return LoadInto(bytes, handle);
 }
 
 int ReloadImageFromMemory(const void* data, int64_t size, int handle) {
-  if (!data || size <= 0 || handle <= 0) return ImageCallFailed("no image data or no image to reload");
+  if (!data || size <= 0 || handle <= 0) return -1;
   std::vector<uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
   return LoadInto(bytes, handle);
 }
@@ -168,8 +149,8 @@ int ReloadImageFromMemory(const void* data, int64_t size, int handle) {
 int LoadTransitionMaskImage(const char* path) {
   std::vector<uint8_t> bytes;
   KitSurface s;
-  if (!path || !ReadFileWithKitReader(path, &bytes)) return ImageCallFailed(kUnreadableFile);
-  if (!DecodeImage(bytes.data(), bytes.size(), &s)) return ImageCallFailed(kUndecodable);
+  if (!path || !ReadFileWithKitReader(path, &bytes)) return -1;
+  if (!DecodeImage(bytes.data(), bytes.size(), &s)) return -1;
   for (int y = 0; y < s.height; ++y) {
     uint32_t* r = s.Row(y);
     for (int x = 0; x < s.width; ++x) {
@@ -184,18 +165,18 @@ int LoadTransitionMaskImage(const char* path) {
 }
 
 int CreateBlankImage(int w, int h) {
-  if (!SizeInRange(w, h)) return ImageCallFailed(SizeOutOfRange(w, h));
+  if (!SizeInRange(w, h)) return -1;
   ImageEntry e;
   e.surf = MakeSurface(w, h, false, 0xFF000000u);
-  if (e.surf.Empty()) return ImageCallFailed(NoMemoryFor(w, h));
+  if (e.surf.Empty()) return -1;
   return AddImage(std::move(e));
 }
 
 int CreateRenderTarget(int w, int h, int withAlpha) {
-  if (!SizeInRange(w, h)) return ImageCallFailed(SizeOutOfRange(w, h));
+  if (!SizeInRange(w, h)) return -1;
   ImageEntry e;
   e.surf = MakeSurface(w, h, withAlpha != 0, withAlpha ? 0x00000000u : 0xFF000000u);
-  if (e.surf.Empty()) return ImageCallFailed(NoMemoryFor(w, h));
+  if (e.surf.Empty()) return -1;
   e.renderTarget = true;
   return AddImage(std::move(e));
 }
@@ -267,9 +248,9 @@ int CaptureDrawTargetToImage(int x1, int y1, int x2, int y2, int image) {
 // ---- soft images ----------------------------------------------------------------
 
 int CreateSoftImage(int w, int h) {
-  if (!SizeInRange(w, h)) return ImageCallFailed(SizeOutOfRange(w, h));
+  if (!SizeInRange(w, h)) return -1;
   KitSurface s = MakeSurface(w, h, false, 0xFF000000u);
-  if (s.Empty()) return ImageCallFailed(NoMemoryFor(w, h));
+  if (s.Empty()) return -1;
   return Softs().Add(s);
 }
 
@@ -291,7 +272,7 @@ int CreateImageFromSoftImage(int soft) {
   if (!s) return -1;
   ImageEntry e;
   e.surf = MakeSurface(s->width, s->height, s->hasAlpha);
-  if (e.surf.Empty()) return ImageCallFailed(NoMemoryFor(s->width, s->height));
+  if (e.surf.Empty()) return -1;
   for (int y = 0; y < s->height; ++y) std::copy_n(s->Row(y), s->width, e.surf.Row(y));
   return AddImage(std::move(e));
 }

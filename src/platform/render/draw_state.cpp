@@ -41,7 +41,8 @@ void GetDrawBrightness(int* r, int* g, int* b) {
   *b = DrawState().brightB;
 }
 
-ScopedDrawState::ScopedDrawState() : target_(GetDrawTarget()) {
+ScopedDrawState::ScopedDrawState()
+    : target_(GetDrawTarget()), samplingMode_(DrawState().samplingMode), masked_(DrawState().maskEnabled) {
   GetDrawBlend(&blendMode_, &blendParam_);
   GetDrawBrightness(&brightR_, &brightG_, &brightB_);
 }
@@ -52,6 +53,8 @@ ScopedDrawState::~ScopedDrawState() {
   SetDrawTarget(target_);
   SetDrawBlend(blendMode_, blendParam_);
   SetDrawBrightness(brightR_, brightG_, brightB_);
+  DrawState().samplingMode = samplingMode_;
+  DrawState().maskEnabled = masked_;
 }
 
 void ResetKitDrawing() {

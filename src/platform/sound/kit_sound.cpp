@@ -252,7 +252,6 @@ void Forget(int handle, SoundObject* o) {
 // ---- creation settings ------------------------------------------------------------------
 
 void SetCreateSoundDataType(int mode) { A().dataType = mode == KIT_SOUND_COMPRESSED ? mode : KIT_SOUND_DECODED; }
-int GetCreateSoundDataType() { return A().dataType; }
 void SetCreateSoundIgnoreLoopArea(int on) { A().ignoreLoopArea = on != 0; }
 void UseOldVolumeCurve(int on) {
   A().oldCurve = on != 0;

@@ -1,6 +1,6 @@
 // Calls with arguments and return values, deep call chains, and the records'
 // copies and moves.
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 
 namespace interp_test {
 namespace {

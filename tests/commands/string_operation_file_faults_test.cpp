@@ -11,7 +11,7 @@
 
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 #include "support/address_space.h"
 
 namespace interp_test {

@@ -11,7 +11,7 @@
 #include "commands/string_input_open.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/variable_ids.h"
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 #include "platform/kit_text_entry.h"
 
 namespace interp_test {

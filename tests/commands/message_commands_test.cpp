@@ -1,6 +1,6 @@
 // The message and choice commands: what they leave for the windows, when they
 // wait, and the choices taken along with a message.
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 #include "interpreter/world_hooks.h"
 #include "shellstate/game_ini.h"
 

@@ -9,7 +9,7 @@
 
 #include "commands/effect_commands.h"
 #include "interpreter/debug_text.h"
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 #include "mapworld/game_event.h"
 #include "mapworld/game_player.h"
 #include "platform/kit_draw.h"
@@ -35,7 +35,7 @@ class Effect : public InterpreterTest {
   void SetUp() override {
     InterpreterTest::SetUp();
     g_pictureCalls.clear();
-    SetPictureEffectStep(&RecordPictureCall);
+    SetPictureEffectStepForTests(&RecordPictureCall);
   }
   // Runs the commands once, as common event 0 on the main interpreter.
   void Run(EventCommandList commands) {

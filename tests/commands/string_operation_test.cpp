@@ -6,7 +6,7 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 #include "mapworld/game_map.h"
 
 namespace interp_test {

@@ -1,6 +1,6 @@
 // A string operation whose target is a number variable reads the text as a
 // number: the leading number only, held at the int32 limits.
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 
 namespace interp_test {
 namespace {

@@ -1,6 +1,6 @@
 // System string 55: the call chain of the running script, outermost first.
 #include "gamedata/variable_ids.h"
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 
 namespace interp_test {
 namespace {

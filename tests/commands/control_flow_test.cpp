@@ -1,6 +1,6 @@
 // Loops, branches, labels, waits and the choice of the next script, run
 // headless over common events built in memory.
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 
 #include "shellstate/program_exit.h"
 

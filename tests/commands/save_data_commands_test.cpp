@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "gamedata/game_paths.h"
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 #include "platform/regular_file.h"
 #include "savedata/live_load.h"
 #include "savedata/save_store.h"

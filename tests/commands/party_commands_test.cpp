@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 #include "mapworld/game_player.h"
 
 namespace interp_test {

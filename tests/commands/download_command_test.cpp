@@ -8,7 +8,7 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 #include "shellstate/game_download.h"
 #include "support/loopback_http.h"
 

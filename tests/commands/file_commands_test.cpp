@@ -9,7 +9,7 @@
 #include "commands/file_commands.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/kit_image.h"
 #include "platform/regular_file.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 #include "shellstate/game_input.h"
 
 namespace interp_test {

@@ -1,7 +1,7 @@
 // The string operation's picture query: a picture's file name or a string
 // picture's text, "<<NotFound>>" for an ID no picture has.
 #include "gamedata/game_paths.h"
-#include "interpreter_fixture.h"
+#include "interpreter/interpreter_fixture.h"
 #include "presentation/picture_list.h"
 
 namespace interp_test {
