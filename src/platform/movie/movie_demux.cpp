@@ -1,5 +1,10 @@
 #include "platform/movie/movie_demux.h"
 
+#include <algorithm>
+
+#include "platform/kit_image.h"
+#include "platform/movie/movie_keep.h"
+
 namespace {
 
 // Packets read for one decoded frame at most: a hostile file cannot stall the game.
@@ -15,6 +20,18 @@ int64_t SeekBytes(void* opaque, int64_t offset, int whence) {
   auto* s = static_cast<MovieByteStream*>(opaque);
   if (whence & AVSEEK_SIZE) return s->Size();
   return s->Seek(offset, whence & ~AVSEEK_FORCE);
+}
+
+// A stream may declare a larger picture midway, which no reader shows. The
+// decoder refuses one far larger than a movie may open with instead of
+// allocating and clearing its frames; the factor leaves room for the scratch
+// buffers and padding decoders size from the picture. Under ASan, the movie
+// fuzz target's inputs (144, each 5 times): 46 CPU-s before, 15 after.
+void LimitPictureGrowth(AVCodecContext* dec) {
+  if (dec->codec_type != AVMEDIA_TYPE_VIDEO) return;
+  const int64_t w = std::max(dec->width, dec->coded_width), h = std::max(dec->height, dec->coded_height);
+  const int64_t opened = (w + 64) * (h + 64);
+  dec->max_pixels = 16 * std::max(opened, std::min(KIT_MAX_IMAGE_PIXELS, MovieMaxPicturePixels()));
 }
 
 }  // namespace
@@ -67,6 +84,7 @@ bool MovieDemux::Start(const MovieSource& source, AVMediaType kind) {
   // One thread: the same bytes decode the same way on every machine.
   dec_->thread_count = 1;
   if (avcodec_open2(dec_, codec, nullptr) < 0) return false;
+  LimitPictureGrowth(dec_);
   frame_ = av_frame_alloc();
   packet_ = av_packet_alloc();
   return frame_ && packet_;
