@@ -24,6 +24,7 @@ void Prepare(bool doubled) {
   if (mode == static_cast<int>(doubled)) return;
   if (mode == -1) {
     MessageLanguage = 2;  // reports would come for many inputs; keep them short
+    QuietErrorReports();
     KitResizeBackScreen(320, 240);
     ScreenPixelWidth = 320;
     ScreenPixelHeight = 240;
