@@ -21,6 +21,8 @@
 #include "shell/game_reset.h"
 #include "shellstate/game_system.h"
 
+#include "fuzz_files.h"
+
 namespace {
 
 constexpr int kStepsPerEvent = 20000;
@@ -29,7 +31,8 @@ void SetUpOnce() {
   ResetProgramState();
   SelectKitBackend(KitBackend::Headless);
   InitKit();
-  SetDataMessageBoxHandler([](const std::string&, const std::string&, int) { return 1; });
+  QuietDataReports();
+  QuietErrorReports();
   // Only the commands that compute and branch: nothing here writes files or ends the process.
   ResetCommandHandlers();
   RegisterConditionHandlers();

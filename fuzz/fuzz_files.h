@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "gamedata/data_reports.h"
 #include "gamedata/error_report.h"
@@ -95,6 +96,23 @@ inline void WriteFuzzPng(const std::string& path, int w, int h, uint32_t alpha =
     for (int x = 0; x < w; ++x) s.Row(y)[x] = (alpha << 24) | static_cast<uint32_t>(x * 7 + y * 131);
   std::string why;
   WriteSurfacePng(s, path, 1, &why);
+}
+
+// For LLVMFuzzerInitialize of targets whose later records only longer inputs
+// reach: libFuzzer's length control starts from the seeds' length and grows
+// it slowly, so a run of minutes stayed at a few records. These inputs are
+// made at up to `maxLen` bytes from the start; flags on the command line
+// still win (they come after these).
+inline void FuzzFullLengthInputs(int* argc, char*** argv, size_t maxLen) {
+  static std::vector<std::string> flags;
+  static std::vector<char*> args;
+  if (!argc || !argv || *argc < 1) return;
+  flags = {"-len_control=0", "-max_len=" + std::to_string(maxLen)};
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, {flags[0].data(), flags[1].data()});
+  args.push_back(nullptr);
+  *argc += 2;
+  *argv = args.data();
 }
 
 // The int32 at `p`, in the machine's byte order.

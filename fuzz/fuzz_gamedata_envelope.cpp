@@ -13,6 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietDataReports();
+  QuietErrorReports();
   const std::string gameDat = FuzzFolder("vesk_fuzz_gamedata") + "/Game.dat";
   WriteFuzzFile(gameDat, data, size);
   ResetGameInfo();

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "platform/kit.h"
 #include "platform/kit_movie.h"
 #include "platform/kit_sound.h"
@@ -19,6 +23,8 @@
 namespace {
 
 bool StartHeadless() {
+  // FFmpeg's reports of damaged streams would fill the log, several lines an input.
+  av_log_set_level(AV_LOG_QUIET);
   SelectKitBackend(KitBackend::Headless);
   return InitKit() == 0;
 }

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "commands/command_registry.h"
+#include "fuzz_files.h"
 #include "gamedata/error_report.h"
 #include "gamedata/event_command.h"
 #include "gamedata/game_paths.h"
@@ -124,7 +125,8 @@ void CheckSorted() {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libexpat.so\n"; }
 
 // The game folder, the kit and the font lookup are made before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  FuzzFullLengthInputs(argc, argv, kMaxRecords * kRecord);
   SetUpOnce();
   return 0;
 }

@@ -48,11 +48,18 @@ std::vector<Game_Picture> SmallList() {
   return list;
 }
 
+constexpr size_t kRecord = 6 * 4;
+constexpr size_t kLongest = 1 + 64 * kRecord;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  FuzzFullLengthInputs(argc, argv, kLongest);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  constexpr size_t kRecord = 6 * 4;
-  if (size < 1 || size > 1 + 64 * kRecord) return 0;
+  if (size < 1 || size > kLongest) return 0;
   SetUpOnce();
   const int imagesBefore = CountLiveImages();
   FramesPerTick = 1 + (data[0] & 3);

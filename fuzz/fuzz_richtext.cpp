@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz_files.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/database.h"
 #include "gamedata/startup_values.h"
@@ -23,6 +24,7 @@ void Prepare(bool doubled) {
   if (mode == static_cast<int>(doubled)) return;
   if (mode == -1) {
     MessageLanguage = 2;  // reports would come for many inputs; keep them short
+    QuietErrorReports();
     KitResizeBackScreen(320, 240);
     ScreenPixelWidth = 320;
     ScreenPixelHeight = 240;
@@ -44,11 +46,19 @@ void Prepare(bool doubled) {
   GameFontTable.iconWidths[1] = GameFontTable.iconHeights[1] = 8;
 }
 
+// Longer texts only repeat the work.
+constexpr size_t kLongest = 512;
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  FuzzFullLengthInputs(argc, argv, kLongest);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  if (size > 512) size = 512;  // longer texts only repeat the work
+  if (size > kLongest) size = kLongest;
   const uint8_t options = data[0];
   Prepare(options & 1);
   GameInfo.shorts[GIS_BehaviourVersion] = static_cast<int16_t>(options & 2 ? 300 : 202);

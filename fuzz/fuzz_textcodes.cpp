@@ -13,6 +13,8 @@
 #include "presentation/text_codes.h"
 #include "presentation/token_conversions.h"
 
+#include "fuzz_files.h"
+
 namespace {
 
 void Prepare() {
@@ -21,6 +23,7 @@ void Prepare() {
   done = true;
   // Reports would be written for nearly every input; keep the output quiet.
   MessageLanguage = 2;
+  QuietErrorReports();
   GameVariables = Game_Variables(false);
   GameVariables.arrays.assign(VARIABLE_ARRAY_COUNT, std::vector<int32_t>(16, 3));
   GameVariables.strings = {"\\c[2]", std::string("\x01\x7f", 2), "\\udb[0:0:1]", "\\v[\\v[1]]", ""};

@@ -113,6 +113,11 @@ void SetUpMap(const uint8_t* s, FuzzReader& in, int32_t* scrollX, int32_t* scrol
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  FuzzFullLengthInputs(argc, argv, 4096);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kSettings = 8;
   if (size < kSettings) return 0;

@@ -55,8 +55,8 @@ TEST_F(ArchivedMovie, PlaysFromTheArchiveAndClosesItsFiles) {
   const int image = LoadImageFile("Data\\Picture\\Intro.ogv", 0);
   ASSERT_GT(image, 0);
   EXPECT_EQ(GetImageMovieFrameCount(image), 3);
-  // The pictures' stream and the sound's stay open while it lives.
-  EXPECT_GE(CountOpenGameFiles(), 2);
+  // The stream its pictures and sound were read through stays open while it lives.
+  EXPECT_EQ(CountOpenGameFiles(), 1);
   KeepKitMixedAudio(true);
   PlayImageMovie(image, 1, 0);
   AdvanceVirtualClock(60000);

@@ -31,10 +31,11 @@ constexpr int kKeepFrames = 12;
 constexpr int kKeepWidth = 40, kKeepHeight = 24;
 
 // Twelve frames at 25 per second, the fourth to sixth one picture, with a tone.
-std::vector<uint8_t> KeepMovie(const std::string& container) {
+std::vector<uint8_t> KeepMovie(const std::string& container, bool tone = true) {
   json d = {{"path", "k." + container}, {"format", "movie"}, {"container", container},
             {"width", kKeepWidth},      {"height", kKeepHeight}, {"fps", 25},
-            {"frames", json::array()},  {"tone", {{"hz", 330}, {"level", 0.4}}}};
+            {"frames", json::array()}};
+  if (tone) d["tone"] = {{"hz", 330}, {"level", 0.4}};
   for (int i = 0; i < kKeepFrames; ++i) {
     const int shade = i >= 3 && i <= 5 ? 3 : i;
     d["frames"].push_back({(shade * 53) % 256, (shade * 29) % 256, 255 - shade * 17});
@@ -215,6 +216,32 @@ TEST_P(MovieKeep, AKeptMovieRewindsWithoutOpeningItsFile) {
     PumpKitAudio();
   }
   MovieKeeping() = before;
+  SetMovieStreamReader(nullptr);
+}
+
+// A kept movie's sound is decoded in the same pass as its pictures: the movie
+// opens its file no more often than the same movie without sound, and its
+// sound plays.
+TEST_P(MovieKeep, AKeptMovieReadsPicturesAndSoundInOnePass) {
+  SetMovieStreamReader(&kCountingReader);
+  int opens[2] = {0, 0};
+  for (const bool tone : {false, true}) {
+    KeepFileBytes() = KeepMovie(GetParam(), tone);
+    KeepFileOpens() = 0;
+    KeepKitMixedAudio(true);
+    const int image = OpenImageMovieFile("k.movie");
+    ASSERT_GT(image, 0);
+    opens[tone] = KeepFileOpens();
+    PlayImageMovie(image, 1, 0);
+    AdvanceVirtualClock(200000);
+    PumpKitAudio();
+    const std::vector<float> mixed = KitMixedAudio();
+    KeepKitMixedAudio(false);
+    EXPECT_EQ(std::any_of(mixed.begin(), mixed.end(), [](float v) { return v > 0.1f; }), tone);
+    DeleteImage(image);
+    PumpKitAudio();
+  }
+  EXPECT_EQ(opens[true], opens[false]);
   SetMovieStreamReader(nullptr);
 }
 

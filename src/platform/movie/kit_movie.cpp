@@ -119,7 +119,7 @@ int OpenMovie(std::shared_ptr<const MovieSource> source) {
   // A silent movie is not opened again to look for its sound: that was one
   // of its four opens when it plays and seeks back.
   std::unique_ptr<SoundDecoder> sound;
-  if (reader->HoldsSound()) sound = OpenMovieSound(source, UsToMixFrames(reader->LengthUs()));
+  if (reader->HoldsSound()) sound = OpenMovieSound(source, UsToMixFrames(reader->LengthUs()), reader->TakeSound());
   if (sound) {
     m->voice = kit::AttachMovieVoice(std::move(sound));
     kit::SetMovieVoiceVolume(m->voice, m->volume);

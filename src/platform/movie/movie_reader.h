@@ -35,6 +35,9 @@ class MovieReader {
   int64_t FrameCount() const { return frameCount_; }
   // Whether the movie holds a sound track a decoder can be found for.
   bool HoldsSound() const { return holdsSound_; }
+  // With KeepsPictures: the sound track, decoded with the pictures by the
+  // same demuxer (null when it was not read whole); once.
+  std::unique_ptr<MovieSoundFrames> TakeSound() { return std::move(sound_); }
   // Microseconds the movie lasts: frame time x frame count.
   int64_t LengthUs() const { return frameTimeUs_ * frameCount_; }
   // One step toward holding frame `index`: rewinds to the start when it lies
@@ -56,7 +59,7 @@ class MovieReader {
 
  private:
   MovieReader() = default;
-  bool Start();
+  bool Start(bool shareSound = false);
   bool DecodeAhead();
   void KeepAhead();
   int64_t CountFramesFromPackets();
@@ -78,4 +81,5 @@ class MovieReader {
   std::vector<Picture> pictures_;  // while counting, and with keepsPictures_
   int64_t pictureBytes_ = 0;
   bool keepsPictures_ = false;
+  std::unique_ptr<MovieSoundFrames> sound_;
 };

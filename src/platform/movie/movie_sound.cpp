@@ -34,11 +34,17 @@ class MovieSoundDecoder : public SoundDecoder {
     length_ = std::max<int64_t>(lengthFrames, 0);
   }
   ~MovieSoundDecoder() override {
+    av_frame_free(&taken_);
     swr_free(&swr_);
     av_channel_layout_uninit(&inLayout_);
   }
 
+  // Reads the frames the pictures' demuxer decoded instead of a demuxer of its own.
+  void ReadDecoded(std::unique_ptr<MovieSoundFrames> decoded) { decoded_ = std::move(decoded); }
+
   bool Rewind() {
+    decoded_.reset();
+    av_frame_free(&taken_);
     demux_.reset();
     swr_free(&swr_);
     demux_ = MovieDemux::Open(*source_, AVMEDIA_TYPE_AUDIO);
@@ -75,6 +81,8 @@ class MovieSoundDecoder : public SoundDecoder {
     all.shrink_to_fit();
     kept_ = std::move(all);
     keptWhole_ = true;
+    decoded_.reset();
+    av_frame_free(&taken_);
     swr_free(&swr_);
     pendingOffset_ = pendingFrames_ = 0;
     pos_ = 0;
@@ -129,8 +137,8 @@ class MovieSoundDecoder : public SoundDecoder {
   bool Refill() {
     pendingOffset_ = pendingFrames_ = 0;
     for (int tries = 0; tries < kMaxEmptyFrames && !ended_; ++tries) {
-      if (demux_->DecodeNext()) {
-        if (!Convert(demux_->Frame())) ended_ = true;
+      if (const AVFrame* f = NextFrame()) {
+        if (!Convert(f)) ended_ = true;
       } else {
         ended_ = true;
         Drain();
@@ -138,6 +146,15 @@ class MovieSoundDecoder : public SoundDecoder {
       if (pendingFrames_ > 0) return true;
     }
     return false;
+  }
+
+  const AVFrame* NextFrame() {
+    if (!decoded_) return demux_->DecodeNext() ? demux_->Frame() : nullptr;
+    av_frame_free(&taken_);
+    if (decoded_->frames.empty()) return nullptr;
+    taken_ = decoded_->frames.front();
+    decoded_->frames.pop_front();
+    return taken_;
   }
 
   bool SetUpConversion(const AVFrame* f) {
@@ -187,6 +204,8 @@ class MovieSoundDecoder : public SoundDecoder {
 
   std::shared_ptr<const MovieSource> source_;
   std::unique_ptr<MovieDemux> demux_;
+  std::unique_ptr<MovieSoundFrames> decoded_;  // instead of demux_ until a rewind
+  AVFrame* taken_ = nullptr;                   // the last one taken from decoded_
   SwrContext* swr_ = nullptr;
   AVChannelLayout inLayout_{};
   int inRate_ = 0;
@@ -201,10 +220,12 @@ class MovieSoundDecoder : public SoundDecoder {
 
 }  // namespace
 
-std::unique_ptr<SoundDecoder> OpenMovieSound(std::shared_ptr<const MovieSource> source, int64_t lengthFrames) {
+std::unique_ptr<SoundDecoder> OpenMovieSound(std::shared_ptr<const MovieSource> source, int64_t lengthFrames,
+                                             std::unique_ptr<MovieSoundFrames> decoded) {
   if (!source || lengthFrames <= 0) return nullptr;
   auto decoder = std::make_unique<MovieSoundDecoder>(std::move(source), lengthFrames);
-  if (!decoder->Rewind()) return nullptr;
+  if (decoded) decoder->ReadDecoded(std::move(decoded));
+  else if (!decoder->Rewind()) return nullptr;
   if (!decoder->KeepWhole()) return nullptr;
   return decoder;
 }
