@@ -10,25 +10,26 @@ here="${BASH_SOURCE[0]%/*}"
 [ "$here" != "${BASH_SOURCE[0]}" ] || here=.
 root="$(cd "$here/.." && pwd)"
 # The game folder is named from where the script was started, before it
-# moves to the clone. A name with a '/' that is no folder still goes to
-# vesk-game, which says what is wrong with it. Any other first argument that
-# is no folder must be one of the game's own, or it is a folder misspelt: that
-# is said before anything is installed or built.
+# moves to the clone. A folder is the game whatever its name looks like. A
+# path to something that is no folder (the game's Game.exe, say) still goes to
+# vesk-game, which says what it is. Any other first argument that is no folder
+# must be one of the game's own, or it is a folder misspelt: that is said
+# before anything is installed or built.
 game=""
 if [ $# -gt 0 ]; then
   case "$1" in
     --test-play | Test_Of_Main | Use_Debug_Window | -f) ;;
-    */*) game="$1" ;;
-    -*)
-      echo "play.sh: unknown option '$1' (usage: scripts/play.sh [GAME_FOLDER] [--test-play] [GAME_ARGUMENT...])" >&2
-      exit 2 ;;
     *)
-      if [ ! -d "$1" ]; then
+      if [ -d "$1" ] || { [[ "$1" == */* ]] && [ -e "$1" ]; }; then
+        game="$1"
+      elif [[ "$1" == -* ]]; then
+        echo "play.sh: unknown option '$1' (usage: scripts/play.sh [GAME_FOLDER] [--test-play] [GAME_ARGUMENT...])" >&2
+        exit 2
+      else
         echo "play.sh: $1: no such folder (name the game's folder, or give only the game's own arguments:" \
           "--test-play, Test_Of_Main, -f FOLDER)" >&2
         exit 2
-      fi
-      game="$1" ;;
+      fi ;;
   esac
   if [ -n "$game" ]; then
     case "$game" in /*) ;; *) game="$PWD/$game" ;; esac

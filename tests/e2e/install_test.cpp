@@ -36,4 +36,18 @@ TEST(Install, APrefixGetsAStrippedProgramAWorkingMenuEntryAndACleanSample) {
   EXPECT_FALSE(std::filesystem::exists(sample / "Picture" / left.filename()));
 }
 
+// The entry's Exec line is read as a quoted argument whose own characters are
+// escaped, twice: a prefix with quotes, '$', '`' or '%' must not end the quote,
+// expand or stand for an argument.
+TEST(Install, TheMenuEntryEscapesThePrefixItNames) {
+  TempFolder parent;
+  const std::string prefix = parent.str() + "/my \"games\" $HOME `x` 100%";
+  const ProcessResult r = RunProcess({"cmake", "--install", VESK_BINARY_DIR, "--prefix", prefix});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string entry = ReadFileText(std::filesystem::path(prefix) / "share/applications/vesk-game.desktop");
+  const std::string exec =
+      "\nExec=\"" + parent.str() + "/my \\\\\"games\\\\\" \\\\$HOME \\\\`x\\\\` 100%%/bin/vesk-game\" %f\n";
+  EXPECT_NE(entry.find(exec), std::string::npos) << entry;
+}
+
 }  // namespace
