@@ -279,7 +279,8 @@ bool IsStringCell(int32_t number, const DbAddress& a) {
 // own reports and row growth come before any check of the operand. A string
 // cell that exists (and so reads without a report) is only measured where its
 // row keeps it, and copied once its join is known to fit: a refused append of
-// a 256 MiB cell copied it and its operand first.
+// two 128 MiB texts copied both first (1.5 CPU-s a refusal written into a
+// cell, 2.9 read into a variable; now 0.001 and 0.012; a loaded machine).
 struct CellValue {
   bool isString;
   int32_t number;
