@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "commands/command_numbers.h"
 #include "commands/command_registry.h"
@@ -23,6 +24,7 @@
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "messages/messages.h"
+#include "presentation/text_codes.h"
 #include "presentation/token_conversions.h"
 
 namespace {
@@ -211,19 +213,47 @@ bool ApplyNumber(int32_t op, int32_t target, int32_t operand, int32_t& result) {
   }
 }
 
+void ReportStringTooLong() {
+  ReportCommandError(FormatReportLine(TranslateText("DB操作：文字列が長すぎます。1つの文字列は %d バイトまでです。"),
+                                      static_cast<int>(LONGEST_STORED_STRING)),
+                     ErrorLocation(), "");
+}
+
+// Whether operator 0 (set) or 1 (append to a text of `currentLength` bytes)
+// makes a text a command stores; a longer one is reported. False for the
+// other operators.
+bool StringFits(int32_t op, size_t currentLength, size_t operandLength) {
+  if (op != 0 && op != 1) return false;
+  if ((op == 1 ? currentLength : 0) + operandLength <= LONGEST_STORED_STRING) return true;
+  ReportStringTooLong();
+  return false;
+}
+
 // Operator 0 sets, 1 appends; false for the others.
 // A text longer than a command stores is refused and the cell kept, so a cell
 // appended to itself every frame is reported long before memory runs out.
 bool ApplyString(int32_t op, const std::string& current, const std::string& operand, std::string& result) {
-  if (op != 0 && op != 1) return false;
-  if ((op == 1 ? current.size() : 0) + operand.size() > LONGEST_STORED_STRING) {
-    ReportCommandError(FormatReportLine(TranslateText("DB操作：文字列が長すぎます。1つの文字列は %d バイトまでです。"),
-                                        static_cast<int>(LONGEST_STORED_STRING)),
-                       ErrorLocation(), "");
-    return false;
-  }
+  if (!StringFits(op, current.size(), operand.size())) return false;
   result = op == 0 ? operand : current + operand;
   return true;
+}
+
+// The text of a command expanded, adding no more than `room` bytes: more is
+// reported as too long (false) for a set or an append, which the result
+// would be.
+bool ExpandWithin(Game_Interpreter& it, std::string text, int32_t op, size_t room, std::string& expanded) {
+  try {
+    expanded = it.ExpandText(std::move(text), false, room);
+  } catch (const ExpansionTooLong&) {
+    if (op != 0 && op != 1) throw;
+    ReportStringTooLong();
+    return false;
+  }
+  return true;
+}
+
+size_t RoomAfter(int32_t op, size_t currentLength) {
+  return op == 1 ? LONGEST_STORED_STRING - std::min(currentLength, LONGEST_STORED_STRING) : LONGEST_STORED_STRING;
 }
 
 // ---- CMD_DATABASE: write -----------------------------------------------------------------------
@@ -247,12 +277,24 @@ bool IsStringCell(int32_t number, const DbAddress& a) {
 }
 
 // The cell's value as it was before the write: read first, so the reads'
-// own reports and row growth come before any check of the operand.
+// own reports and row growth come before any check of the operand. A string
+// cell that exists (and so reads without a report) is only measured where its
+// row keeps it, and copied once its join is known to fit: a refused append of
+// two 128 MiB texts copied both first (1.5 CPU-s a refusal written into a
+// cell, 2.9 read into a variable; now 0.001 and 0.012; a loaded machine).
 struct CellValue {
   bool isString;
   int32_t number;
   std::string text;
+  bool kept;      // the text is not in `text`: it is read from the cell when needed
+  size_t length;  // the text's length
 };
+
+// The cell's text for an append.
+std::string CurrentText(Game_Interpreter& it, int32_t op, int32_t cell, const CellValue& current) {
+  if (op != 1) return std::string();
+  return current.kept ? it.GetString(cell) : current.text;
+}
 
 void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, const CellValue& current) {
   const bool stringCell = current.isString;
@@ -279,8 +321,10 @@ void WriteFromVariable(Game_Interpreter& it, const DbFlags& f, int32_t cell, con
              Decimal(cell));
     return;
   }
+  std::string_view stored;
+  if (it.StoredText(source, stored) && !StringFits(f.op, current.length, stored.size())) return;
   std::string result;
-  if (ApplyString(f.op, current.text, it.GetString(source), result)) it.SetString(cell, result);
+  if (ApplyString(f.op, CurrentText(it, f.op, cell, current), it.GetString(source), result)) it.SetString(cell, result);
 }
 
 void WriteText(Game_Interpreter& it, const DbFlags& f, int32_t cell, const CellValue& current) {
@@ -288,8 +332,10 @@ void WriteText(Game_Interpreter& it, const DbFlags& f, int32_t cell, const CellV
     ReportCommandError(TranslateText("DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"), ErrorLocation(), "");
     return;
   }
+  std::string operand;
+  if (!ExpandWithin(it, it.StringArg(0), f.op, RoomAfter(f.op, current.length), operand)) return;
   std::string result;
-  if (ApplyString(f.op, current.text, ExpandCommandText(it, it.StringArg(0)), result)) it.SetString(cell, result);
+  if (ApplyString(f.op, CurrentText(it, f.op, cell, current), operand, result)) it.SetString(cell, result);
 }
 
 void WriteCell(Game_Interpreter& it, const DbFlags& f, const DbAddress& a) {
@@ -300,9 +346,17 @@ void WriteCell(Game_Interpreter& it, const DbFlags& f, const DbAddress& a) {
   if (ReportNegatives(a, true, NegativeForm::kValueLine)) return;
   int32_t cell;
   if (!CellIdOf(f.database, a, cell)) return;
-  CellValue current{IsStringCell(f.database, a), 0, std::string()};
-  if (current.isString) current.text = it.GetString(cell);
-  else current.number = it.GetNumber(cell);
+  CellValue current{IsStringCell(f.database, a), 0, std::string(), false, 0};
+  std::string_view stored;
+  if (!current.isString) {
+    current.number = it.GetNumber(cell);
+  } else if (it.StoredText(cell, stored)) {
+    current.kept = true;
+    current.length = stored.size();
+  } else {
+    current.text = it.GetString(cell);
+    current.length = current.text.size();
+  }
   if (f.direction == 0 || f.direction == 1) WriteFromVariable(it, f, cell, current);
   else if (f.direction == 2) WriteText(it, f, cell, current);
 }
@@ -331,9 +385,25 @@ struct ReadTarget {
     }
     TakeText(name);
   }
-  void TakeText(const std::string& text) const {
+  // The target's text is measured where it is kept, so that codes naming
+  // long texts are refused before they are copied.
+  void TakeText(std::string text) const {
+    std::string_view kept;
+    const size_t keptLength = op == 1 && it.StoredText(id, kept) ? kept.size() : 0;
+    std::string expanded;
+    if (!ExpandWithin(it, std::move(text), op, RoomAfter(op, keptLength), expanded)) return;
     std::string result;
-    if (ApplyString(op, op == 1 ? it.GetString(id) : std::string(), ExpandCommandText(it, text), result)) it.SetString(id, result);
+    if (ApplyString(op, op == 1 ? it.GetString(id) : std::string(), expanded, result)) it.SetString(id, result);
+  }
+  // A cell set or appended to the target, measured where both are kept
+  // before either is copied. Only a text that expands to itself is sure to
+  // be as long once expanded.
+  bool CellRefusedUncopied(int32_t cell) const {
+    if (op != 0 && op != 1) return false;
+    std::string_view text, kept;
+    if (!it.StoredText(cell, text) || !TextExpandsToItself(text)) return false;
+    if (op == 1 && !it.StoredText(id, kept)) return false;
+    return !StringFits(op, kept.size(), text.size());
   }
 };
 
@@ -396,7 +466,7 @@ void ReadCell(const ReadTarget& target, int32_t number, const DbAddress& a) {
              ErrorLocation(), "");
       return;
     }
-    target.TakeText(it.GetString(cell));
+    if (!target.CellRefusedUncopied(cell)) target.TakeText(it.GetString(cell));
     return;
   }
   if (!numberTarget) {

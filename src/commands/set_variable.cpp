@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "commands/command_numbers.h"
 #include "commands/command_registry.h"
@@ -183,16 +184,15 @@ void ReportStringTooLong() {
 // themselves are sure to be as long once expanded.
 bool StringJoinSurelyTooLong(Game_Interpreter& in, int32_t target, bool appends, int32_t first, int32_t second) {
   size_t length = 0;
+  std::string_view kept;
   if (appends) {
-    const std::string* kept = in.StoredString(target);
-    if (!kept) return false;
-    length += kept->size();
+    if (!in.StoredText(target, kept)) return false;
+    length += kept.size();
   }
   for (const int32_t id : {first, second}) {
     if (id == 0) continue;
-    const std::string* part = in.StoredString(id);
-    if (!part || !TextExpandsToItself(*part)) return false;
-    if (*part != kErrorValueText) length += part->size();
+    if (!in.StoredText(id, kept) || !TextExpandsToItself(kept)) return false;
+    if (kept != kErrorValueText) length += kept.size();
   }
   return length > LONGEST_STORED_STRING;
 }

@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/command_text.h"
@@ -361,8 +362,9 @@ void ListFolder(StringOp& s) {
 // string for every other operation and target.
 size_t JoinRoom(StringOp& s) {
   if (s.op != kAppend && s.op != kAppendToo) return kLongestString;
-  const std::string* target = s.it.StoredString(s.Target());
-  return target ? kLongestString - std::min(target->size(), kLongestString) : kLongestString;
+  std::string_view target;
+  return s.it.StoredText(s.Target(), target) ? kLongestString - std::min(target.size(), kLongestString)
+                                             : kLongestString;
 }
 
 std::string SourceText(StringOp& s) {
@@ -386,9 +388,9 @@ int32_t SourceVariable(StringOp& s) {
 // to itself is sure to be as long once expanded.
 bool JoinSurelyTooLong(StringOp& s) {
   if ((s.op != kAppend && s.op != kAppendToo) || (s.sourceKind != 1 && s.sourceKind != 2)) return false;
-  const std::string* target = s.it.StoredString(s.Target());
-  const std::string* source = s.it.StoredString(s.sourceId);
-  return target && source && target->size() + source->size() > kLongestString && TextExpandsToItself(*source);
+  std::string_view target, source;
+  return s.it.StoredText(s.Target(), target) && s.it.StoredText(s.sourceId, source) &&
+         target.size() + source.size() > kLongestString && TextExpandsToItself(source);
 }
 
 bool ExecStringOperation(Game_Interpreter& it) {

@@ -32,6 +32,10 @@ std::string ReadSystemString(Game_Variables& store, int32_t index) {
   return ReadSystemStringRow(ContextOf(store), index);
 }
 
+const std::string* StoredSystemString(Game_Variables& store, int32_t index) {
+  return StoredSystemStringRow(ContextOf(store), index);
+}
+
 void WriteSystemString(Game_Variables& store, int32_t index, const std::string& text) {
   WriteSystemStringRow(ContextOf(store), index, text);
 }

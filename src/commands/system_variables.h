@@ -13,6 +13,7 @@ int32_t ReadSystemVariable(Game_Variables& store, int32_t index);
 void WriteSystemVariable(Game_Variables& store, int32_t index, int32_t value);
 std::string ReadSystemString(Game_Variables& store, int32_t index);
 void WriteSystemString(Game_Variables& store, int32_t index, const std::string& text);
+const std::string* StoredSystemString(Game_Variables& store, int32_t index);
 
 // What the system variables reach in the program itself: the frame pacing
 // (33), the call chain of the running script (string 55) and the screen

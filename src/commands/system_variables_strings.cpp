@@ -155,6 +155,19 @@ std::string ReadSystemStringRow(const SysVarContext& c, int32_t index) {
   }
 }
 
+const std::string* StoredSystemStringRow(const SysVarContext& c, int32_t index) {
+  if (index >= 40 && index <= 49) return &GameSystem.choice.texts[static_cast<size_t>(index - 40)];
+  switch (index) {
+    case 25: return &GameSystem.message.lastText;
+    case 26: return c.screen ? &c.screen->messagePrefix : nullptr;
+    case 27: return c.screen ? &c.screen->messageSuffix : nullptr;
+    case 30: return c.screen ? &c.screen->panoramaFile : nullptr;
+    case 31: return c.screen ? &c.screen->fogFile : nullptr;
+    case 51: return &g_freeText;
+    default: return nullptr;
+  }
+}
+
 void WriteSystemStringRow(const SysVarContext& c, int32_t index, const std::string& text) {
   if (index >= 10 && index <= 15) return SetCharacterGraphic(index - 10, text);
   if (FontSlotOf(index) >= 0) {

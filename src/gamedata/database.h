@@ -102,6 +102,11 @@ struct Data_Database {
   std::string GetString(int32_t t, int32_t r, int32_t i, std::string* copy = nullptr);
   bool SetNumber(int32_t t, int32_t r, int32_t i, int32_t value);
   bool SetString(int32_t t, int32_t r, int32_t i, const std::string& text);
+  // The text of a string cell that exists, where its row keeps it: for
+  // measuring a long text before it is copied. No report; false for a cell
+  // that GetString would report, make up or find holding a number. Valid
+  // until the next write to this database.
+  bool StoredString(int32_t t, int32_t r, int32_t i, std::string_view& text) const;
 
   // --- names ---
   std::string GetTypeName(int32_t t) const;

@@ -140,6 +140,17 @@ std::string Data_Database::GetString(int32_t t, int32_t r, int32_t i, std::strin
   return text;
 }
 
+bool Data_Database::StoredString(int32_t t, int32_t r, int32_t i, std::string_view& text) const {
+  if (!TypeIndexOk(t) || r < 0 || i < 0) return false;
+  const Data_DatabaseType& type = types[t];
+  if (r >= static_cast<int32_t>(type.rows.size()) || i >= static_cast<int32_t>(type.itemCodes.size())) return false;
+  const int32_t code = type.itemCodes[i];
+  const size_t slot = static_cast<size_t>(code % 1000);
+  if (code / 1000 != 2 || slot >= type.rows[r].strings.size()) return false;
+  text = type.rows[r].strings[slot];
+  return true;
+}
+
 bool Data_Database::SetNumber(int32_t t, int32_t r, int32_t i, int32_t value) {
   // Index errors are reported like reads and store nothing; only a cell of the
   // wrong kind answers false, which callers report as such.

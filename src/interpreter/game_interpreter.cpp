@@ -709,6 +709,11 @@ const std::string* Game_Interpreter::StoredString(int32_t id) {
   return GameVariables.StoredString(id);
 }
 
+bool Game_Interpreter::StoredText(int32_t id, std::string_view& text) {
+  if (InThisCommonSelf(id)) id = Rebase(id, 100, commonEventId, VARID_COMMON_SELF_BASE);
+  return GameVariables.StoredText(id, text);
+}
+
 bool Game_Interpreter::RebaseForWrite(int32_t id, int32_t& absoluteId) {
   if (InThisMapSelf(id)) {
     if (mapEventId < 0) {

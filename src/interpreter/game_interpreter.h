@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gamedata/event_command.h"
@@ -131,6 +132,8 @@ class Game_Interpreter {
   // The text GetString would copy, where the store keeps it (null when the
   // store makes it at each read); see Game_Variables::StoredString.
   const std::string* StoredString(int32_t variableId);
+  // The same for database cells too (see Game_Variables::StoredText).
+  bool StoredText(int32_t variableId, std::string_view& text);
   void SetNumber(int32_t variableId, int32_t value);
   void SetString(int32_t variableId, const std::string& text);
   // The absolute ID a write to `variableId` reaches, or false when it is

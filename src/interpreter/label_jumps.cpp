@@ -126,7 +126,7 @@ void LabelJumpCache::Forget() {
 }
 
 const LabelJumpIndex* LabelJumpCache::IndexOf(const EventCommandList& list,
-                                              bool (*expandsToItself)(const std::string&)) {
+                                              bool (*expandsToItself)(std::string_view)) {
   if (&list != list_ || list.size() != size_) {
     Forget();
     list_ = &list;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -63,7 +64,7 @@ class LabelJumpCache {
   void Forget();
   // The index of `list`; null when a label text of the list has text codes
   // (`expandsToItself` tells which texts have none), whose jumps must walk.
-  const LabelJumpIndex* IndexOf(const EventCommandList& list, bool (*expandsToItself)(const std::string&));
+  const LabelJumpIndex* IndexOf(const EventCommandList& list, bool (*expandsToItself)(std::string_view));
 
  private:
   const EventCommandList* list_ = nullptr;  // the list indexed; null: none yet

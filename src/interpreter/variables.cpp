@@ -332,6 +332,22 @@ const std::string* Game_Variables::StoredString(int32_t id) {
   return nullptr;
 }
 
+bool Game_Variables::StoredText(int32_t id, std::string_view& text) {
+  if (const std::string* kept = StoredString(id)) {
+    text = *kept;
+    return true;
+  }
+  if (InRange(id, VARID_SYSTEM_STRING_BASE, VARID_SYSTEM_STRING_END)) {
+    const auto stored = InstalledVariableStoreHooks.storedSystemString;
+    const std::string* kept = stored ? stored(*this, id % 100000) : nullptr;
+    if (kept) text = *kept;
+    return kept != nullptr;
+  }
+  if (!IsDatabaseId(id)) return false;
+  const DatabaseCell c = ResolveDatabaseCell(id, nullptr);
+  return c.db->StoredString(c.type, c.row, c.item, text);
+}
+
 void Game_Variables::SetString(int32_t id, const std::string& text, Data_Database* variableDatabase) {
   mapOverride = -1;
   if (InRange(id, VARID_OLD_COMMON_SELF, VARID_OLD_COMMON_SELF_END)) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gamedata/variable_ids.h"
@@ -33,6 +34,9 @@ struct VariableStoreHooks {
   void (*writeSystemVariable)(Game_Variables& store, int32_t index, int32_t value) = nullptr;
   std::string (*readSystemString)(Game_Variables& store, int32_t index) = nullptr;
   void (*writeSystemString)(Game_Variables& store, int32_t index, const std::string& text) = nullptr;
+  // The text of a system string that is kept as it reads, where it is kept;
+  // null for those made at each read.
+  const std::string* (*storedSystemString)(Game_Variables& store, int32_t index) = nullptr;
 
   // The map in force (`Game_Map` map id).
   int32_t (*currentMapId)() = nullptr;
@@ -66,6 +70,11 @@ class Game_Variables {
   // stored, for measuring it without a copy; null for every other ID. Valid
   // until the next write to the store.
   const std::string* StoredString(int32_t id);
+  // The same, and the text of a database string cell that exists or of a
+  // system string kept as it reads; false for every other ID (GetString
+  // reports, makes or grows those). Valid until the next write to the store
+  // or the database.
+  bool StoredText(int32_t id, std::string_view& text);
   // The address of an int32 cell for the compilation pre-pass, or null. It
   // stays valid until the list it lies in is resized.
   int32_t* GetCellPointer(int32_t id, int32_t commonEvent);

@@ -305,17 +305,16 @@ struct Replacement {
   std::string with;
 };
 
-// The text of a string variable, refused before it is copied when it is
-// longer than the room the expansion has left.
+// The text of a string variable or database cell, refused before it is
+// copied when it is longer than the room the expansion has left.
 std::string StringValueWithin(int32_t id, size_t room) {
-  const std::string* stored = GameVariables.StoredString(id);
-  if (stored && stored->size() > room) throw ExpansionTooLong();
+  std::string_view stored;
+  if (GameVariables.StoredText(id, stored) && stored.size() > room) throw ExpansionTooLong();
   return GameVariables.GetString(id, nullptr);
 }
 
 // The replacement of the value escape at `p`; true when it inserts a database
 // string cell or a record name (another pass is then needed).
-
 bool ExpandValue(const std::string& text, size_t p, int32_t kind, const ExpandContext& c, size_t room,
                  Replacement& r) {
   if (kind >= TEXT_SCAN_USER_DB && kind <= TEXT_SCAN_SYSTEM_DB) {
@@ -339,7 +338,7 @@ bool ExpandValue(const std::string& text, size_t p, int32_t kind, const ExpandCo
     if (hasSecond) {
       const int32_t d = ReadDecimal(text, first + 1), f = ReadDecimal(text, second + 1);
       const int32_t id = MakeId((base + t) * 1000000 + static_cast<int64_t>(d) * 100 + f);
-      value = GameVariables.GetString(id, nullptr);
+      value = StringValueWithin(id, room);
       if (value == "<<ERROR>>") {
         value = std::to_string(GameVariables.GetNumber(id, nullptr));
       } else {
@@ -373,7 +372,7 @@ bool ExpandValue(const std::string& text, size_t p, int32_t kind, const ExpandCo
   } else if (kind == TEXT_SCAN_SYSTEM) {
     value = FormatIntRotating(GameVariables.GetNumber(MakeId(VARID_SYSTEM_BASE + n), nullptr));
   } else if (kind == TEXT_SCAN_SYSTEM_STRING) {
-    value = GameVariables.GetString(MakeId(VARID_SYSTEM_STRING_BASE + n), nullptr);
+    value = StringValueWithin(MakeId(VARID_SYSTEM_STRING_BASE + n), room);
   } else if (kind == TEXT_SCAN_PICTURE) {
     value = PictureTextForTextCodes(e.n);
   }
@@ -530,7 +529,7 @@ TextScanResult ScanTextCodes(const std::string& text, bool valuesOnly) {
 
 // Three memchr passes: find_first_of looked each byte up in the set (72 ms
 // for 32 MiB, where this takes 3 ms; a loaded machine).
-bool TextExpandsToItself(const std::string& text) {
+bool TextExpandsToItself(std::string_view text) {
   for (const char start : {'\\', '\r', '<'})
     if (std::memchr(text.data(), start, text.size())) return false;
   return true;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The most text one expansion puts in place of escapes (256 MiB, the longest
@@ -79,7 +80,7 @@ std::string ExpandTextCodes(std::string text, int32_t mapEventId, int32_t common
 // whatever the game state (without the "@n" first line of `firstLine`): a
 // text without a backslash, a carriage return or a "<", from which every
 // escape begins. Label texts like that are compared as they stand.
-bool TextExpandsToItself(const std::string& text);
+bool TextExpandsToItself(std::string_view text);
 
 // Bytes the expansions have moved inside their texts since program load
 // (game thread only). Only a test reads it, and it is kept for that test: it

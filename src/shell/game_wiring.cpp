@@ -54,6 +54,7 @@ void InstallVariableStoreHooks() {
   l.writeSystemVariable = &WriteSystemVariable;
   l.readSystemString = &ReadSystemString;
   l.writeSystemString = &WriteSystemString;
+  l.storedSystemString = &StoredSystemString;
   l.currentMapId = [] { return GameMap.mapId; };
   l.readCharacterField = [](CharacterRef character, int32_t field, int32_t& value) {
     const Game_Character* c = FindCharacter(character);

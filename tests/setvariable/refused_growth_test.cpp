@@ -7,6 +7,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interpreter/command_table.h"
@@ -18,16 +19,35 @@ namespace {
 
 constexpr size_t kOneMiB = size_t{1} << 20;
 constexpr size_t kHalf = 128 * kOneMiB + 1;  // twice this is just over the longest string
+constexpr int32_t kNote = 1000000000;           // the user database's string cell
+constexpr int32_t kFreeText = 9900051;          // a system string scripts write
+
+// The database command's flags.
+constexpr int32_t kAppendOp = 1 << 4, kUserDb = 2 << 8, kFromText = 2, kRead = 1 << 12;
 
 struct Growth {
   const char* what;
   int32_t code;
   std::vector<int32_t> args;
   std::vector<std::string> strings;
+  int32_t target = S0;
 };
 
 class RefusedGrowth : public SetVariable {
  protected:
+  // The quiet game with a user database of one string cell.
+  void SetUp() override {
+    json game = QuietGame();
+    game["files"].push_back(
+        json{{"path", "Data/BasicData/DataBase"},
+             {"format", "database"},
+             {"types", json::array({json{{"name", "Notes"},
+                                         {"items", json::array({json{{"name", "Text"}, {"kind", "string"}}})},
+                                         {"row_count", 1}}})}});
+    game_ = std::make_unique<HeadlessGame>(game);
+    ASSERT_TRUE(game_->Start());
+    ASSERT_EQ(game_->RunFrames(1), 1);
+  }
   void RunCommand(const Growth& g) {
     command_ = Data_EventCommand();
     command_.args = {g.code};
@@ -50,7 +70,8 @@ class RefusedGrowth : public SetVariable {
       _exit(2);
     }
     const bool tooLong = LastError().find("268435456") != std::string::npos;
-    _exit(tooLong && GameVariables.strings[0].size() == kHalf ? 0 : 1);
+    std::string_view target;
+    _exit(tooLong && GameVariables.StoredText(g.target, target) && target.size() == kHalf ? 0 : 1);
   }
 };
 
@@ -62,13 +83,26 @@ TEST_F(RefusedGrowth, AJoinOrReplacementTooLongIsRefusedBeforeItIsMade) {
       {"string operation: a variable appended", CMD_STRING_OPERATION, {S0, 0x101, S0}, {}},
       {"string operation: a code naming a variable appended", CMD_STRING_OPERATION, {S0, 0x100, 0}, {"\\s[0]"}},
       {"string operation: a replacement that grows", CMD_STRING_OPERATION, {S0, 0x900, 0}, {"a", "bb"}},
+      {"set variable: a database cell appended", 121, {S0, kNote, 0, 1 << 8}, {}},
+      {"set variable: a system string appended", 121, {S0, kFreeText, 0, 1 << 8}, {}},
+      {"string operation: a database cell appended", CMD_STRING_OPERATION, {S0, 0x101, kNote}, {}},
+      {"string operation: a code naming a database cell appended", CMD_STRING_OPERATION, {S0, 0x100, 0},
+       {"\\udb[0:0:0]"}},
+      {"string operation: a code naming a system string appended", CMD_STRING_OPERATION, {S0, 0x100, 0},
+       {"\\sysS[51]"}},
+      {"database: a variable appended to a cell", CMD_DATABASE, {0, 0, 0, kAppendOp | kUserDb, S0}, {}, kNote},
+      {"database: a cell appended to itself", CMD_DATABASE, {0, 0, 0, kAppendOp | kUserDb, kNote}, {}, kNote},
+      {"database: a code appended to a cell", CMD_DATABASE, {0, 0, 0, kFromText | kAppendOp | kUserDb, 0},
+       {"\\s[0]"}, kNote},
+      {"database: a cell read and appended to a variable", CMD_DATABASE, {0, 0, 0, kRead | kAppendOp | kUserDb, S0},
+       {}},
   };
-  GameVariables.SetString(S0, std::string(kHalf, 'a'));
+  for (const int32_t id : {S0, kNote, kFreeText}) GameVariables.SetString(id, std::string(kHalf, 'a'));
   for (const Growth& g : cases) {
     SCOPED_TRACE(g.what);
     EXPECT_EXIT(RefuseUnderAMemoryLimit(g), ::testing::ExitedWithCode(0), "");
   }
-  GameVariables.SetString(S0, "");
+  for (const int32_t id : {S0, kNote, kFreeText}) GameVariables.SetString(id, "");
 }
 
 }  // namespace
