@@ -226,6 +226,7 @@ void DrawWholeParts(const std::vector<SheetPart>& parts, int32_t cell, const Pla
   SetDrawBlend(2, 255);
   SetTintBrightness(tint, 0);
   for (const SheetPart& s : parts) DrawCell(s, cell, place);
+  // Not a saver: the additive blend stays, and a sprite of an unknown blend mode drawn next keeps it.
   GameScreen.ApplyTone(0, 0);
 }
 
@@ -251,6 +252,7 @@ void DrawBushCutParts(const std::vector<SheetPart>& parts, int32_t col, int32_t 
   DrawBushParts(parts, col, row, true, place);
   SetDrawBlend(2, opacity);
   DrawBushParts(parts, col, row, false, place);
+  // Not a saver, as above: the additive blend stays for the next sprite.
   GameScreen.ApplyTone(0, 0);
 }
 

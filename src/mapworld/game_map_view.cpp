@@ -159,6 +159,7 @@ void Game_MapView::Draw() {
   if (SmoothZoom()) SetSamplingMode(2);
   GameSystem.mapView.tileWindow[TILEWINDOW_FIRST_COLUMN] = TILEMAP_WINDOW_UNSET;
   tileMap.DrawLayerPass(0, 0);
+  // Set, not put back: the frame came in at 0, the pictures below the sprites draw at the game's smoothing.
   SetSamplingMode(GameInfo.Byte(GIB_ImageSmoothing));
   DrawPictureLayer(-1);
   SetSamplingMode(0);

@@ -359,8 +359,8 @@ void Game_ChoiceWindow::Close() {
   sys.message.closeWithChoices = sys.choice.withMessage ? 1 : 0;
 }
 
-void Game_ChoiceWindow::Draw() {
-  if (!placed) return;
+void Game_ChoiceWindow::DrawFrameAndCursor() {
+  ScopedDrawState kept;
   if (fade != 0 && windowLoaded) {
     SetDrawBlend(fade == 255 ? 0 : 1, fade);
     int box[4];
@@ -373,6 +373,10 @@ void Game_ChoiceWindow::Draw() {
     const size_t pattern = static_cast<size_t>(cursorFrame / kCursorFramesPerPattern);
     DrawNineCells(box[0], box[1], box[2], box[3], cursorCells, 9 * pattern + 1, cursorCellWidth, cursorCellHeight);
   }
-  SetDrawBlend(0, 255);
+}
+
+void Game_ChoiceWindow::Draw() {
+  if (!placed) return;
+  DrawFrameAndCursor();
   if (openDelay <= 0) text.Draw(1, 0.0, 1.0, 1.0);
 }

@@ -139,6 +139,7 @@ void Game_MessageWindow::Close() {
 }
 
 void Game_MessageWindow::DrawCursor() {
+  ScopedDrawState kept;
   SetDrawBlend(GameIniSettings.SoftModeFlag ? 1 : 0, GameIniSettings.SoftModeFlag ? 254 : 255);
   const int s = WindowPixelScale();
   const int h = cursorHeight / cursorPatterns;
@@ -165,8 +166,5 @@ void Game_MessageWindow::DrawCursor() {
 
 void Game_MessageWindow::Draw() {
   if (cursorLoaded && cursorShown && cursorImage) DrawCursor();
-  if (openDelay <= 0) {
-    SetDrawBlend(0, 255);
-    text.Draw(1, 0.0, 1.0, 1.0);
-  }
+  if (openDelay <= 0) text.Draw(1, 0.0, 1.0, 1.0);
 }

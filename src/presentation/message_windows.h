@@ -83,6 +83,8 @@ class Game_ChoiceWindow {
   void Open();
   void Place();
   void TakeInput();
+  // The frame and the row cursor, each at its own blend; the text is drawn after.
+  void DrawFrameAndCursor();
   int StepToSelectable(int from, int step) const;
 };
 

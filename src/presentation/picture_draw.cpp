@@ -513,7 +513,8 @@ std::array<int64_t, 3> ToneFactors(const Game_Picture& p) {
 }
 
 // The drawing state of the picture, the first pass and, for colours above
-// normal, the additive second pass; the kit's state is restored after.
+// normal, the additive second pass; blend and brightness are left plain after
+// (and the game's smoothing after a nearest-neighbour picture), mask use on.
 void DrawPasses(const DrawCall& d) {
   Game_Picture& p = d.p;
   GameScreenMask.SetUse(p.maskUse);
@@ -544,6 +545,8 @@ void DrawPasses(const DrawCall& d) {
     SetDrawBlend(kKitAdditive, alpha32);
     DrawImageOnce(d);
   }
+  // Not a saver: the mask use stays on for the message window, and the plain
+  // state (not the one found) is what the frame's later draws take.
   SetDrawBlend(0, 255);
   SetDrawBrightness(255, 255, 255);
   if (p.nearestNeighbour == 1) SetSamplingMode(GameInfo.Byte(GIB_ImageSmoothing));

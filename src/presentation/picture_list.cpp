@@ -105,6 +105,7 @@ void DrawPictureLayer(int band) {
     for (Game_Picture& p : GamePictureList.pictures)
       if (p.id >= b.low && p.id <= b.high) p.Draw(true);
   }
+  // Set, not put back: whatever turned the mask on, the layers after this one draw unmasked.
   GameScreenMask.SetUse(-1);
 }
 

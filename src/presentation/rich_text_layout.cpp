@@ -499,6 +499,7 @@ void LayoutPass::Picture(int code, RichTextPicture picture) {
   Add(rt_.penX, Rf() * w / 2 - static_cast<int64_t>(Rf()) * p_.narrowAmount / 2);
   ++p_.laidOutCount;
   if (!p_.drawing) rt_.RecordLineMetrics(p_.lineHeight);
+  // Not a saver: the owner's mode is set, not the one found, and the draws after the text take it as left.
   if (p_.drawing && sharp) SetSamplingMode(rt_.ownerDrawsNearest ? 0 : GameInfo.Byte(GIB_ImageSmoothing));
 }
 

@@ -162,7 +162,7 @@ void Game_Screen::ApplyEffects(int stage) {
   for (const ScreenFilterCall& c : StageFilterCalls(stage)) ApplyImageFilter(workScreen, c.kind, c.p1, c.p2, c.p3, c.p4);
   if (stage == 1) return;
   // The finished frame goes to the back screen as it is, whatever draw state
-  // the frame left behind.
+  // the frame left behind; no saver, as what is drawn after it starts plain.
   SetDrawTarget(KIT_BACK_SCREEN);
   SetDrawBlend(0, 255);
   SetDrawBrightness(255, 255, 255);

@@ -122,6 +122,7 @@ void DrawPictureIds() {
 
 void DrawDebugDataOverlay() {
   SetErrorFont();
+  // Set for the overlay's text and left so: the game frame sets the brightness it draws with.
   SetDrawBrightness(255, 255, 255);
   DarkenFrom(0, 180);
   DrawFormattedText(0, 0, kWhite,

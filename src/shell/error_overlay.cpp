@@ -97,6 +97,7 @@ void DrawOverlay(const std::string& l1, const std::string& l2, const std::string
   SetDrawBlend(1, 240);
   const int scale = std::max(1, WindowScale);
   DrawRectangle(0, 192, ScreenPixelWidth / scale * scale, 288, PackColor(0, 50, 0), 1);
+  // The text draws plain, whatever state the caller had.
   SetDrawBlend(0, 255);
   SetDrawBrightness(255, 255, 255);
   const uint32_t white = PackColor(255, 255, 255);

@@ -223,6 +223,7 @@ void Game_Scene::DrawLayers() {
     // batch of the map layer ends here.
     SetDrawBlend(2, 255);
     DrawRectangle(0, 0, 1, 1, 0xFF000000u, 1);
+    // Plain, not the additive blend the tone left, which a saver would put back.
     SetDrawBlend(0, 0);
     GameScreen.ApplyEffects(1);
     if (GameScreen.CaptureScreenImage(1) == 1) ForgetPictureFile("<MAP_SCREENSHOT>");

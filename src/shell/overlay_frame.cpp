@@ -9,6 +9,7 @@
 FrozenFrame::FrozenFrame() {
   image_.reset(CreateRenderTarget(ScreenPixelWidth, ScreenPixelHeight));
   CaptureDrawTargetToImage(0, 0, ScreenPixelWidth, ScreenPixelHeight, image_.get());
+  // Set for the overlay and left so: the game frame sets the brightness it draws with.
   SetDrawBrightness(255, 255, 255);
   SetErrorFont();
 }

@@ -102,9 +102,11 @@ void DrawPlainThumbnail(const Game_Picture& p, int y, int s) {
   const double top = std::min(b.top, b.bottom) / s, bottom = std::max(b.top, b.bottom) / s;
   const int l = PictureTrunc(x0 + left), t = PictureTrunc(y + top);
   const int r = PictureTrunc(x0 + 1 + right), bt = PictureTrunc(y + 1 + bottom);
-  SetDrawBlend(1, 120);
-  DrawRectangle(l, t, r, bt, PackColor(205, 105, 105), 1);
-  SetDrawBlend(0, 255);
+  {
+    ScopedDrawState kept;
+    SetDrawBlend(1, 120);
+    DrawRectangle(l, t, r, bt, PackColor(205, 105, 105), 1);
+  }
   DrawRectangle(l, t, r, bt, PackColor(255, 105, 105), 0);
 }
 
@@ -123,10 +125,12 @@ void DrawFreeTransformEntry(const Game_Picture& p, int y, int s) {
     tx[k] = 550 + cx[k] / s;
     ty[k] = y + cy[k] / s;
   }
-  SetDrawBlend(1, 255);
-  DrawTriangleShape(tx[0], ty[0], tx[1], ty[1], tx[2], ty[2], PackColor(105, 55, 55), 1);
-  DrawTriangleShape(tx[3], ty[3], tx[1], ty[1], tx[2], ty[2], PackColor(105, 55, 55), 1);
-  SetDrawBlend(0, 255);
+  {
+    ScopedDrawState kept;
+    SetDrawBlend(1, 255);
+    DrawTriangleShape(tx[0], ty[0], tx[1], ty[1], tx[2], ty[2], PackColor(105, 55, 55), 1);
+    DrawTriangleShape(tx[3], ty[3], tx[1], ty[1], tx[2], ty[2], PackColor(105, 55, 55), 1);
+  }
   const int order[5] = {0, 1, 3, 2, 0};
   for (int i = 0; i < 4; ++i)
     DrawLineSegment(tx[order[i]], ty[order[i]], tx[order[i + 1]], ty[order[i + 1]], PackColor(255, 105, 105), 1);

@@ -144,6 +144,7 @@ void ReloadTestPlayData() {
     SetDrawTarget(KIT_BACK_SCREEN);
     SetDrawBlend(1, 180);
     DrawRectangle(0, 0, ScreenPixelWidth, ScreenPixelHeight, PackColor(0, 0, 0), 1);
+    // The notice's text draws unblended, whatever blend the caller had.
     SetDrawBlend(0, 255);
     SetDefaultFontSize(10);
     const uint32_t colour = PackColor(200, 200, 255);

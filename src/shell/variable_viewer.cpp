@@ -161,10 +161,11 @@ class ViewerPass {
   }
 
   void ShowPage() {
-    ScopedDrawState kept;
-    SetDrawBlend(1, 190);
-    DrawPageScrollBar(pageStart_, rowsDrawn_, total_);
-    SetDrawBlend(1, 255);
+    {
+      ScopedDrawState kept;
+      SetDrawBlend(1, 190);
+      DrawPageScrollBar(pageStart_, rowsDrawn_, total_);
+    }
     PresentFrame();
   }
 

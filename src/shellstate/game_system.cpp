@@ -134,6 +134,7 @@ void SystemScreenTransition::Draw() {
       SetDrawBlend(1, 255);
       DrawImageThroughBlendMask(0, 0, capturedScreen, imageInForce, 255 - level, 64);
     }
+    // Set, not put back: the text entry boxes drawn after the transition start unblended.
     SetDrawBlend(0, 255);
   } else if (twoStage) {
     // The first stage has ended: capture what it revealed and run the second.
