@@ -243,7 +243,7 @@ bool ApplyString(int32_t op, const std::string& current, const std::string& oper
 // would be.
 bool ExpandWithin(Game_Interpreter& it, std::string text, int32_t op, size_t room, std::string& expanded) {
   try {
-    expanded = it.ExpandText(std::move(text), false, room);
+    expanded = ExpandCommandText(it, std::move(text), false, room);
   } catch (const ExpansionTooLong&) {
     if (op != 0 && op != 1) throw;
     ReportStringTooLong();
