@@ -213,7 +213,7 @@ bool ApplyNumber(int32_t op, int32_t target, int32_t operand, int32_t& result) {
   }
 }
 
-void ReportStringTooLong() {
+void ReportDatabaseStringTooLong() {
   ReportCommandError(FormatReportLine(TranslateText("DB操作：文字列が長すぎます。1つの文字列は %d バイトまでです。"),
                                       static_cast<int>(LONGEST_STORED_STRING)),
                      ErrorLocation(), "");
@@ -225,7 +225,7 @@ void ReportStringTooLong() {
 bool StringFits(int32_t op, size_t currentLength, size_t operandLength) {
   if (op != 0 && op != 1) return false;
   if ((op == 1 ? currentLength : 0) + operandLength <= LONGEST_STORED_STRING) return true;
-  ReportStringTooLong();
+  ReportDatabaseStringTooLong();
   return false;
 }
 
@@ -246,7 +246,7 @@ bool ExpandWithin(Game_Interpreter& it, std::string text, int32_t op, size_t roo
     expanded = ExpandCommandText(it, std::move(text), false, room);
   } catch (const ExpansionTooLong&) {
     if (op != 0 && op != 1) throw;
-    ReportStringTooLong();
+    ReportDatabaseStringTooLong();
     return false;
   }
   return true;

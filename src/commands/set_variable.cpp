@@ -173,7 +173,7 @@ bool RunCompiledForm(const Data_EventCommand& c) {
 
 // ---- the general form ----
 
-void ReportStringTooLong() {
+void ReportSetVariableStringTooLong() {
   ReportAtLocation(FormatReportLine(TranslateText("エラー：[変数操作] 文字列が長すぎます。1つの文字列は %d バイトまでです。"),
                                     static_cast<int>(LONGEST_STORED_STRING)));
 }
@@ -210,7 +210,7 @@ bool AssignString(Game_Interpreter& in, int32_t target, int32_t options) {
     return false;
   }
   if (StringJoinSurelyTooLong(in, target, op == 1, first, calc == 0 ? second : 0)) {
-    ReportStringTooLong();
+    ReportSetVariableStringTooLong();
     return false;
   }
   std::string text = op == 1 ? in.GetString(target) : std::string();
@@ -231,11 +231,11 @@ bool AssignString(Game_Interpreter& in, int32_t target, int32_t options) {
     expanded = ExpandCommandText(in, std::move(joined), false,
                              LONGEST_STORED_STRING - std::min(text.size(), LONGEST_STORED_STRING));
   } catch (const ExpansionTooLong&) {
-    ReportStringTooLong();
+    ReportSetVariableStringTooLong();
     return false;
   }
   if (text.size() + expanded.size() > LONGEST_STORED_STRING) {
-    ReportStringTooLong();
+    ReportSetVariableStringTooLong();
     return false;
   }
   if (text.empty()) {
