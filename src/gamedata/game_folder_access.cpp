@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -23,6 +24,7 @@
 #include "gamedata/game_files.h"
 #include "gamedata/game_folder_fallback.h"
 #include "gamedata/game_paths.h"
+#include "gamedata/path_separator.h"
 #include "gamedata/startup_values.h"
 #include "platform/session_notices.h"
 
@@ -35,16 +37,10 @@ int g_rootFd = -1;  // the game folder's real path (O_PATH), -1: none set
 std::atomic<bool> g_kernelBeneath{true};
 
 
+// A queue: a link met on the way puts its own components in front.
 std::deque<std::string> SplitNameComponents(std::string_view path) {
-  std::deque<std::string> parts;
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t end = path.find('/', i);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > i) parts.emplace_back(path.substr(i, end - i));
-    i = end + 1;
-  }
-  return parts;
+  std::vector<std::string> parts = SplitSlashComponents(path);
+  return {std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end())};
 }
 
 std::string JoinRelative(const std::string& folder, const std::string& leaf) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "gamedata/ascii_case.h"
+#include "gamedata/path_separator.h"
 
 namespace {
 
@@ -16,18 +17,6 @@ namespace {
 // when next needed (an archive of many folders stays within the process's
 // descriptors).
 constexpr size_t kOpenFoldersKept = 128;
-
-std::vector<std::string> SplitRelative(const std::string& relative) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= relative.size()) {
-    size_t end = relative.find('/', start);
-    if (end == std::string::npos) end = relative.size();
-    if (end > start) parts.push_back(relative.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
 
 bool IsLinkEntryIn(int folderFd, const dirent& e) {
   if (e.d_type != DT_UNKNOWN) return e.d_type == DT_LNK;
@@ -120,7 +109,7 @@ std::optional<size_t> UnpackFolderTree::FolderOf(const std::vector<std::string>&
 }
 
 std::optional<UnpackFolderTree::Place> UnpackFolderTree::PlaceFile(const std::string& relative) {
-  const std::vector<std::string> parts = SplitRelative(relative);
+  const std::vector<std::string> parts = SplitSlashComponents(relative);
   if (parts.empty()) return std::nullopt;
   const std::optional<size_t> folder = FolderOf(parts, parts.size() - 1);
   if (!folder || !List(*folder)) return std::nullopt;
@@ -134,7 +123,7 @@ std::optional<UnpackFolderTree::Place> UnpackFolderTree::PlaceFile(const std::st
 }
 
 bool UnpackFolderTree::MakeFolder(const std::string& relative) {
-  const std::vector<std::string> parts = SplitRelative(relative);
+  const std::vector<std::string> parts = SplitSlashComponents(relative);
   return FolderOf(parts, parts.size()).has_value();
 }
 
