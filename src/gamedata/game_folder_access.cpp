@@ -94,7 +94,8 @@ int WalkBeneath(int base, const std::string& rel, int flags, mode_t mode) {
       if (parts.empty()) parts.emplace_back(".");
       continue;
     }
-    // One plain component beneath a confined folder, never through a link.
+    // One plain component beneath a confined folder, never through a link
+    // (the file itself, or the next folder of the walk).
     if (last) return ::openat(dir, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     OwnedFd next(::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next) return -1;
@@ -246,6 +247,7 @@ bool IsAboveFolder(int target, int folder) {
   struct stat t;
   if (::fstat(target, &t) != 0) return true;
   // The climb starts one above `folder`: the folder itself is not above it.
+  // Only a test of where a resolved folder lies; nothing is read through it.
   return ClimbMeets(OwnedFd(::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC)), t, nullptr).value_or(true);
 }
 

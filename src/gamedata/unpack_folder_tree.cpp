@@ -50,6 +50,8 @@ bool UnpackFolderTree::List(size_t folder) {
   if (folders_[folder].listed) return true;
   const int at = DescriptorOf(folder);
   if (at < 0) return false;
+  // The folder this tree already opened beneath the game folder, opened again
+  // only to be listed: no name a game gives is resolved here.
   DIR* dir = ::fdopendir(::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return false;
   std::vector<std::string> names;
