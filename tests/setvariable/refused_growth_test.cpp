@@ -37,14 +37,7 @@ class RefusedGrowth : public SetVariable {
  protected:
   // The quiet game with a user database of one string cell.
   void SetUp() override {
-    json game = QuietGame();
-    game["files"].push_back(
-        json{{"path", "Data/BasicData/DataBase"},
-             {"format", "database"},
-             {"types", json::array({json{{"name", "Notes"},
-                                         {"items", json::array({json{{"name", "Text"}, {"kind", "string"}}})},
-                                         {"row_count", 1}}})}});
-    game_ = std::make_unique<HeadlessGame>(game);
+    game_ = std::make_unique<HeadlessGame>(QuietGameWithUserType("Notes", "Text", "string", 1));
     ASSERT_TRUE(game_->Start());
     ASSERT_EQ(game_->RunFrames(1), 1);
   }

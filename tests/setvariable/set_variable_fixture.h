@@ -36,6 +36,18 @@ inline json QuietGame() {
   return game;
 }
 
+// The quiet game with a user database of one type, of one item, of `rows` rows.
+inline json QuietGameWithUserType(const char* type, const char* item, const char* kind, int rows) {
+  json game = QuietGame();
+  game["files"].push_back(
+      json{{"path", "Data/BasicData/DataBase"},
+           {"format", "database"},
+           {"types", json::array({json{{"name", type},
+                                       {"items", json::array({json{{"name", item}, {"kind", kind}}})},
+                                       {"row_count", rows}}})}});
+  return game;
+}
+
 class SetVariable : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -204,14 +204,7 @@ class RunsAcrossEmptyIds : public SetVariable {
  protected:
   // The user database: one type of one number item and two rows.
   void SetUp() override {
-    json game = QuietGame();
-    game["files"].push_back(
-        json{{"path", "Data/BasicData/DataBase"},
-             {"format", "database"},
-             {"types", json::array({json{{"name", "Cells"},
-                                         {"items", json::array({json{{"name", "N"}, {"kind", "number"}}})},
-                                         {"row_count", 2}}})}});
-    game_ = std::make_unique<HeadlessGame>(game);
+    game_ = std::make_unique<HeadlessGame>(QuietGameWithUserType("Cells", "N", "number", 2));
     ASSERT_TRUE(game_->Start());
     ASSERT_EQ(game_->RunFrames(1), 1);
   }

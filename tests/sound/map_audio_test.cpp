@@ -14,10 +14,7 @@ class MapAudio : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
-    // Map row 0: file, music, background sound, loop, panorama, music file, sound file.
-    SystemDatabase.RebuildTypeItems(0, {2, 1, 1, 1, 1, 2, 2}, 7, {0, 0, 0, 0, 0, 0, 0});
-    SystemDatabase.ResizeType(0, 1);
-    GameMap.mapId = 0;
+    UseMapZero();
     BuildTone("wind.wav");
   }
   static void MapRow(int32_t music, int32_t background, const std::string& backgroundFile = "") {

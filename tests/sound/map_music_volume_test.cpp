@@ -12,10 +12,7 @@ class MapKeepsMusic : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
-    // Map row 0: file, music, background sound, loop, panorama, music file, sound file.
-    SystemDatabase.RebuildTypeItems(0, {2, 1, 1, 1, 1, 2, 2}, 7, {0, 0, 0, 0, 0, 0, 0});
-    SystemDatabase.ResizeType(0, 1);
-    GameMap.mapId = 0;
+    UseMapZero();
   }
   // The sound command's play of a row by number, with no fade.
   static Data_EventCommand PlayRow(int kind, int row) { return Cmd(CMD_SOUND, {kind << 4 | row << 8, 0}); }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "interpreter/interpreter_fixture.h"
+#include "mapworld/game_map.h"
 #include "platform/kit_sound.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_ini.h"
@@ -43,6 +44,13 @@ class SoundTest : public InterpreterTest {
     GameSound.ResizeSoundLists();
   }
 
+  // Map 0 with one row in the map type: file, music, background sound, loop,
+  // panorama, music file, sound file.
+  static void UseMapZero() {
+    SystemDatabase.RebuildTypeItems(0, {2, 1, 1, 1, 1, 2, 2}, 7, {0, 0, 0, 0, 0, 0, 0});
+    SystemDatabase.ResizeType(0, 1);
+    GameMap.mapId = 0;
+  }
   // Row fields: file, volume, tempo, loop value.
   static void SetRow(int kind, int row, const std::string& file, int volume = 0, int tempo = 0, int loop = 0) {
     SystemDatabase.SetString(kind + 1, row, 0, file);
