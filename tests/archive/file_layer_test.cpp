@@ -15,6 +15,7 @@
 #include "gamedata/archive/archive_paths.h"
 #include "gamedata/archive/archive_stream_table.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_files_for_tests.h"
 #include "archive_layer.h"
 
 namespace {

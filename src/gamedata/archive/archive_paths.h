@@ -85,7 +85,3 @@ void ShutDownArchivePathLayer();
 // Shuts down and restores every setting to its default, the game folder
 // forgotten (tests).
 void ResetArchivePathLayer();
-
-// For tests: the number of live slots and whether a slot's archive is held in memory.
-int CountLiveArchiveSlots();
-bool IsArchiveHeldInMemory(const char* path);
