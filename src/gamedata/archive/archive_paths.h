@@ -83,5 +83,5 @@ std::vector<std::string> PreloadGameArchives(const std::string& exeFolder, const
 // and the game folder.
 void ShutDownArchivePathLayer();
 // Shuts down and restores every setting to its default, the game folder
-// forgotten (tests).
+// forgotten (the program reset).
 void ResetArchivePathLayer();
