@@ -20,6 +20,7 @@
 #include "gamedata/map_file.h"
 #include "gamedata/record_reader.h"
 #include "gamedata/scramble.h"
+#include "gamedata/scramble_for_tests.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/text_codec.h"
 #include "platform/cpu_features.h"

@@ -15,6 +15,7 @@
 
 #include "fuzz_files.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_files_for_tests.h"
 #include "platform/kit.h"
 #include "platform/kit_image.h"
 #include "presentation/graphic_cache.h"

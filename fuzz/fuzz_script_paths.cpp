@@ -20,6 +20,7 @@
 #include "commands/file_command_paths.h"
 #include "fuzz_files.h"
 #include "gamedata/game_folder_access.h"
+#include "gamedata/game_folder_access_for_tests.h"
 #include "gamedata/game_paths.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,5 @@
 #include "gamedata/game_files.h"
+#include "gamedata/game_files_for_tests.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -98,7 +98,6 @@ void CloseGameFile(FileHandle handle);
 int64_t GetGameFileSize(const std::string& path);
 // The size of an open file, its position put back at the start; -1 when unknown.
 int64_t SizeOfOpenGameFile(FileHandle handle);
-int CountOpenGameFiles();
 
 // An open game file that is closed on every way out of the scope holding it,
 // an exception (a failed allocation while reading) among them.

@@ -2,6 +2,7 @@
 // the game folder's descriptor. The few plain opens below are of the roots
 // and of components this file has already confined, each saying why.
 #include "gamedata/game_folder_access.h"
+#include "gamedata/game_folder_access_for_tests.h"
 
 #include <dirent.h>
 #include <linux/openat2.h>

@@ -171,7 +171,3 @@ FolderHold::Outcome TryLockGameFolder(FolderHold* held);
 // Forgets the folder listings kept for the letter-case matching, and which
 // refused names were already said on standard error.
 void ResetGamePathCache();
-
-// The resolution in use: the kernel's (default) or the walk that stands in
-// for it where the kernel lacks it. Tests run both.
-void UseKernelBeneathResolution(bool on);

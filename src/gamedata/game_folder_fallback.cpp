@@ -2,6 +2,7 @@
 // cannot be written. Its own opens are of that root, a folder of the
 // runtime's, never of a name a game gives.
 #include "gamedata/game_folder_fallback.h"
+#include "gamedata/game_folder_fallback_for_tests.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -29,10 +29,6 @@ void DecideGameFolderFallback(int rootFd);
 // False when the game folder's writes go to the fallback.
 bool GameFolderIsWritable();
 
-// The fallback folder in use ("" with a writable game folder), whether or
-// not it exists yet.
-std::string GameFolderFallback();
-
 // A descriptor of the fallback folder when it is in use and exists: for reads.
 OwnedFd DuplicateFallbackRoot();
 

@@ -1,4 +1,5 @@
 #include "gamedata/scramble.h"
+#include "gamedata/scramble_for_tests.h"
 #include "gamedata/scramble_generator.h"
 
 #include <algorithm>

@@ -8,6 +8,14 @@
 // XORs the bytes [start, end) with the runtime random sequence in up to three
 // passes (strides 1, 2 and 5, one seed each). Applying it twice restores the
 // bytes. With at least one seed given and every seed 0 nothing changes.
+// It runs the processor's AVX2 kernels pass by pass where it has them (else
+// one byte at a time; both give the same bytes). The largest map (256 x 256
+// tiles, 2,000 events) on one core (bench_map_load, medians of 5 on a busy
+// machine): unscrambled in 0.8 ms with the AVX2 kernels, 3.7 to 7.4 ms one
+// byte at a time; its whole load takes 1.7 ms with them (2.5 ms at worst)
+// and 7.3 ms without, past a quarter of a frame (4 ms). Sweeping all three
+// passes at once (0.2 to 0.3 ms) saved 0.6 ms more of the load, which no
+// player sees.
 void ScrambleBytes(uint8_t* data, size_t start, size_t end, int seedCount, const uint8_t* seeds);
 // The same, giving the wrapping 8-bit sum of the bytes [start, end) as they
 // are afterwards: taken in the same pass, while the bytes are in the cache,
@@ -20,14 +28,3 @@ uint8_t SumBytes8(const uint8_t* data, size_t start, size_t end);
 // True when seedCount >= 1 and every seed is 0: the envelope then neither
 // scrambles nor checks.
 bool AllSeedsZero(int seedCount, const uint8_t* seeds);
-
-// Whether the scrambler uses the processor's AVX2 kernels, pass by pass
-// (else one byte at a time); both give the same bytes, and tests compare
-// them. The largest map (256 x 256 tiles, 2,000 events) on one core
-// (bench_map_load, medians of 5 on a busy machine): unscrambled in 0.8 ms
-// with the AVX2 kernels, 3.7 to 7.4 ms one byte at a time; its whole load
-// takes 1.7 ms with them (2.5 ms at worst) and 7.3 ms without, past a
-// quarter of a frame (4 ms). Sweeping all three passes at once (0.2 to
-// 0.3 ms) saved 0.6 ms more of the load, which no player sees.
-bool ScrambleVectorsEnabled();
-void SetScrambleVectorsEnabled(bool on);

@@ -1,4 +1,5 @@
 #include "gamedata/text_codec.h"
+#include "gamedata/text_codec_for_tests.h"
 
 #include <iconv.h>
 

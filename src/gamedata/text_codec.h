@@ -45,8 +45,6 @@ std::string ConvertLocaleToUtf8KeepingTokens(std::string_view localeName, std::s
 
 // Code-page conversions by number (0 = the system default, 65001 = UTF-8).
 std::string ConvertCodePageToUtf8(int codePage, std::string_view text);
-// The same through the system's converter alone (the table must match it; tests).
-std::string ConvertCodePageToUtf8ByConverter(int codePage, std::string_view text);
 std::string ConvertUtf8ToCodePage(int codePage, std::string_view utf8);
 
 // The text up to its first NUL is well-formed UTF-8 (overlong forms,

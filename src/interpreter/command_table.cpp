@@ -1,4 +1,5 @@
 #include "interpreter/command_table.h"
+#include "interpreter/command_table_for_tests.h"
 
 #include <algorithm>
 #include <memory>

@@ -65,8 +65,6 @@ enum class CommandKind : uint8_t {
   kEndGame,    // ends the program
 };
 
-// The kind the command table gives a code.
-CommandKind GetCommandKind(int32_t code);
 // Installs the handler of a code the command table names; false (nothing
 // changed) for a code outside the table. A null handler puts the code back
 // on the path of a code without a handler.
@@ -76,9 +74,6 @@ CommandHandler GetCommandHandler(int32_t code);
 // The one path for table codes whose handler is not registered: names the
 // code on standard error (once per code and run) and returns true.
 bool ExecUnregisteredCommand(Game_Interpreter& interpreter);
-// Every code of the table (first code of each range) without a registered
-// handler, ascending.
-std::vector<int32_t> CommandCodesWithoutHandler();
 // A fresh table: every code without a handler until the handlers are
 // registered again (RegisterAllCommandHandlers, with the handlers).
 void ResetCommandHandlers();

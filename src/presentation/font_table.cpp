@@ -2,6 +2,7 @@
 // text and thrown away together, so a game that asks for many sizes never
 // keeps more than a hundred fonts alive.
 #include "presentation/font_table.h"
+#include "presentation/font_table_for_tests.h"
 
 #include <algorithm>
 #include <array>

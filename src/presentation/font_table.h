@@ -33,7 +33,6 @@ struct FontTableKitCalls {
 };
 // The kit's own calls.
 FontTableKitCalls KitFontTableCalls();
-void SetFontTableKitCalls(const FontTableKitCalls& calls);
 
 class Game_FontTable {
  public:

@@ -3,6 +3,7 @@
 // arithmetic on the effect state is done in 64 bits and saturated to int32,
 // since the command values and a loaded save can hold any int32.
 #include "presentation/picture_effects.h"
+#include "presentation/picture_effects_for_tests.h"
 
 #include <algorithm>
 #include <cmath>

@@ -233,12 +233,6 @@ inline uint16_t Pulse(Fields& e) {
   if (running != p.effectsRunning) p.effectsRunning = running;
   if (running == 0) p.effectsIdle = true;
 }
-// The step itself, without the idle skip.
-void StepPictureEffects(Game_Picture& picture);
-// True when StepPictureEffects would leave the picture exactly as it is:
-// nothing counts down or swings, and each drawing pass is already switched
-// the way the step would switch it.
-bool PictureEffectsIdle(const Game_Picture& picture);
 
 // The current value of an interpolated effect value: start at `left` =
 // `total`, target at 0. The left count is held within 0 .. total, so a

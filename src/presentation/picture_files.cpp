@@ -1,8 +1,10 @@
 // Picture images: the shared picture-file cache, the loads that fill a
 // picture's image fields from it, and the release marks.
 #include "presentation/picture_files.h"
+#include "presentation/picture_files_for_tests.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 

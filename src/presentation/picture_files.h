@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -57,8 +56,6 @@ void FreeUnusedPictureFiles();
 bool ForgetPictureFile(const std::string& name);
 // Deletes every cached image and empties the cache and the marks.
 void ReleaseAllPictureFiles();
-// The marks, for tests.
-const std::map<std::string, int32_t>& PictureReleaseMarks();
 
 // Cuts `image` (w x h) into columns x rows patterns, row by row.
 std::vector<int32_t> CutPictureImage(int32_t image, int32_t w, int32_t h, int32_t columns, int32_t rows);

@@ -59,8 +59,6 @@ int Load() {
   return 0;
 }
 
-bool IsLoaded() { return B().loaded; }
-
 int OpenDevice(int) { return B().loaded ? MIDI_LIBRARY_OK : MIDI_LIBRARY_MISSING; }
 
 int Play(int musicId, int startMs, int keyShift) {

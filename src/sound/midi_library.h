@@ -23,7 +23,6 @@ namespace MidiLibrary {
 // with the first song; without a soundfont songs play on unheard and standard
 // error says once what was tried.
 int Load();
-bool IsLoaded();
 // -1 the default device, -1100 the alternative one; both are the synthesiser.
 int OpenDevice(int device);
 // Plays song `musicId` from `startMs` (song time) with every note but the drums

@@ -15,6 +15,7 @@
 #include "gamedata/archive/archive_paths.h"
 #include "gamedata/archive/archive_stream_table.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_files_for_tests.h"
 #include "archive_layer.h"
 
 namespace {
@@ -93,9 +94,10 @@ TEST_F(FileLayer, ArchiveFirstThenLooseFiles) {
 }
 
 size_t g_layerReads = 0;
+size_t (*g_archiveRead)(void*, size_t, size_t, GameStream) = nullptr;
 size_t CountedArchiveRead(void* buffer, size_t itemSize, size_t itemCount, GameStream stream) {
   ++g_layerReads;
-  return ArchiveStreamTable().read(buffer, itemSize, itemCount, stream);
+  return g_archiveRead(buffer, itemSize, itemCount, stream);
 }
 
 // A whole read of a packed entry takes the decoded bytes from the archive
@@ -108,6 +110,7 @@ TEST_F(FileLayer, AWholeReadOfAPackedEntryIsHandedOverAfterTheSizeCheck) {
   for (bool handOver : {true, false}) {
     SCOPED_TRACE(handOver ? "archive table" : "caller's table without the hand-over");
     StreamTable table = CurrentStreamTable();
+    g_archiveRead = table.read;
     table.read = CountedArchiveRead;
     if (!handOver) table.takeWhole = nullptr;
     SetStreamTable(&table);

@@ -16,6 +16,7 @@
 #include "keyfile_writer.h"
 #include "gamedata/archive/archive_keyfile.h"
 #include "gamedata/archive/archive_paths.h"
+#include "gamedata/archive/archive_paths_for_tests.h"
 #include "archive_test_files.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "gamedata/archive/archive.h"
 #include "gamedata/archive/archive_keyfile.h"
 #include "gamedata/archive/archive_paths.h"
+#include "gamedata/archive/archive_paths_for_tests.h"
 #include "gamedata/archive/archive_stream_table.h"
 #include "gamedata/data_file.h"
 #include "gamedata/data_reports.h"

@@ -12,6 +12,7 @@
 #include "gamedata/error_report.h"
 #include "gamedata/game_files.h"
 #include "gamedata/game_folder_fallback.h"
+#include "gamedata/game_folder_fallback_for_tests.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/variable_ids.h"

@@ -8,6 +8,7 @@
 
 #include "gamedata/code_page_table.h"
 #include "gamedata/text_codec.h"
+#include "gamedata/text_codec_for_tests.h"
 
 namespace {
 

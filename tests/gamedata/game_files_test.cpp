@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gamedata/game_files.h"
+#include "gamedata/game_files_for_tests.h"
 #include "platform/kit_core.h"
 #include "support/address_space.h"
 #include "support/temp_folder.h"

@@ -24,7 +24,9 @@
 
 #include "gamedata/game_files.h"
 #include "gamedata/game_folder_access.h"
+#include "gamedata/game_folder_access_for_tests.h"
 #include "gamedata/game_folder_fallback.h"
+#include "gamedata/game_folder_fallback_for_tests.h"
 #include "gamedata/game_paths.h"
 #include "platform/atomic_file.h"
 #include "platform/user_dirs.h"

@@ -20,6 +20,7 @@
 #include "gamedata/file_helpers.h"
 #include "gamedata/game_files.h"
 #include "gamedata/game_folder_access.h"
+#include "gamedata/game_folder_access_for_tests.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "platform/atomic_file.h"

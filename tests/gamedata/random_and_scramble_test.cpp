@@ -4,6 +4,7 @@
 
 #include "gamedata/runtime_random.h"
 #include "gamedata/scramble.h"
+#include "gamedata/scramble_for_tests.h"
 
 TEST(RuntimeRandom, ReproducesTheRuntimeLibrarySequence) {
   RuntimeRandom r(1);

@@ -11,6 +11,7 @@
 
 #include "gamedata/runtime_random.h"
 #include "gamedata/scramble.h"
+#include "gamedata/scramble_for_tests.h"
 #include "platform/cpu_features.h"
 #include "support/scramble_reference.h"
 

@@ -1,6 +1,7 @@
 // Uncached loads for the windows and icons: the caller's cell list, both read
 // paths, and nothing kept by the cache.
 #include "graphic_cache_fixture.h"
+#include "gamedata/game_files_for_tests.h"
 
 namespace graphic_cache_test {
 namespace {

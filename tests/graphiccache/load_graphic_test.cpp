@@ -1,6 +1,7 @@
 // Loading into the graphic cache: divisions, handle lists, shared names,
 // empty names, and the checked lookups.
 #include "graphic_cache_fixture.h"
+#include "gamedata/game_files_for_tests.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,7 @@
 // Reloading the cache after a lost device (same handles) or a window-mode
 // change (new handles), and a file that went missing in between.
 #include "graphic_cache_fixture.h"
+#include "gamedata/game_files_for_tests.h"
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 // that writes pending saves first; a failed load leaves no entry and reports
 // again next time.
 #include "graphic_cache_fixture.h"
+#include "gamedata/game_files_for_tests.h"
 
 namespace graphic_cache_test {
 namespace {

@@ -6,6 +6,7 @@
 #include "commands/command_registry.h"
 #include "gamebuild.h"
 #include "interpreter_fixture.h"
+#include "interpreter/command_table_for_tests.h"
 #include "support/temp_folder.h"
 
 namespace interp_test {

@@ -16,6 +16,7 @@
 #include "gamedata/game_files.h"
 #include "gamedata/map_file.h"
 #include "gamedata/scramble.h"
+#include "gamedata/scramble_for_tests.h"
 #include "gamedata/startup_values.h"
 #include "map_writer.h"
 #include "support/temp_folder.h"

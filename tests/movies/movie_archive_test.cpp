@@ -13,6 +13,7 @@
 #include "gamedata/archive/archive_paths.h"
 #include "gamedata/archive/archive_stream_table.h"
 #include "gamedata/game_files.h"
+#include "gamedata/game_files_for_tests.h"
 #include "platform/kit.h"
 #include "platform/kit_movie.h"
 #include "platform/kit_sound.h"

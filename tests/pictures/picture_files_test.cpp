@@ -3,6 +3,7 @@
 #include "picture_fixture.h"
 
 #include "messages/messages.h"
+#include "presentation/picture_files_for_tests.h"
 
 namespace picture_test {
 namespace {

@@ -8,6 +8,7 @@
 #include "gamedata/save_data_buffer.h"
 #include "picture_fixture.h"
 #include "presentation/picture_effects.h"
+#include "presentation/picture_effects_for_tests.h"
 
 namespace picture_test {
 namespace {

@@ -2,6 +2,7 @@
 // keeps, the frame step, the filter copy, the immediate erase, and the ID
 // index of the list.
 #include "picture_fixture.h"
+#include "presentation/picture_files_for_tests.h"
 
 namespace picture_test {
 namespace {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gamedata/save_data_buffer.h"
+#include "presentation/picture_files_for_tests.h"
 
 namespace picture_test {
 namespace {

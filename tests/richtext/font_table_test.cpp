@@ -10,6 +10,7 @@
 #include "gamedata/error_report.h"
 #include "platform/kit_font.h"
 #include "presentation/font_table.h"
+#include "presentation/font_table_for_tests.h"
 #include "presentation/game_screen.h"
 #include "shell/game_reset.h"
 #include "support/game_harness.h"

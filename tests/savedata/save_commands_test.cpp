@@ -1,5 +1,6 @@
 // The save-data commands in a running game: save, read and write variables
 // inside save files, and a load that replaces the running game at the next frame.
+#include "presentation/font_table_for_tests.h"
 #include "savedata/save_fixture.h"
 
 #include "commands/set_variable.h"

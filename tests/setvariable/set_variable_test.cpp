@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/command_table_for_tests.h"
 #include "interpreter/debug_text.h"
 #include "mapworld/game_map.h"
 #include "set_variable_fixture.h"

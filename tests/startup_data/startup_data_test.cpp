@@ -11,6 +11,7 @@
 #include "game_files.h"
 #include "gamebuild.h"
 #include "gamedata/archive/archive_paths.h"
+#include "gamedata/archive/archive_paths_for_tests.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/game_files.h"
 #include "keyfile_writer.h"

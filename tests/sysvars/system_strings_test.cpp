@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "platform/kit_core.h"
 #include "presentation/font_table.h"
+#include "presentation/font_table_for_tests.h"
 #include "presentation/game_screen.h"
 #include "shell/game_reset.h"
 #include "shellstate/game_ini.h"

@@ -13,6 +13,7 @@
 #include "messages/messages.h"
 #include "platform/kit_core.h"
 #include "presentation/font_table.h"
+#include "presentation/font_table_for_tests.h"
 #include "presentation/game_screen.h"
 #include "presentation/screen_record_handle.h"
 #include "shell/game_reset.h"

@@ -1,4 +1,5 @@
 #include "gamedata/archive/archive_paths.h"
+#include "gamedata/archive/archive_paths_for_tests.h"
 #include "gamedata/game_folder_access.h"
 
 #include <sys/stat.h>

@@ -83,9 +83,5 @@ std::vector<std::string> PreloadGameArchives(const std::string& exeFolder, const
 // and the game folder.
 void ShutDownArchivePathLayer();
 // Shuts down and restores every setting to its default, the game folder
-// forgotten (tests).
+// forgotten (the program reset).
 void ResetArchivePathLayer();
-
-// For tests: the number of live slots and whether a slot's archive is held in memory.
-int CountLiveArchiveSlots();
-bool IsArchiveHeldInMemory(const char* path);

@@ -193,6 +193,4 @@ const StreamTable kArchiveTable = {
 
 }  // namespace
 
-const StreamTable& ArchiveStreamTable() { return kArchiveTable; }
-
 void RegisterArchivePathLayer() { RegisterArchiveStreamTable(&kArchiveTable); }

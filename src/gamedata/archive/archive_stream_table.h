@@ -7,7 +7,6 @@
 
 constexpr int ARCHIVE_OPEN_FILE_LIMIT = 0x8000;
 
-const StreamTable& ArchiveStreamTable();
 // Hands the archive table to the game-file layer; the archive switch decides
 // whether it is in use. Called once at start-up, before archives are switched on.
 void RegisterArchivePathLayer();
