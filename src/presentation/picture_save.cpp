@@ -253,6 +253,10 @@ bool Game_Picture::ReadSave(bool live) {
   }
   // Older files keep no transition anchor either: the starts were taken for the anchor saved.
   transitionAnchor = anchor;
+  // The text keeps its own copy of the flag, which only a show sets and no
+  // file holds: without it a sharp icon would hand the rest of a loaded
+  // nearest-neighbour text over to the game's smoothing.
+  if (stringPicture) text.ownerDrawsNearest = nearestNeighbour;
   if ((!stringPicture && fileName.empty()) || captureKind >= 1) EraseNow();
   return true;
 }

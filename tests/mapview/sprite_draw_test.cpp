@@ -198,6 +198,46 @@ TEST_F(SpriteDrawTest, TintWithItsAdditivePass) {
   }
 }
 
+// The tint's additive pass is not undone: a sprite drawn next whose blend
+// mode is none of the four keeps the blend in force, so after a tinted sprite
+// it is added onto what lies below it.
+TEST_F(SpriteDrawTest, BlendLeftByATintedSpriteForTheNext) {
+  struct Case {
+    const char* name;
+    bool firstTinted;
+    int16_t nextBlend;
+    bool nextAdded;
+  };
+  const std::vector<Case> cases = {
+      {"tinted, then an unknown mode: added", true, 4, true},
+      {"tinted, then -1: added", true, -1, true},
+      {"plain, then an unknown mode: plain", false, 4, false},
+      {"tinted, then normal: plain", true, 0, false},
+  };
+  Game_Event& next = Event(8, 4);
+  next.SetGraphic("hero.png");
+  next.pattern = 1;
+  const uint32_t grey = Rgb(32, 32, 32), c = Cell(2);
+  const uint32_t added = Rgb(std::min(255, Red(c) + 32), std::min(255, Green(c) + 32), std::min(255, Blue(c) + 32));
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Hero().tintRemaining = 0;
+    if (tc.firstTinted) Hero().StartColorFlash(static_cast<int32_t>(Rgb(100, 100, 100)), 10);
+    GameMap.events[1].blendMode = tc.nextBlend;
+    SetDrawBlend(0, 255);
+    DrawRectangle(0, 0, 640, 480, 0xFF000000u | grey, 1);
+    Game_CharacterSprite first, second;
+    first.Construct(SpriteSubject::Event(0));
+    second.Construct(SpriteSubject::Event(1));
+    SetDrawBrightness(255, 255, 255);
+    first.Draw();
+    SetDrawBrightness(255, 255, 255);
+    second.Draw();
+    EXPECT_EQ(BackPixel(80, 80), c);
+    EXPECT_EQ(BackPixel(144, 80), tc.nextAdded ? added : c);
+  }
+}
+
 TEST_F(SpriteDrawTest, LayeredChipsOverTheBase) {
   Sheet("hat.png", 3, 4, kT, kT, 4, 8);  // an 8-pixel transparent ring
   Hero().SetLayeredChip("hat.png", 1);

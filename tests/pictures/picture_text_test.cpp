@@ -1,11 +1,14 @@
 // String pictures: the show, the measured size, the origin that turns the
-// text about its box centre, and a live load.
+// text about its box centre, and a live load that draws them as before.
 #include "picture_fixture.h"
 
 #include <cmath>
 
 #include "gamedata/save_data_buffer.h"
+#include "presentation/font_table.h"
 #include "presentation/picture_files_for_tests.h"
+#include "presentation/text_tokens.h"
+#include "support/game_screen_size.h"
 
 namespace picture_test {
 namespace {
@@ -127,6 +130,50 @@ TEST_F(TextTest, AStringPictureIsDrawnAndSavedWithItsText) {
   EXPECT_EQ(q.text.sourceText, "Save me");
   EXPECT_EQ(q.patternWidth, p.patternWidth);
   EXPECT_EQ(q.previousPatternHeight, p.patternHeight);
+}
+
+// A sharp icon leaves the owner's sampling behind it. A nearest-neighbour
+// string picture brought back by a live load is still an owner that draws
+// nearest: the enlarged plain icon after the sharp one stays unsmoothed, as
+// before the save, while the game's own sampling smooths.
+TEST_F(TextTest, ALoadedNearestStringPictureDrawsAsBeforeTheSave) {
+  SetGameScreenSize();
+  GameInfo.bytes[GIB_ImageSmoothing] = 1;
+  // Two pixels, red and blue, stretched four times: smoothing blends the middle.
+  const int icon = CreateRenderTarget(2, 1);
+  SetDrawTarget(icon);
+  DrawRectangle(0, 0, 1, 1, PackColor(255, 0, 0), 1);
+  DrawRectangle(1, 0, 2, 1, PackColor(0, 0, 255), 1);
+  SetDrawTarget(KIT_BACK_SCREEN);
+  GameFontTable.iconWidths.assign(2, 2);
+  GameFontTable.iconHeights.assign(2, 1);
+  GameFontTable.iconHandles = {0, icon};
+  GameScreen.nextPictureNearest = 1;
+  Game_Picture p;
+  ShowString(p,
+             MakeTextToken(TEXT_CODE_ICON_SIZE, 400) + MakeTextToken(TEXT_CODE_ICON_SHARP, 1) +
+                 MakeTextToken(TEXT_CODE_ICON, 1),
+             0, 0);
+  // The top row of both icons, the text revealed whole.
+  auto drawnRow = [](Game_Picture& q) {
+    ClearDrawScreen();
+    q.text.instant = 1;
+    q.text.lastSourceText.clear();
+    q.Draw(true);
+    std::vector<uint32_t> row;
+    for (int x = 0; x < 16; ++x) row.push_back(Pixel(x, 0));
+    return row;
+  };
+  const uint32_t r = 0xFF0000, b = 0x0000FF;
+  const std::vector<uint32_t> before = drawnRow(p);
+  ASSERT_EQ(before, std::vector<uint32_t>({r, r, r, r, b, b, b, b, r, r, r, r, b, b, b, b}));
+
+  const std::vector<uint8_t> bytes = Written(p);
+  SaveDataCursor.BeginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true, SAVE_DATA_VERSION);
+  Game_Picture q;
+  ASSERT_TRUE(q.ReadSave(true));
+  EXPECT_EQ(q.text.ownerDrawsNearest, 1);
+  EXPECT_EQ(drawnRow(q), before);
 }
 
 }  // namespace

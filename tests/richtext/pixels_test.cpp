@@ -1,6 +1,7 @@
 // A rich text drawn onto a small back screen, pixel for pixel, on the
 // installed Japanese face (plain rendering): a coloured glyph over its drop
-// shadow, and an icon inline after it.
+// shadow, an icon inline after it, and the sampling of sharp and plain icons.
+#include "platform/render/draw_state.h"
 #include "rich_text_fixture.h"
 
 namespace rich_text_test {
@@ -78,6 +79,57 @@ TEST_F(RichTextTest, JapaneseDefaultFaceDrawsKanji) {
     for (int x = 0; x < 40; ++x) lit += (KitBackScreen().Row(y)[x] & 0xFFFFFFu) == 0xFFFFFFu;
   EXPECT_GT(lit, 20);
   EXPECT_TRUE(Reports().empty());
+}
+
+}  // namespace
+}  // namespace rich_text_test
+
+namespace rich_text_test {
+namespace {
+
+// A sharp icon draws nearest-neighbour whatever mode is in force, and leaves
+// behind the owner's mode (nearest when the owner draws nearest, else the
+// game's smoothing setting), not the one it found; a plain icon draws in, and
+// leaves, the mode in force.
+TEST_F(RichTextTest, SharpIconSamplingAndTheModeItLeaves) {
+  struct Case {
+    const char* name;
+    int code, ownerNearest, gameSmoothing, found;
+    bool drawnSharp;
+    int after;
+  };
+  const Case cases[] = {
+      {"sharp in a smoothing owner", TEXT_CODE_ICON_SHARP, 0, 1, 1, true, 1},
+      {"sharp: the game's setting, not the mode found", TEXT_CODE_ICON_SHARP, 0, 0, 1, true, 0},
+      {"sharp in a nearest owner", TEXT_CODE_ICON_SHARP, 1, 1, 1, true, 0},
+      {"plain: drawn and left in the mode found", TEXT_CODE_ICON, 0, 0, 1, false, 1},
+      {"plain under nearest", TEXT_CODE_ICON, 0, 1, 0, true, 0},
+  };
+  KitResizeBackScreen(16, 8);
+  // Two pixels, red and blue, stretched four times: smoothing blends the middle.
+  const int icon = CreateRenderTarget(2, 1);
+  SetDrawTarget(icon);
+  DrawRectangle(0, 0, 1, 1, PackColor(255, 0, 0), 1);
+  DrawRectangle(1, 0, 2, 1, PackColor(0, 0, 255), 1);
+  SetDrawTarget(KIT_BACK_SCREEN);
+  GameFontTable.iconWidths.assign(10000, 0);
+  GameFontTable.iconHeights.assign(10000, 0);
+  GameFontTable.iconHandles.assign(2, 0);
+  GameFontTable.iconHandles[1] = icon;
+  GameFontTable.iconWidths[1] = 2;
+  GameFontTable.iconHeights[1] = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetByte(GIB_ImageSmoothing, c.gameSmoothing);
+    rt_.ownerDrawsNearest = c.ownerNearest;
+    ClearDrawScreen();
+    SetSamplingMode(c.found);
+    Show(MakeTextToken(TEXT_CODE_ICON_SIZE, 400) + MakeTextToken(c.code, 1));
+    const std::string row = Art(8, 1)[0];
+    if (c.drawnSharp) EXPECT_EQ(row, "oooobbbb");
+    else EXPECT_EQ(row.substr(2, 4), "????") << row;
+    EXPECT_EQ(DrawState().samplingMode, c.after);
+  }
 }
 
 }  // namespace
