@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/game_folder_access.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/startup_values.h"
 #include "platform/kit_core.h"
@@ -105,6 +106,9 @@ std::string WhyNoGameIsHere(const ProgramStart& start, std::string* box) {
 bool CurrentFolderHoldsGame(const ProgramStart& start) {
   ParseCommandLine(start.gameArguments);  // the data folder of "-f"
   if (FolderHoldsGameData("./", DataFolder)) return true;
+  // A data folder that is there but refused (a link round in a loop) makes
+  // this a game folder all the same: start-up says why its data is not read.
+  if (NormaliseRelativePath(DataFolder) && GameFolderNameLeadsOutside(DataFolder)) return true;
   std::string box;
   const std::string why = WhyNoGameIsHere(start, &box);
   SayWhyNothingIsPlayed(why, box.empty() ? why : box);

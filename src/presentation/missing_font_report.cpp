@@ -94,11 +94,15 @@ void ReportCharactersWithoutFont() {
                               {FontPackagesFor(missing)});
   // A game that restarts itself would show the box again in each new process.
   if (!NewInSession(text)) return;
-  const std::string caption = TranslateText("フォントが足りません");
-  // A box drawn by the desktop shows even without any font of our own; the
-  // terminal gets it as well (headless runs write every box there anyway).
-  if (!KitIsHeadless()) std::fprintf(stderr, "vesk-game: %s\n", text.c_str());
-  ShowDataMessageBox(text, caption, KIT_MB_OK);
+  // With a window a box of the desktop would stop the game until it is
+  // answered, before the player has seen a frame: the message goes to
+  // standard error and the game plays on at once (headless runs write every
+  // box there and answer it themselves).
+  if (!KitIsHeadless()) {
+    std::fprintf(stderr, "vesk-game: %s\n", text.c_str());
+    return;
+  }
+  ShowDataMessageBox(text, TranslateText("フォントが足りません"), KIT_MB_OK);
 }
 
 void ResetMissingFontReport() { g_missingFontReport = MissingFontReport{}; }

@@ -70,6 +70,19 @@ std::vector<std::string> ListMatchingFiles(const std::string& folder, const std:
   return names;
 }
 
+// A data folder that the confinement refuses is there all the same: the
+// player is told why it is not read rather than that it is missing. The
+// message for such a folder, or null for one that is missing.
+const char* WhyDataFolderIsRefused(const std::string& folder) {
+  if (!GameFolderNameLeadsOutside(folder)) return nullptr;
+  // The refused look-up leaves the system's reason in errno.
+  struct stat st;
+  if (!StatGameFolderEntry(folder, &st) && errno == ELOOP)
+    return "以下のゲームデータのフォルダは、循環するリンクのため読み込めません。起動を中止します。\r\n\r\n %s";
+  return "以下のゲームデータのフォルダは、ゲームフォルダの外（ゲームフォルダを含むフォルダ）を指すリンクのため読み込めません。"
+         "起動を中止します。\r\n\r\n %s";
+}
+
 }  // namespace
 
 int ProbeArchiveKind(const std::string& path) {
@@ -119,9 +132,12 @@ GameDataProbe ProbeGameData(const std::string& exeFolder, const std::string& dat
   const std::string probePath = exeFolder + folderName + *extension;
   int kind = ProbeArchiveKind(probePath);
 
-  if (kind == ARCHIVE_KIND_NONE)
+  if (kind == ARCHIVE_KIND_NONE) {
+    const std::string folder = exeFolder + dataFolder;
+    if (const char* refused = WhyDataFolderIsRefused(folder)) return Fail(probe, FillNames(refused, {folder}));
     return Fail(probe, FillNames("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s",
-                                 {exeFolder + dataFolder}));
+                                 {folder}));
+  }
   if (kind == ARCHIVE_KIND_UNKNOWN)
     return Fail(probe,
                 FillNames("以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s", {probePath}));

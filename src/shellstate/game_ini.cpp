@@ -105,8 +105,30 @@ std::optional<std::string> ReadIniFileToUpdate() {
 // Through the atomic writer, so that a failed write leaves the old settings
 // intact; the file as it is named on disk ("game.ini" written by a tool
 // counts too) is replaced.
-bool ReplaceIniFile(const std::string& data) {
-  return WriteGameFolderFile(ExeFolder + kIniName, data.data(), data.size()) == AtomicWriteResult::Written;
+AtomicWriteResult ReplaceIniFile(const std::string& data) {
+  return WriteGameFolderFile(ExeFolder + kIniName, data.data(), data.size());
+}
+
+// Why a write failed. A run writes the file at start, after a good start and
+// at exit: a folder that refuses the first write refuses the others alike,
+// and the player is told once per cause, not at each write. A write that
+// succeeds in between makes a later failure news again.
+enum class IniWriteFailure : unsigned { None = 0, Unreadable = 1, NoSpace = 2, CannotWrite = 4 };
+unsigned g_failuresSaid = 0;  // the IniWriteFailure bits already told
+
+IniWriteFailure WrittenOrWhyNot(AtomicWriteResult result) {
+  switch (result) {
+    case AtomicWriteResult::Written: return IniWriteFailure::None;
+    case AtomicWriteResult::NoSpace: return IniWriteFailure::NoSpace;
+    default: return IniWriteFailure::CannotWrite;
+  }
+}
+
+bool FirstOfItsCause(IniWriteFailure failure) {
+  const unsigned bit = static_cast<unsigned>(failure);
+  const bool first = (g_failuresSaid & bit) == 0;
+  g_failuresSaid |= bit;
+  return first;
 }
 
 // ---- updating a file's text ------------------------------------------------
@@ -317,11 +339,21 @@ bool WriteGameIni(int start, int frameSkip) {
     s.SoftModeFlag = fromFile.SoftModeFlag;
   }
   const std::optional<std::string> existing = ReadIniFileToUpdate();
-  if (existing && ReplaceIniFile(UpdateGameIniText(*existing, start, frameSkip, s))) return true;
+  const IniWriteFailure failure =
+      !existing ? IniWriteFailure::Unreadable
+                : WrittenOrWhyNot(ReplaceIniFile(UpdateGameIniText(*existing, start, frameSkip, s)));
+  if (failure == IniWriteFailure::None) {
+    g_failuresSaid = 0;
+    return true;
+  }
+  if (!FirstOfItsCause(failure)) return false;
   const std::string caption = TranslateText("書き込みエラー");
   ShowKitMessageBox(TranslateText("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
                     caption.c_str(), KIT_MB_OK);
   return false;
 }
 
-void ResetGameIniSettings() { GameIniSettings = Game_IniSettings{}; }
+void ResetGameIniSettings() {
+  GameIniSettings = Game_IniSettings{};
+  g_failuresSaid = 0;
+}

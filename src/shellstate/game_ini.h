@@ -55,9 +55,10 @@ std::string UpdateGameIniText(std::string_view existing, int start, int frameSki
 
 // Updates ExeFolder + "Game.ini" (UpdateGameIniText) with the given start
 // flag and frame-rate mode and every other setting in force, through a
-// temporary file renamed over the old one. On failure a message box says so, the old file
-// stays as it was, and the result is false; a file that is there but cannot
-// be read is never replaced.
+// temporary file renamed over the old one. On failure the old file stays as
+// it was and the result is false; a message box says so once for each cause
+// (the file cannot be read, the disk is full, it cannot be written) until a
+// write succeeds. A file that is there but cannot be read is never replaced.
 bool WriteGameIni(int start, int frameSkip);
 
 // Back to the values of program load (tests).

@@ -184,4 +184,32 @@ TEST(GameRun, WithoutASoundDeviceTheGameSaysOnceThatItRunsSilent) {
   EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
 }
 
+
+// No font installed and a real window: nothing waits for a click before the
+// game plays (a box of the desktop would, and the run would never end); the
+// player reads once which font packages to install.
+TEST(GameRun, WithoutAnyFontAWindowedGamePlaysOnAndNamesThePackagesOnce) {
+  std::string why;
+  if (!XvfbStarts(&why)) GTEST_SKIP() << "Xvfb cannot start here: " << why;
+  TempFolder game;
+  ProcessOptions o = Windowed(game, "dummy");
+  BuildGameFolder(script::Game({script::AutoStartOnce({script::Command(101, {0}, 0, {"Hello"})})}, 10000,
+                                nlohmann::json{{"message_language", 1}}),
+                  game.path());
+  game.Write("fonts.conf",
+             "<?xml version=\"1.0\"?><fontconfig><cachedir>" + game.str() + "/fontcache</cachedir></fontconfig>");
+  o.environment["FONTCONFIG_FILE"] = game.str() + "/fonts.conf";
+  o.environment["VESK_MSGBOX"] = std::nullopt;
+  o.environment["VESK_FRAMES"] = "60";
+  // Only a guard against a run that waits for ever; nothing is measured.
+  o.timeoutSeconds = 60;
+  const ProcessResult r = RunProcess({"xvfb-run", "-a", VESK_GAME_EXE}, o);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  const std::string said = "Install these font packages: fonts-dejavu-core";
+  const size_t first = r.output.find(said);
+  EXPECT_NE(first, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(said, first + 1), std::string::npos) << r.output;
+}
+
 }  // namespace

@@ -162,4 +162,47 @@ TEST(LinksInGameFolder, ADataLinkSwappedWhileTheGameRunsIsNotFollowed) {
   EXPECT_FALSE(fs::exists(other / "w.txt"));
 }
 
+
+// A data folder link the runtime does not follow is there all the same: the
+// start stops with a message that says why, not that the folder is missing.
+TEST(LinksInGameFolder, ARefusedDataLinkIsReportedWithItsReason) {
+  const struct {
+    const char* what;
+    // Makes the game folder from a built one (root/built) and returns it.
+    std::function<fs::path(const fs::path& root)> make;
+    const char* reason;
+  } layouts[] = {
+      {"a link round in a loop",
+       [](const fs::path& root) {
+         fs::remove_all(root / "built" / "Data");
+         fs::create_directory_symlink("Data", root / "built" / "Data");
+         return root / "built";
+       },
+       "is a link that leads round in a loop"},
+      // The game folder placed inside its own data: its "Data" link leads to
+      // a folder that holds the game folder.
+      {"a link to a folder that holds the game folder",
+       [](const fs::path& root) {
+         fs::rename(root / "built" / "Data", root / "data");
+         fs::create_directory(root / "data" / "game");
+         fs::create_directory_symlink("..", root / "data" / "game" / "Data");
+         return root / "data" / "game";
+       },
+       "is a link that leads outside the game folder"},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    TempFolder root;
+    BuildGameFolder(script::Game({script::AutoStartOnce({script::EndGame()})}), root.path() / "built");
+    const fs::path game = layout.make(root.path());
+    const ProcessResult r = RunProcess({VESK_GAME_EXE}, HeadlessRunOptions(game, "30"));
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("The game data folder below " + std::string(layout.reason)), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(game.string() + "/Data/"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
+  }
+}
+
 }  // namespace

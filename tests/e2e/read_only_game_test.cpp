@@ -111,4 +111,43 @@ TEST(ReadOnlyGame, LogsGoToTheDataHomeAndStartAfreshEachRun) {
   EXPECT_FALSE(fs::exists(game / "Game_ErrorLog.txt"));
 }
 
+
+size_t TimesInRunOutput(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// Nothing can be written: neither the game folder nor a fallback below the
+// data home. Start-up and exit write "Game.ini" three times, and each write
+// fails alike: the player is told once, and the game plays on.
+TEST(ReadOnlyGame, WithNowhereToWriteTheSettingsFailureIsSaidOnce) {
+  TempFolder root;
+  const fs::path game = root.path() / "game";
+  BuildGameFolder(script::Game({script::AutoStartOnce({script::EndGame()})}, 10000,
+                               nlohmann::json{{"message_language", 1}}),
+                  game);
+  root.Write("file", "not a folder");
+  const struct {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> environment;
+  } homes[] = {
+      {"no data home", {{"HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}}},
+      {"a data home that cannot be made", {{"XDG_DATA_HOME", (root.path() / "file" / "data").string()}}},
+  };
+  fs::permissions(game, fs::perms(0555));
+  for (const auto& home : homes) {
+    SCOPED_TRACE(home.name);
+    std::map<std::string, std::optional<std::string>> environment = home.environment;
+    environment["VESK_READ_ONLY_GAME_FOLDER"] = "1";
+    const GameRunResult r = RunGameBinary(game, 0, environment);
+    ASSERT_FALSE(r.process.timedOut) << r.process.output;
+    EXPECT_EQ(r.process.exitCode, 0) << r.process.output;
+    EXPECT_EQ(TimesInRunOutput(r.process.output, "saves and settings are not kept"), 1u) << r.process.output;
+    EXPECT_EQ(TimesInRunOutput(r.process.output, "Could not write Game.ini."), 1u) << r.process.output;
+  }
+  fs::permissions(game, fs::perms(0755));
+  EXPECT_FALSE(fs::exists(game / "Game.ini"));
+}
+
 }  // namespace

@@ -298,4 +298,34 @@ TEST_F(GameIni, FailedWriteKeepsTheOldFileAndSaysSo) {
   ::testing::internal::GetCapturedStderr();
 }
 
+
+// Start-up and exit write the file several times in one run: a failure is
+// said once for each cause, and again only after a write has succeeded.
+TEST_F(GameIni, AFailureIsSaidOncePerCauseUntilAWriteSucceeds) {
+  TempFolder game;
+  ExeFolder = game.str() + "/";
+  const struct {
+    const char* step;
+    int failError;  // -1: the write succeeds
+    bool said;
+  } writes[] = {
+      {"cannot write", EIO, true},      {"the same again", EIO, false},
+      {"a full disk", ENOSPC, true},    {"full again", ENOSPC, false},
+      {"cannot write again", EIO, false}, {"a write that succeeds", -1, false},
+      {"cannot write after it", EIO, true},
+  };
+  for (const auto& write : writes) {
+    SCOPED_TRACE(write.step);
+    if (write.failError >= 0) {
+      InstalledAtomicWriteFaults.failAtStep = static_cast<int>(AtomicWriteStep::Rename);
+      InstalledAtomicWriteFaults.failError = write.failError;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(WriteGameIni(0, 0), write.failError < 0);
+    ResetAtomicWriteFaults();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Could not write Game.ini.") != std::string::npos, write.said) << err;
+  }
+}
+
 }  // namespace
