@@ -4,6 +4,7 @@
 #include "platform/kit_core.h"
 #include "platform/kit_draw.h"
 #include "platform/process_relaunch.h"
+#include "platform/render/blend_for_tests.h"
 #include "platform/session_notices.h"
 #include "platform/stop_signals.h"
 
@@ -14,6 +15,7 @@ void ResetPlatformLayer() {
   // Set by tests only.
   SetRelaunchExecForTests(nullptr);
   SetRelaunchArrivalHookForTests(nullptr);
+  SetCopyPastCachesBytes(0);
   ResetStopSignals();
   ResetSessionNotices();
 }

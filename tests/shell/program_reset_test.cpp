@@ -27,6 +27,7 @@
 #include "platform/atomic_file.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_input.h"
+#include "platform/render/draw_state_for_tests.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
