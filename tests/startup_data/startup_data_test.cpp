@@ -36,10 +36,7 @@ class StartupData : public ::testing::Test {
     Fresh();
     SetArchiveSwitch(false);
   }
-  static void Fresh() {
-    FreshProgramForStartUp(3);
-    RemoveAllPrivateFontFiles();
-  }
+  static void Fresh() { FreshProgramForStartUp(3); }
   // A game made by the builder below `folder`: a 500 x 400 screen, no MIDI.
   static void BuildSmallGame(const fs::path& folder) {
     BuildGameWithSettings(folder,
