@@ -49,6 +49,7 @@
 #include "gamedata/startup_values.h"
 #include "platform/kit.h"
 #include "platform/render/mapped_kernel_wide.h"
+#include "platform/render/mapped_kernel_wide_for_tests.h"
 #include "platform/surface.h"
 #include "presentation/picture_effects.h"
 #include "presentation/picture_list.h"

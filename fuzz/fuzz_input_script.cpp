@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/kit.h"
+#include "platform/kit_input_for_tests.h"
 #include "platform/kit_text_entry.h"
 #include "platform/utf8.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/kit.h"
+#include "platform/kit_core_for_tests.h"
 #include "platform/sound/smf_tempo_map.h"
 #include "sound/midi_library.h"
 

@@ -16,8 +16,10 @@ extern "C" {
 }
 
 #include "platform/kit.h"
+#include "platform/kit_core_for_tests.h"
 #include "platform/kit_movie.h"
 #include "platform/kit_sound.h"
+#include "platform/movie/kit_movie_for_tests.h"
 #include "platform/movie/movie_keep.h"
 
 namespace {

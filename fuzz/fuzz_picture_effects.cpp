@@ -18,6 +18,7 @@
 #include "gamedata/basic_data.h"
 #include "platform/kit.h"
 #include "platform/render/mapped_kernel_wide.h"
+#include "platform/render/mapped_kernel_wide_for_tests.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture.h"
 #include "presentation/picture_effects.h"

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/kit.h"
+#include "platform/kit_core_for_tests.h"
+#include "platform/sound/kit_sound_for_tests.h"
 #include "platform/sound/loop_area.h"
 #include "platform/sound/sound_decoder.h"
 #include "sound/ogg_loop_points.h"

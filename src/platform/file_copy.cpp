@@ -58,15 +58,3 @@ FileCopyResult CopyFileInto(int sourceFd, int folderFd, const std::string& leaf)
   if (WriteFileAtomicallyWith(folderFd, leaf, copy) == AtomicWriteResult::Written) return FileCopyResult::Copied;
   return readFailed ? FileCopyResult::CannotRead : FileCopyResult::CannotWrite;
 }
-
-FileCopyResult CopyFileReplacing(const std::string& source, const std::string& destination) {
-  const int from = OpenRegularFile(source.c_str(), O_RDONLY);
-  if (from < 0) return FileCopyResult::CannotRead;
-  const size_t slash = destination.rfind('/');
-  const std::string leaf = slash == std::string::npos ? destination : destination.substr(slash + 1);
-  const int folder = ::open(FolderOfPath(destination).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  const FileCopyResult result = folder < 0 ? FileCopyResult::CannotWrite : CopyFileInto(from, folder, leaf);
-  if (folder >= 0) ::close(folder);
-  ::close(from);
-  return result;
-}

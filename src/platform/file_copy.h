@@ -13,11 +13,8 @@ enum class FileCopyResult {
   CannotWrite,  // the temporary file or the rename failed; the destination is as it was
 };
 
-// Replaces `destination` by a copy of `source`. The faults of the atomic
-// writer (InstalledAtomicWriteFaults) apply to its steps, so tests can fail
-// any of them.
-FileCopyResult CopyFileReplacing(const std::string& source, const std::string& destination);
-
-// The same from an open source into the entry `leaf` of the open folder
-// `folderFd`, through the atomic writer.
+// Replaces the entry `leaf` of the open folder `folderFd` by a copy of the
+// open source, through the atomic writer. The faults of the atomic writer
+// (InstalledAtomicWriteFaults) apply to its steps, so tests can fail any of
+// them.
 FileCopyResult CopyFileInto(int sourceFd, int folderFd, const std::string& leaf);

@@ -1,4 +1,5 @@
 #include "platform/kit_clock.h"
+#include "platform/kit_clock_for_tests.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -8,7 +8,3 @@
 // tick clock (the virtual clock in headless runs), so a run reads the same
 // date and time every time; an unreadable value is ignored.
 int64_t GetWallClockSeconds();
-
-// The size of the display headless runs report (1920 x 1080 until set); a side
-// of 0 or less is a display of unknown size. Put back by ResetKit.
-void SetVirtualDisplaySize(int width, int height);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/kit_core.h"
+#include "platform/kit_core_for_tests.h"
 #include "platform/atomic_file.h"
 #include "platform/kit_state.h"
 #include "platform/kit_window.h"

@@ -45,8 +45,6 @@ void SetRunWhileInactive(int on);
 void SelectDirect3DVersion(int kind);
 void AllowDirect3D11(int on);
 void SetWindowTitle(const char* utf8);
-// The title last set (headless runs and tests read it back).
-const std::string& KitWindowTitle();
 
 // ---- start and stop ---------------------------------------------------------
 int InitKit();       // 0 success, -1 failure
@@ -54,11 +52,8 @@ void ShutDownKit();
 bool KitIsHeadless();
 
 // The routine run once the graphics device, lost (a locked screen, a
-// display change), has been restored: every image must be reloaded. The
-// software renderer never loses its device; RunGraphicsRestoreCallback runs
-// the routine as a restore would (tests).
+// display change), has been restored: every image must be reloaded.
 void SetGraphicsRestoreCallback(void (*callback)());
-void RunGraphicsRestoreCallback();
 bool GraphicsRestoreCallbackSet();
 
 // 0, or -1 when the application must quit (the window was closed). Once it has
@@ -89,8 +84,6 @@ double GetWindowScale();
 // Confines the mouse cursor to a rectangle in the window's client pixels, or
 // frees it (null). Kept while the window exists; headless runs only record it.
 void ClipKitCursor(const KitRect* clientRect);
-// The rectangle the cursor is confined to; false while it is free.
-bool GetKitCursorClip(KitRect* out);
 
 // ---- message boxes (shown even before the window exists) ----------------------
 enum KitMessageBoxButtons { KIT_MB_OK = 0, KIT_MB_OKCANCEL = 1, KIT_MB_YESNO = 4 };
@@ -126,11 +119,6 @@ const KitSurface& KitPresentedFrame();          // empty until something was pre
 // advances it by the read step (default 1 us), so a loop spinning on the clock
 // always ends. GetTickMs reads without advancing.
 int64_t VirtualClockMicroseconds();
-void AdvanceVirtualClock(int64_t microseconds);   // also the cost of simulated work
-void SetVirtualClockReadStep(int64_t microseconds);
-// Records the argument of every WaitMs call while on (off by default).
-void RecordKitWaits(bool on);
-const std::vector<int>& KitRecordedWaits();
 
 // Shuts the kit down and puts every setting back to its default (tests).
 void ResetKit();

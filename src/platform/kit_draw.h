@@ -33,8 +33,6 @@ void SetDrawBlend(int mode, int param);
 void SetDrawBrightness(int r, int g, int b);
 // 0 nearest neighbour; any other value bilinear.
 void SetSamplingMode(int mode);
-void GetDrawBlend(int* mode, int* param);
-void GetDrawBrightness(int* r, int* g, int* b);
 // Back to the state at start (drawing state, images, masks, soft images).
 void ResetKitDrawing();
 

@@ -37,15 +37,9 @@ int FontFaceExists(const char* face, int charSet);
 // the number of faces it added, 0 when the file cannot be read as a font (the
 // file is then skipped with one line in the kit log).
 int AddPrivateFontFile(const char* path);
-// Registers every "*.ttf" file of `folder`, then every "*.ttc" file (extensions
-// in any case, names in byte order) and returns the paths registered, in that
-// order; unreadable files are skipped with their log line.
-std::vector<std::string> AddPrivateFontFolder(const std::string& folder);
 // Removes a file registered by AddPrivateFontFile, by the same path; false when
 // it was not registered.
 bool RemovePrivateFontFile(const char* path);
-// Removes every registered file (at exit).
-void RemoveAllPrivateFontFiles();
 
 // ---- font handles ----------------------------------------------------------------
 // Makes a font. size is the pixel size (clamped to 1..512), thickness 0..9

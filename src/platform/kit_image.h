@@ -93,9 +93,6 @@ int DrawIntoMaskLayer(int mask, int x, int y, int transMode);
 int DeleteMaskImage(int mask);
 void DeleteAllMaskImages();
 void EnableMaskLayer(int on);
-// Whether the layer exists, and whether drawing goes through it now.
-bool KitMaskLayerExists();
-bool KitMaskLayerEnabled();
 
 // ---- filters -------------------------------------------------------------------
 // ApplyImageFilter(image, kind, ...): 1 Gaussian blur (pixel width, strength),

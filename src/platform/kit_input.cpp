@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/kit_input.h"
+#include "platform/kit_input_for_tests.h"
 #include "platform/kit_state.h"
 #include "platform/kit_window.h"
 #include "platform/surface.h"

@@ -74,8 +74,3 @@ int KitKeyCodeFromName(const std::string& sdlName);
 // False (and nothing loaded) with a message naming the line on any error.
 bool LoadKitInputScriptText(const std::string& text, std::string* error);
 bool LoadKitInputScriptFile(const std::string& path, std::string* error);
-// The input half back to its state at program start, without restarting the
-// rest of the kit: no script, nothing held, the pointer unplaced, the frame
-// count at 0. For callers that play many scripts in one process, where a
-// whole kit restart per script would cost more than the scripts themselves.
-void ResetKitInput();

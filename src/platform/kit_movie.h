@@ -40,10 +40,6 @@ bool MovieStreamReaderSet();
 // names). -1 when it cannot be opened or holds no decodable video.
 int OpenImageMovieFile(const char* path);
 
-// Opens movie bytes in memory (any container and codec the decoder libraries read) as an
-// image of the movie's size showing its first frame, paused at 0. -1 when the
-// bytes hold no decodable video.
-int OpenImageMovieFromMemory(std::vector<uint8_t> bytes);
 
 // play 1 plays from the current position, 0 pauses. -1 for a still image.
 int PlayImageMovie(int image, int play, int reserved = 0);
@@ -55,7 +51,6 @@ int SetImageMovieSpeed(int image, double speed);
 // 0..10000 (clamped): the movie's sound plays as a sound of volume
 // 255 x volume / 10000 would (the sound volume curve of kit_sound.h).
 int SetImageMovieVolume(int volume, int image);
-int GetImageMovieVolume(int image);
 
 // Milliseconds played; a movie that reached its end stops there.
 int64_t GetImageMoviePosition(int image);
@@ -72,4 +67,3 @@ int RefreshImageMovieFrame(int image);
 void CloseImageMovie(int image);
 // Frees every movie (the image handles are the image table's).
 void ResetImageMovies();
-int CountImageMovies();

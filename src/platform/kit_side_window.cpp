@@ -1,4 +1,5 @@
 #include "platform/kit_side_window.h"
+#include "platform/kit_side_window_for_tests.h"
 
 #include <cstdio>
 

@@ -11,13 +11,8 @@
 // open one is moved and resized. False when no window could be made.
 bool OpenKitSideWindow(const char* titleUtf8, int x, int y, int w, int h);
 void CloseKitSideWindow();
-bool KitSideWindowOpen();
 // Shows the picture (its size should be the client area's).
 void PresentKitSideWindow(const KitSurface& picture);
-// The picture last presented (empty before the first).
-const KitSurface& KitSideWindowPicture();
-// The window's place on the desktop (headless: as opened).
-bool GetKitSideWindowRect(KitRect* out);
 
 // What the player did in the window since the last call.
 struct KitSideWindowEvents {
@@ -26,9 +21,6 @@ struct KitSideWindowEvents {
   int clickX = 0, clickY = 0;  // client pixels of the last click
 };
 KitSideWindowEvents TakeKitSideWindowEvents();
-// Headless: a click or a press of the close button, as the player would make them.
-void PostKitSideWindowClick(int x, int y);
-void PostKitSideWindowClose();
 
 // The game window's client area on the desktop (headless: at (0, 0)).
 bool GetKitMainWindowRect(KitRect* out);

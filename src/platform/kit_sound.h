@@ -81,9 +81,6 @@ int CheckSoundPlaying(int handle);
 // 0 silent, 255 full; above 255 acts as 255, below 0 as 0. Changes while the
 // sound plays are ramped over KIT_GAIN_RAMP_FRAMES so they never click.
 int SetSoundVolume255(int handle, int volume);
-int GetSoundVolume255(int handle);
-// -255 (left only) .. 0 (centre) .. 255 (right only).
-int SetSoundPan(int handle, int pan);
 // The playback rate in Hz; -1 the sound's own rate. Other values of 0 or less are
 // refused (-1 returned, the rate in force stays); huge ones are limited.
 int SetSoundFrequency(int handle, int hz);
@@ -95,9 +92,7 @@ int GetSoundFrequency(int handle);
 int SetSoundPosition(int handle, int ms);
 int SetSoundPositionSamples(int handle, int64_t sample);
 int GetSoundPosition(int handle);                 // ms, -1 for no sound
-int64_t GetSoundPositionSamples(int handle);      // -1 for no sound
 int GetSoundLength(int handle);                   // ms, -1 for no sound
-int64_t GetSoundLengthSamples(int handle);        // -1 for no sound
 // Where a looping sound goes back to on reaching its loop end.
 int SetSoundLoopStart(int handle, int ms);
 int SetSoundLoopStartSamples(int handle, int64_t sample);
@@ -105,29 +100,10 @@ int SetSoundLoopStartSamples(int handle, int64_t sample);
 // means its end. A loop start at or past the loop end loops from 0.
 int SetSoundLoopEndSamples(int handle, int64_t sample);
 
-// ---- observation (tests and tools) -------------------------------------------------------
-struct KitSoundState {
-  bool playing = false;
-  bool looping = false;
-  int volume = 255;
-  int pan = 0;
-  int frequency = 0;          // the rate in force
-  int ownFrequency = 0;       // the file's own rate
-  int channels = 0;
-  bool compressed = false;    // decoded while playing
-  int64_t positionSamples = 0;
-  int64_t lengthSamples = 0;
-  int64_t loopStartSamples = 0;
-  int64_t loopEndSamples = -1;  // -1: the end of the stream
-};
-// False when `handle` is not a sound.
-bool GetKitSoundState(int handle, KitSoundState* out);
-int CountKitSounds();
+// ---- the mix --------------------------------------------------------------------------------
 // Headless and device-less runs: mixes up to the clock now (every sound call does
 // this first). With a device: collects what the device callback returned.
 void PumpKitAudio();
-// The frames the mixer has produced since the kit started.
-int64_t KitMixedFrames();
 // Writes everything mixed from now on to `path` as 32-bit float stereo WAV,
 // streamed. False with a message when the file cannot be written. With
 // `append`, a capture the run before a restart finished goes on in the same file.
@@ -135,6 +111,3 @@ bool StartKitAudioCapture(const std::string& path, std::string* error, bool appe
 // Mixes up to now and finishes the capture file; true when none runs. False
 // with a message when writing failed at any point.
 bool FinishKitAudioCapture(std::string* error);
-// Keeps every mixed frame (interleaved stereo float) in memory while on (tests).
-void KeepKitMixedAudio(bool on);
-const std::vector<float>& KitMixedAudio();

@@ -10,6 +10,7 @@
 #include "platform/kit_font.h"
 #include "platform/kit_state.h"
 #include "platform/kit_text_entry.h"
+#include "platform/kit_text_entry_for_tests.h"
 #include "platform/utf8.h"
 
 namespace kit {

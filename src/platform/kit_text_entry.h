@@ -48,7 +48,6 @@ enum KitTextEntryColour {
 };
 using KitTextEntryColours = std::array<int64_t, KIT_TEXT_ENTRY_COLOUR_COUNT>;
 void SetTextEntryColours(const KitTextEntryColours& colours);
-KitTextEntryColours GetTextEntryColours();
 
 // Draws the entry with the default font at (x, y) of the draw target: its
 // text, the input method's composition at the cursor (on its background,

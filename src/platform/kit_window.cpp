@@ -1,4 +1,5 @@
 #include "platform/kit_window.h"
+#include "platform/kit_window_for_tests.h"
 
 #include <SDL.h>
 

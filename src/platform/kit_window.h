@@ -7,7 +7,6 @@
 
 #include "platform/kit_core.h"
 
-bool KitWindowed();        // the mode last set with ChangeWindowMode
 // The usable area (without task bars and panels) of the display the window is
 // on; headless runs report a 1920 x 1080 display. False when unknown.
 bool GetWindowDisplayUsableRect(KitRect* out);
@@ -17,7 +16,6 @@ void MoveMouseCursor(int x, int y);
 
 void MaximiseMainWindow();
 void RestoreMainWindow();
-bool IsMainWindowMaximised();
 
 // Told when the desktop reports the window maximised, or restored (from
 // maximised or from minimised), whoever asked for it: the player with the
@@ -29,7 +27,7 @@ void SetWindowMaximiseHook(WindowMaximiseHook hook);
 bool WindowMaximiseHookSet();
 
 namespace kit {
-// What the back end calls on those reports: IsMainWindowMaximised follows
+// What the back end calls on those reports: the maximised state follows
 // them, then the hook is told.
 void DesktopMaximised(bool maximised);
 }  // namespace kit

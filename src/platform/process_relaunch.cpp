@@ -1,4 +1,5 @@
 #include "platform/process_relaunch.h"
+#include "platform/process_relaunch_for_tests.h"
 
 #include <dirent.h>
 #include <fcntl.h>

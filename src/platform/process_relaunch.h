@@ -10,7 +10,6 @@
 // The arguments the process was started with, the program name first (main
 // keeps them before anything else runs).
 void RememberProgramArguments(int argc, const char* const* argv);
-const std::vector<std::string>& ProgramArguments();
 
 // Replaces this process by `executable` run with `arguments` in `folder`.
 // Every descriptor above standard error is closed on the way, so the new run
@@ -19,8 +18,8 @@ const std::vector<std::string>& ProgramArguments();
 void ExecInPlace(const std::string& executable, const std::vector<std::string>& arguments, const std::string& folder,
                  std::string* why);
 
-// The last step of a relaunch: this program again (/proc/self/exe) with
-// ProgramArguments in `folder`. When the start fails the reason goes to
+// The last step of a relaunch: this program again (/proc/self/exe) with the
+// arguments RememberProgramArguments kept, in `folder`. When the start fails the reason goes to
 // standard error and the process ends with exit code 1. Tests only: replace
 // the step (the replacement may return); null and the program reset put the
 // real one back.

@@ -16,6 +16,8 @@
 
 #include "gamebuild.h"
 #include "platform/kit.h"
+#include "platform/kit_core_for_tests.h"
+#include "platform/sound/kit_sound_for_tests.h"
 #include "platform/sound/sound_decoder.h"
 #include "shell/game_reset.h"
 #include "support/game_harness.h"

@@ -5,6 +5,7 @@
 
 #include "audio_fixture.h"
 #include "support/temp_folder.h"
+#include "platform/sound/kit_sound_for_tests.h"
 
 namespace audio_test {
 namespace {

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "audio_fixture.h"
+#include "platform/sound/kit_sound_for_tests.h"
 #include "platform/sound/loop_area.h"
 #include "sound/ogg_loop_points.h"
 #include "support/run_process.h"

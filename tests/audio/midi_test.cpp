@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "audio_fixture.h"
+#include "platform/sound/kit_sound_for_tests.h"
 #include "platform/sound/midi_synth.h"
 #include "platform/sound/smf_tempo_map.h"
 #include "sound/midi_library.h"

@@ -1,6 +1,7 @@
 // The mixer, read from what it mixed on the headless kit: sample-exact loops,
 // frequency, volume, ends of once-sounds, handles.
 #include "audio_fixture.h"
+#include "platform/sound/kit_sound_for_tests.h"
 
 namespace audio_test {
 namespace {

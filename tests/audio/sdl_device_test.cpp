@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "audio_fixture.h"
+#include "platform/sound/kit_sound_for_tests.h"
 
 namespace audio_test {
 namespace {

@@ -13,6 +13,7 @@
 #include "gamedata/variable_ids.h"
 #include "interpreter/interpreter_fixture.h"
 #include "platform/kit_text_entry.h"
+#include "platform/kit_text_entry_for_tests.h"
 
 namespace interp_test {
 namespace {

@@ -1,5 +1,6 @@
 // The compilation pass: command lists in, codes and jump lists out.
 #include "compile/compile_fixture.h"
+#include "platform/kit_core_for_tests.h"
 
 namespace compile_test {
 namespace {

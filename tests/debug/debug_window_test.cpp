@@ -13,6 +13,7 @@
 #include "interpreter/debug_text.h"
 #include "platform/kit.h"
 #include "platform/kit_side_window.h"
+#include "platform/kit_side_window_for_tests.h"
 #include "shell/debug_window.h"
 #include "shell/system_keys.h"
 

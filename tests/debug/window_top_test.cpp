@@ -9,6 +9,7 @@
 #include "gamedata/startup_values.h"
 #include "platform/kit.h"
 #include "platform/kit_side_window.h"
+#include "platform/kit_side_window_for_tests.h"
 #include "platform/kit_window.h"
 #include "shell/startup.h"
 #include "shell/system_keys.h"

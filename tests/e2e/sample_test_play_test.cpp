@@ -11,6 +11,7 @@
 #include "gamedata/error_report.h"
 #include "messages/messages.h"
 #include "platform/kit_core.h"
+#include "platform/kit_core_for_tests.h"
 #include "shell/debug_window.h"
 #include "shell/system_keys.h"
 #include "shellstate/game_input.h"

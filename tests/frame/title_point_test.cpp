@@ -9,6 +9,7 @@
 
 #include "gamedata/basic_data.h"
 #include "platform/kit.h"
+#include "platform/render/mask_layer_for_tests.h"
 #include "shell/startup.h"
 #include "shellstate/game_system.h"
 #include "support/game_harness.h"

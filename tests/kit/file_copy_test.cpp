@@ -2,13 +2,16 @@
 // it was, whatever step fails, and no temporary file is left behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "platform/atomic_file.h"
 #include "platform/file_copy.h"
+#include "platform/regular_file.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -17,6 +20,18 @@ namespace fs = std::filesystem;
 
 size_t EntriesIn(const fs::path& folder) {
   return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// Copies the file `from` of `dir` over its entry `to` as the program does:
+// the source opened as a regular file (-1 when it is none), the destination
+// an entry of the open folder.
+FileCopyResult Copy(const TempFolder& dir, const std::string& from, const std::string& to) {
+  const int source = OpenRegularFile((dir / from).c_str(), O_RDONLY);
+  const int folder = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const FileCopyResult result = CopyFileInto(source, folder, to);
+  if (source >= 0) ::close(source);
+  ::close(folder);
+  return result;
 }
 
 TEST(FileCopy, EveryFailedStepLeavesTheDestinationWhole) {
@@ -45,7 +60,7 @@ TEST(FileCopy, EveryFailedStepLeavesTheDestinationWhole) {
     dir.Write("to", "old");
     InstalledAtomicWriteFaults.failAtStep = c.failAtStep;
     InstalledAtomicWriteFaults.writeLimit = c.writeLimit;
-    EXPECT_EQ(CopyFileReplacing(dir / "from", dir / "to"), c.result);
+    EXPECT_EQ(Copy(dir, "from", "to"), c.result);
     ResetAtomicWriteFaults();
     EXPECT_EQ(ReadFileText(dir.path() / "to"), c.destination);
     EXPECT_EQ(ReadFileText(dir.path() / "from"), "new contents");
@@ -70,11 +85,10 @@ TEST(FileCopy, SourcesAndDestinationsThatCannotBeCopied) {
       {"fifo", "file", FileCopyResult::CannotRead},     {"file", "file", FileCopyResult::SameFile},
       {"link", "file", FileCopyResult::SameFile},       {"file", "link", FileCopyResult::SameFile},
       {"other", "folder", FileCopyResult::CannotWrite}, {"other", "fifo", FileCopyResult::CannotWrite},
-      {"other", "absent-folder/x", FileCopyResult::CannotWrite},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
-    EXPECT_EQ(CopyFileReplacing(dir / c.from, dir / c.to), c.result);
+    EXPECT_EQ(Copy(dir, c.from, c.to), c.result);
     EXPECT_EQ(ReadFileText(dir.path() / "file"), "kept");
   }
   EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
@@ -87,7 +101,7 @@ TEST(FileCopy, ANewDestinationIsCreatedAndALeftOverNameIsNotOverwritten) {
   // A file that happens to carry the first temporary name stays untouched.
   const std::string firstTemp = "to.copy" + std::to_string(::getpid()) + "-0";
   dir.Write(firstTemp, "someone else's");
-  EXPECT_EQ(CopyFileReplacing(dir / "from", dir / "to"), FileCopyResult::Copied);
+  EXPECT_EQ(Copy(dir, "from", "to"), FileCopyResult::Copied);
   EXPECT_EQ(ReadFileText(dir.path() / "to"), std::string(200000, 'z'));
   EXPECT_EQ(ReadFileText(dir.path() / firstTemp), "someone else's");
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/kit.h"
+#include "platform/kit_core_for_tests.h"
 #include "support/headless_kit.h"
 
 namespace {

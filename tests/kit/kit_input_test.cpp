@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kit.h"
+#include "platform/kit_input_for_tests.h"
 #include "support/headless_kit.h"
 #include "support/temp_folder.h"
 

@@ -9,6 +9,7 @@
 
 #include "platform/kit.h"
 #include "platform/kit_text_entry.h"
+#include "platform/kit_text_entry_for_tests.h"
 #include "platform/kit_window.h"
 #include "support/headless_kit.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/process_relaunch.h"
+#include "platform/process_relaunch_for_tests.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -64,6 +64,22 @@ std::string CheckInclude(const std::string& file, const std::string& header, con
   return file + " includes \"" + header + "\": " + from + " may not use " + to + " (src/layers.txt)";
 }
 
+// Empty when `file` may include `header` as far as headers for tests go,
+// otherwise the rule it breaks. A header "x_for_tests.h" declares what only
+// tests call of the unit "x": the program and the tools never include it, so
+// that nothing of theirs comes to depend on a test instrument. Its own
+// definitions are the exception ("x.cpp" beside it), and so is the reset of
+// its layer, which puts the instruments back.
+std::string CheckTestOnlyInclude(const std::string& file, const std::string& header, const LayerTable& table) {
+  static const std::string kSuffix = "_for_tests.h";
+  if (header.size() <= kSuffix.size() || header.compare(header.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    return {};
+  const std::string unitFile = "src/" + header.substr(0, header.size() - kSuffix.size()) + ".cpp";
+  const std::string layerReset = "src/" + UnitOf(header, table) + "/layer_reset.cpp";
+  if (file == unitFile || file == layerReset) return {};
+  return file + " includes \"" + header + "\": only " + unitFile + " and " + layerReset + " may (tests only)";
+}
+
 // The source files of the program and the tools, relative to the repository.
 std::vector<fs::path> SourceFiles() {
   std::vector<fs::path> files;
@@ -86,8 +102,10 @@ std::vector<std::string> Breaches(const LayerTable& table) {
     std::smatch m;
     while (std::getline(in, line))
       if (std::regex_search(line, m, kInclude)) {
-        std::string rule = CheckInclude(file.generic_string(), m[1].str(), table);
-        if (!rule.empty()) found.push_back(std::move(rule));
+        for (auto check : {CheckInclude, CheckTestOnlyInclude}) {
+          std::string rule = check(file.generic_string(), m[1].str(), table);
+          if (!rule.empty()) found.push_back(std::move(rule));
+        }
       }
   }
   return found;
@@ -256,6 +274,33 @@ TEST(IncludeRules, TheRulesRefuseUpwardAndSidewaysIncludes) {
     const std::string rule = CheckInclude(c.file, c.header, table);
     EXPECT_EQ(rule.empty(), c.allowed) << c.file << " -> " << c.header << ": " << rule;
     if (!c.allowed) { EXPECT_NE(rule.find(c.file), std::string::npos) << rule; }
+  }
+}
+
+TEST(IncludeRules, OnlyTheUnitAndItsLayerResetIncludeAHeaderForTests) {
+  std::istringstream text("platform\nshell platform\ntools platform\n");
+  const LayerTable table = ParseLayers(text);
+  struct Case {
+    const char* file;
+    const char* header;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"src/platform/kit_core.cpp", "platform/kit_core_for_tests.h", true},
+      {"src/platform/sound/kit_sound.cpp", "platform/sound/kit_sound_for_tests.h", true},
+      {"src/platform/layer_reset.cpp", "platform/sound/kit_sound_for_tests.h", true},
+      {"src/platform/kit_core.h", "platform/kit_core_for_tests.h", false},
+      {"src/platform/kit_input.cpp", "platform/kit_core_for_tests.h", false},
+      {"src/platform/kit_sound.cpp", "platform/sound/kit_sound_for_tests.h", false},
+      {"src/platform/sound/mixer.cpp", "platform/sound/kit_sound_for_tests.h", false},
+      {"src/shell/startup.cpp", "platform/kit_core_for_tests.h", false},
+      {"src/shell/layer_reset.cpp", "platform/kit_core_for_tests.h", false},
+      {"tools/gamebuild/lib/x.cpp", "platform/kit_core_for_tests.h", false},
+      {"src/shell/startup.cpp", "platform/kit_core.h", true},
+  };
+  for (const Case& c : cases) {
+    const std::string rule = CheckTestOnlyInclude(c.file, c.header, table);
+    EXPECT_EQ(rule.empty(), c.allowed) << c.file << " -> " << c.header << ": " << rule;
   }
 }
 

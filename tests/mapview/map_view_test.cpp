@@ -6,6 +6,7 @@
 #include "mapview_fixture.h"
 #include "mapworld/current_map_layers.h"
 #include "mapworld/game_map_view.h"
+#include "platform/kit_core_for_tests.h"
 #include "platform/kit_draw.h"
 #include "shell/graphics_restore.h"
 

@@ -10,7 +10,9 @@
 
 #include "gamebuild.h"
 #include "platform/kit.h"
+#include "platform/kit_core_for_tests.h"
 #include "platform/kit_movie.h"
+#include "platform/movie/kit_movie_for_tests.h"
 #include "support/headless_kit.h"
 #include "support/image_pixels.h"
 

@@ -14,12 +14,15 @@
 
 #include "gamebuild.h"
 #include "platform/kit.h"
+#include "platform/kit_core_for_tests.h"
 #include "platform/kit_image.h"
 #include "platform/kit_movie.h"
 #include "platform/kit_sound.h"
+#include "platform/movie/kit_movie_for_tests.h"
 #include "platform/movie/movie_keep.h"
 #include "platform/movie/movie_reader.h"
 #include "platform/movie/movie_source.h"
+#include "platform/sound/kit_sound_for_tests.h"
 #include "support/headless_kit.h"
 #include "support/image_pixels.h"
 

@@ -14,7 +14,9 @@
 
 #include "gamebuild.h"
 #include "platform/kit.h"
+#include "platform/kit_core_for_tests.h"
 #include "platform/kit_movie.h"
+#include "platform/movie/kit_movie_for_tests.h"
 #include "platform/movie/movie_keep.h"
 #include "platform/movie/movie_reader.h"
 #include "platform/movie/movie_source.h"

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "gamebuild.h"
+#include "platform/kit_core_for_tests.h"
 #include "platform/kit_movie.h"
+#include "platform/movie/kit_movie_for_tests.h"
 #include "presentation/picture_movie.h"
 
 namespace picture_test {

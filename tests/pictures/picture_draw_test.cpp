@@ -6,6 +6,7 @@
 
 #include "presentation/picture_geometry.h"
 #include "presentation/screen_mask.h"
+#include "platform/render/mask_layer_for_tests.h"
 
 namespace picture_test {
 namespace {

@@ -11,6 +11,7 @@
 #include "gamebuild.h"
 #include "platform/kit.h"
 #include "platform/kit_core.h"
+#include "platform/kit_core_for_tests.h"
 #include "presentation/game_screen.h"
 #include "presentation/picture_files.h"
 #include "presentation/picture_list.h"

@@ -12,6 +12,7 @@
 #include "platform/cpu_features.h"
 #include "platform/render/draw_state.h"
 #include "platform/render/mapped_kernel_wide.h"
+#include "platform/render/mapped_kernel_wide_for_tests.h"
 #include "platform/render/simd.h"
 #include "platform/render/upright_bilinear.h"
 #include "kernel_blend_cases.h"

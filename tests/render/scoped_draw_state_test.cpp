@@ -1,4 +1,6 @@
 #include "platform/render/draw_state.h"
+#include "platform/render/draw_state_for_tests.h"
+#include "platform/render/mask_layer_for_tests.h"
 #include "render_test_util.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/render/blend.h"
+#include "platform/render/blend_for_tests.h"
 #include "platform/render/simd.h"
 #include "render_test_util.h"
 
@@ -53,19 +54,30 @@ struct Draw {
 };
 void PrintTo(const Draw& d, std::ostream* os) { *os << d.name; }
 
-class LargeCopies : public RenderTest, public ::testing::WithParamInterface<Draw> {};
+// Every draw below streams: each is larger than half the screen.
+constexpr int kScreenW = 1280, kScreenH = 960;
+
+class LargeCopies : public RenderTest, public ::testing::WithParamInterface<Draw> {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    SetCopyPastCachesBytes(int64_t{kScreenW} * kScreenH * 4 / 2);
+  }
+  void TearDown() override {
+    SetCopyPastCachesBytes(0);
+    RenderTest::TearDown();
+  }
+};
 
 // Whole-screen and clipped draws big enough to stream, drawn with and
 // without the vector kernels: both must give the ordinary copy's pixels.
 TEST_P(LargeCopies, MatchOpaqueCopyWithAndWithoutKernels) {
   const Draw d = GetParam();
-  // Every draw below streams: each is larger than half the screen.
-  const int W = 1280, H = 960;
+  const int W = kScreenW, H = kScreenH;
   const std::vector<uint32_t> src = Noise(size_t(W) * H, 99), before = Noise(size_t(W) * H, 5);
   std::vector<uint32_t> results[2];
   for (int simd : {0, 1}) {
     ResetKitDrawing();
-    SetCopyPastCachesBytes(int64_t{W} * H * 4 / 2);
     render_simd::SetEnabled(simd != 0);
     KitResizeBackScreen(W, H);
     const int image = CreateRenderTarget(W, H, 1);

@@ -10,8 +10,10 @@
 
 #include "platform/cpu_features.h"
 #include "platform/render/mapped_kernel_wide.h"
+#include "platform/render/mapped_kernel_wide_for_tests.h"
 #include "platform/render/simd.h"
 #include "platform/render/upright_bilinear.h"
+#include "platform/render/upright_bilinear_for_tests.h"
 #include "kernel_blend_cases.h"
 #include "render_test_util.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/render/draw_state.h"
+#include "platform/render/mask_layer_for_tests.h"
 #include "presentation/screen_mask.h"
 
 namespace screen_test {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kit.h"
+#include "platform/kit_core_for_tests.h"
 #include "presentation/game_screen.h"
 #include "shell/game_scene.h"
 #include "shellstate/game_system.h"

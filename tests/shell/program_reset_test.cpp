@@ -26,7 +26,10 @@
 #include "messages/messages.h"
 #include "platform/atomic_file.h"
 #include "platform/kit_draw.h"
+#include "platform/kit_font.h"
 #include "platform/kit_input.h"
+#include "platform/net/zip_reader.h"
+#include "platform/render/draw_state_for_tests.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
@@ -185,6 +188,11 @@ std::vector<StateProbe> StateProbes() {
        [] { SetDrawBlend(1, 128); }},
       {"atomic write faults", [] { return Text(InstalledAtomicWriteFaults.writeLimit); }, [] { return Text(-1); },
        [] { InstalledAtomicWriteFaults.writeLimit = 3; }},
+      {"zip unpack faults", [] { return Text(InstalledZipUnpackFaults.entryWritten != nullptr); },
+       [] { return Text(0); }, [] { InstalledZipUnpackFaults.entryWritten = [](const std::atomic<bool>*) {}; }},
+      // A character no face has (the last of the private-use planes).
+      {"characters without a face", [] { return Text(static_cast<int64_t>(CharactersWithoutFace().size())); },
+       [] { return Text(0); }, [] { MeasureTextDefaultFont("\xF4\x8F\xBF\xBD", -1); }},
   };
 }
 

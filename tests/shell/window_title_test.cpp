@@ -14,6 +14,7 @@
 #include "shellstate/game_input.h"
 #include "shellstate/game_replay.h"
 #include "shellstate/game_system.h"
+#include "platform/kit_core_for_tests.h"
 #include "platform/surface.h"
 #include "platform/kit_draw.h"
 #include "support/game_harness.h"

@@ -12,6 +12,7 @@
 #include "fresh_state.h"
 #include "interpreter/debug_text.h"
 #include "platform/kit_side_window.h"
+#include "platform/kit_side_window_for_tests.h"
 #include "shell/debug_window.h"
 #include "shell/system_keys.h"
 #include "support/temp_folder.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "fresh_state.h"
+#include "platform/kit_core_for_tests.h"
 
 namespace {
 

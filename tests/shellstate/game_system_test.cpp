@@ -9,6 +9,7 @@
 #include "gamedata/database.h"
 #include "fresh_state.h"
 #include "support/temp_folder.h"
+#include "platform/kit_core_for_tests.h"
 
 namespace {
 

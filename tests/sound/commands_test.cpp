@@ -1,5 +1,6 @@
 // The sound command and the speech command, run by the main interpreter.
 #include "sound/sound_fixture.h"
+#include "platform/sound/kit_sound_for_tests.h"
 
 namespace sound_test {
 namespace {

@@ -1,6 +1,8 @@
 // Sound effects: delays, channels and their duplicates, the queue's two passes,
 // stops, corrections.
 #include "sound/sound_fixture.h"
+#include "platform/kit_core_for_tests.h"
+#include "platform/sound/kit_sound_for_tests.h"
 
 namespace sound_test {
 namespace {

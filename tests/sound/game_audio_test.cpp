@@ -12,6 +12,7 @@
 #include "db_writer.h"
 #include "interpreter/game_interpreter.h"
 #include "platform/kit_sound.h"
+#include "platform/sound/kit_sound_for_tests.h"
 #include "presentation/game_screen.h"
 #include "shell/game_scene.h"
 #include "shellstate/game_ini.h"

@@ -4,6 +4,7 @@
 
 #include "gamebuild.h"
 #include "sound/midi_library.h"
+#include "platform/sound/kit_sound_for_tests.h"
 
 namespace sound_test {
 namespace {

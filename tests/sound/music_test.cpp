@@ -5,6 +5,8 @@
 #include <climits>
 
 #include "gamedata/basic_data.h"
+#include "platform/kit_core_for_tests.h"
+#include "platform/sound/kit_sound_for_tests.h"
 
 namespace sound_test {
 namespace {

@@ -12,6 +12,7 @@
 #include "interpreter/interpreter_fixture.h"
 #include "mapworld/game_map.h"
 #include "platform/kit_sound.h"
+#include "platform/sound/kit_sound_for_tests.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_ini.h"
 #include "sound/game_sound.h"

@@ -18,6 +18,7 @@
 #include "gamedata/game_files.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
+#include "platform/kit_core_for_tests.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_system.h"
 #include "shell/loading_screen.h"

@@ -11,6 +11,7 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/game_files.h"
 #include "platform/kit.h"
+#include "platform/kit_core_for_tests.h"
 #include "shell/game_reset.h"
 #include "shell/startup.h"
 #include "support/temp_folder.h"

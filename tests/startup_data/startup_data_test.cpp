@@ -17,6 +17,7 @@
 #include "keyfile_writer.h"
 #include "messages/messages.h"
 #include "platform/kit.h"
+#include "platform/kit_core_for_tests.h"
 #include "presentation/game_screen.h"
 #include "shellstate/game_system.h"
 #include "shell/loading_screen.h"
@@ -36,10 +37,7 @@ class StartupData : public ::testing::Test {
     Fresh();
     SetArchiveSwitch(false);
   }
-  static void Fresh() {
-    FreshProgramForStartUp(3);
-    RemoveAllPrivateFontFiles();
-  }
+  static void Fresh() { FreshProgramForStartUp(3); }
   // A game made by the builder below `folder`: a 500 x 400 screen, no MIDI.
   static void BuildSmallGame(const fs::path& folder) {
     BuildGameWithSettings(folder,

@@ -10,6 +10,7 @@
 #include "interpreter/variables.h"
 #include "platform/kit.h"
 #include "platform/kit_window.h"
+#include "platform/kit_window_for_tests.h"
 #include "presentation/game_screen.h"
 #include "shell/game_reset.h"
 #include "shell/game_scene.h"

@@ -9,6 +9,7 @@
 #include "gamedata/variable_ids.h"
 #include "interpreter/variables.h"
 #include "platform/kit_core.h"
+#include "platform/kit_core_for_tests.h"
 #include "shell/game_reset.h"
 #include "shell/window_title.h"
 #include "shellstate/game_system.h"

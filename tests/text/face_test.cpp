@@ -150,7 +150,7 @@ TEST_F(GameFolderFonts, AFaceOnlyTheGameHasExistsWhileRegistered) {
   EXPECT_EQ(r.face.path, copy.string());
   ASSERT_TRUE(font::ResolveFontFace("Malgun Gothic", false, &r));  // the alias target comes from the game too
   EXPECT_EQ(r.face.path, copy.string());
-  RemoveAllPrivateFontFiles();
+  EXPECT_TRUE(RemovePrivateFontFile(copy.c_str()));
   ASSERT_TRUE(font::ResolveFontFace("Noto Sans CJK KR", false, &r));
   EXPECT_NE(r.face.path, copy.string());
 }
@@ -169,19 +169,6 @@ TEST_F(GameFolderFonts, CorruptFileIsSkippedWithOneLogLine) {
   const std::string log = game.Log();
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   EXPECT_NE(log.find("broken.ttf"), std::string::npos) << log;
-  EnableKitLog(1);
-  // A folder scan registers the readable files, ".ttf" before ".ttc", and skips the rest.
-  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", game.Path("Serif.TTF"));
-  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", game.Path("mono.ttf.bak"));
-  fs::copy_file("/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc", game.Path("a.ttc"));
-  const std::vector<std::string> got = AddPrivateFontFolder(".");
-  EXPECT_EQ(got, (std::vector<std::string>{"./Serif.TTF", "./a.ttc"}));
-  const std::string scanLog = game.Log();
-  EXPECT_EQ(std::count(scanLog.begin(), scanLog.end(), '\n'), 2) << scanLog;  // broken.ttf, empty.ttc
-  font::ResolvedFace r;
-  ASSERT_TRUE(font::ResolveFontFace("DejaVu Serif", false, &r));
-  EXPECT_EQ(r.face.path, game.Path("Serif.TTF").string());  // opened by its absolute path
-  RemoveAllPrivateFontFiles();
   EnableKitLog(1);
   EXPECT_EQ(AddPrivateFontFile(empty.c_str()), 0);
   EXPECT_EQ(AddPrivateFontFile(game.Path("missing.ttf").c_str()), 0);

@@ -391,15 +391,6 @@ bool UnregisterPrivateFile(const std::string& path) {
   return true;
 }
 
-void UnregisterAllPrivateFiles() {
-  if (!g_state) return;
-  State& s = *g_state;
-  for (auto& p : s.privFiles) FcFontSetDestroy(p.set);
-  s.privFiles.clear();
-  if (s.config) FcConfigAppFontClear(s.config);
-  RebuildPrivate(s);
-}
-
 void ResetFaceResolver() { g_state.reset(); }
 
 }  // namespace font

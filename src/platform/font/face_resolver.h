@@ -51,9 +51,8 @@ bool FindFaceWithChar(char32_t cp, bool bold, FaceFile* out);
 // font, nothing registered).
 int RegisterPrivateFile(const std::string& path);
 bool UnregisterPrivateFile(const std::string& path);
-void UnregisterAllPrivateFiles();
 
-// Drops the fontconfig state and every registration (tests; exit).
+// Drops the fontconfig state and every registration (the program reset).
 void ResetFaceResolver();
 
 }  // namespace font

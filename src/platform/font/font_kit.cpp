@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -215,41 +214,11 @@ int AddPrivateFontFile(const char* path) {
   return n;
 }
 
-std::vector<std::string> AddPrivateFontFolder(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::vector<std::string> registered;
-  std::error_code ec;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
-  if (ec) return registered;
-  std::vector<std::string> ttf, ttc;
-  for (const auto& entry : it) {
-    std::error_code e2;
-    if (!entry.is_regular_file(e2)) continue;
-    const std::string name = entry.path().filename().string();
-    if (name.size() < 5) continue;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
-    if (ext == ".ttf") ttf.push_back(entry.path().string());
-    else if (ext == ".ttc") ttc.push_back(entry.path().string());
-  }
-  std::sort(ttf.begin(), ttf.end());
-  std::sort(ttc.begin(), ttc.end());
-  for (const auto* list : {&ttf, &ttc})
-    for (const auto& path : *list)
-      if (AddPrivateFontFile(path.c_str()) > 0) registered.push_back(path);
-  return registered;
-}
-
 bool RemovePrivateFontFile(const char* path) {
   if (!path) return false;
   const bool ok = font::UnregisterPrivateFile(path);
   if (ok) font::DefaultsChanged();
   return ok;
-}
-
-void RemoveAllPrivateFontFiles() {
-  font::UnregisterAllPrivateFiles();
-  font::DefaultsChanged();
 }
 
 // ---- handles -------------------------------------------------------------------------

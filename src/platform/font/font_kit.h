@@ -1,5 +1,5 @@
 // Internals of the kit's text calls that tests reach: the font behind a handle,
-// the default font, the affine resampling of scaled and rotated text, and a
+// the default font, the affine resampling of scaled and rotated text; and the
 // reset of every text global.
 #pragma once
 
@@ -26,9 +26,10 @@ struct PlacedBitmap {
 PlacedBitmap PlaceTextBitmap(const TextBitmap& tb, double x, double y, double sx, double sy, double cx, double cy,
                              double angle, bool bilinear, int clipL, int clipT, int clipR, int clipB);
 
-// Deletes every handle, forgets the default font settings, unregisters the
-// game-folder fonts and drops fontconfig and FreeType state; the handle counter
-// starts again at 1 (tests only: handles are never reused within a run).
+// Back to program load: deletes every handle, forgets the default font
+// settings and the characters no face had, unregisters the game-folder fonts
+// and drops fontconfig and FreeType state; the handle counter starts again at
+// 1 (the program reset: handles are never reused within a run).
 void ResetFontKit();
 
 }  // namespace font

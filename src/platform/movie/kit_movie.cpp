@@ -1,4 +1,5 @@
 #include "platform/kit_movie.h"
+#include "platform/movie/kit_movie_for_tests.h"
 
 #include <algorithm>
 #include <cmath>

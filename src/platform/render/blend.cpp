@@ -30,6 +30,7 @@
 // The inner loops are written for the vectoriser (render.cmake builds this file
 // at -O3); where the processor has AVX2, simd.cpp does the long runs.
 #include "platform/render/blend.h"
+#include "platform/render/blend_for_tests.h"
 
 #include <unistd.h>
 

@@ -59,11 +59,6 @@ bool CopyRowsPastCaches(const BlendSetup& b, uint32_t* dst, std::ptrdiff_t dstSt
 
 // The size in bytes from which a plain copy goes past the caches.
 int64_t CopyPastCachesBytes();
-// Sets that size (0: the machine's own again), so tests stream copies of a
-// few megabytes whatever the cache of the machine they run on; a server's
-// shared cache of hundreds of megabytes would otherwise ask for an image
-// larger than any image may be. ResetKitDrawing sets it back.
-void SetCopyPastCachesBytes(int64_t bytes);
 
 // The source colour `colour` (from SolidSource) through the coverage cov[0..n)
 // onto dst[0..n), as BlendRow(b, dst, nullptr, ..., cov, n, ...) draws it when

@@ -1,4 +1,5 @@
 #include "platform/render/draw_state.h"
+#include "platform/render/draw_state_for_tests.h"
 
 #include <algorithm>
 
@@ -66,5 +67,4 @@ void ResetKitDrawing() {
   SetDrawTarget(KIT_BACK_SCREEN);
   render_simd::SetEnabled(true);
   render_simd::SetDotProductEnabled(true);
-  SetCopyPastCachesBytes(0);
 }

@@ -13,6 +13,7 @@
 // (ClearlyFaster). Upright bilinear draws (MixAcross, BlendMixedRows) reuse
 // the blend blocks.
 #include "platform/render/mapped_kernel_wide.h"
+#include "platform/render/mapped_kernel_wide_for_tests.h"
 
 #include <algorithm>
 #include <chrono>

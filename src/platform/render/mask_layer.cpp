@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/handle_table.h"
+#include "platform/render/mask_layer_for_tests.h"
 #include "platform/image/image_table.h"
 #include "platform/kit_image.h"
 #include "platform/render/draw_state.h"

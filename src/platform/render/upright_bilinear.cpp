@@ -1,6 +1,7 @@
 // Upright bilinear draws: the columns found once a draw, source rows mixed
 // across once, target rows mixed down and blended.
 #include "platform/render/upright_bilinear.h"
+#include "platform/render/upright_bilinear_for_tests.h"
 
 #include <algorithm>
 

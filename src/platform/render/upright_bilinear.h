@@ -48,9 +48,6 @@ inline uint32_t MixTexels(uint32_t p, uint32_t q, uint32_t f) {
 // row[right[i]], frac[i]) for every column i of c.
 void MixAcross(const uint32_t* row, const Columns& c, uint32_t* out);
 
-// Two rows mixed across mixed down at the fraction f: out[i] =
-// MixTexels(top[i], bottom[i], f).
-void MixDown(const uint32_t* top, const uint32_t* bottom, uint32_t f, int n, uint32_t* out);
 
 // Draws the rectangle of target rows [r0, r1) and columns [c0, c1) (the
 // spans of an upright rectangle, RectangleSpans) from `src` through the map

@@ -2,6 +2,7 @@
 // view of each sound, and driving the mixer (through its command queue) where
 // no device callback does.
 #include "platform/kit_sound.h"
+#include "platform/sound/kit_sound_for_tests.h"
 
 #include <algorithm>
 #include <chrono>
