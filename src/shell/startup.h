@@ -42,10 +42,6 @@ int RunGame(const std::vector<std::string>& gameArguments);
 // exit code: `code`, or 1 when an output of the run cannot be written.
 int RunExitRoutine(int code);
 
-// The main loop: title point, then frames until the game returns to the title
-// (the title point again) or ends. False when a title point failed.
-bool RunMainLoop(Game_Scene& scene);
-
 // The title point: fresh game state, game state 1. False when the common
 // events cannot be read (the run must end).
 bool EnterTitlePoint(Game_Scene& scene);

@@ -3,6 +3,7 @@
 // not as a test that fails only after another one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -21,23 +22,46 @@
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "mapworld/current_map_layers.h"
+#include "mapworld/game_character_for_tests.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "messages/messages.h"
 #include "platform/atomic_file.h"
+#include "platform/kit_core.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_input.h"
+#include "platform/session_notices.h"
+#include "platform/session_notices_for_tests.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/picture.h"
 #include "presentation/picture_list.h"
 #include "presentation/screen_record_handle.h"
 #include "presentation/text_codes.h"
 #include "savedata/picture_section.h"
 #include "savedata/save_store.h"
+#include "shell/debug_window.h"
+#include "shell/debug_window_for_tests.h"
+#include "shell/error_overlay_for_tests.h"
+#include "shell/frame_routine.h"
+#include "shell/frame_routine_for_tests.h"
 #include "shell/game_reset.h"
 #include "shell/game_scene.h"
+#include "shell/game_scene_for_tests.h"
 #include "shell/game_wiring.h"
+#include "shell/loading_screen.h"
+#include "shell/picture_list_overlay.h"
+#include "shell/picture_list_overlay_for_tests.h"
+#include "shell/system_keys.h"
+#include "shell/system_keys_for_tests.h"
+#include "shell/test_interface.h"
+#include "shell/test_interface_for_tests.h"
+#include "shell/variable_viewer.h"
+#include "shell/variable_viewer_for_tests.h"
+#include "shell/window_title_for_tests.h"
+#include "shellstate/game_download.h"
+#include "shellstate/game_download_for_tests.h"
 #include "shellstate/game_ini.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_random.h"
@@ -152,9 +176,95 @@ std::string Fresh(const Record& r) {
   return r == Record() ? "fresh" : "changed";
 }
 std::string Text(int64_t v) { return std::to_string(v); }
+std::string FreshIf(bool fresh) { return fresh ? "fresh" : "changed"; }
+
+std::string ShowThresholds() {
+  std::string text = AnimationThresholdsRescaleChecked() ? "checked " : "unchecked ";
+  for (int speed = 0; speed <= 6; ++speed) text += Text(AnimationThreshold(speed)) + " ";
+  return text;
+}
+std::string Numbers(std::initializer_list<int64_t> values) {
+  std::string text;
+  for (int64_t v : values) text += Text(v) + " ";
+  return text;
+}
+std::string ShowDownload(bool jobFresh, const DownloadValues& v) {
+  return FreshIf(jobFresh) + " " + Numbers({v.received, v.total, v.speed, v.elapsed, v.remaining, v.result});
+}
+std::string ShowLoadingImages(const LoadingImageHandles& h) {
+  return Numbers({h.background, h.gauge, h.backgroundWidth, h.backgroundHeight, h.gaugeWidth, h.gaugeHeight,
+                  h.additiveGauge});
+}
+
+// Keys for a test-play overlay's own input loop, from its next input sample:
+// "+N press KEY", N counted from 1.
+void ScriptOverlayKeys(std::initializer_list<std::string> lines) {
+  const int64_t base = KitFramesSampled();
+  std::string text;
+  for (const std::string& line : lines) {
+    const size_t space = line.find(' ');
+    text += Text(base + std::stoll(line.substr(1, space - 1))) + line.substr(space) + "\n";
+  }
+  std::string error;
+  ASSERT_TRUE(LoadKitInputScriptText(text, &error)) << error;
+}
+
+// The overlays run in test play only; they leave it as they found it. A
+// loop that never closes ends at the frame limit instead of hanging the test.
+void InTestPlay(const std::function<void()>& run) {
+  const int mode = TestPlayMode;
+  TestPlayMode = 1;
+  SetKitFrameLimit(KitFramesSampled() + 500);
+  run();
+  SetKitFrameLimit(-1);
+  TestPlayMode = mode;
+}
+
+// Three pages of pictures, the list left on its second.
+void LeavePictureListOnSecondPage() {
+  for (int i = 1; i <= 30; ++i) {
+    Game_Picture p;
+    p.id = i;
+    GamePictureList.pictures.push_back(p);
+  }
+  ScriptOverlayKeys({"+1 press Down", "+2 release Down", "+3 press X", "+4 release X"});
+  InTestPlay([] { ShowPictureListOverlay(); });
+}
+
+// Decide held from the first page on: the viewer pages on by itself to its end.
+void HoldDecideThroughTheViewer() {
+  ScriptOverlayKeys({"+1 press Z"});
+  InTestPlay([] { ShowVariableViewer(true); });
+  ScriptOverlayKeys({"+1 release Z"});
+}
+
+void AskForAReplayThroughTheEnvironment() {
+  ::setenv("VESK_REPLAY_PLAY", "replay-the-reset-forgets.rec", 1);
+  ApplyTestInterface(nullptr);
+  ::unsetenv("VESK_REPLAY_PLAY");
+}
+
+void HandOnANoticeFromAnEarlierProcess() {
+  ::setenv(SESSION_NOTICES_VARIABLE, "00000000000000ab", 1);
+  TakeOverSessionNotices();
+}
+
+// A download refused its folder: it ends at once, but the job remembers it.
+void RefuseADownload() {
+  DownloadRequest request;
+  request.url = "http://127.0.0.1/file.txt";
+  request.folder = "../outside";
+  StartDownload(request);
+  PollDownload();
+}
 
 std::vector<StateProbe> StateProbes() {
   return {
+      // First: the overlays these plants run draw, and leave the draw state plain.
+      {"picture-list page", [] { return Text(RememberedPictureListPage()); }, [] { return Text(0); },
+       LeavePictureListOnSecondPage},
+      {"variable viewer", [] { return Text(VariableViewerOffset()) + " " + Text(VariableViewerHeldFrames()); },
+       [] { return std::string("0 0"); }, HoldDecideThroughTheViewer},
       {"graphic cache", [] { return ShowCache(GraphicCache); }, [] { return ShowCache(GraphicCacheStore{}); }},
       {"basic data", [] { return ShowGameInfo(GameInfo); }, [] { return ShowGameInfo(Data_GameInfo()); }},
       {"start-up values", [] { return ExeFolder + "|" + BasePath; }, [] { return std::string("|"); }},
@@ -185,6 +295,32 @@ std::vector<StateProbe> StateProbes() {
        [] { SetDrawBlend(1, 128); }},
       {"atomic write faults", [] { return Text(InstalledAtomicWriteFaults.writeLimit); }, [] { return Text(-1); },
        [] { InstalledAtomicWriteFaults.writeLimit = 3; }},
+      {"session notices said", [] { return Text(static_cast<int64_t>(CountSessionNotices().said)); },
+       [] { return Text(0); }, [] { NewInSession("a notice the reset forgets"); }},
+      {"session notices handed on", [] { return Text(static_cast<int64_t>(CountSessionNotices().handedOn)); },
+       [] { return Text(0); }, HandOnANoticeFromAnEarlierProcess},
+      {"download job", [] { return ShowDownload(DownloadJobIsFresh(), PublishedDownload); },
+       [] { return ShowDownload(true, DownloadValues{}); }, RefuseADownload},
+      {"animation thresholds", ShowThresholds, [] { return std::string("unchecked 0 6 10 16 24 60 84 "); }},
+      {"loading screen", [] { return ShowLoadingImages(LoadingImages); },
+       [] { return ShowLoadingImages(LoadingImageHandles{}); }, [] { LoadingImages.additiveGauge = 1; }},
+      {"window title", [] { return FreshIf(WindowTitleStateIsFresh()); }, [] { return FreshIf(true); }},
+      {"debug window", [] { return Text(DebugWindowIsOpen()) + " " + Text(DebugWindowRefreshPending()); },
+       [] { return std::string("0 0"); }, [] { OpenDebugWindow(); }},
+      {"system keys", [] { return Text(WindowsKeyRecoveryPending()); }, [] { return Text(0); },
+       [] {
+         GameInput.windowsKeyPressed = 1;
+         HandleSystemKeys(ScreenshotStep::Skip);
+       }},
+      {"frame counter", [] { return FreshIf(FrameCounterIsFresh()); }, [] { return FreshIf(true); },
+       [] { CountFrame(1); }},
+      {"frame-step observer", [] { return Text(FrameStepObserverIsSet()); }, [] { return Text(0); },
+       [] { SetFrameStepObserverForTests([](FrameStep) {}); }},
+      {"test interface", [] { return FreshIf(TestInterfaceIsFresh()); }, [] { return FreshIf(true); },
+       AskForAReplayThroughTheEnvironment},
+      // Last: from here on a report would wait for a player.
+      {"error overlay", [] { return FreshIf(ErrorOverlayStateIsFresh()); }, [] { return FreshIf(true); },
+       [] { SetErrorOverlayAutoAcknowledge(0); }},
   };
 }
 

@@ -13,6 +13,7 @@
 #include "interpreter/debug_text.h"
 #include "platform/kit_side_window.h"
 #include "shell/debug_window.h"
+#include "shell/error_overlay_for_tests.h"
 #include "shell/system_keys.h"
 #include "support/temp_folder.h"
 
