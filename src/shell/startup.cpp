@@ -391,6 +391,10 @@ void SayOutOfMemory() {
 
 }  // namespace
 
+void ResetStartUpState() { g_settingsNotYetRead = false; }
+
+bool StartUpSettingsNotYetRead() { return g_settingsNotYetRead; }
+
 int RunProgram(const std::vector<std::string>& gameArguments) {
   ProgramEndRequest end;
   try {

@@ -42,6 +42,9 @@ int RunGame(const std::vector<std::string>& gameArguments);
 // exit code: `code`, or 1 when an output of the run cannot be written.
 int RunExitRoutine(int code);
 
+// Forgets a start that failed before it read "Game.ini" (a fresh process).
+void ResetStartUpState();
+
 // The title point: fresh game state, game state 1. False when the common
 // events cannot be read (the run must end).
 bool EnterTitlePoint(Game_Scene& scene);

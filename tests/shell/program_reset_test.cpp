@@ -51,6 +51,8 @@
 #include "shell/game_scene_for_tests.h"
 #include "shell/game_wiring.h"
 #include "shell/loading_screen.h"
+#include "shell/startup.h"
+#include "shell/startup_for_tests.h"
 #include "shell/picture_list_overlay.h"
 #include "shell/picture_list_overlay_for_tests.h"
 #include "shell/system_keys.h"
@@ -69,6 +71,7 @@
 #include "shellstate/game_system.h"
 #include "sound/game_sound.h"
 #include "support/game_harness.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -249,6 +252,15 @@ void HandOnANoticeFromAnEarlierProcess() {
   TakeOverSessionNotices();
 }
 
+// A start in a folder without game data: it ends before it reads "Game.ini".
+void FailAStartBeforeItsSettings() {
+  TempFolder empty;
+  ScopedCurrentFolder here(empty.path());
+  ::testing::internal::CaptureStderr();
+  RunGame({});
+  ::testing::internal::GetCapturedStderr();
+}
+
 // A download refused its folder: it ends at once, but the job remembers it.
 void RefuseADownload() {
   DownloadRequest request;
@@ -260,7 +272,10 @@ void RefuseADownload() {
 
 std::vector<StateProbe> StateProbes() {
   return {
-      // First: the overlays these plants run draw, and leave the draw state plain.
+      // First: a failed start sets start-up values again, and the overlays
+      // these plants run draw and leave the draw state plain.
+      {"start-up settings", [] { return Text(StartUpSettingsNotYetRead()); }, [] { return Text(0); },
+       FailAStartBeforeItsSettings},
       {"picture-list page", [] { return Text(RememberedPictureListPage()); }, [] { return Text(0); },
        LeavePictureListOnSecondPage},
       {"variable viewer", [] { return Text(VariableViewerOffset()) + " " + Text(VariableViewerHeldFrames()); },
