@@ -66,6 +66,7 @@
 #include "shellstate/game_download_for_tests.h"
 #include "shellstate/game_ini.h"
 #include "shellstate/game_input.h"
+#include "shellstate/game_input_for_tests.h"
 #include "shellstate/game_random.h"
 #include "shellstate/game_replay.h"
 #include "shellstate/game_system.h"
@@ -295,6 +296,7 @@ std::vector<StateProbe> StateProbes() {
       {"font table", [] { return ShowFonts(GameFontTable); }, [] { return ShowFonts(Game_FontTable()); }},
       {"random source", [] { return ShowRandom(GameRandomState); }, [] { return ShowRandom(Game_Random{}); }},
       {"input state", [] { return Fresh(GameInput); }, [] { return std::string("fresh"); }},
+      {"pad dead zone applied", [] { return Text(PadDeadZoneApplied()); }, [] { return Text(0); }},
       {"map layers in use", [] { return ShowMapLayers(CurrentMapLayers); },
        [] { return ShowMapLayers(MapLayersInUse{}); }},
       {"Game.ini settings", [] { return Fresh(GameIniSettings); }, [] { return std::string("fresh"); },
