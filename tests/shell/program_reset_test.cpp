@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/system_variables.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
@@ -19,6 +20,7 @@
 #include "gamedata/startup_values.h"
 #include "gamedata/tileset.h"
 #include "interpreter/common_event_names.h"
+#include "interpreter/debug_text.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "mapworld/current_map_layers.h"
@@ -36,6 +38,7 @@
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture.h"
+#include "presentation/picture_files.h"
 #include "presentation/picture_list.h"
 #include "presentation/screen_record_handle.h"
 #include "presentation/text_codes.h"
@@ -167,6 +170,18 @@ std::string ShowErrorContext(const Game_ErrorContext& e) {
   return std::to_string(e.mapEventId) + " " + std::to_string(e.commonEventId) + " " + std::to_string(e.line) + " " +
          e.debugLog + "|" + e.lastErrorText;
 }
+std::string ShowStartupValues() {
+  std::string text = CommandLineText + "|" + DataFolder + "|" + ExeFolder + "|" + BasePath + "|" + ArchiveExtension +
+                     "|" + StartClipboardText + "|";
+  for (int v : {TestPlayMode, TestPlayDebugFlags, ChipSize, WindowScale, ScreenPixelWidth, ScreenPixelHeight,
+                FramesPerTick, MidiAvailable, MainWindowMaximised, ResetHistory, StartMonitorRect.left,
+                StartMonitorRect.top, StartMonitorRect.right, StartMonitorRect.bottom})
+    text += std::to_string(v) + " ";
+  return text + Sizes({PreloadedArchives.size(), PrivateFontFiles.size()});
+}
+std::string ShowDebugText() {
+  return Sizes({DebugWindowOpen, DebugLogChanged, WatchedVariables.size(), WatchedPictures.size()});
+}
 std::string ShowDrawState() {
   int mode = 0, param = 0, r = 0, g = 0, b = 0;
   GetDrawBlend(&mode, &param);
@@ -180,6 +195,8 @@ std::string Fresh(const Record& r) {
   return r == Record() ? "fresh" : "changed";
 }
 std::string Text(int64_t v) { return std::to_string(v); }
+// The system string a game writes free text into.
+constexpr int32_t kFreeTextString = 51;
 std::string FreshIf(bool fresh) { return fresh ? "fresh" : "changed"; }
 
 std::string ShowThresholds() {
@@ -283,7 +300,8 @@ std::vector<StateProbe> StateProbes() {
        [] { return std::string("0 0"); }, HoldDecideThroughTheViewer},
       {"graphic cache", [] { return ShowCache(GraphicCache); }, [] { return ShowCache(GraphicCacheStore{}); }},
       {"basic data", [] { return ShowGameInfo(GameInfo); }, [] { return ShowGameInfo(Data_GameInfo()); }},
-      {"start-up values", [] { return ExeFolder + "|" + BasePath; }, [] { return std::string("|"); }},
+      {"start-up values", ShowStartupValues,
+       [] { return std::string("|Data/|||.vesk||0 0 32 1 640 480 1 0 0 0 0 0 0 0 0 0 "); }},
       {"system database types", [] { return std::to_string(SystemDatabase.GetTypeCount()); },
        [] { return std::to_string(Data_Database().GetTypeCount()); }},
       {"user database types", [] { return std::to_string(UserDatabase.GetTypeCount()); },
@@ -291,6 +309,14 @@ std::vector<StateProbe> StateProbes() {
       {"common events", [] { return std::to_string(CommonEventList.Count()); },
        [] { return std::to_string(Data_CommonEventList().Count()); }},
       {"common event names", [] { return std::to_string(CommonEventNameIndex.size()); }, [] { return std::string("0"); }},
+      {"imported common-event files", [] { return std::to_string(ImportedCommonEventFiles.size()); },
+       [] { return std::string("0"); }, [] { ImportedCommonEventFiles["Planted.common"] = 1; }},
+      {"debug text", ShowDebugText, [] { return Sizes({0, 0, 0, 0}); }, [] { WatchedVariables.insert(7); }},
+      {"loaded this frame", [] { return Text(LoadedThisFrame); }, [] { return Text(0); }, [] { LoadedThisFrame = 1; }},
+      {"picture files", [] { return Sizes({static_cast<size_t>(CountPictureFiles()), PictureReleaseMarks().size()}); },
+       [] { return Sizes({0, 0}); }, [] { MarkPictureFile(0, 1, "Picture/Planted.png"); }},
+      {"free text string", [] { return ReadSystemString(GameVariables, kFreeTextString); },
+       [] { return std::string(); }, [] { WriteSystemString(GameVariables, kFreeTextString, "planted"); }},
       {"tilesets", [] { return std::to_string(TileSetList.Count()); },
        [] { return std::to_string(Data_TileSetList().Count()); }},
       {"font table", [] { return ShowFonts(GameFontTable); }, [] { return ShowFonts(Game_FontTable()); }},
