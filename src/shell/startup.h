@@ -42,6 +42,10 @@ int RunGame(const std::vector<std::string>& gameArguments);
 // exit code: `code`, or 1 when an output of the run cannot be written.
 int RunExitRoutine(int code);
 
+// The main loop: title point, then frames until the game returns to the title
+// (the title point again) or ends. False when a title point failed.
+bool RunMainLoop(Game_Scene& scene);
+
 // Forgets a start that failed before it read "Game.ini" (a fresh process).
 void ResetStartUpState();
 

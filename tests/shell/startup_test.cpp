@@ -13,7 +13,6 @@
 #include "shellstate/game_system.h"
 #include "shell/frame_routine.h"
 #include "shell/startup.h"
-#include "shell/startup_for_tests.h"
 #include "shell/game_wiring.h"
 #include "shell/game_reset.h"
 #include "support/game_harness.h"
