@@ -16,6 +16,7 @@
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "gamedata/error_report.h"
+#include "gamedata/game_paths.h"
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/tileset.h"
@@ -302,6 +303,7 @@ std::vector<StateProbe> StateProbes() {
       {"basic data", [] { return ShowGameInfo(GameInfo); }, [] { return ShowGameInfo(Data_GameInfo()); }},
       {"start-up values", ShowStartupValues,
        [] { return std::string("|Data/|||.vesk||0 0 32 1 640 480 1 0 0 0 0 0 0 0 0 0 "); }},
+      {"game folder", [] { return GetGameFolder(); }, [] { return std::string(); }},
       {"system database types", [] { return std::to_string(SystemDatabase.GetTypeCount()); },
        [] { return std::to_string(Data_Database().GetTypeCount()); }},
       {"user database types", [] { return std::to_string(UserDatabase.GetTypeCount()); },
