@@ -38,6 +38,8 @@
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/missing_font_report.h"
+#include "presentation/missing_font_report_for_tests.h"
 #include "presentation/picture.h"
 #include "presentation/picture_files.h"
 #include "presentation/picture_list.h"
@@ -334,6 +336,9 @@ std::vector<StateProbe> StateProbes() {
       {"message language", [] { return Text(MessageLanguage); }, [] { return Text(1); },
        [] { MessageLanguage = 0; }},
       {"frame-rate mode", [] { return Text(FrameRateMode); }, [] { return Text(0); }, [] { FrameRateMode = 2; }},
+      // A character no font has (the last of the private-use planes).
+      {"missing-font report", [] { return FreshIf(MissingFontReportIsFresh()); }, [] { return FreshIf(true); },
+       [] { NoteCharacterWithoutAnyFont("\xF4\x8F\xBF\xBD"); }},
       {"text code bytes moved", [] { return Text(static_cast<int64_t>(TextCodeBytesMoved)); }, [] { return Text(0); },
        [] { TextCodeBytesMoved = 5; }},
       {"draw state", [] { return ShowDrawState(); }, [] { return Text(KIT_BACK_SCREEN) + " 0 255 255 255 255"; },
