@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/set_variable_queries.h"
+#include "commands/set_variable_queries_for_tests.h"
 #include "commands/system_variables.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
@@ -319,6 +321,8 @@ std::vector<StateProbe> StateProbes() {
       {"loaded this frame", [] { return Text(LoadedThisFrame); }, [] { return Text(0); }, [] { LoadedThisFrame = 1; }},
       {"picture files", [] { return Sizes({static_cast<size_t>(CountPictureFiles()), PictureReleaseMarks().size()}); },
        [] { return Sizes({0, 0}); }, [] { MarkPictureFile(0, 1, "Picture/Planted.png"); }},
+      {"position warning", [] { return Text(PositionWarningGiven()); }, [] { return Text(0); },
+       [] { InTestPlay([] { WarnPositionOutsideMap(-1, -1, false); }); }},
       {"free text string", [] { return ReadSystemString(GameVariables, kFreeTextString); },
        [] { return std::string(); }, [] { WriteSystemString(GameVariables, kFreeTextString, "planted"); }},
       {"tilesets", [] { return std::to_string(TileSetList.Count()); },
