@@ -44,6 +44,7 @@
 #include "presentation/missing_font_report_for_tests.h"
 #include "presentation/picture.h"
 #include "presentation/picture_files.h"
+#include "presentation/picture_files_for_tests.h"
 #include "presentation/picture_list.h"
 #include "presentation/screen_record_handle.h"
 #include "presentation/text_codes.h"
