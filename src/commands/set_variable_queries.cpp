@@ -1,4 +1,5 @@
 #include "commands/set_variable_queries.h"
+#include "commands/set_variable_queries_for_tests.h"
 
 #include <algorithm>
 #include <limits>
@@ -251,3 +252,5 @@ bool QueryMapState(int32_t kind, int32_t& value) {
 }
 
 void ResetPositionWarning() { g_positionWarningUsed = false; }
+
+bool PositionWarningGiven() { return g_positionWarningUsed; }

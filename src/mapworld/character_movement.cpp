@@ -10,6 +10,7 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/startup_values.h"
 #include "mapworld/game_character.h"
+#include "mapworld/game_character_for_tests.h"
 #include "mapworld/game_event.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
@@ -58,6 +59,8 @@ int32_t Opposite(int32_t d) { return d >= 1 && d <= 9 && d != 5 ? 10 - d : 0; }
 int32_t AnimationThreshold(int32_t animationSpeed) {
   return g_thresholds[static_cast<size_t>(TableIndex(animationSpeed))];
 }
+
+bool AnimationThresholdsRescaleChecked() { return g_thresholdsChecked; }
 
 void ResetAnimationThresholds() {
   g_thresholds = kAnimationThresholds;

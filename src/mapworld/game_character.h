@@ -300,9 +300,6 @@ class Game_Character {
   void SetRouteVariable(const Data_MoveCommand& command, bool add);
 };
 
-// The animation thresholds in frame steps by animation speed 0..6; rescaled
-// once for 5-pattern chips at the first character update of a run.
-int32_t AnimationThreshold(int32_t animationSpeed);
 // Puts the thresholds back to the unscaled table (program reset).
 void ResetAnimationThresholds();
 // Map-world units read by every character.

@@ -1,4 +1,5 @@
 #include "platform/session_notices.h"
+#include "platform/session_notices_for_tests.h"
 
 #include <cinttypes>
 #include <cstdint>
@@ -93,4 +94,9 @@ void ResetSessionNotices() {
   std::lock_guard<std::mutex> lock(g_noticesMutex);
   g_saidInSession.clear();
   g_saidBefore.clear();
+}
+
+SessionNoticeCounts CountSessionNotices() {
+  std::lock_guard<std::mutex> lock(g_noticesMutex);
+  return SessionNoticeCounts{g_saidInSession.size(), g_saidBefore.size()};
 }

@@ -1,4 +1,5 @@
 #include "presentation/missing_font_report.h"
+#include "presentation/missing_font_report_for_tests.h"
 
 #include <cstdio>
 #include <vector>
@@ -106,3 +107,5 @@ void ReportCharactersWithoutFont() {
 }
 
 void ResetMissingFontReport() { g_missingFontReport = MissingFontReport{}; }
+
+bool MissingFontReportIsFresh() { return g_missingFontReport.withoutAnyFont.empty() && !g_missingFontReport.reported; }

@@ -2,6 +2,7 @@
 // and a save button; here it is one picture drawn in memory: the log text on
 // white, scrolled to its end, and the button below it.
 #include "shell/debug_window.h"
+#include "shell/debug_window_for_tests.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -133,6 +134,8 @@ KitRect PlaceBesideGame() {
 }  // namespace
 
 bool DebugWindowIsOpen() { return DebugWindowOpen; }
+
+bool DebugWindowRefreshPending() { return g_refreshRequest; }
 
 void OpenDebugWindow() {
   const KitRect at = PlaceBesideGame();

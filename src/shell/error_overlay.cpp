@@ -1,4 +1,5 @@
 #include "shell/error_overlay.h"
+#include "shell/error_overlay_for_tests.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -272,6 +273,8 @@ void SetErrorFont() {
 void SetLoaderReportPhase(bool on) { g_loaderPhase = on; }
 
 void SetErrorOverlayAutoAcknowledge(int mode) { g_autoAcknowledge = mode; }
+
+bool ErrorOverlayStateIsFresh() { return !g_loaderPhase && g_autoAcknowledge == -1 && !g_inReport; }
 
 void ResetErrorOverlay() {
   g_loaderPhase = false;

@@ -32,9 +32,5 @@ void SetErrorFont();
 // they are kept even though the game state is not yet 1.
 void SetLoaderReportPhase(bool on);
 
-// Headless runs acknowledge each report as soon as it has been drawn once.
-// -1 (default): so in headless runs only; 0: always wait for the player; 1: never wait.
-void SetErrorOverlayAutoAcknowledge(int mode);
-
 // Back to the state of program load (tests).
 void ResetErrorOverlay();

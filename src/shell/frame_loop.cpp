@@ -8,6 +8,7 @@
 #include "shellstate/game_ini.h"
 #include "shellstate/game_input.h"
 #include "shell/game_scene.h"
+#include "shell/game_scene_for_tests.h"
 #include "shell/test_interface.h"
 #include "shellstate/game_system.h"
 #include "shell/system_keys.h"
@@ -32,6 +33,7 @@ struct FrameCounter {
   int ring[2] = {0, 0};
   int index = 0;
   int frames = 0;
+  bool operator==(const FrameCounter&) const = default;
 };
 FrameCounter g_counter;
 
@@ -232,3 +234,5 @@ void SetFrameRateMode(int mode) {
 }
 
 void ResetFrameCounter() { g_counter = FrameCounter{}; }
+
+bool FrameCounterIsFresh() { return g_counter == FrameCounter{}; }

@@ -3,6 +3,7 @@
 // pending save files and, when the frame loop chose to draw, draws every layer
 // into the back screen.
 #include "shell/frame_routine.h"
+#include "shell/frame_routine_for_tests.h"
 
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
@@ -99,6 +100,8 @@ void ScrollMapViewAndPollDownload(Game_MapView& mapView) {
 }  // namespace
 
 void SetFrameStepObserverForTests(std::function<void(FrameStep)> observer) { g_observer = std::move(observer); }
+
+bool FrameStepObserverIsSet() { return static_cast<bool>(g_observer); }
 
 void Game_Scene::CompleteReset() {
   Reached(FrameStep::CompleteReset);

@@ -6,6 +6,7 @@
 #include "shell/game_scene.h"
 #include "shell/loading_screen.h"
 #include "shell/picture_list_overlay.h"
+#include "shell/startup.h"
 #include "shell/system_keys.h"
 #include "shell/test_interface.h"
 #include "shell/variable_viewer.h"
@@ -22,6 +23,7 @@ void ResetShellLayer() {
   SetFrameStepObserverForTests(nullptr);
   FrameRateMode = 0;
   ResetTestInterface();
+  ResetStartUpState();
   ResetWindowTitleState();
   ResetSystemKeysState();
   ResetPictureListOverlay();

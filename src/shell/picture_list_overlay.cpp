@@ -1,4 +1,5 @@
 #include "shell/picture_list_overlay.h"
+#include "shell/picture_list_overlay_for_tests.h"
 
 #include <algorithm>
 #include <cstdint>

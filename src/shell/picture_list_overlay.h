@@ -11,8 +11,6 @@ class Game_Picture;
 
 void ShowPictureListOverlay();
 
-// The page the list opens on next (it remembers where it was left).
-int RememberedPictureListPage();
 // One event record as line 3 of an entry shows it: " Map3 Ev5 / 12行 ".
 std::string PictureEventText(const std::array<int32_t, 4>& record, bool moved);
 // The source column of an entry: a string picture's text made plain and cut,
@@ -22,13 +20,5 @@ std::string PictureSourceText(const Game_Picture& picture);
 // remaining frames at least 0 and the duration at least 1.
 int MovingInt(int32_t target, int32_t start, int32_t remaining, int32_t duration);
 double MovingDouble(double target, double start, int32_t remaining, int32_t duration);
-// The list's layout for the screen in force: the line unit, entries per page
-// and the thumbnail's scale (each at least 1).
-struct PictureListLayout {
-  int lineUnit = 10;
-  int perPage = 1;
-  int thumbnailScale = 1;
-};
-PictureListLayout CurrentPictureListLayout();
 
 void ResetPictureListOverlay();

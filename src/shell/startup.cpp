@@ -1,5 +1,6 @@
 // Start-up and exit, in the order the runtime has always taken them.
 #include "shell/startup.h"
+#include "shell/startup_for_tests.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -389,6 +390,10 @@ void SayOutOfMemory() {
 }
 
 }  // namespace
+
+void ResetStartUpState() { g_settingsNotYetRead = false; }
+
+bool StartUpSettingsNotYetRead() { return g_settingsNotYetRead; }
 
 int RunProgram(const std::vector<std::string>& gameArguments) {
   ProgramEndRequest end;

@@ -46,6 +46,9 @@ int RunExitRoutine(int code);
 // (the title point again) or ends. False when a title point failed.
 bool RunMainLoop(Game_Scene& scene);
 
+// Forgets a start that failed before it read "Game.ini" (a fresh process).
+void ResetStartUpState();
+
 // The title point: fresh game state, game state 1. False when the common
 // events cannot be read (the run must end).
 bool EnterTitlePoint(Game_Scene& scene);

@@ -6,6 +6,7 @@
 // here the kit's desktop full screen plays that part, while the settings file
 // keeps saying "windowed" as it always did for that state.
 #include "shell/system_keys.h"
+#include "shell/system_keys_for_tests.h"
 
 #include <algorithm>
 #include <string>
@@ -255,3 +256,5 @@ void HandleSystemKeys(ScreenshotStep screenshot) {
 }
 
 void ResetSystemKeysState() { g_windowsKeyPressed = false; }
+
+bool WindowsKeyRecoveryPending() { return g_windowsKeyPressed; }

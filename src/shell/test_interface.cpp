@@ -1,4 +1,5 @@
 #include "shell/test_interface.h"
+#include "shell/test_interface_for_tests.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -226,4 +227,9 @@ void ResetTestInterface() {
   g_replayRecordPath.clear();
   g_replayPlayPath.clear();
   g_replayStarted = false;
+}
+
+bool TestInterfaceIsFresh() {
+  return g_screenshotPath.empty() && g_variableDumpPath.empty() && g_dumpFrames.empty() && g_frameDumpError.empty() &&
+         g_replayRecordPath.empty() && g_replayPlayPath.empty() && !g_replayStarted;
 }

@@ -1,4 +1,5 @@
 #include "shell/variable_viewer.h"
+#include "shell/variable_viewer_for_tests.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -207,6 +208,7 @@ void ShowVariableViewer(bool resetOffset) {
 }
 
 int VariableViewerOffset() { return g_offset; }
+int VariableViewerHeldFrames() { return g_heldFrames; }
 
 void ResetVariableViewer() {
   g_offset = 0;

@@ -7,6 +7,4 @@
 void ShowVariableViewer(bool resetOffset);
 // The bar along the bottom edge that shows rows first..last of total.
 void DrawPageScrollBar(int first, int last, int total);
-// The offset subtracted from every x (kept between runs).
-int VariableViewerOffset();
 void ResetVariableViewer();

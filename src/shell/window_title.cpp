@@ -3,6 +3,7 @@
 // The title is written only when something it shows changed, so the window
 // manager is not asked to redraw it sixty times a second.
 #include "shell/window_title.h"
+#include "shell/window_title_for_tests.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -43,6 +44,7 @@ struct TitleState {
   int shownDrawn = -1, shownInternal = -1, shownRateMode = -1;
   int commandRing[5] = {};
   int commandRingIndex = 0;
+  bool operator==(const TitleState&) const = default;
 };
 
 TitleState g_title;
@@ -212,3 +214,5 @@ void UpdateTitleAndFpsText() {
 }
 
 void ResetWindowTitleState() { g_title = TitleState{}; }
+
+bool WindowTitleStateIsFresh() { return g_title == TitleState{}; }

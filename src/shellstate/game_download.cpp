@@ -1,4 +1,5 @@
 #include "shellstate/game_download.h"
+#include "shellstate/game_download_for_tests.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -357,6 +358,20 @@ void StopDownload() {
 }
 
 bool DownloadBusy() { return g_job->busy; }
+
+bool DownloadJobIsFresh() {
+  const Game_Download& job = *g_job;
+  const DownloadRequest& r = job.request;
+  const bool noRequest = r.url.empty() && r.folder.empty() && !r.stringMode && r.targetMode == 0 && r.waiter.empty() &&
+                         !r.post && r.requestText.empty() && !r.convert && r.mapId == 0 && r.mapEventId == -1 &&
+                         r.commonEventId == -1;
+  const bool noValues = job.received == 0 && job.total == 0 && job.speed == 0 && job.elapsed == 0 &&
+                        job.remaining == 0 && job.result == -1 && job.httpStatus == 0 && !job.cancel && !job.ended;
+  bool noErrors = true;
+  for (const std::string& line : job.errorLines) noErrors = noErrors && line.empty();
+  return !job.busy && noRequest && noValues && noErrors && job.fileName.empty() && job.targetPath.empty() &&
+         job.proxy.empty() && job.startMs == 0 && job.stringResult.empty() && !job.worker.joinable();
+}
 
 void ResetDownloadJob() {
   StopDownload();

@@ -1,4 +1,5 @@
 #include "shellstate/game_input.h"
+#include "shellstate/game_input_for_tests.h"
 
 #include <algorithm>
 #include <cstring>
@@ -396,7 +397,13 @@ void Game_Input::SampleFrom(const KitInputState& devices, bool active) {
   Clear();
 }
 
-void ResetInputState() { GameInput = Game_Input(); }
+void ResetInputState() {
+  GameInput = Game_Input();
+  // The kit's reset forgets the dead zone: the next run's first sample gives it again.
+  g_deadZoneSet = false;
+}
+
+bool PadDeadZoneApplied() { return g_deadZoneSet; }
 
 void ResetInputAtTitlePoint() {
   Game_Input& in = GameInput;

@@ -126,7 +126,8 @@ struct Game_Input {
 
 extern Game_Input GameInput;
 
-// The input state of program load: everything as a fresh Game_Input.
+// The input state of program load: everything as a fresh Game_Input, the
+// pad's dead zone not yet given to the kit.
 void ResetInputState();
 // At each title point: mouse and direction values 0, key tables cleared,
 // overrides cleared, every key and input enabled, POV-trust 1, POV values -1,

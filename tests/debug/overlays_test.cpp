@@ -15,8 +15,10 @@
 #include "presentation/picture_list.h"
 #include "shell/overlay_text.h"
 #include "shell/picture_list_overlay.h"
+#include "shell/picture_list_overlay_for_tests.h"
 #include "shell/system_keys.h"
 #include "shell/variable_viewer.h"
+#include "shell/variable_viewer_for_tests.h"
 #include "shellstate/game_system.h"
 #include "support/game_screen_size.h"
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "mapworld/game_character_for_tests.h"
+
 namespace map_test {
 namespace {
 

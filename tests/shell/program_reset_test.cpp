@@ -3,6 +3,7 @@
 // not as a test that fails only after another one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -10,44 +11,80 @@
 #include <string>
 #include <vector>
 
+#include "commands/set_variable_queries.h"
+#include "commands/set_variable_queries_for_tests.h"
+#include "commands/system_variables.h"
 #include "gamedata/basic_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "gamedata/error_report.h"
+#include "gamedata/game_paths.h"
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/tileset.h"
 #include "interpreter/common_event_names.h"
+#include "interpreter/debug_text.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/variables.h"
 #include "mapworld/current_map_layers.h"
+#include "mapworld/game_character_for_tests.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"
 #include "messages/messages.h"
 #include "platform/atomic_file.h"
+#include "platform/kit_core.h"
 #include "platform/kit_draw.h"
 #include "platform/kit_font.h"
 #include "platform/kit_input.h"
 #include "platform/net/zip_reader.h"
 #include "platform/render/draw_state_for_tests.h"
+#include "platform/session_notices.h"
+#include "platform/session_notices_for_tests.h"
 #include "presentation/font_table.h"
 #include "presentation/game_screen.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/missing_font_report.h"
+#include "presentation/missing_font_report_for_tests.h"
+#include "presentation/picture.h"
+#include "presentation/picture_files.h"
+#include "presentation/picture_files_for_tests.h"
 #include "presentation/picture_list.h"
 #include "presentation/screen_record_handle.h"
 #include "presentation/text_codes.h"
 #include "savedata/picture_section.h"
 #include "savedata/save_store.h"
+#include "shell/debug_window.h"
+#include "shell/debug_window_for_tests.h"
+#include "shell/error_overlay_for_tests.h"
+#include "shell/frame_routine.h"
+#include "shell/frame_routine_for_tests.h"
 #include "shell/game_reset.h"
 #include "shell/game_scene.h"
+#include "shell/game_scene_for_tests.h"
 #include "shell/game_wiring.h"
+#include "shell/loading_screen.h"
+#include "shell/startup.h"
+#include "shell/startup_for_tests.h"
+#include "shell/picture_list_overlay.h"
+#include "shell/picture_list_overlay_for_tests.h"
+#include "shell/system_keys.h"
+#include "shell/system_keys_for_tests.h"
+#include "shell/test_interface.h"
+#include "shell/test_interface_for_tests.h"
+#include "shell/variable_viewer.h"
+#include "shell/variable_viewer_for_tests.h"
+#include "shell/window_title_for_tests.h"
+#include "shellstate/game_download.h"
+#include "shellstate/game_download_for_tests.h"
 #include "shellstate/game_ini.h"
 #include "shellstate/game_input.h"
+#include "shellstate/game_input_for_tests.h"
 #include "shellstate/game_random.h"
 #include "shellstate/game_replay.h"
 #include "shellstate/game_system.h"
 #include "sound/game_sound.h"
 #include "support/game_harness.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -142,6 +179,18 @@ std::string ShowErrorContext(const Game_ErrorContext& e) {
   return std::to_string(e.mapEventId) + " " + std::to_string(e.commonEventId) + " " + std::to_string(e.line) + " " +
          e.debugLog + "|" + e.lastErrorText;
 }
+std::string ShowStartupValues() {
+  std::string text = CommandLineText + "|" + DataFolder + "|" + ExeFolder + "|" + BasePath + "|" + ArchiveExtension +
+                     "|" + StartClipboardText + "|";
+  for (int v : {TestPlayMode, TestPlayDebugFlags, ChipSize, WindowScale, ScreenPixelWidth, ScreenPixelHeight,
+                FramesPerTick, MidiAvailable, MainWindowMaximised, ResetHistory, StartMonitorRect.left,
+                StartMonitorRect.top, StartMonitorRect.right, StartMonitorRect.bottom})
+    text += std::to_string(v) + " ";
+  return text + Sizes({PreloadedArchives.size(), PrivateFontFiles.size()});
+}
+std::string ShowDebugText() {
+  return Sizes({DebugWindowOpen, DebugLogChanged, WatchedVariables.size(), WatchedPictures.size()});
+}
 std::string ShowDrawState() {
   int mode = 0, param = 0, r = 0, g = 0, b = 0;
   GetDrawBlend(&mode, &param);
@@ -155,12 +204,114 @@ std::string Fresh(const Record& r) {
   return r == Record() ? "fresh" : "changed";
 }
 std::string Text(int64_t v) { return std::to_string(v); }
+// The system string a game writes free text into.
+constexpr int32_t kFreeTextString = 51;
+std::string FreshIf(bool fresh) { return fresh ? "fresh" : "changed"; }
+
+std::string ShowThresholds() {
+  std::string text = AnimationThresholdsRescaleChecked() ? "checked " : "unchecked ";
+  for (int speed = 0; speed <= 6; ++speed) text += Text(AnimationThreshold(speed)) + " ";
+  return text;
+}
+std::string Numbers(std::initializer_list<int64_t> values) {
+  std::string text;
+  for (int64_t v : values) text += Text(v) + " ";
+  return text;
+}
+std::string ShowDownload(bool jobFresh, const DownloadValues& v) {
+  return FreshIf(jobFresh) + " " + Numbers({v.received, v.total, v.speed, v.elapsed, v.remaining, v.result});
+}
+std::string ShowLoadingImages(const LoadingImageHandles& h) {
+  return Numbers({h.background, h.gauge, h.backgroundWidth, h.backgroundHeight, h.gaugeWidth, h.gaugeHeight,
+                  h.additiveGauge});
+}
+
+// Keys for a test-play overlay's own input loop, from its next input sample:
+// "+N press KEY", N counted from 1.
+void ScriptOverlayKeys(std::initializer_list<std::string> lines) {
+  const int64_t base = KitFramesSampled();
+  std::string text;
+  for (const std::string& line : lines) {
+    const size_t space = line.find(' ');
+    text += Text(base + std::stoll(line.substr(1, space - 1))) + line.substr(space) + "\n";
+  }
+  std::string error;
+  ASSERT_TRUE(LoadKitInputScriptText(text, &error)) << error;
+}
+
+// The overlays run in test play only; they leave it as they found it. A
+// loop that never closes ends at the frame limit instead of hanging the test.
+void InTestPlay(const std::function<void()>& run) {
+  const int mode = TestPlayMode;
+  TestPlayMode = 1;
+  SetKitFrameLimit(KitFramesSampled() + 500);
+  run();
+  SetKitFrameLimit(-1);
+  TestPlayMode = mode;
+}
+
+// Three pages of pictures, the list left on its second.
+void LeavePictureListOnSecondPage() {
+  for (int i = 1; i <= 30; ++i) {
+    Game_Picture p;
+    p.id = i;
+    GamePictureList.pictures.push_back(p);
+  }
+  ScriptOverlayKeys({"+1 press Down", "+2 release Down", "+3 press X", "+4 release X"});
+  InTestPlay([] { ShowPictureListOverlay(); });
+}
+
+// Decide held from the first page on: the viewer pages on by itself to its end.
+void HoldDecideThroughTheViewer() {
+  ScriptOverlayKeys({"+1 press Z"});
+  InTestPlay([] { ShowVariableViewer(true); });
+  ScriptOverlayKeys({"+1 release Z"});
+}
+
+void AskForAReplayThroughTheEnvironment() {
+  ::setenv("VESK_REPLAY_PLAY", "replay-the-reset-forgets.rec", 1);
+  ApplyTestInterface(nullptr);
+  ::unsetenv("VESK_REPLAY_PLAY");
+}
+
+void HandOnANoticeFromAnEarlierProcess() {
+  ::setenv(SESSION_NOTICES_VARIABLE, "00000000000000ab", 1);
+  TakeOverSessionNotices();
+}
+
+// A start in a folder without game data: it ends before it reads "Game.ini".
+void FailAStartBeforeItsSettings() {
+  TempFolder empty;
+  ScopedCurrentFolder here(empty.path());
+  ::testing::internal::CaptureStderr();
+  RunGame({});
+  ::testing::internal::GetCapturedStderr();
+}
+
+// A download refused its folder: it ends at once, but the job remembers it.
+void RefuseADownload() {
+  DownloadRequest request;
+  request.url = "http://127.0.0.1/file.txt";
+  request.folder = "../outside";
+  StartDownload(request);
+  PollDownload();
+}
 
 std::vector<StateProbe> StateProbes() {
   return {
+      // First: a failed start sets start-up values again, and the overlays
+      // these plants run draw and leave the draw state plain.
+      {"start-up settings", [] { return Text(StartUpSettingsNotYetRead()); }, [] { return Text(0); },
+       FailAStartBeforeItsSettings},
+      {"picture-list page", [] { return Text(RememberedPictureListPage()); }, [] { return Text(0); },
+       LeavePictureListOnSecondPage},
+      {"variable viewer", [] { return Text(VariableViewerOffset()) + " " + Text(VariableViewerHeldFrames()); },
+       [] { return std::string("0 0"); }, HoldDecideThroughTheViewer},
       {"graphic cache", [] { return ShowCache(GraphicCache); }, [] { return ShowCache(GraphicCacheStore{}); }},
       {"basic data", [] { return ShowGameInfo(GameInfo); }, [] { return ShowGameInfo(Data_GameInfo()); }},
-      {"start-up values", [] { return ExeFolder + "|" + BasePath; }, [] { return std::string("|"); }},
+      {"start-up values", ShowStartupValues,
+       [] { return std::string("|Data/|||.vesk||0 0 32 1 640 480 1 0 0 0 0 0 0 0 0 0 "); }},
+      {"game folder", [] { return GetGameFolder(); }, [] { return std::string(); }},
       {"system database types", [] { return std::to_string(SystemDatabase.GetTypeCount()); },
        [] { return std::to_string(Data_Database().GetTypeCount()); }},
       {"user database types", [] { return std::to_string(UserDatabase.GetTypeCount()); },
@@ -168,11 +319,22 @@ std::vector<StateProbe> StateProbes() {
       {"common events", [] { return std::to_string(CommonEventList.Count()); },
        [] { return std::to_string(Data_CommonEventList().Count()); }},
       {"common event names", [] { return std::to_string(CommonEventNameIndex.size()); }, [] { return std::string("0"); }},
+      {"imported common-event files", [] { return std::to_string(ImportedCommonEventFiles.size()); },
+       [] { return std::string("0"); }, [] { ImportedCommonEventFiles["Planted.common"] = 1; }},
+      {"debug text", ShowDebugText, [] { return Sizes({0, 0, 0, 0}); }, [] { WatchedVariables.insert(7); }},
+      {"loaded this frame", [] { return Text(LoadedThisFrame); }, [] { return Text(0); }, [] { LoadedThisFrame = 1; }},
+      {"picture files", [] { return Sizes({static_cast<size_t>(CountPictureFiles()), PictureReleaseMarks().size()}); },
+       [] { return Sizes({0, 0}); }, [] { MarkPictureFile(0, 1, "Picture/Planted.png"); }},
+      {"position warning", [] { return Text(PositionWarningGiven()); }, [] { return Text(0); },
+       [] { InTestPlay([] { WarnPositionOutsideMap(-1, -1, false); }); }},
+      {"free text string", [] { return ReadSystemString(GameVariables, kFreeTextString); },
+       [] { return std::string(); }, [] { WriteSystemString(GameVariables, kFreeTextString, "planted"); }},
       {"tilesets", [] { return std::to_string(TileSetList.Count()); },
        [] { return std::to_string(Data_TileSetList().Count()); }},
       {"font table", [] { return ShowFonts(GameFontTable); }, [] { return ShowFonts(Game_FontTable()); }},
       {"random source", [] { return ShowRandom(GameRandomState); }, [] { return ShowRandom(Game_Random{}); }},
       {"input state", [] { return Fresh(GameInput); }, [] { return std::string("fresh"); }},
+      {"pad dead zone applied", [] { return Text(PadDeadZoneApplied()); }, [] { return Text(0); }},
       {"map layers in use", [] { return ShowMapLayers(CurrentMapLayers); },
        [] { return ShowMapLayers(MapLayersInUse{}); }},
       {"Game.ini settings", [] { return Fresh(GameIniSettings); }, [] { return std::string("fresh"); },
@@ -182,6 +344,9 @@ std::vector<StateProbe> StateProbes() {
       {"message language", [] { return Text(MessageLanguage); }, [] { return Text(1); },
        [] { MessageLanguage = 0; }},
       {"frame-rate mode", [] { return Text(FrameRateMode); }, [] { return Text(0); }, [] { FrameRateMode = 2; }},
+      // A character no font has (the last of the private-use planes).
+      {"missing-font report", [] { return FreshIf(MissingFontReportIsFresh()); }, [] { return FreshIf(true); },
+       [] { NoteCharacterWithoutAnyFont("\xF4\x8F\xBF\xBD"); }},
       {"text code bytes moved", [] { return Text(static_cast<int64_t>(TextCodeBytesMoved)); }, [] { return Text(0); },
        [] { TextCodeBytesMoved = 5; }},
       {"draw state", [] { return ShowDrawState(); }, [] { return Text(KIT_BACK_SCREEN) + " 0 255 255 255 255"; },
@@ -193,6 +358,32 @@ std::vector<StateProbe> StateProbes() {
       // A character no face has (the last of the private-use planes).
       {"characters without a face", [] { return Text(static_cast<int64_t>(CharactersWithoutFace().size())); },
        [] { return Text(0); }, [] { MeasureTextDefaultFont("\xF4\x8F\xBF\xBD", -1); }},
+      {"session notices said", [] { return Text(static_cast<int64_t>(CountSessionNotices().said)); },
+       [] { return Text(0); }, [] { NewInSession("a notice the reset forgets"); }},
+      {"session notices handed on", [] { return Text(static_cast<int64_t>(CountSessionNotices().handedOn)); },
+       [] { return Text(0); }, HandOnANoticeFromAnEarlierProcess},
+      {"download job", [] { return ShowDownload(DownloadJobIsFresh(), PublishedDownload); },
+       [] { return ShowDownload(true, DownloadValues{}); }, RefuseADownload},
+      {"animation thresholds", ShowThresholds, [] { return std::string("unchecked 0 6 10 16 24 60 84 "); }},
+      {"loading screen", [] { return ShowLoadingImages(LoadingImages); },
+       [] { return ShowLoadingImages(LoadingImageHandles{}); }, [] { LoadingImages.additiveGauge = 1; }},
+      {"window title", [] { return FreshIf(WindowTitleStateIsFresh()); }, [] { return FreshIf(true); }},
+      {"debug window", [] { return Text(DebugWindowIsOpen()) + " " + Text(DebugWindowRefreshPending()); },
+       [] { return std::string("0 0"); }, [] { OpenDebugWindow(); }},
+      {"system keys", [] { return Text(WindowsKeyRecoveryPending()); }, [] { return Text(0); },
+       [] {
+         GameInput.windowsKeyPressed = 1;
+         HandleSystemKeys(ScreenshotStep::Skip);
+       }},
+      {"frame counter", [] { return FreshIf(FrameCounterIsFresh()); }, [] { return FreshIf(true); },
+       [] { CountFrame(1); }},
+      {"frame-step observer", [] { return Text(FrameStepObserverIsSet()); }, [] { return Text(0); },
+       [] { SetFrameStepObserverForTests([](FrameStep) {}); }},
+      {"test interface", [] { return FreshIf(TestInterfaceIsFresh()); }, [] { return FreshIf(true); },
+       AskForAReplayThroughTheEnvironment},
+      // Last: from here on a report would wait for a player.
+      {"error overlay", [] { return FreshIf(ErrorOverlayStateIsFresh()); }, [] { return FreshIf(true); },
+       [] { SetErrorOverlayAutoAcknowledge(0); }},
   };
 }
 

@@ -14,6 +14,7 @@
 #include "platform/kit_side_window.h"
 #include "platform/kit_side_window_for_tests.h"
 #include "shell/debug_window.h"
+#include "shell/error_overlay_for_tests.h"
 #include "shell/system_keys.h"
 #include "support/temp_folder.h"
 
