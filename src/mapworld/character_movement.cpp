@@ -10,7 +10,7 @@
 #include "gamedata/basic_data.h"
 #include "gamedata/startup_values.h"
 #include "mapworld/game_character.h"
-#include "mapworld/game_character_for_tests.h"
+#include "mapworld/character_movement_for_tests.h"
 #include "mapworld/game_event.h"
 #include "mapworld/game_map.h"
 #include "mapworld/game_player.h"

@@ -8,7 +8,7 @@
 #include "shellstate/game_ini.h"
 #include "shellstate/game_input.h"
 #include "shell/game_scene.h"
-#include "shell/game_scene_for_tests.h"
+#include "shell/frame_loop_for_tests.h"
 #include "shell/test_interface.h"
 #include "shellstate/game_system.h"
 #include "shell/system_keys.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "mapworld/game_character_for_tests.h"
+#include "mapworld/character_movement_for_tests.h"
 
 namespace map_test {
 namespace {

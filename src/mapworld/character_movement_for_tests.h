@@ -1,4 +1,4 @@
-// The program never calls these from outside the characters' movement: tests read the animation thresholds.
+// The program calls these only inside the characters' movement: tests read the animation thresholds.
 #pragma once
 
 #include <cstdint>
