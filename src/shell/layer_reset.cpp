@@ -15,6 +15,7 @@
 void ReleaseShellKitObjects() {
   ResetDebugWindow();
   ResetLoadingScreen();
+  UnregisterGameFonts();
 }
 
 void ResetShellLayer() {

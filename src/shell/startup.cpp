@@ -123,13 +123,6 @@ void RegisterGameFonts() {
   for (const std::string& folder : {ExeFolder, BasePath}) RegisterFontsOf(folder);
 }
 
-void UnregisterGameFonts() {
-  for (const std::string& path : PrivateFontFiles) {
-    RemovePrivateFontFile(path.c_str());
-    if (path.rfind(kDescriptorFolder, 0) == 0) ::close(std::atoi(path.c_str() + sizeof kDescriptorFolder - 1));
-  }
-  PrivateFontFiles.clear();
-}
 
 // Archives small enough are read into memory while memory allows.
 void PreloadArchives() {
@@ -392,6 +385,14 @@ void SayOutOfMemory() {
 }  // namespace
 
 void ResetStartUpState() { g_settingsNotYetRead = false; }
+
+void UnregisterGameFonts() {
+  for (const std::string& path : PrivateFontFiles) {
+    RemovePrivateFontFile(path.c_str());
+    if (path.rfind(kDescriptorFolder, 0) == 0) ::close(std::atoi(path.c_str() + sizeof kDescriptorFolder - 1));
+  }
+  PrivateFontFiles.clear();
+}
 
 bool StartUpSettingsNotYetRead() { return g_settingsNotYetRead; }
 

@@ -48,6 +48,9 @@ bool RunMainLoop(Game_Scene& scene);
 
 // Forgets a start that failed before it read "Game.ini" (a fresh process).
 void ResetStartUpState();
+// Unregisters the game's own fonts and closes the descriptors they were
+// registered by (the exit, and the reset before the kit's).
+void UnregisterGameFonts();
 
 // The title point: fresh game state, game state 1. False when the common
 // events cannot be read (the run must end).

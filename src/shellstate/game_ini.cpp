@@ -1,4 +1,5 @@
 #include "shellstate/game_ini.h"
+#include "shellstate/game_ini_for_tests.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -357,3 +358,5 @@ void ResetGameIniSettings() {
   GameIniSettings = Game_IniSettings{};
   g_failuresSaid = 0;
 }
+
+unsigned GameIniFailuresSaid() { return g_failuresSaid; }

@@ -77,6 +77,7 @@
 #include "shellstate/game_download.h"
 #include "shellstate/game_download_for_tests.h"
 #include "shellstate/game_ini.h"
+#include "shellstate/game_ini_for_tests.h"
 #include "shellstate/game_input.h"
 #include "shellstate/game_input_for_tests.h"
 #include "shellstate/game_random.h"
@@ -288,6 +289,15 @@ void FailAStartBeforeItsSettings() {
   ::testing::internal::GetCapturedStderr();
 }
 
+// A write of "Game.ini" that fails at its last step: the failure is told once.
+void TellAGameIniFailure() {
+  InstalledAtomicWriteFaults.failAtStep = static_cast<int>(AtomicWriteStep::Rename);
+  ::testing::internal::CaptureStderr();
+  WriteGameIni(0, GameIniSettings.FrameSkip);
+  ::testing::internal::GetCapturedStderr();
+  ResetAtomicWriteFaults();
+}
+
 // A download refused its folder: it ends at once, but the job remembers it.
 void RefuseADownload() {
   DownloadRequest request;
@@ -339,6 +349,8 @@ std::vector<StateProbe> StateProbes() {
        [] { return ShowMapLayers(MapLayersInUse{}); }},
       {"Game.ini settings", [] { return Fresh(GameIniSettings); }, [] { return std::string("fresh"); },
        [] { GameIniSettings.FrameSkip = 2; }},
+      {"Game.ini failures told", [] { return Text(static_cast<int64_t>(GameIniFailuresSaid())); },
+       [] { return Text(0); }, TellAGameIniFailure},
       {"error context", [] { return ShowErrorContext(GameErrorContext); },
        [] { return ShowErrorContext(Game_ErrorContext{}); }, [] { GameErrorContext.line = 7; }},
       {"message language", [] { return Text(MessageLanguage); }, [] { return Text(1); },

@@ -152,4 +152,18 @@ TEST_F(StartupData, FontsOfTheGameAndItsDataFolderAreRegisteredUntilExit) {
   for (const std::string& path : registered) EXPECT_FALSE(RemovePrivateFontFile(path.c_str())) << path;
 }
 
+TEST_F(StartupData, TheResetClosesTheGameFontsDescriptors) {
+  BuildSmallGame(game_.path());
+  const fs::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!fs::exists(font)) GTEST_SKIP() << "no DejaVu Sans to stand in for a game's font";
+  fs::copy_file(font, game_.path() / "Game Font.ttf");
+  ASSERT_EQ(Run(), 0) << output_;
+  ASSERT_EQ(PrivateFontFiles.size(), 1u);
+  const std::string descriptor = PrivateFontFiles[0];
+  const fs::path fontFile = fs::canonical(Exe() + "Game Font.ttf");
+  ResetProgramState();  // a run that ends without the exit routine, as a test's
+  std::error_code ec;
+  EXPECT_NE(fs::read_symlink(descriptor, ec), fontFile) << "the font's descriptor stayed open";
+}
+
 }  // namespace
