@@ -146,3 +146,5 @@ OwnedFd FallbackRootForWriting() {
 }
 
 void TreatGameFolderAsReadOnly(bool on) { g_forceReadOnly = on; }
+
+bool GameFolderTreatedAsReadOnly() { return g_forceReadOnly.load(); }

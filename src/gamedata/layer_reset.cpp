@@ -7,6 +7,7 @@
 #include "gamedata/database.h"
 #include "gamedata/error_report.h"
 #include "gamedata/game_folder_access.h"
+#include "gamedata/game_folder_fallback.h"
 #include "gamedata/startup_values.h"
 #include "gamedata/tileset.h"
 
@@ -19,6 +20,8 @@ void ResetGameDataLayer() {
   CommonEventList = Data_CommonEventList();
   ResetTileSetData();
   GameErrorContext = Game_ErrorContext{};
+  // Set from the environment at start: a later run decides afresh.
+  TreatGameFolderAsReadOnly(false);
   // Set by the game-data builder, fuzz targets and tests, never by the game.
   SetDataMessageBoxHandler(nullptr);
 }

@@ -18,6 +18,8 @@
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "gamedata/error_report.h"
+#include "gamedata/game_folder_fallback.h"
+#include "gamedata/game_folder_fallback_for_tests.h"
 #include "gamedata/game_paths.h"
 #include "gamedata/save_data_buffer.h"
 #include "gamedata/startup_values.h"
@@ -349,6 +351,8 @@ std::vector<StateProbe> StateProbes() {
        [] { return ShowMapLayers(MapLayersInUse{}); }},
       {"Game.ini settings", [] { return Fresh(GameIniSettings); }, [] { return std::string("fresh"); },
        [] { GameIniSettings.FrameSkip = 2; }},
+      {"game folder treated as read-only", [] { return Text(GameFolderTreatedAsReadOnly()); }, [] { return Text(0); },
+       [] { TreatGameFolderAsReadOnly(true); }},
       {"Game.ini failures told", [] { return Text(static_cast<int64_t>(GameIniFailuresSaid())); },
        [] { return Text(0); }, TellAGameIniFailure},
       {"error context", [] { return ShowErrorContext(GameErrorContext); },
