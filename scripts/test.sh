@@ -52,7 +52,8 @@ run_xvfb_ctest() {  # dir label
 
 # CI needs line tables at most, not full debug information: -g1 keeps the
 # build type's optimisation and takes about an eighth off the libraries'
-# compile time. Each test folder is compiled as one unit (see
+# compile time. Each test folder, and the game-data builder that makes the
+# tests' data, is compiled as one unit (see
 # tests/CMakeLists.txt). The sanitizer trees also compile each library as one
 # unit (CMakeLists.txt): the headers a library's files share are then
 # compiled once, not once a file, which takes about two thirds off the
