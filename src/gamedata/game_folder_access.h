@@ -91,7 +91,8 @@ bool ReadGameFolderFileBytes(std::string_view name, std::vector<uint8_t>* bytes,
 int OpenGameFolderDirectory(std::string_view name);
 
 // The status of what the name leads to (links inside followed); false when
-// refused or missing.
+// refused or missing, with the reason in errno (EXDEV: a link leads outside
+// the game folder, ELOOP: links lead round in a loop, ENOENT: missing).
 bool StatGameFolderEntry(std::string_view name, struct stat* st);
 
 // The names in a folder the game names (without "." and ".."), sorted; false
