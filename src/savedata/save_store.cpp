@@ -164,6 +164,11 @@ void FlushPendingSaveFiles() {
   // A report shown while a file is written may ask for a flush itself.
   if (g_flushing) return;
   g_flushing = true;
+  // A flush that unwinds (out of memory, the end of the program) must not
+  // leave every later flush, and the saves it would write, shut out.
+  struct FlushEnd {
+    ~FlushEnd() { g_flushing = false; }
+  } flushEnd;
   const std::map<std::string, int32_t> pending = GameSaveStore.pending;
   for (const auto& [path, flag] : pending) {
     if (flag != 1) continue;
@@ -175,7 +180,6 @@ void FlushPendingSaveFiles() {
     }
   }
   GameSaveStore.pending.clear();
-  g_flushing = false;
 }
 
 // ---- the save command -----------------------------------------------------------------

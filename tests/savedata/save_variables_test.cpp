@@ -48,6 +48,21 @@ TEST_F(SaveVariables, WriteIntoAMissingFileMakesItThenWritesItWhole) {
   EXPECT_EQ(GameVariables.GetNumber(kVar0 + 4), 0);
 }
 
+TEST_F(SaveVariables, AFlushThatThrowsStillLetsTheNextFlushWrite) {
+  // Running out of memory while a file is written unwinds through the flush;
+  // the game goes on, and a later flush must still write what is pending.
+  GameSaveStore.WriteSavedNumber(3, kVar0 + 4, 1234, kName);
+  InstalledAtomicWriteFaults.freeBytes = [](const std::string&) -> int64_t { throw std::bad_alloc(); };
+  EXPECT_THROW(FlushPendingSaveFiles(), std::bad_alloc);
+  ResetAtomicWriteFaults();
+  GameSaveStore.WriteSavedNumber(3, kVar0 + 5, 99, kName);
+  FlushPendingSaveFiles();
+  EXPECT_TRUE(GameSaveStore.pending.empty());
+  GameSaveStore = Game_SaveStore();
+  EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, kVar0 + 4, kName), 1234);
+  EXPECT_EQ(GameSaveStore.ReadSavedNumber(3, kVar0 + 5, kName), 99);
+}
+
 TEST_F(SaveVariables, NamesOfOneFileShareItsWrites) {
   // Each spelling opens Save/SaveData03.sav: one pending file, no write lost.
   const std::string names[] = {"Save/SaveData", "Save\\SaveData", "save/savedata", "Save//./SaveData"};
