@@ -242,6 +242,13 @@ TEST(IncludeRules, EveryFolderOfSrcIsOneUnit) {
   EXPECT_EQ(units, folders) << "src/layers.txt names a unit that is not a folder directly under src/, or misses one";
 }
 
+// An include and whether the rules let it through.
+struct IncludeCase {
+  const char* file;
+  const char* header;
+  bool allowed;
+};
+
 TEST(IncludeRules, TheRulesRefuseUpwardAndSidewaysIncludes) {
   std::istringstream text(
       "platform\nmessages platform\ngamedata platform messages\nshellstate gamedata platform\n"
@@ -249,12 +256,7 @@ TEST(IncludeRules, TheRulesRefuseUpwardAndSidewaysIncludes) {
       "commands presentation interpreter shellstate gamedata platform\n"
       "shell commands presentation interpreter shellstate gamedata platform\ntools gamedata platform\n");
   const LayerTable table = ParseLayers(text);
-  struct Case {
-    const char* file;
-    const char* header;
-    bool allowed;
-  };
-  const Case cases[] = {
+  const IncludeCase cases[] = {
       {"src/gamedata/x.cpp", "platform/kit.h", true},
       {"src/gamedata/x.cpp", "shell/error_overlay.h", false},
       {"src/gamedata/x.cpp", "interpreter/variables.h", false},
@@ -270,7 +272,7 @@ TEST(IncludeRules, TheRulesRefuseUpwardAndSidewaysIncludes) {
       {"tools/gamebuild/lib/x.cpp", "db_writer.h", true},
       {"src/messages/x.cpp", "platform/utf8.h", true},
   };
-  for (const Case& c : cases) {
+  for (const IncludeCase& c : cases) {
     const std::string rule = CheckInclude(c.file, c.header, table);
     EXPECT_EQ(rule.empty(), c.allowed) << c.file << " -> " << c.header << ": " << rule;
     if (!c.allowed) { EXPECT_NE(rule.find(c.file), std::string::npos) << rule; }
@@ -280,12 +282,7 @@ TEST(IncludeRules, TheRulesRefuseUpwardAndSidewaysIncludes) {
 TEST(IncludeRules, OnlyTheUnitAndItsLayerResetIncludeAHeaderForTests) {
   std::istringstream text("platform\nshell platform\ntools platform\n");
   const LayerTable table = ParseLayers(text);
-  struct Case {
-    const char* file;
-    const char* header;
-    bool allowed;
-  };
-  const Case cases[] = {
+  const IncludeCase cases[] = {
       {"src/platform/kit_core.cpp", "platform/kit_core_for_tests.h", true},
       {"src/platform/sound/kit_sound.cpp", "platform/sound/kit_sound_for_tests.h", true},
       {"src/platform/layer_reset.cpp", "platform/sound/kit_sound_for_tests.h", true},
@@ -298,7 +295,7 @@ TEST(IncludeRules, OnlyTheUnitAndItsLayerResetIncludeAHeaderForTests) {
       {"tools/gamebuild/lib/x.cpp", "platform/kit_core_for_tests.h", false},
       {"src/shell/startup.cpp", "platform/kit_core.h", true},
   };
-  for (const Case& c : cases) {
+  for (const IncludeCase& c : cases) {
     const std::string rule = CheckTestOnlyInclude(c.file, c.header, table);
     EXPECT_EQ(rule.empty(), c.allowed) << c.file << " -> " << c.header << ": " << rule;
   }
