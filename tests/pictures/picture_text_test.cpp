@@ -9,6 +9,7 @@
 #include "presentation/picture_files_for_tests.h"
 #include "presentation/text_tokens.h"
 #include "support/game_screen_size.h"
+#include "support/test_icons.h"
 
 namespace picture_test {
 namespace {
@@ -139,15 +140,8 @@ TEST_F(TextTest, AStringPictureIsDrawnAndSavedWithItsText) {
 TEST_F(TextTest, ALoadedNearestStringPictureDrawsAsBeforeTheSave) {
   SetGameScreenSize();
   GameInfo.bytes[GIB_ImageSmoothing] = 1;
-  // Two pixels, red and blue, stretched four times: smoothing blends the middle.
-  const int icon = CreateRenderTarget(2, 1);
-  SetDrawTarget(icon);
-  DrawRectangle(0, 0, 1, 1, PackColor(255, 0, 0), 1);
-  DrawRectangle(1, 0, 2, 1, PackColor(0, 0, 255), 1);
-  SetDrawTarget(KIT_BACK_SCREEN);
-  GameFontTable.iconWidths.assign(2, 2);
-  GameFontTable.iconHeights.assign(2, 1);
-  GameFontTable.iconHandles = {0, icon};
+  // Stretched four times.
+  InstallTestIcon(1, MakeRedBlueIcon(), 2, 1);
   GameScreen.nextPictureNearest = 1;
   Game_Picture p;
   ShowString(p,

@@ -5,6 +5,7 @@
 
 #include "gamedata/game_paths.h"
 #include "rich_text_fixture.h"
+#include "support/test_icons.h"
 
 namespace rich_text_test {
 namespace {
@@ -293,12 +294,7 @@ class InlinePictureTest : public RichTextTest {
 
 TEST_F(InlinePictureTest, IconAtHalfSizeAndNumbersWithoutAnIcon) {
   const int image = CreateRenderTarget(20, 10);
-  GameFontTable.iconHandles.assign(6, 0);
-  GameFontTable.iconWidths.assign(10000, 0);
-  GameFontTable.iconHeights.assign(10000, 0);
-  GameFontTable.iconHandles[5] = image;
-  GameFontTable.iconWidths[5] = 20;
-  GameFontTable.iconHeights[5] = 10;
+  InstallTestIcon(5, image, 20, 10);
   auto draws = Show(MakeTextToken(TEXT_CODE_ICON_SIZE, 50) + MakeTextToken(TEXT_CODE_ICON, 5) + "A");
   ASSERT_EQ(draws.size(), 2u);
   EXPECT_EQ(draws[0].kind, RichTextDrawKind::ImageStretched);
@@ -478,12 +474,7 @@ TEST_F(RichTextTest, IconInTheDoubledPixelFontMode) {
   SetByte(GIB_FontSmoothing, 2);
   SelectDefaultFont();
   const int image = CreateRenderTarget(20, 10);
-  GameFontTable.iconWidths.assign(10000, 0);
-  GameFontTable.iconHeights.assign(10000, 0);
-  GameFontTable.iconHandles.assign(2, 0);
-  GameFontTable.iconHandles[1] = image;
-  GameFontTable.iconWidths[1] = 20;
-  GameFontTable.iconHeights[1] = 10;
+  InstallTestIcon(1, image, 20, 10);
   const auto draws = Show(MakeTextToken(TEXT_CODE_ICON, 1) + "A");
   ASSERT_EQ(draws.size(), 2u);
   EXPECT_EQ(draws[0].kind, RichTextDrawKind::ImageStretched);

@@ -3,6 +3,7 @@
 // shadow, an icon inline after it, and the sampling of sharp and plain icons.
 #include "platform/render/draw_state.h"
 #include "rich_text_fixture.h"
+#include "support/test_icons.h"
 
 namespace rich_text_test {
 namespace {
@@ -29,12 +30,7 @@ TEST_F(RichTextTest, ShadowedGlyphAndIconPixels) {
   SetDrawTarget(icon);
   DrawRectangle(0, 0, 3, 4, PackColor(0, 0, 255), 1);
   SetDrawTarget(KIT_BACK_SCREEN);
-  GameFontTable.iconWidths.assign(10000, 0);
-  GameFontTable.iconHeights.assign(10000, 0);
-  GameFontTable.iconHandles.assign(2, 0);
-  GameFontTable.iconHandles[1] = icon;
-  GameFontTable.iconWidths[1] = 3;
-  GameFontTable.iconHeights[1] = 4;
+  InstallTestIcon(1, icon, 3, 4);
   GameScreen.textShadow = 1;
   rt_.originX = 2;
   rt_.originY = 1;
@@ -106,18 +102,8 @@ TEST_F(RichTextTest, SharpIconSamplingAndTheModeItLeaves) {
       {"plain under nearest", TEXT_CODE_ICON, 0, 1, 0, true, 0},
   };
   KitResizeBackScreen(16, 8);
-  // Two pixels, red and blue, stretched four times: smoothing blends the middle.
-  const int icon = CreateRenderTarget(2, 1);
-  SetDrawTarget(icon);
-  DrawRectangle(0, 0, 1, 1, PackColor(255, 0, 0), 1);
-  DrawRectangle(1, 0, 2, 1, PackColor(0, 0, 255), 1);
-  SetDrawTarget(KIT_BACK_SCREEN);
-  GameFontTable.iconWidths.assign(10000, 0);
-  GameFontTable.iconHeights.assign(10000, 0);
-  GameFontTable.iconHandles.assign(2, 0);
-  GameFontTable.iconHandles[1] = icon;
-  GameFontTable.iconWidths[1] = 2;
-  GameFontTable.iconHeights[1] = 1;
+  // Stretched four times.
+  InstallTestIcon(1, MakeRedBlueIcon(), 2, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetByte(GIB_ImageSmoothing, c.gameSmoothing);
