@@ -123,7 +123,6 @@ void RegisterGameFonts() {
   for (const std::string& folder : {ExeFolder, BasePath}) RegisterFontsOf(folder);
 }
 
-
 // Archives small enough are read into memory while memory allows.
 void PreloadArchives() {
   PreloadedArchives.clear();
